@@ -1,0 +1,43 @@
+# Short commands; see README.md.
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+RELEASE := build/release
+SANITIZE := build/sanitize
+
+.PHONY: all setup configure build test sanitize run bench format lint clean
+
+all: build
+
+setup:
+	@scripts/setup
+
+configure: setup
+	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(RELEASE) -j $(JOBS)
+
+test: build
+	@ctest --test-dir $(RELEASE) -j $(JOBS) --output-on-failure --timeout 600
+
+sanitize: setup
+	@cmake -S . -B $(SANITIZE) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTABULORIX_SANITIZE=ON \
+	  -DTABULORIX_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(SANITIZE) -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE) -j $(JOBS) --output-on-failure --timeout 900
+
+run: build
+	@$(RELEASE)/bin/tabulorix-dev --version
+
+bench: build
+	@for b in $(RELEASE)/bin/bench_*; do echo "== $$b"; $$b; done
+
+format:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+lint:
+	@git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror && echo "format: OK" || echo "format: FAIL"
+
+clean:
+	rm -rf build

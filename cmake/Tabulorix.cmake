@@ -1,0 +1,90 @@
+# Build helpers shared by every library: one static library per directory, one GoogleTest
+# executable per library, labelled with the library's short name.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+find_program(MOLD_PROGRAM mold)
+if(MOLD_PROGRAM AND NOT TABULORIX_FUZZ)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+set(TBX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow)
+if(TABULORIX_WERROR)
+  list(APPEND TBX_WARNINGS -Werror)
+endif()
+
+# Results must follow the written operation order on every machine.
+add_compile_options(-ffp-contract=off)
+
+if(TABULORIX_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+if(TABULORIX_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
+endif()
+
+# tbx_library(<target> SOURCES ... [DEPS ...] [PRIVATE_DEPS ...])
+function(tbx_library target)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${target} STATIC ${ARG_SOURCES})
+  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${target} PRIVATE ${TBX_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_property(GLOBAL APPEND PROPERTY TBX_LIBRARIES ${target})
+endfunction()
+
+# tbx_tests(<label> SOURCES ... DEPS ...): one executable <label>_tests; CTest names are
+# "<label>.<Suite>.<Test>" and carry the label, so `ctest -L core` and `ctest -R '^core\.'` work.
+function(tbx_tests label)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(exe ${label}_tests)
+  add_executable(${exe} ${ARG_SOURCES})
+  target_compile_options(${exe} PRIVATE ${TBX_WARNINGS})
+  target_compile_definitions(${exe} PRIVATE TBX_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${exe}
+    TEST_PREFIX "${label}."
+    PROPERTIES LABELS ${label}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# tbx_dev_command(SOURCES ... DEPS ...): sources compiled into tabulorix-dev (one subcommand each).
+function(tbx_dev_command)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  foreach(src IN LISTS ARG_SOURCES)
+    set_property(GLOBAL APPEND PROPERTY TBX_DEV_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${src})
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY TBX_DEV_DEPS ${ARG_DEPS})
+endfunction()
+
+# tbx_bench(<name> SOURCES ... DEPS ...)
+function(tbx_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TABULORIX_BENCH)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE ${TBX_WARNINGS})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  set_property(GLOBAL APPEND PROPERTY TBX_BENCHES ${name})
+endfunction()
+
+# tbx_fuzz(<name> SOURCES ... DEPS ...): libFuzzer target, built only with -DTABULORIX_FUZZ=ON.
+function(tbx_fuzz name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(NOT TABULORIX_FUZZ)
+    return()
+  endif()
+  add_executable(${name} ${ARG_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${ARG_DEPS})
+endfunction()

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include "base/log.h"
+#include "base/unicode.h"
+#include "base/utf8.h"
+
+namespace {
+
+TEST(Utf8, IllFormedBytesDecodeAsReplacementOneByteAtATime) {
+  std::string s = "a\xC3\x28z\xF0\x9F\x98\x80";
+  std::size_t i = 0;
+  EXPECT_EQ(base::utf8_next(s, i), U'a');
+  EXPECT_EQ(base::utf8_next(s, i), base::kReplacementChar);
+  EXPECT_EQ(base::utf8_next(s, i), U'(');
+  EXPECT_EQ(base::utf8_next(s, i), U'z');
+  EXPECT_EQ(base::utf8_next(s, i), U'\U0001F600');
+  EXPECT_EQ(i, s.size());
+  EXPECT_FALSE(base::utf8_is_valid(s));
+  EXPECT_EQ(base::utf16_length("a\xF0\x9F\x98\x80"), 3u);
+  EXPECT_FALSE(base::utf8_is_valid("\xED\xA0\x80"));  // encoded surrogate
+  EXPECT_EQ(base::utf16_to_utf8(base::utf8_to_utf16("h\xC3\xA9\xF0\x9F\x98\x80")),
+            "h\xC3\xA9\xF0\x9F\x98\x80");
+}
+
+TEST(Unicode, CaseMappingAndWhiteSpace) {
+  EXPECT_EQ(base::case_fold("Stra\xC3\x9F" "e"), base::case_fold("STRASSE"));
+  EXPECT_EQ(base::to_lower("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(base::to_upper("stra\xC3\x9F" "e"), "STRASSE");
+  EXPECT_EQ(base::trim_white_space("\xC2\xA0 x y\t\xE3\x80\x80"), "x y");
+  EXPECT_TRUE(base::ascii_eq_ignore_case("Sheet1", "sHEET1"));
+}
+
+TEST(Log, SinkCapturesAndControlCharactersAreEscaped) {
+  std::string got;
+  auto old = base::set_log_sink([&](base::LogLevel, std::string_view t, std::string_view m) {
+    got = std::string(t) + "|" + std::string(m);
+  });
+  base::log_warn("vexil_opc::read", base::escape_for_log("a\nb"));
+  base::set_log_sink(std::move(old));
+  EXPECT_EQ(got, "vexil_opc::read|a\\x0ab");
+}
+
+}  // namespace
