@@ -56,13 +56,18 @@ function(tbx_tests label)
     DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# tbx_dev_command(SOURCES ... DEPS ...): sources compiled into tabulorix-dev (one subcommand each).
-function(tbx_dev_command)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  foreach(src IN LISTS ARG_SOURCES)
-    set_property(GLOBAL APPEND PROPERTY TBX_DEV_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-  endforeach()
-  set_property(GLOBAL APPEND PROPERTY TBX_DEV_DEPS ${ARG_DEPS})
+# tbx_glob_library(<target> LABEL <label> [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...]):
+# a library from every *.cpp of its directory (and detail/), with tests from tests/*_test.cpp.
+# Several people can add files to one library without touching its CMakeLists.txt.
+function(tbx_glob_library target)
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
+  tbx_library(${target} SOURCES ${_srcs} DEPS ${ARG_DEPS} PRIVATE_DEPS ${ARG_PRIVATE_DEPS})
+  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  if(_tests)
+    tbx_tests(${ARG_LABEL} SOURCES ${_tests} DEPS ${target} ${ARG_TEST_DEPS})
+  endif()
 endfunction()
 
 # tbx_bench(<name> SOURCES ... DEPS ...)

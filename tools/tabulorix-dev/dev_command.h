@@ -1,6 +1,6 @@
 #pragma once
 // Subcommands of the developer tool register themselves with TBX_DEV_COMMAND; each lives in its
-// own source file next to the library it exercises (added with tbx_dev_command in CMake).
+// own file, tools/tabulorix-dev/cmd_<name>.cpp, picked up by the build.
 
 #include <span>
 #include <string>
