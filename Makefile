@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: all setup configure build test sanitize run bench format lint clean
+.PHONY: all setup configure build test sanitize run bench fuzz format lint clean
 
 all: build
 
@@ -32,6 +32,16 @@ run: build
 
 bench: build
 	@for b in $(RELEASE)/bin/bench_*; do echo "== $$b"; $$b; done
+
+# Builds every libFuzzer target and runs each for FUZZ_SECONDS (default 60) on its corpus folder.
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@scripts/setup-fuzz
+	@CC=clang-19 CXX=clang++-19 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DTABULORIX_FUZZ=ON -DTABULORIX_BENCH=OFF >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@for f in build/fuzz/bin/fuzz_*; do n=$$(basename $$f); mkdir -p fuzz/corpus/$$n; \
+	  echo "== $$n"; $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 fuzz/corpus/$$n 2>&1 | tail -3; done
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
