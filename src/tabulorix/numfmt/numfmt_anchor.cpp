@@ -1,1 +1,0 @@
-// Library anchor: keeps the archive non-empty while the library grows.

@@ -1,0 +1,214 @@
+#include "tabulorix/numfmt/render_datetime.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tabulorix/numfmt/calendar_names.h"
+
+namespace tabulorix::numfmt {
+
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86'400'000;
+constexpr std::int64_t kLastSerial1900 = 2'958'465;
+constexpr std::int64_t kLastSerial1904 = 2'957'003;
+constexpr unsigned kMaxPadding = 20;
+
+std::int64_t last_serial(bool date1904) { return date1904 ? kLastSerial1904 : kLastSerial1900; }
+
+bool serial_in_range(bool date1904, double x) {
+  return std::isfinite(x) && x >= 0 && x < double(last_serial(date1904) + 1);
+}
+
+// Proleptic Gregorian date of a day count from 1970-01-01.
+void civil_from_days(std::int64_t z, std::int32_t& y, std::uint32_t& m, std::uint32_t& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<std::uint64_t>(z - era * 146097);
+  const std::uint64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400;
+  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::uint64_t mp = (5 * doy + 2) / 153;
+  d = static_cast<std::uint32_t>(doy - (153 * mp + 2) / 5 + 1);
+  m = static_cast<std::uint32_t>(mp < 10 ? mp + 3 : mp - 9);
+  y = static_cast<std::int32_t>(year + (m <= 2 ? 1 : 0));
+}
+
+DateParts date_of_day(bool date1904, std::int64_t day) {
+  DateParts p;
+  if (date1904) {
+    civil_from_days(day - 24107, p.year, p.month, p.day);
+    p.weekday = static_cast<std::uint32_t>(((day - 24103) % 7 + 7) % 7);
+    return p;
+  }
+  p.weekday = static_cast<std::uint32_t>((day + 6) % 7);
+  if (day == 0) {
+    p.year = 1900;
+    p.month = 1;
+    p.day = 0;
+  } else if (day == 60) {
+    p.year = 1900;
+    p.month = 2;
+    p.day = 29;
+  } else {
+    civil_from_days(day - 25569 + (day < 60 ? 1 : 0), p.year, p.month, p.day);
+  }
+  return p;
+}
+
+void append_number(std::string& out, std::uint64_t v, unsigned width) {
+  char buf[24];
+  unsigned n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  for (unsigned i = n; i < width; ++i) out.push_back('0');
+  while (n > 0) out.push_back(buf[--n]);
+}
+
+unsigned pad_width(std::uint8_t count) {
+  return count <= 1 ? 0 : std::min<unsigned>(count, kMaxPadding);
+}
+
+}  // namespace
+
+std::optional<DateParts> serial_to_date(bool date1904, double x) {
+  if (!serial_in_range(date1904, x)) return std::nullopt;
+  const double fday = std::floor(x);
+  auto day = static_cast<std::int64_t>(fday);
+  auto ms = static_cast<std::int64_t>(std::round((x - fday) * double(kMsPerDay)));
+  if (ms >= kMsPerDay) {
+    ms -= kMsPerDay;
+    ++day;
+    if (day > last_serial(date1904)) return std::nullopt;
+  }
+  DateParts p = date_of_day(date1904, day);
+  p.hour = static_cast<std::uint32_t>(ms / 3'600'000);
+  p.minute = static_cast<std::uint32_t>((ms / 60'000) % 60);
+  p.second = static_cast<std::uint32_t>((ms / 1'000) % 60);
+  p.millisecond = static_cast<std::uint32_t>(ms % 1'000);
+  return p;
+}
+
+std::optional<RenderedSection> render_datetime_section(const FormatSection& section, double x,
+                                                       bool date1904) {
+  if (!serial_in_range(date1904, x)) return std::nullopt;
+  static constexpr std::int64_t kUnits[] = {1000, 100, 10, 1};
+  const std::int64_t unit = kUnits[std::min<unsigned>(section.subsecond_digits, 3)];
+  const double fday = std::floor(x);
+  auto day = static_cast<std::int64_t>(fday);
+  auto ms =
+      static_cast<std::int64_t>(std::round((x - fday) * double(kMsPerDay) / double(unit))) * unit;
+  if (ms >= kMsPerDay) {
+    ms -= kMsPerDay;
+    ++day;
+  }
+  const std::int64_t total = day * kMsPerDay + ms;
+
+  // 29 February 1900 has no Hijri date; only durations can be shown for it.
+  if (!date1904 && day == 60 && section.hijri) {
+    for (const FormatToken& t : section.tokens) {
+      if (t.is(FormatTokenKind::DateTime) && t.part != DateTimePart::ElapsedHours &&
+          t.part != DateTimePart::ElapsedMinutes && t.part != DateTimePart::ElapsedSeconds)
+        return std::nullopt;
+    }
+  }
+  std::optional<DateParts> date = serial_to_date(date1904, section.has_date ? double(day) : 0.0);
+  if (!date) return std::nullopt;
+  const std::optional<CalendarNames> names = calendar_names(
+      section.hijri, CalendarDate{date->year, date->month, date->day, date->weekday});
+  if (!names) return std::nullopt;
+
+  const std::int64_t hour24 = ms / 3'600'000;
+  const std::int64_t minute = (ms / 60'000) % 60;
+  const std::int64_t second = (ms / 1'000) % 60;
+  const std::int64_t millisecond = ms % 1'000;
+  std::int64_t hour = hour24;
+  if (section.has_ampm) {
+    hour = hour24 % 12;
+    if (hour == 0) hour = 12;
+  }
+  const bool afternoon = ms >= 43'200'000;
+
+  RenderedSection out;
+  bool filled = false;
+  for (const FormatToken& t : section.tokens) {
+    if (t.is(FormatTokenKind::Fill)) {
+      if (!filled) {
+        filled = true;
+        out.fill_char = t.ch;
+        out.fill_at = std::uint32_t(out.text.size());
+      }
+      continue;
+    }
+    if (!t.is(FormatTokenKind::DateTime)) {
+      format_token_text(t, out.text);
+      continue;
+    }
+    switch (t.part) {
+      case DateTimePart::Year:
+        if (t.count <= 2)
+          append_number(out.text, std::uint64_t(((names->year % 100) + 100) % 100), 2);
+        else
+          append_number(out.text, std::uint64_t(std::max<std::int64_t>(names->year, 0)), 4);
+        break;
+      case DateTimePart::Month:
+        if (t.count == 1)
+          append_number(out.text, names->month, 0);
+        else if (t.count == 2)
+          append_number(out.text, names->month, 2);
+        else if (t.count == 3)
+          out.text.append(names->month_short_name);
+        else if (t.count == 5)
+          push_prefix_chars(out.text, names->month_name, 1);
+        else
+          out.text.append(names->month_name);
+        break;
+      case DateTimePart::Day:
+        if (t.count == 1)
+          append_number(out.text, names->day, 0);
+        else if (t.count == 2)
+          append_number(out.text, names->day, 2);
+        else if (t.count == 3)
+          out.text.append(names->weekday_short_name);
+        else
+          out.text.append(names->weekday_name);
+        break;
+      case DateTimePart::Hour:
+        append_number(out.text, std::uint64_t(hour), pad_width(t.count));
+        break;
+      case DateTimePart::Minute:
+        append_number(out.text, std::uint64_t(minute), pad_width(t.count));
+        break;
+      case DateTimePart::Second:
+        append_number(out.text, std::uint64_t(second), pad_width(t.count));
+        break;
+      case DateTimePart::ElapsedHours:
+        append_number(out.text, std::uint64_t(total / 3'600'000), pad_width(t.count));
+        break;
+      case DateTimePart::ElapsedMinutes:
+        append_number(out.text, std::uint64_t(total / 60'000), pad_width(t.count));
+        break;
+      case DateTimePart::ElapsedSeconds:
+        append_number(out.text, std::uint64_t(total / 1'000), pad_width(t.count));
+        break;
+      case DateTimePart::SubSecond: {
+        out.text.push_back('.');
+        const char digits[3] = {char('0' + millisecond / 100), char('0' + millisecond / 10 % 10),
+                                char('0' + millisecond % 10)};
+        for (unsigned i = 0; i < t.count; ++i) out.text.push_back(i < 3 ? digits[i] : '0');
+        break;
+      }
+      case DateTimePart::AmPm:
+        out.text.append(afternoon ? "PM" : "AM");
+        break;
+      case DateTimePart::AP:
+        out.text.push_back(afternoon ? t.ap_p : t.ap_a);
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace tabulorix::numfmt
