@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/base64.h"
+
 namespace tabulorix::model {
 
 struct PasswordHashIterated {
@@ -48,10 +50,7 @@ PasswordHashIterated make_password_hash(std::string_view password);
 // legacy hash, an unknown algorithm, damaged Base64 or a spin count over kMaxPasswordSpinCount.
 bool verify_password_hash(const PasswordHash& stored, std::string_view password);
 
-// RFC 4648 Base64 with "=" padding and no line breaks.
-std::string encode_base64(std::span<const std::uint8_t> bytes);
-// Skips white space and "=" anywhere; any other byte outside the standard alphabet gives none;
-// leftover bits (fewer than 8) at the end are dropped.
-std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text);
+using base::decode_base64;
+using base::encode_base64;
 
 }  // namespace tabulorix::model

@@ -1,0 +1,1 @@
+tbx_fuzz(fuzz_json SOURCES ${CMAKE_CURRENT_LIST_DIR}/json_fuzz.cpp DEPS base_json)

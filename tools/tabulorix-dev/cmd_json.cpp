@@ -1,0 +1,112 @@
+// json: the JSON module from the command line.
+//   json fmt FLOAT [--f32]                       the written form of a number
+//   json read FILE                               "ok", or the error line (exit 1)
+//   json gen [--seed S] [--bytes N] [--compact]  deterministic generic JSON on stdout
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "base/decimal.h"
+#include "base/json/generate.h"
+#include "base/json/reader.h"
+#include "base/json/writer.h"
+#include "dev_command.h"
+
+namespace tabulorix::dev {
+namespace {
+
+bool parse_u64(std::string_view s, std::uint64_t& out) {
+  auto d = base::parse_decimal(s);
+  if (!d || *d < 0 || *d != static_cast<double>(static_cast<std::uint64_t>(*d))) return false;
+  out = static_cast<std::uint64_t>(*d);
+  return true;
+}
+
+int json_fmt(std::span<const std::string_view> args) {
+  if (args.size() < 2) return 2;
+  const bool f32 = args.size() > 2 && args[2] == "--f32";
+  std::string out;
+  // Non-finite numbers have no decimal text of their own; both forms write them as null.
+  if (args[1] == "nan" || args[1] == "inf" || args[1] == "-inf") {
+    std::printf("null\n");
+    return 0;
+  }
+  if (f32) {
+    auto f = base::parse_decimal_f32(args[1]);
+    if (!f) {
+      std::fprintf(stderr, "not a number: %.*s\n", int(args[1].size()), args[1].data());
+      return 1;
+    }
+    out = base::json::format_f32(*f);
+  } else {
+    auto d = base::parse_decimal(args[1]);
+    if (!d) {
+      std::fprintf(stderr, "not a number: %.*s\n", int(args[1].size()), args[1].data());
+      return 1;
+    }
+    out = base::json::format_f64(*d);
+  }
+  std::printf("%s\n", out.c_str());
+  return 0;
+}
+
+int json_read(std::span<const std::string_view> args) {
+  if (args.size() != 2) return 2;
+  std::ifstream in(std::string(args[1]), std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot open %.*s\n", int(args[1].size()), args[1].data());
+    return 2;
+  }
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  auto v = base::json::parse_value(buf.str());
+  if (!v) {
+    std::printf("%s\n", v.error().display().c_str());
+    return 1;
+  }
+  std::printf("ok\n");
+  return 0;
+}
+
+int json_gen(std::span<const std::string_view> args) {
+  std::uint64_t seed = 1, bytes = 1 << 20;
+  auto layout = base::json::Layout::Pretty;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i] == "--compact") {
+      layout = base::json::Layout::Compact;
+    } else if (args[i] == "--seed" && i + 1 < args.size()) {
+      if (!parse_u64(args[++i], seed)) return 2;
+    } else if (args[i] == "--bytes" && i + 1 < args.size()) {
+      if (!parse_u64(args[++i], bytes)) return 2;
+    } else {
+      return 2;
+    }
+  }
+  std::string text = base::json::generate_json_text(seed, bytes, layout);
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
+int json_main(std::span<const std::string_view> args) {
+  if (!args.empty()) {
+    int rc = 2;
+    if (args[0] == "fmt") rc = json_fmt(args);
+    if (args[0] == "read") rc = json_read(args);
+    if (args[0] == "gen") rc = json_gen(args);
+    if (rc != 2) return rc;
+  }
+  std::fprintf(stderr,
+               "usage: tabulorix-dev json fmt FLOAT [--f32]\n"
+               "       tabulorix-dev json read FILE\n"
+               "       tabulorix-dev json gen [--seed S] [--bytes N] [--compact]\n");
+  return 2;
+}
+
+}  // namespace
+
+TBX_DEV_COMMAND("json", "fmt FLOAT [--f32] | read FILE | gen [--seed S] [--bytes N] [--compact]",
+                json_main);
+
+}  // namespace tabulorix::dev
