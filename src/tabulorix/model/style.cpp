@@ -137,4 +137,22 @@ StyleTable style_table_from_styles(std::vector<Style> styles) {
 
 StyleTable default_style_table() { return style_table_from_style(default_style()); }
 
+std::uint32_t style_with_number_format(StyleTable& table, std::uint32_t index,
+                                       std::string_view format_text) {
+  Style copy = style_at(table, index);
+  copy.num_fmt = format_text == "General" ? general_format_text() : base::SharedText::from(format_text);
+  return intern_style(table, std::move(copy));
+}
+
+std::uint32_t style_with_general_format(StyleTable& table, std::uint32_t index) {
+  return style_with_number_format(table, index, "General");
+}
+
+std::uint32_t checkbox_style(StyleTable& table, std::uint32_t index) {
+  Style copy = style_at(table, index);
+  copy.num_fmt = base::SharedText::from("checkbox");
+  copy.align.h = HAlign::Center;
+  return intern_style(table, std::move(copy));
+}
+
 }  // namespace tabulorix::model

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/arc.h"
@@ -107,6 +108,8 @@ struct Style {
 
 // Every field equal; font sizes compare as numbers, so a size that is not a number equals nothing.
 bool style_eq(const Style& a, const Style& b) noexcept;
+// Conditional-format rules and named styles hold whole styles; they compare as the table does.
+inline bool operator==(const Style& a, const Style& b) noexcept { return style_eq(a, b); }
 // Agrees with style_eq: equal styles hash alike.
 std::size_t style_hash(const Style& s) noexcept;
 
@@ -148,5 +151,13 @@ void rebuild_style_index(StyleTable& table);
 StyleTable style_table_from_style(Style style);
 StyleTable style_table_from_styles(std::vector<Style> styles);
 StyleTable default_style_table();
+
+// The style at `index` (first style, or the default, when out of range) with another number
+// format, interned; returns the index a cell is to carry.
+std::uint32_t style_with_number_format(StyleTable& table, std::uint32_t index,
+                                       std::string_view format_text);
+std::uint32_t style_with_general_format(StyleTable& table, std::uint32_t index);
+// Number format "checkbox", centred horizontally.
+std::uint32_t checkbox_style(StyleTable& table, std::uint32_t index);
 
 }  // namespace tabulorix::model

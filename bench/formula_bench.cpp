@@ -1,0 +1,136 @@
+// Formula throughput: parse + print of 100,000 generated formulas (MB/s of formula text), and the
+// longest chain the text limit allows (8,192 characters, 4,000 operands) through parse, print,
+// rewrite and clone.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tabulorix/formula/parser.h"
+#include "tabulorix/formula/printer.h"
+#include "tabulorix/formula/ref_adjust.h"
+#include "tabulorix/formula/tree_walk.h"
+
+namespace {
+
+using namespace tabulorix::formula;
+
+// A fixed-seed generator so every run measures the same formulas.
+struct Rng {
+  std::uint64_t s = 0x9E3779B97F4A7C15ull;
+  std::uint32_t next(std::uint32_t n) {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return static_cast<std::uint32_t>(s % n);
+  }
+};
+
+std::string cell(Rng& r) {
+  std::string out;
+  if (r.next(4) == 0) out += '$';
+  out += static_cast<char>('A' + r.next(26));
+  if (r.next(4) == 0) out += '$';
+  out += std::to_string(1 + r.next(5000));
+  return out;
+}
+
+std::string operand(Rng& r, int depth) {
+  switch (r.next(depth > 2 ? 6 : 9)) {
+    case 0:
+      return cell(r);
+    case 1:
+      return cell(r) + ":" + cell(r);
+    case 2:
+      return "Jan:Mar!" + cell(r);
+    case 3:
+      return "'Sheet " + std::to_string(r.next(9)) + "'!" + cell(r);
+    case 4:
+      return "Sales[[#Data],[Amount]]";
+    case 5:
+      return std::to_string(r.next(1000)) + "." + std::to_string(r.next(100));
+    case 6:
+      return "IF(" + operand(r, depth + 1) + ">" + operand(r, depth + 1) + "," +
+             operand(r, depth + 1) + ",\"no\")";
+    case 7:
+      return "LET(x," + operand(r, depth + 1) + ",x*" + operand(r, depth + 1) + ")";
+    default:
+      return "SUM({1,2;3,4}," + operand(r, depth + 1) + ")";
+  }
+}
+
+const std::vector<std::string>& generated_formulas() {
+  static const std::vector<std::string> formulas = [] {
+    Rng r;
+    std::vector<std::string> out;
+    out.reserve(100'000);
+    static const char* const kOps[] = {"+", "-", "*", "/", "&", "="};
+    for (int i = 0; i < 100'000; ++i) {
+      std::string f = "=" + operand(r, 0);
+      for (std::uint32_t n = r.next(4); n > 0; --n) f += kOps[r.next(6)] + operand(r, 0);
+      out.push_back(std::move(f));
+    }
+    return out;
+  }();
+  return formulas;
+}
+
+void BM_ParsePrintGenerated(benchmark::State& state) {
+  const auto& formulas = generated_formulas();
+  std::size_t bytes = 0;
+  for (const auto& f : formulas) bytes += f.size();
+  std::string out;
+  for (auto _ : state) {
+    for (const auto& f : formulas) {
+      auto tree = parse_formula(f);
+      out.clear();
+      if (tree) print_formula(out, *tree);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+  state.counters["formulas"] = static_cast<double>(formulas.size());
+}
+BENCHMARK(BM_ParsePrintGenerated)->Unit(benchmark::kMillisecond);
+
+std::string long_chain() {
+  std::string s = "=A1";
+  for (int i = 1; i < 4000; ++i) s += "+1";
+  while (s.size() < 8193) s += "1";
+  return s;
+}
+
+void BM_ChainParse(benchmark::State& state) {
+  const std::string text = long_chain();
+  for (auto _ : state) benchmark::DoNotOptimize(parse_formula(text));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ChainParse);
+
+void BM_ChainPrint(benchmark::State& state) {
+  const auto tree = parse_formula(long_chain());
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    print_formula(out, *tree);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_ChainPrint);
+
+void BM_ChainClone(benchmark::State& state) {
+  const auto tree = parse_formula(long_chain());
+  for (auto _ : state) benchmark::DoNotOptimize(clone_formula_tree(*tree));
+}
+BENCHMARK(BM_ChainClone);
+
+// Includes one clone per iteration, since the rewrite consumes its tree.
+void BM_ChainCloneAndRewrite(benchmark::State& state) {
+  const auto tree = parse_formula(long_chain());
+  for (auto _ : state)
+    benchmark::DoNotOptimize(offset_formula_references(clone_formula_tree(*tree), 1, 1));
+}
+BENCHMARK(BM_ChainCloneAndRewrite);
+
+}  // namespace

@@ -1,0 +1,420 @@
+#include "tabulorix/model/cell_store.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "tabulorix/model/detail/band_lookup.h"
+
+namespace tabulorix::model {
+namespace {
+
+using namespace detail;
+using core::kLastCol;
+using core::kLastRow;
+constexpr std::uint32_t kMaxKey = std::numeric_limits<std::uint32_t>::max();
+
+const BandRow* row_at(const CellStore& store, std::uint32_t row) {
+  return row_in(band_at(store, band_of_row(row)), row);
+}
+
+// A new position from a key and a signed offset; none when it leaves [0, last].
+std::optional<std::uint32_t> moved_key(std::uint32_t key, std::int64_t offset, std::uint32_t last) {
+  std::int64_t k;
+  if (__builtin_add_overflow(static_cast<std::int64_t>(key), offset, &k)) return std::nullopt;
+  if (k < 0 || k > static_cast<std::int64_t>(last)) return std::nullopt;
+  return static_cast<std::uint32_t>(k);
+}
+
+// Writes moved rows destined for one band, as cell_store_set would cell by cell; the band is
+// neither created nor copied when nothing would change.
+void place_moved_rows(CellStore& store, std::uint32_t band_index, std::vector<BandRow> moved) {
+  const Band* existing = band_at(store, band_index);
+  bool changes = false;
+  for (const auto& r : moved) {
+    for (const auto& cc : r.cells) {
+      if (!cell_is_blank(cc.cell) ||
+          (existing && cell_store_get(store, r.row, cc.col) != nullptr)) {
+        changes = true;
+        break;
+      }
+    }
+    if (changes) break;
+  }
+  if (!changes) return;
+  auto it = find_band(store.bands, band_index);
+  if (it == store.bands.end() || it->index != band_index)
+    it = store.bands.insert(it, BandEntry{band_index, base::make_arc<Band>()});
+  Band& band = it->band.make_mut();
+  for (auto& m : moved) {
+    auto rit = find_row(band.rows, m.row);
+    if (rit == band.rows.end() || rit->row != m.row) {
+      std::erase_if(m.cells, [](const ColumnCell& c) { return cell_is_blank(c.cell); });
+      if (m.cells.empty()) continue;
+      store.len += m.cells.size();
+      band.rows.insert(rit, std::move(m));
+      continue;
+    }
+    auto& cells = rit->cells;
+    for (auto& cc : m.cells) {
+      auto cit = find_col(cells, cc.col);
+      bool occupied = cit != cells.end() && cit->col == cc.col;
+      if (cell_is_blank(cc.cell)) {
+        if (occupied) {
+          cells.erase(cit);
+          --store.len;
+        }
+      } else if (occupied) {
+        cit->cell = std::move(cc.cell);
+      } else {
+        cells.insert(cit, std::move(cc));
+        ++store.len;
+      }
+    }
+    if (cells.empty()) band.rows.erase(rit);
+  }
+  if (band.rows.empty()) store.bands.erase(it);
+}
+
+// Places taken rows (ascending) band by band.
+void place_rows_grouped(CellStore& store, std::vector<BandRow> rows) {
+  std::size_t i = 0;
+  while (i < rows.size()) {
+    std::uint32_t band = band_of_row(rows[i].row);
+    std::vector<BandRow> run;
+    while (i < rows.size() && band_of_row(rows[i].row) == band) run.push_back(std::move(rows[i++]));
+    place_moved_rows(store, band, std::move(run));
+  }
+}
+
+}  // namespace
+
+const Cell* cell_store_get(const CellStore& store, std::uint32_t row, std::uint32_t col) noexcept {
+  const BandRow* r = row_at(store, row);
+  if (!r) return nullptr;
+  auto it = find_col(r->cells, col);
+  return it != r->cells.end() && it->col == col ? &it->cell : nullptr;
+}
+
+bool cell_has_content(const CellStore& store, std::uint32_t row, std::uint32_t col) noexcept {
+  const Cell* c = cell_store_get(store, row, col);
+  return c && cell_has_content(*c);
+}
+
+void cell_store_set(CellStore& store, std::uint32_t row, std::uint32_t col, Cell cell) {
+  if (cell_is_blank(cell)) {
+    cell_store_remove(store, row, col);
+    return;
+  }
+  const std::uint32_t index = band_of_row(row);
+  auto it = find_band(store.bands, index);
+  if (it == store.bands.end() || it->index != index)
+    it = store.bands.insert(it, BandEntry{index, base::make_arc<Band>()});
+  Band& band = it->band.make_mut();
+  auto rit = find_row(band.rows, row);
+  if (rit == band.rows.end() || rit->row != row) rit = band.rows.insert(rit, BandRow{row, {}});
+  auto cit = find_col(rit->cells, col);
+  if (cit != rit->cells.end() && cit->col == col) {
+    cit->cell = std::move(cell);
+  } else {
+    rit->cells.insert(cit, ColumnCell{col, std::move(cell)});
+    ++store.len;
+  }
+}
+
+std::optional<Cell> cell_store_remove(CellStore& store, std::uint32_t row, std::uint32_t col) {
+  if (!cell_store_get(store, row, col)) return std::nullopt;
+  auto it = find_band(store.bands, band_of_row(row));
+  Band& band = it->band.make_mut();
+  auto rit = find_row(band.rows, row);
+  auto cit = find_col(rit->cells, col);
+  Cell out = std::move(cit->cell);
+  rit->cells.erase(cit);
+  if (rit->cells.empty()) band.rows.erase(rit);
+  if (band.rows.empty()) store.bands.erase(it);
+  --store.len;
+  return out;
+}
+
+Cell* cell_store_get_mut(CellStore& store, std::uint32_t row, std::uint32_t col) {
+  if (!cell_store_get(store, row, col)) return nullptr;
+  auto it = find_band(store.bands, band_of_row(row));
+  Band& band = it->band.make_mut();
+  auto rit = find_row(band.rows, row);
+  return &find_col(rit->cells, col)->cell;
+}
+
+std::optional<core::RangeRef> cell_store_extent(const CellStore& store) noexcept {
+  bool any = false;
+  std::uint32_t r0 = 0, r1 = 0, c0 = kMaxKey, c1 = 0;
+  for (const auto& be : store.bands) {
+    for (const auto& r : be.band->rows) {
+      if (r.cells.empty()) continue;
+      if (!any) r0 = r.row;
+      any = true;
+      r1 = r.row;
+      c0 = std::min(c0, r.cells.front().col);
+      c1 = std::max(c1, r.cells.back().col);
+    }
+  }
+  if (!any) return std::nullopt;
+  return core::RangeRef{{r0, c0}, {r1, c1}};
+}
+
+std::span<const ColumnCell> row_cells_in_columns(const CellStore& store, std::uint32_t row,
+                                                 std::uint32_t first, std::uint32_t last) noexcept {
+  const BandRow* r = row_at(store, row);
+  if (!r || last < first) return {};
+  auto lo = find_col(r->cells, first);
+  auto hi = std::upper_bound(lo, r->cells.end(), last,
+                             [](std::uint32_t x, const ColumnCell& c) { return x < c.col; });
+  return {lo, hi};
+}
+
+std::optional<std::uint32_t> column_run_end(const CellStore& store, std::uint32_t start,
+                                            std::uint32_t col, std::uint32_t last) noexcept {
+  if (last < start) return std::nullopt;
+  const Cell* first = cell_store_get(store, start, col);
+  if (!first || first->value.is_empty()) return std::nullopt;
+  std::uint32_t r = start;
+  while (r < last) {
+    // Walk the next band's rows in order, up to the band's last row or `last`.
+    const Band* b = band_at(store, band_of_row(r + 1));
+    if (!b) return r;
+    const std::uint32_t limit = std::min((band_of_row(r + 1) << 6) | 63u, last);
+    auto rit = find_row(b->rows, r + 1);
+    while (r < limit) {
+      if (rit == b->rows.end() || rit->row != r + 1) return r;
+      auto cit = find_col(rit->cells, col);
+      if (cit == rit->cells.end() || cit->col != col || cit->cell.value.is_empty()) return r;
+      ++r;
+      ++rit;
+    }
+  }
+  return r;
+}
+
+std::uint64_t cell_store_drop_outside_grid(CellStore& store) {
+  std::vector<BandEntry> taken = std::move(store.bands);
+  store.bands.clear();
+  store.len = 0;
+  std::uint64_t dropped = 0;
+  for (auto& be : taken) {
+    for (const auto& r : be.band->rows) {
+      for (const auto& cc : r.cells) {
+        if (r.row > kLastRow || cc.col > kLastCol) {
+          ++dropped;
+          continue;
+        }
+        cell_store_set(store, r.row, cc.col, cc.cell);
+      }
+    }
+  }
+  return dropped;
+}
+
+// ---- Moving cells ----
+
+bool band_has_cells_in_rect(const Band& band, std::uint32_t r0, std::uint32_t r1, std::uint32_t c0,
+                            std::uint32_t c1) noexcept {
+  for (auto rit = find_row(band.rows, r0); rit != band.rows.end() && rit->row <= r1; ++rit) {
+    auto cit = find_col(rit->cells, c0);
+    if (cit != rit->cells.end() && cit->col <= c1) return true;
+  }
+  return false;
+}
+
+std::vector<BandRow> take_cells_in_rect(CellStore& store, std::uint32_t r0, std::uint32_t r1,
+                                        std::uint32_t c0, std::uint32_t c1) {
+  std::vector<BandRow> out;
+  if (r1 < r0 || c1 < c0) return out;
+  const bool all_cols = c0 == 0 && c1 == kMaxKey;
+  std::vector<std::uint32_t> hit;
+  for (auto it = find_band(store.bands, band_of_row(r0));
+       it != store.bands.end() && it->index <= band_of_row(r1); ++it)
+    if (band_has_cells_in_rect(*it->band, r0, r1, c0, c1)) hit.push_back(it->index);
+  for (std::uint32_t index : hit) {
+    auto it = find_band(store.bands, index);
+    const Band& shared = *it->band;
+    if (all_cols && shared.rows.front().row >= r0 && shared.rows.back().row <= r1) {
+      // The whole band goes: reuse its rows when this store held the only reference.
+      base::Arc<Band> band = std::move(it->band);
+      store.bands.erase(it);
+      std::vector<BandRow> rows;
+      if (band.is_unique())
+        rows = std::move(band.make_mut().rows);
+      else
+        rows = band->rows;
+      for (auto& r : rows) {
+        store.len -= r.cells.size();
+        out.push_back(std::move(r));
+      }
+      continue;
+    }
+    Band& band = it->band.make_mut();
+    auto lo = find_row(band.rows, r0);
+    auto hi = r1 == kMaxKey ? band.rows.end()
+                            : std::upper_bound(lo, band.rows.end(), r1,
+                                               [](std::uint32_t x, const BandRow& r) {
+                                                 return x < r.row;
+                                               });
+    std::vector<BandRow> kept;
+    for (auto rit = lo; rit != hi; ++rit) {
+      if (all_cols) {
+        store.len -= rit->cells.size();
+        out.push_back(std::move(*rit));
+        continue;
+      }
+      auto& cells = rit->cells;
+      auto clo = find_col(cells, c0);
+      auto chi = c1 == kMaxKey ? cells.end()
+                               : std::upper_bound(clo, cells.end(), c1,
+                                                  [](std::uint32_t x, const ColumnCell& c) {
+                                                    return x < c.col;
+                                                  });
+      if (clo == cells.begin() && chi == cells.end()) {  // the whole row goes: no cell moves
+        store.len -= cells.size();
+        out.push_back(std::move(*rit));
+        continue;
+      }
+      if (clo != chi) {
+        BandRow part{rit->row, {}};
+        part.cells.assign(std::make_move_iterator(clo), std::make_move_iterator(chi));
+        cells.erase(clo, chi);
+        store.len -= part.cells.size();
+        out.push_back(std::move(part));
+      }
+      if (!cells.empty()) kept.push_back(std::move(*rit));
+    }
+    // Rows below r0, the rows of the middle that kept cells, then rows above r1.
+    std::vector<BandRow> rows;
+    rows.reserve(band.rows.size());
+    rows.insert(rows.end(), std::make_move_iterator(band.rows.begin()), std::make_move_iterator(lo));
+    rows.insert(rows.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    rows.insert(rows.end(), std::make_move_iterator(hi), std::make_move_iterator(band.rows.end()));
+    band.rows = std::move(rows);
+    if (band.rows.empty()) store.bands.erase(it);
+  }
+  return out;
+}
+
+std::vector<TakenCell> take_cells_in_range(CellStore& store, const core::RangeRef& range) {
+  std::vector<TakenCell> out;
+  if (range.end.col >= kLastCol) {
+    for (auto& r : take_cells_in_rect(store, range.start.row, range.end.row, range.start.col,
+                                      range.end.col))
+      for (auto& cc : r.cells) out.push_back({r.row, cc.col, std::move(cc.cell)});
+    return out;
+  }
+  std::vector<core::CellRef> positions;
+  for (auto it = find_band(store.bands, band_of_row(range.start.row));
+       it != store.bands.end() && it->index <= band_of_row(range.end.row); ++it) {
+    const auto& rows = it->band->rows;
+    for (auto rit = find_row(rows, range.start.row); rit != rows.end() && rit->row <= range.end.row;
+         ++rit)
+      for (auto cit = find_col(rit->cells, range.start.col);
+           cit != rit->cells.end() && cit->col <= range.end.col; ++cit)
+        positions.push_back({rit->row, cit->col});
+  }
+  out.reserve(positions.size());
+  for (auto p : positions) out.push_back({p.row, p.col, *cell_store_remove(store, p.row, p.col)});
+  return out;
+}
+
+std::vector<ColumnCell> shift_column_keys(std::vector<ColumnCell> cells, std::int64_t offset) {
+  std::vector<ColumnCell> out;
+  out.reserve(cells.size());
+  for (auto& cc : cells) {
+    auto col = moved_key(cc.col, offset, kLastCol);
+    if (!col) continue;
+    if (!out.empty() && out.back().col == *col)
+      out.back().cell = std::move(cc.cell);
+    else
+      out.push_back({*col, std::move(cc.cell)});
+  }
+  return out;
+}
+
+void shift_columns(CellStore& store, std::uint32_t first_col, std::int64_t offset) {
+  auto rows = take_cells_in_rect(store, 0, kMaxKey, first_col, kMaxKey);
+  for (auto& r : rows) r.cells = shift_column_keys(std::move(r.cells), offset);
+  std::erase_if(rows, [](const BandRow& r) { return r.cells.empty(); });
+  place_rows_grouped(store, std::move(rows));
+}
+
+void shift_rows(CellStore& store, std::uint32_t first_row, std::int64_t offset) {
+  auto rows = take_cells_in_rect(store, first_row, kMaxKey, 0, kMaxKey);
+  std::vector<BandRow> moved;
+  moved.reserve(rows.size());
+  for (auto& r : rows) {
+    auto row = moved_key(r.row, offset, kLastRow);
+    if (!row) continue;
+    r.row = *row;
+    moved.push_back(std::move(r));
+  }
+  place_rows_grouped(store, std::move(moved));
+}
+
+void shift_cells_horizontally(CellStore& store, std::uint32_t row_a, std::uint32_t row_b,
+                              std::uint32_t first_col, std::int64_t offset) {
+  std::uint32_t c = std::min(first_col, kLastCol);
+  auto rows = take_cells_in_rect(store, std::min(row_a, row_b), std::max(row_a, row_b), c,
+                                 std::max(first_col, kLastCol));
+  for (auto& r : rows) r.cells = shift_column_keys(std::move(r.cells), offset);
+  std::erase_if(rows, [](const BandRow& r) { return r.cells.empty(); });
+  place_rows_grouped(store, std::move(rows));
+}
+
+void shift_cells_vertically(CellStore& store, std::uint32_t col_a, std::uint32_t col_b,
+                            std::uint32_t first_row, std::int64_t offset) {
+  core::RangeRef range{{std::min(first_row, kLastRow), std::min(col_a, col_b)},
+                       {std::max(first_row, kLastRow), std::max(col_a, col_b)}};
+  for (auto& t : take_cells_in_range(store, range)) {
+    auto row = moved_key(t.row, offset, kLastRow);
+    if (row) cell_store_set(store, *row, t.col, std::move(t.cell));
+  }
+}
+
+void delete_lines(CellStore& store, std::span<const LineSpan> spans, LineAxis axis) {
+  if (spans.empty()) return;
+  std::vector<std::uint32_t> cumulative(spans.size());
+  std::uint32_t sum = 0;
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    if (__builtin_add_overflow(sum, spans[i].count, &sum)) sum = kMaxKey;
+    cumulative[i] = sum;
+  }
+  // Every affected cell is taken out before any is written back, and the mapping keeps survivors
+  // in order, so moving whole rows (or column runs) gives the same result as cell by cell.
+  auto new_key = [&](std::uint32_t k) -> std::optional<std::uint32_t> {
+    auto u = static_cast<std::size_t>(
+        std::upper_bound(spans.begin(), spans.end(), k,
+                         [](std::uint32_t x, const LineSpan& s) { return x < s.start; }) -
+        spans.begin());
+    if (u == 0) return k;
+    if (k - spans[u - 1].start < spans[u - 1].count) return std::nullopt;  // a deleted line
+    return k - cumulative[u - 1];
+  };
+  const std::uint32_t start = spans.front().start;
+  std::vector<BandRow> moved;
+  if (axis == LineAxis::Rows) {
+    const std::uint32_t lo = std::min(start, kLastRow), hi = std::max(start, kLastRow);
+    for (auto& r : take_cells_in_rect(store, lo, hi, 0, kLastCol)) {
+      if (auto row = new_key(r.row)) {
+        r.row = *row;
+        moved.push_back(std::move(r));
+      }
+    }
+  } else {
+    for (auto& r : take_cells_in_rect(store, 0, kMaxKey, start, kMaxKey)) {
+      std::vector<ColumnCell> kept;
+      kept.reserve(r.cells.size());
+      for (auto& cc : r.cells)
+        if (auto col = new_key(cc.col)) kept.push_back({*col, std::move(cc.cell)});
+      if (kept.empty()) continue;
+      r.cells = std::move(kept);
+      moved.push_back(std::move(r));
+    }
+  }
+  place_rows_grouped(store, std::move(moved));
+}
+
+}  // namespace tabulorix::model

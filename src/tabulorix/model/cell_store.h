@@ -1,0 +1,123 @@
+#pragma once
+// The cells of one sheet, grouped in bands of 64 rows. Workbook versions share bands by reference
+// count; a band is copied the first time a version writes into it, so an edit copies at most one
+// band per touched 64-row span. Everything iterates in row-major order.
+//
+// Layout: sorted vectors rather than node maps (a cell costs its 40-byte record, a column key and
+// its share of the row header), so lookups are three binary searches and copies are cheap.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/arc.h"
+#include "tabulorix/core/references.h"
+#include "tabulorix/model/cell.h"
+
+namespace tabulorix::model {
+
+inline constexpr std::uint32_t kBandRows = 64;
+inline constexpr std::uint32_t band_of_row(std::uint32_t row) noexcept { return row >> 6; }
+
+struct ColumnCell {
+  std::uint32_t col;
+  Cell cell;
+};
+
+// One row of a band: cells ascending by column, never empty once stored.
+struct BandRow {
+  std::uint32_t row;  // absolute sheet row
+  std::vector<ColumnCell> cells;
+};
+
+// 64 rows: rows ascending, each in this band, never empty once stored.
+struct Band {
+  std::vector<BandRow> rows;
+};
+
+struct BandEntry {
+  std::uint32_t index;  // row >> 6
+  base::Arc<Band> band;
+};
+
+struct CellStore {
+  std::vector<BandEntry> bands;  // ascending by index
+  std::uint64_t len = 0;         // number of stored cells
+};
+
+const Cell* cell_store_get(const CellStore& store, std::uint32_t row, std::uint32_t col) noexcept;
+bool cell_has_content(const CellStore& store, std::uint32_t row, std::uint32_t col) noexcept;
+// Writes a cell (a blank record removes what is there).
+void cell_store_set(CellStore& store, std::uint32_t row, std::uint32_t col, Cell cell);
+std::optional<Cell> cell_store_remove(CellStore& store, std::uint32_t row, std::uint32_t col);
+// A writable stored cell (its band made unique first), or null; nothing is created.
+Cell* cell_store_get_mut(CellStore& store, std::uint32_t row, std::uint32_t col);
+// Bounds of all stored cells (style-only ones too), or none for an empty store.
+std::optional<core::RangeRef> cell_store_extent(const CellStore& store) noexcept;
+// The cells of one row with first <= column <= last, ascending.
+std::span<const ColumnCell> row_cells_in_columns(const CellStore& store, std::uint32_t row,
+                                                 std::uint32_t first, std::uint32_t last) noexcept;
+// Last row of the run of non-Empty values going down from `start` in `col`, at most `last`.
+std::optional<std::uint32_t> column_run_end(const CellStore& store, std::uint32_t start,
+                                            std::uint32_t col, std::uint32_t last) noexcept;
+// Removes cells outside the grid (after a file reader filled the store directly), drops blank
+// records, recounts len. Returns the number of cells dropped for being outside the grid.
+std::uint64_t cell_store_drop_outside_grid(CellStore& store);
+
+// Visits every stored cell in row-major order: fn(row, col, const Cell&).
+template <class Fn>
+void cell_store_for_each(const CellStore& store, Fn&& fn) {
+  for (const auto& be : store.bands)
+    for (const auto& r : be.band->rows)
+      for (const auto& cc : r.cells) fn(r.row, cc.col, cc.cell);
+}
+
+// ---- Moving cells for structural edits ----
+
+struct TakenCell {
+  std::uint32_t row;
+  std::uint32_t col;
+  Cell cell;
+};
+
+// True when the band holds a cell inside the rectangle.
+bool band_has_cells_in_rect(const Band& band, std::uint32_t r0, std::uint32_t r1, std::uint32_t c0,
+                            std::uint32_t c1) noexcept;
+// Removes and returns, row by row ascending, every cell inside the rectangle.
+std::vector<BandRow> take_cells_in_rect(CellStore& store, std::uint32_t r0, std::uint32_t r1,
+                                        std::uint32_t c0, std::uint32_t c1);
+// Removes and returns, in row-major order, every cell of the range.
+std::vector<TakenCell> take_cells_in_range(CellStore& store, const core::RangeRef& range);
+// Every column moved by the offset; cells leaving the grid are dropped.
+std::vector<ColumnCell> shift_column_keys(std::vector<ColumnCell> cells, std::int64_t offset);
+void shift_columns(CellStore& store, std::uint32_t first_col, std::int64_t offset);
+void shift_rows(CellStore& store, std::uint32_t first_row, std::int64_t offset);
+void shift_cells_horizontally(CellStore& store, std::uint32_t row_a, std::uint32_t row_b,
+                              std::uint32_t first_col, std::int64_t offset);
+void shift_cells_vertically(CellStore& store, std::uint32_t col_a, std::uint32_t col_b,
+                            std::uint32_t first_row, std::int64_t offset);
+
+struct LineSpan {
+  std::uint32_t start;
+  std::uint32_t count;
+};
+enum class LineAxis : std::uint8_t { Columns, Rows };
+// Drops the cells of the spans (sorted, disjoint) and moves later cells back.
+void delete_lines(CellStore& store, std::span<const LineSpan> spans, LineAxis axis);
+
+// ---- Comparing versions ----
+
+// Positions whose cells differ between two versions; shared bands are skipped unvisited.
+std::vector<core::CellRef> diff_cell_stores(const CellStore& older, const CellStore& newer);
+// Size estimate of what `measured` holds that `other` does not share (undo budget).
+std::uint64_t cell_store_unshared_bytes(const CellStore& measured, const CellStore& other);
+// The value identity used for change detection: same kind; NaN equals nothing, 0 equals -0; texts
+// byte for byte; arrays by shape and elements.
+bool values_identical(const core::Value& a, const core::Value& b);
+// The first `count` values of both lists pairwise identical (false when a list is shorter).
+bool value_lists_identical(std::span<const core::Value> a, std::span<const core::Value> b,
+                           std::size_t count);
+bool cells_equal(const Cell& a, const Cell& b);
+
+}  // namespace tabulorix::model
