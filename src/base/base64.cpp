@@ -5,6 +5,15 @@ namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+int base64_value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
 }  // namespace
 
 std::string encode_base64(std::span<const std::uint8_t> bytes) {
@@ -40,20 +49,47 @@ std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
   std::uint32_t acc = 0;
   int bits = 0;
   for (unsigned char c : text) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '=') continue;
-    else return std::nullopt;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '=') continue;
+    const int v = base64_value(static_cast<char>(c));
+    if (v < 0) return std::nullopt;
     acc = (acc << 6) | static_cast<std::uint32_t>(v);
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
       out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
     }
+  }
+  return out;
+}
+
+std::optional<std::vector<std::uint8_t>> decode_base64_strict(std::string_view text) {
+  if (text.size() % 4 != 0) return std::nullopt;
+  std::vector<std::uint8_t> out;
+  out.reserve(text.size() / 4 * 3);
+  for (std::size_t g = 0; g < text.size(); g += 4) {
+    const bool last = g + 4 == text.size();
+    int v[4];
+    int pad = 0;
+    for (int k = 0; k < 4; ++k) {
+      char c = text[g + k];
+      if (c == '=') {
+        // Padding only at the end of the last group, at most two characters.
+        if (!last || k < 2) return std::nullopt;
+        ++pad;
+        v[k] = 0;
+        continue;
+      }
+      if (pad != 0) return std::nullopt;
+      v[k] = base64_value(c);
+      if (v[k] < 0) return std::nullopt;
+    }
+    std::uint32_t bits = std::uint32_t(v[0]) << 18 | std::uint32_t(v[1]) << 12 |
+                         std::uint32_t(v[2]) << 6 | std::uint32_t(v[3]);
+    if (pad == 2 && (bits & 0xFFFF) != 0) return std::nullopt;
+    if (pad == 1 && (bits & 0xFF) != 0) return std::nullopt;
+    out.push_back(std::uint8_t(bits >> 16));
+    if (pad < 2) out.push_back(std::uint8_t(bits >> 8));
+    if (pad < 1) out.push_back(std::uint8_t(bits));
   }
   return out;
 }

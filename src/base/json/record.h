@@ -25,10 +25,10 @@
 //   }
 //
 // Member types map to JSON by Codec<M>: bool, integers (range-checked, named u8 … i64 in messages),
-// double, float, std::string, SharedText, std::optional, std::vector (list), std::array (fixed
-// length), std::pair (two-element array), std::map with integer keys (object with decimal string
-// keys), Value (kept as is), records and enumerations. A field may name another codec explicitly
-// (Base64Codec for byte data).
+// double, float, std::string, SharedText, std::optional, Arc (shared box), std::vector (list),
+// std::array (fixed length), std::pair (two-element array), std::map with integer keys (object
+// with decimal string keys), Value (kept as is), records and enumerations. A field may name
+// another codec explicitly (Base64Codec for byte data).
 
 #include <array>
 #include <concepts>
@@ -45,6 +45,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/arc.h"
 #include "base/decimal.h"
 #include "base/json/error.h"
 #include "base/json/reader.h"
@@ -350,6 +351,33 @@ struct Codec<std::optional<X>> {
     }
     out.emplace();
     return Codec<X>::from_value(v, *out);
+  }
+};
+
+// A value in a shared box: read into a new box with one owner (nothing is boxed on failure);
+// written as the value it holds, an empty box as a default value.
+template <class X>
+struct Codec<Arc<X>> {
+  static auto expecting() { return Codec<X>::expecting(); }
+  static Status read(Reader& r, Arc<X>& out) {
+    X v{};
+    if (auto s = Codec<X>::read(r, v); !s) return s;
+    out = Arc<X>::make(std::move(v));
+    return {};
+  }
+  static Status write(Writer& w, const Arc<X>& v) {
+    if (!v) return Codec<X>::write(w, X{});
+    return Codec<X>::write(w, *v);
+  }
+  static ValueResult to_value(const Arc<X>& v) {
+    if (!v) return Codec<X>::to_value(X{});
+    return Codec<X>::to_value(*v);
+  }
+  static Status from_value(const Value& v, Arc<X>& out) {
+    X x{};
+    if (auto s = Codec<X>::from_value(v, x); !s) return s;
+    out = Arc<X>::make(std::move(x));
+    return {};
   }
 };
 
