@@ -45,7 +45,7 @@ bool text_has_ref_error(std::string_view text) {
 
 // Everything the per-sheet steps need to know about the workbook, taken once.
 struct WorkbookNames {
-  std::vector<std::pair<std::string, std::optional<std::uint32_t>>> defined;  // lower case, scope
+  std::vector<std::pair<std::string, std::optional<std::uint64_t>>> defined;  // lower case, scope
   std::vector<std::string> tables;                                            // lower case
 };
 

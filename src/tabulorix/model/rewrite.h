@@ -18,7 +18,7 @@ namespace tabulorix::model {
 
 // What a rule is told about the holder of the formula it rewrites.
 struct RewriteContext {
-  std::optional<std::uint32_t> sheet;  // the holder's sheet; a defined name's scope as stored
+  std::optional<std::uint64_t> sheet;  // the holder's sheet; a defined name's scope as stored
   std::string sheet_name;              // that sheet's name, or "[]" (never a sheet name)
 };
 

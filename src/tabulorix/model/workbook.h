@@ -41,7 +41,7 @@ struct WorkbookView {
 
 struct DefinedName {
   std::string name;                    // as the user spelled it
-  std::optional<std::uint32_t> scope;  // sheet index; none = workbook-wide
+  std::optional<std::uint64_t> scope;  // sheet index; none = workbook-wide
   std::string formula;                 // may begin with "="
   std::optional<std::string> comment;
   bool hidden = false;
