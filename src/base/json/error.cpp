@@ -1,5 +1,7 @@
 #include "base/json/error.h"
 
+#include "base/debug_text.h"
+
 #include <fmt/format.h>
 
 namespace base::json {
@@ -49,32 +51,8 @@ std::string unknown_variant_message(std::string_view name, const std::string_vie
 }
 
 std::string found_string(std::string_view text) {
-  std::string out = "string \"";
-  for (unsigned char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20 || c == 0x7F)
-          out += fmt::format("\\u{{{:x}}}", c);
-        else
-          out += static_cast<char>(c);
-    }
-  }
-  out += '"';
+  std::string out = "string ";
+  base::append_debug_quoted(out, text);
   return out;
 }
 

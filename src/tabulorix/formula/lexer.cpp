@@ -17,6 +17,7 @@
 #include <array>
 #include <cmath>
 
+#include "base/debug_text.h"
 #include "base/decimal.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
@@ -435,51 +436,6 @@ class Lexer {
   std::vector<FormulaToken> out_;
 };
 
-void append_escaped(std::string& out, std::string_view text) {
-  out.push_back('"');
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t start = i;
-    char32_t cp = base::utf8_next(text, i);
-    switch (cp) {
-      case '\\':
-        out += "\\\\";
-        break;
-      case '"':
-        out += "\\\"";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case 0:
-        out += "\\0";
-        break;
-      default:
-        if (base::is_control(cp)) {
-          static constexpr char kHex[] = "0123456789abcdef";
-          char buf[8];
-          int n = 0;
-          std::uint32_t v = cp;
-          do {
-            buf[n++] = kHex[v & 0xF];
-            v >>= 4;
-          } while (v != 0);
-          out += "\\u{";
-          while (n > 0) out.push_back(buf[--n]);
-          out.push_back('}');
-        } else {
-          out.append(text.substr(start, i - start));
-        }
-    }
-  }
-  out.push_back('"');
-}
 
 // Shortest round-trip digits; integral values get ".0"; exponent form below 1e-4 and from 1e16.
 void append_debug_number(std::string& out, double x) {
@@ -594,11 +550,11 @@ std::string describe_token(const FormulaToken& t) {
       break;
     case TokenKind::Sheet:
       out.push_back('(');
-      append_escaped(out, t.text);
+      base::append_debug_quoted(out, t.text);
       out += ", ";
       if (t.last_sheet) {
         out += "Some(";
-        append_escaped(out, *t.last_sheet);
+        base::append_debug_quoted(out, *t.last_sheet);
         out.push_back(')');
       } else {
         out += "None";
@@ -611,7 +567,7 @@ std::string describe_token(const FormulaToken& t) {
     case TokenKind::Struct:
     case TokenKind::Op:
       out.push_back('(');
-      append_escaped(out, t.text);
+      base::append_debug_quoted(out, t.text);
       out.push_back(')');
       break;
     default:

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/debug_text.h"
 #include "base/decimal.h"
 #include "base/saturating.h"
 #include "tabulorix/core/general_text.h"
@@ -13,14 +14,13 @@
 namespace tabulorix::formula {
 namespace {
 
-void append_uint(std::string& out, std::uint64_t v);
 
 void append_number(std::string& out, double x) {
   // Whole numbers below 10^15 have at most 15 digits, which is exactly their General text.
   constexpr double kExactWhole = 1e15;
   if (x > -kExactWhole && x < kExactWhole && x == std::trunc(x)) {
     if (x < 0) out.push_back('-');
-    append_uint(out, base::saturating_cast<std::uint64_t>(std::fabs(x)));
+    base::append_unsigned(out, base::saturating_cast<std::uint64_t>(std::fabs(x)));
     return;
   }
   std::string general = core::number_to_general_text(x);
@@ -89,15 +89,6 @@ void append_sheet_prefix(std::string& out, const RefSheet& sheet) {
   }
 }
 
-void append_uint(std::string& out, std::uint64_t v) {
-  char buf[24];
-  int n = 0;
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) out.push_back(buf[--n]);
-}
 
 void append_column_letters(std::string& out, std::uint32_t col) {
   char buf[8];
@@ -112,7 +103,7 @@ void append_column_letters(std::string& out, std::uint32_t col) {
 
 void append_a1_row(std::string& out, std::uint32_t row, bool abs) {
   if (abs) out.push_back('$');
-  append_uint(out, std::uint64_t{row} + 1);
+  base::append_unsigned(out, std::uint64_t{row} + 1);
 }
 
 void append_a1_col(std::string& out, std::uint32_t col, bool abs) {
@@ -124,15 +115,15 @@ void append_axis_r1c1(std::string& out, char letter, std::uint32_t v, std::uint3
                       bool abs) {
   out.push_back(letter);
   if (abs) {
-    append_uint(out, std::uint64_t{v} + 1);
+    base::append_unsigned(out, std::uint64_t{v} + 1);
   } else if (v != base) {
     std::int64_t d = std::int64_t{v} - std::int64_t{base};
     out.push_back('[');
     if (d < 0) {
       out.push_back('-');
-      append_uint(out, static_cast<std::uint64_t>(-d));
+      base::append_unsigned(out, static_cast<std::uint64_t>(-d));
     } else {
-      append_uint(out, static_cast<std::uint64_t>(d));
+      base::append_unsigned(out, static_cast<std::uint64_t>(d));
     }
     out.push_back(']');
   }

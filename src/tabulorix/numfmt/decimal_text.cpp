@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/debug_text.h"
 #include "base/decimal.h"
 #include "tabulorix/core/general_text.h"
 
@@ -30,15 +31,6 @@ std::int32_t read_exponent(std::string_view s) {
   return static_cast<std::int32_t>(neg ? -v : v);
 }
 
-void append_unsigned(std::string& out, std::uint64_t v) {
-  char buf[24];
-  int n = 0;
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) out.push_back(buf[--n]);
-}
 
 // True when x equals the 16-digit decimal d16 x 10^(e-15) exactly. That decimal is N x 10^j with
 // N odd (it ends in 5), so it is a double only when its odd part N x 5^j (j >= 0), or N / 5^-j
@@ -221,7 +213,7 @@ std::optional<std::string> format_general_number(double x, unsigned width) {
     text.push_back('E');
     text.push_back(exp10 < 0 ? '-' : '+');
     if (mag < 10) text.push_back('0');
-    append_unsigned(text, mag);
+    base::append_unsigned(text, mag);
     if (text.size() <= w) return text;
   }
   return std::nullopt;

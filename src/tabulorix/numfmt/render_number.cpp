@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "base/debug_text.h"
 #include "base/decimal.h"
 #include "base/saturating.h"
 #include "base/utf8.h"
@@ -29,15 +30,6 @@ struct TokenOutput {
 
 using Outputs = absl::InlinedVector<TokenOutput, 32>;
 
-void append_unsigned(std::string& out, std::uint64_t v) {
-  char buf[24];
-  int n = 0;
-  do {
-    buf[n++] = static_cast<char>('0' + v % 10);
-    v /= 10;
-  } while (v != 0);
-  while (n > 0) out.push_back(buf[--n]);
-}
 
 char32_t placeholder(std::span<const FormatToken> tokens, std::uint32_t i) {
   return tokens[i].is(FormatTokenKind::Digit) ? tokens[i].ch : U'0';
@@ -108,7 +100,7 @@ bool render_plain(const FormatSection& sec, double m, Outputs& outs, ScratchText
     const FormatToken& et = tokens[*layout.exponent];
     const std::string_view sign = k < 0 ? "-" : (et.plus ? "+" : "");
     std::string digits;
-    append_unsigned(digits, k < 0 ? std::uint64_t(-std::int64_t(k)) : std::uint64_t(k));
+    base::append_unsigned(digits, k < 0 ? std::uint64_t(-std::int64_t(k)) : std::uint64_t(k));
     if (layout.exponent_digits.empty()) {
       const auto start = std::uint32_t(scratch.size());
       scratch.append(et.upper ? "E" : "e");
@@ -166,17 +158,17 @@ void render_fraction(const FormatSection& sec, double m, Outputs& outs, ScratchT
     if (af.numerator >= 1'000'000'000'000'000ULL) {
       fixed_point_digits(static_cast<double>(af.numerator), 0, num, unused);
     } else {
-      append_unsigned(num, af.numerator);
+      base::append_unsigned(num, af.numerator);
     }
     place_integer_digits(tokens, fl->numerator, num, false, true, scratch, spans);
     spans[fl->slash] = write(scratch, "/");
     if (fl->fixed_denominator) {
       std::string den;
-      append_unsigned(den, *fl->fixed_denominator);
+      base::append_unsigned(den, *fl->fixed_denominator);
       spans[fl->slash + 1] = write(scratch, den);
     } else {
       std::string den;
-      append_unsigned(den, af.denominator);
+      base::append_unsigned(den, af.denominator);
       const auto zeros = static_cast<std::size_t>(
           std::count_if(fl->denominator.begin(), fl->denominator.end(),
                         [&](std::uint32_t i) { return placeholder(tokens, i) == U'0'; }));

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 
+#include "base/debug_text.h"
 #include "base/saturating.h"
 #include "base/utf8.h"
 #include "vexil/cfb/detail/le.h"
@@ -246,41 +247,7 @@ Result<void> cfb_build_tree(std::vector<CfbEntry>& entries) {
 
 }  // namespace
 
-std::string cfb_quote_name(std::string_view text) {
-  std::string out = "\"";
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t start = i;
-    char32_t c = base::utf8_next(text, i);
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case 0:
-        out += "\\0";
-        break;
-      default:
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-          out += fmt::format("\\u{{{:x}}}", static_cast<std::uint32_t>(c));
-        else
-          out.append(text.substr(start, i - start));
-    }
-  }
-  out += '"';
-  return out;
-}
+std::string cfb_quote_name(std::string_view text) { return base::debug_quoted(text); }
 
 std::string format_cfb_error(const CfbError& error) {
   switch (error.kind) {
