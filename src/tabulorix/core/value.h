@@ -76,7 +76,7 @@ class Value {
   static Value array(base::Arc<Array> a) noexcept;
 
   Value(const Value& o) noexcept : kind_(o.kind_), payload_(o.payload_), word_(o.word_) {
-    retain();
+    if (is_shared()) retain();
   }
   Value(Value&& o) noexcept : kind_(o.kind_), payload_(o.payload_), word_(o.word_) {
     o.kind_ = ValueKind::Empty;
@@ -93,7 +93,10 @@ class Value {
     swap(tmp);
     return *this;
   }
-  ~Value() { release(); }
+  // Only texts and arrays own storage; the test stays inline so plain values cost nothing.
+  ~Value() {
+    if (is_shared()) release();
+  }
   void swap(Value& o) noexcept {
     std::swap(kind_, o.kind_);
     std::swap(payload_, o.payload_);
@@ -122,6 +125,7 @@ class Value {
 
  private:
   Value(ValueKind k, std::uint8_t p) noexcept : kind_(k), payload_(p) {}
+  bool is_shared() const noexcept { return kind_ == ValueKind::Text || kind_ == ValueKind::Array; }
   void retain() const noexcept;
   void release() noexcept;
   static void release_array(base::Arc<Array> arc) noexcept;

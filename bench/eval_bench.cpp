@@ -1,0 +1,89 @@
+// Evaluator throughput: nodes per second over arithmetic chains and nested operators, lifted
+// calls over a 1,000,000-cell array, and round_decimal.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "tabulorix/calc/eval/constant_host.h"
+#include "tabulorix/calc/eval/eval.h"
+#include "tabulorix/formula/parser.h"
+#include "tabulorix/functions/args.h"
+#include "tabulorix/functions/calling.h"
+#include "tabulorix/model/workbook.h"
+
+namespace {
+
+using namespace tabulorix;
+
+// `nodes`: the tree's nodes, operators included.
+void eval_formula(benchmark::State& state, const std::string& text, std::int64_t nodes) {
+  calc::ConstantHost host(model::new_workbook());
+  auto tree = formula::parse_formula(text);
+  if (!tree) {
+    state.SkipWithError("formula does not parse");
+    return;
+  }
+  for (auto _ : state) {
+    calc::EvalContext ctx(host, 0, 0, 0);
+    core::Value v;
+    calc::eval_to_value(v, ctx, *tree);
+    benchmark::DoNotOptimize(v);
+  }
+  state.counters["nodes/s"] =
+      benchmark::Counter(double(nodes), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_ArithmeticChain(benchmark::State& state) {
+  // 1+2*3-4/5+... : a left chain of 1,000 operands, half of them products.
+  std::string text = "1";
+  for (int i = 2; i <= 1000; ++i) text += (i % 2 ? "+" : "*") + std::to_string(i % 7 + 1);
+  eval_formula(state, text, 1999);
+}
+BENCHMARK(BM_ArithmeticChain);
+
+void BM_NestedNegation(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 100; ++i) text += "-(";
+  text += "1";
+  for (int i = 0; i < 100; ++i) text += ")";
+  eval_formula(state, text, 201);
+}
+BENCHMARK(BM_NestedNegation);
+
+void add_one(core::Value& out, std::span<const functions::FunctionArg> args, std::size_t n,
+             functions::FunctionCallContext&) {
+  auto x = functions::arg_number(args, n, 0);
+  functions::store_result(out, x ? functions::ScalarResult(core::Value::number(*x + 1))
+                                 : functions::ScalarResult(functions::ErrorMarker{x.error()}));
+}
+
+void BM_LiftedCallOverMillionCells(benchmark::State& state) {
+  functions::FunctionSpec spec;
+  spec.name = "ADDONE";
+  spec.arg_kinds = {functions::kScalar};
+  spec.implementation = add_one;
+  std::vector<core::Value> cells(1'000'000);
+  for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = core::Value::number(double(i));
+  core::Value array = core::Value::array(*core::array_from_values(1000, 1000, std::move(cells)));
+  std::vector<functions::FunctionArg> args{{array}};
+  functions::PlainCallContext ctx;
+  for (auto _ : state) {
+    core::Value out;
+    functions::call_function_lifted(out, spec, args, 1, ctx);
+    benchmark::DoNotOptimize(out);
+  }
+  state.counters["cells/s"] =
+      benchmark::Counter(1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_LiftedCallOverMillionCells)->Unit(benchmark::kMillisecond);
+
+void BM_RoundDecimal(benchmark::State& state) {
+  double x = 2.675;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(functions::round_decimal(x, 2));
+    x += 0.001;
+  }
+}
+BENCHMARK(BM_RoundDecimal);
+
+}  // namespace

@@ -1,0 +1,44 @@
+#pragma once
+// The eleven family catalogues the registry joins, in registry order, and the family services
+// the evaluator and the calling convention use. Families not yet built answer with empty lists
+// (pending_families.cpp); each family defines its own builder when it lands.
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <vector>
+
+#include "tabulorix/core/value.h"
+#include "tabulorix/functions/function_spec.h"
+
+namespace tabulorix::functions {
+
+std::vector<FunctionSpec> math_function_specs();           // 1: SUM ... MINIFS
+std::vector<FunctionSpec> statistical_function_specs();    // 2: AVERAGE ... GAUSS
+std::vector<FunctionSpec> forecast_function_specs();       // 3: FORECAST.ETS ...
+std::vector<FunctionSpec> text_function_specs();           // 4: CONCATENATE ... PHONETIC
+std::vector<FunctionSpec> date_function_specs();           // 5: DATE ... YEARFRAC
+std::vector<FunctionSpec> lookup_function_specs();         // 6: VLOOKUP ... ADDRESS
+std::vector<FunctionSpec> dynamic_array_function_specs();  // 7: FILTER ... PIVOTBY
+std::vector<FunctionSpec> financial_function_specs();      // 8: PMT ... EUROCONVERT
+std::vector<FunctionSpec> information_function_specs();    // 9: ISBLANK ... CUBEVALUE
+std::vector<FunctionSpec> engineering_function_specs();    // 10: BIN2DEC ... BESSELK
+std::vector<FunctionSpec> database_function_specs();       // 11: DSUM ... DVARP
+
+// Statistics family: the aggregate of SUBTOTAL (1..11, 101..111 as 1..11) and AGGREGATE (1..19).
+core::Value subtotal_value(std::uint32_t function_number, std::span<const core::Value> values);
+core::Value aggregate_value(std::uint32_t function_number, std::span<const core::Value> values,
+                            const core::Value& k);
+
+// Financial family: the six CUMIPMT / CUMPRINC arguments read and checked.
+struct CumulativePaymentArgs {
+  double rate = 0;
+  double nper = 0;
+  double pv = 0;
+  double start_period = 0;
+  double end_period = 0;
+  double type = 0;
+};
+std::expected<CumulativePaymentArgs, core::ErrorKind> cumulative_payment_args(
+    std::span<const FunctionArg> args, std::size_t count);
+
+}  // namespace tabulorix::functions
