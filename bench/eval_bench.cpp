@@ -58,10 +58,10 @@ void add_one(core::Value& out, std::span<const functions::FunctionArg> args, std
 }
 
 void BM_LiftedCallOverMillionCells(benchmark::State& state) {
-  functions::FunctionSpec spec;
-  spec.name = "ADDONE";
-  spec.arg_kinds = {functions::kScalar};
-  spec.implementation = add_one;
+  functions::FunctionSpec fn_spec;
+  fn_spec.name = "ADDONE";
+  fn_spec.arg_kinds = {functions::kScalar};
+  fn_spec.implementation = add_one;
   std::vector<core::Value> cells(1'000'000);
   for (std::size_t i = 0; i < cells.size(); ++i) cells[i] = core::Value::number(double(i));
   core::Value array = core::Value::array(*core::array_from_values(1000, 1000, std::move(cells)));
@@ -69,7 +69,7 @@ void BM_LiftedCallOverMillionCells(benchmark::State& state) {
   functions::PlainCallContext ctx;
   for (auto _ : state) {
     core::Value out;
-    functions::call_function_lifted(out, spec, args, 1, ctx);
+    functions::call_function_lifted(out, fn_spec, args, 1, ctx);
     benchmark::DoNotOptimize(out);
   }
   state.counters["cells/s"] =

@@ -37,11 +37,11 @@ WorkKind work_kind(std::string_view name) noexcept {
   return WorkKind::None;
 }
 
-std::uint64_t work_per_call(const FunctionSpec& spec, std::span<const FunctionArg> args) {
-  WorkKind kind = work_kind(spec.name);
+std::uint64_t work_per_call(const FunctionSpec& fn_spec, std::span<const FunctionArg> args) {
+  WorkKind kind = work_kind(fn_spec.name);
   if (kind == WorkKind::None) return 0;
   std::uint64_t w = 0;
-  bool third_capped = spec.name == "SUMIF" || spec.name == "AVERAGEIF";
+  bool third_capped = fn_spec.name == "SUMIF" || fn_spec.name == "AVERAGEIF";
   std::uint64_t first_cells = 0;
   bool first_is_array = !args.empty() && args[0].value.is_array();
   if (first_is_array) {
@@ -49,7 +49,7 @@ std::uint64_t work_per_call(const FunctionSpec& spec, std::span<const FunctionAr
     first_cells = base::saturating_mul<std::uint64_t>(a.rows, a.cols);
   }
   for (std::size_t i = 0; i < args.size(); ++i) {
-    if (repeating_entry(spec.arg_kinds, i) != kWhole || !args[i].value.is_array()) continue;
+    if (repeating_entry(fn_spec.arg_kinds, i) != kWhole || !args[i].value.is_array()) continue;
     const auto& a = args[i].value.as_array();
     if (kind == WorkKind::Lookup) {
       w = std::max<std::uint64_t>(w, std::max(a.rows, a.cols));
@@ -88,33 +88,33 @@ void lift_element_args(std::span<const Lifted> lifted, std::span<const FunctionA
 
 }  // namespace
 
-void invoke_with_count_check(Value& out, const FunctionSpec& spec,
+void invoke_with_count_check(Value& out, const FunctionSpec& fn_spec,
                              std::span<const FunctionArg> args, std::size_t count,
                              FunctionCallContext& context) {
-  if (count > kMaxCallArguments || count < spec.min_args || count > spec.max_args) {
+  if (count > kMaxCallArguments || count < fn_spec.min_args || count > fn_spec.max_args) {
     out = Value::error(ErrorKind::Value);
     return;
   }
-  call_function_lifted(out, spec, args, count, context);
+  call_function_lifted(out, fn_spec, args, count, context);
 }
 
-void call_function_lifted(Value& out, const FunctionSpec& spec, std::span<const FunctionArg> args,
+void call_function_lifted(Value& out, const FunctionSpec& fn_spec, std::span<const FunctionArg> args,
                           std::size_t count, FunctionCallContext& context) {
   count = std::min(count, args.size());
   args = args.first(count);
 
   // Multi-cell ranges at refused parameters become #VALUE! before anything else.
   ArgBuffer refused;
-  if (!spec.range_refused.empty() && count > 0) {
+  if (!fn_spec.range_refused.empty() && count > 0) {
     bool any = false;
     for (std::size_t i = 0; i < count && !any; ++i) {
-      any = args[i].from_reference && repeating_entry(spec.range_refused, i) == 1 &&
+      any = args[i].from_reference && repeating_entry(fn_spec.range_refused, i) == 1 &&
             is_multi_cell_array(args[i].value);
     }
     if (any) {
       refused.assign(args.begin(), args.end());
       for (std::size_t i = 0; i < count; ++i) {
-        if (refused[i].from_reference && repeating_entry(spec.range_refused, i) == 1 &&
+        if (refused[i].from_reference && repeating_entry(fn_spec.range_refused, i) == 1 &&
             is_multi_cell_array(refused[i].value)) {
           refused[i] = FunctionArg{Value::error(ErrorKind::Value), false, false};
         }
@@ -124,15 +124,15 @@ void call_function_lifted(Value& out, const FunctionSpec& spec, std::span<const 
   }
 
   absl::InlinedVector<Lifted, 4> lifted;
-  if (!spec.arg_kinds.empty()) {
+  if (!fn_spec.arg_kinds.empty()) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (repeating_entry(spec.arg_kinds, i) == kScalar && args[i].value.is_array()) {
+      if (repeating_entry(fn_spec.arg_kinds, i) == kScalar && args[i].value.is_array()) {
         lifted.push_back({i, &args[i].value.as_array()});
       }
     }
   }
   if (lifted.empty()) {
-    spec.implementation(out, args, count, context);
+    fn_spec.implementation(out, args, count, context);
     return;
   }
 
@@ -143,7 +143,7 @@ void call_function_lifted(Value& out, const FunctionSpec& spec, std::span<const 
     cols = std::max(cols, l.array->cols);
   }
   auto cells = base::checked_mul<std::uint64_t>(rows, cols);
-  std::uint64_t w = std::max<std::uint64_t>(work_per_call(spec, args), 1);
+  std::uint64_t w = std::max<std::uint64_t>(work_per_call(fn_spec, args), 1);
   std::uint64_t work = cells ? base::saturating_mul<std::uint64_t>(*cells, w) : UINT64_MAX;
   if (!cells || *cells > kMaxLiftedCells || work > kMaxLiftedWork) {
     out = Value::error(ErrorKind::Num);
@@ -152,7 +152,7 @@ void call_function_lifted(Value& out, const FunctionSpec& spec, std::span<const 
 
   ArgBuffer element(args.begin(), args.end());
 
-  if (spec.name == "CUMIPMT" || spec.name == "CUMPRINC") {
+  if (fn_spec.name == "CUMIPMT" || fn_spec.name == "CUMPRINC") {
     for (std::size_t r = 0; r < rows; ++r) {
       for (std::size_t c = 0; c < cols; ++c) {
         lift_element_args(lifted, args, r, c, element);
@@ -183,7 +183,7 @@ void call_function_lifted(Value& out, const FunctionSpec& spec, std::span<const 
     for (std::size_t c = 0; c < cols; ++c) {
       lift_element_args(lifted, args, r, c, element);
       one = Value();
-      spec.implementation(one, std::span<const FunctionArg>(element.data(), element.size()), count,
+      fn_spec.implementation(one, std::span<const FunctionArg>(element.data(), element.size()), count,
                           context);
       if (one.is_array()) {
         const auto& a = one.as_array();

@@ -65,12 +65,12 @@ FunctionRegistry FunctionRegistry::from_catalogues(
   for (const auto& c : catalogues) total += c.size();
   reg.specs_.reserve(total);
   for (auto& c : catalogues) {
-    for (auto& spec : c) reg.specs_.push_back(std::move(spec));
+    for (auto& fn_spec : c) reg.specs_.push_back(std::move(fn_spec));
   }
-  for (auto& spec : reg.specs_) {
+  for (auto& fn_spec : reg.specs_) {
     for (const auto& list : kRangeRefusedLists) {
-      if (list_contains(list.names, spec.name)) {
-        spec.range_refused.assign(list.refused.begin(), list.refused.end());
+      if (list_contains(list.names, fn_spec.name)) {
+        fn_spec.range_refused.assign(list.refused.begin(), list.refused.end());
         break;
       }
     }

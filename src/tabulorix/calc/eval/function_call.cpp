@@ -215,8 +215,8 @@ class ScratchLease {
 
 TBX_NOINLINE const functions::FunctionSpec* find_function(EvalContext& ctx, std::string_view name) {
   const functions::FunctionRegistry& registry = ctx.functions();
-  const functions::FunctionSpec* spec = registry.find_exact(name);
-  return spec ? spec : registry.lookup(name);
+  const functions::FunctionSpec* fn_spec = registry.find_exact(name);
+  return fn_spec ? fn_spec : registry.lookup(name);
 }
 
 // A name the registry lacks may hold a lambda (a local or a defined name).
@@ -234,17 +234,17 @@ TBX_NOINLINE void call_name_as_lambda(EvalResult& out, EvalContext& ctx, std::st
   }
 }
 
-TBX_NOINLINE void begin_call(CallScratch& s, EvalContext& ctx, const functions::FunctionSpec& spec,
+TBX_NOINLINE void begin_call(CallScratch& s, EvalContext& ctx, const functions::FunctionSpec& fn_spec,
                              std::size_t count) {
   s.call.reset(ctx);
   s.list.assign(count, FunctionArg{});
   s.first_shape.reset();
   s.charge = 0;
-  const std::string_view name = spec.name;
+  const std::string_view name = fn_spec.name;
   s.attach_index_2 = name == "GROUPBY";
   s.attach_index_3 = name == "PIVOTBY";
   s.reshape_third = count == 3 && (name == "SUMIF" || name == "AVERAGEIF");
-  s.database = spec.category == functions::FunctionCategory::Database;
+  s.database = fn_spec.category == functions::FunctionCategory::Database;
 }
 
 // Turns the evaluated argument i (in s.result) into its FunctionArg.
@@ -278,7 +278,7 @@ TBX_NOINLINE void take_argument(CallScratch& s, EvalContext& ctx, std::size_t i,
 }
 
 TBX_NOINLINE void finish_call(EvalResult& out, CallScratch& s, EvalContext& ctx,
-                              const functions::FunctionSpec& spec, std::size_t count) {
+                              const functions::FunctionSpec& fn_spec, std::size_t count) {
   if (!charge_steps(ctx, s.charge)) {
     out = EvalResult::error(ErrorKind::Calc);
     return;
@@ -288,7 +288,7 @@ TBX_NOINLINE void finish_call(EvalResult& out, CallScratch& s, EvalContext& ctx,
     return;
   }
   Value result;
-  functions::call_function_lifted(result, spec, std::span<const FunctionArg>(s.list.data(), count),
+  functions::call_function_lifted(result, fn_spec, std::span<const FunctionArg>(s.list.data(), count),
                                   count, s.call);
   const bool had_criteria_area = s.call.has_criteria_area();
   s.list.clear();  // release argument values now, not at the next call
@@ -331,23 +331,23 @@ void eval_function_call(EvalResult& out, EvalContext& ctx, std::string_view name
 
 void invoke_named_function(EvalResult& out, EvalContext& ctx, std::string_view name,
                            SpecialArgs args) {
-  const functions::FunctionSpec* spec = find_function(ctx, name);
-  if (!spec) return call_name_as_lambda(out, ctx, name, args);
+  const functions::FunctionSpec* fn_spec = find_function(ctx, name);
+  if (!fn_spec) return call_name_as_lambda(out, ctx, name, args);
   const std::size_t count = args.size();
-  if (count < spec->min_args || count > spec->max_args) {
+  if (count < fn_spec->min_args || count > fn_spec->max_args) {
     out = EvalResult::error(ErrorKind::Value);
     return;
   }
-  if (auto m = sum_fast_path_mode(spec->name)) return eval_sum_fast_path(out, ctx, *m, args);
+  if (auto m = sum_fast_path_mode(fn_spec->name)) return eval_sum_fast_path(out, ctx, *m, args);
 
   ScratchLease lease(ctx);
   CallScratch& s = lease.get();
-  begin_call(s, ctx, *spec, count);
+  begin_call(s, ctx, *fn_spec, count);
   for (std::size_t i = 0; i < count; ++i) {
     eval_expr(s.result, ctx, *args[i]);
     take_argument(s, ctx, i, args[i]->is<formula::MissingNode>());
   }
-  finish_call(out, s, ctx, *spec, count);
+  finish_call(out, s, ctx, *fn_spec, count);
 }
 
 std::uint8_t EvalCallContext::date_system() const { return workbook_date_system(*ctx_); }

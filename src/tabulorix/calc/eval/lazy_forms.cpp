@@ -43,8 +43,8 @@ Value scalar_argument(EvalContext& ctx, const formula::ExprBox& arg) {
 // Evaluated here rather than inline so the recursive path of the other forms keeps a small frame.
 [[gnu::noinline]] void choose_over_array(EvalResult& out, EvalContext& ctx, SpecialArgs args,
                                          Value index) {
-  const functions::FunctionSpec* spec = ctx.functions().lookup("CHOOSE");
-  if (!spec) {
+  const functions::FunctionSpec* fn_spec = ctx.functions().lookup("CHOOSE");
+  if (!fn_spec) {
     out = Value::error(ErrorKind::Name);
     return;
   }
@@ -54,7 +54,7 @@ Value scalar_argument(EvalContext& ctx, const formula::ExprBox& arg) {
   EvalCallContext call(ctx);
   Value result;
   functions::invoke_with_count_check(
-      result, *spec, std::span<const functions::FunctionArg>(list.data(), list.size()), list.size(),
+      result, *fn_spec, std::span<const functions::FunctionArg>(list.data(), list.size()), list.size(),
       call);
   out = std::move(result);
 }

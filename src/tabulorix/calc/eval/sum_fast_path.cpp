@@ -33,13 +33,13 @@ bool is_large_area(const Area& a) noexcept {
 // The registry's answer for one argument, or the outcome that ends the call.
 std::expected<double, Value> call_registry(EvalContext& ctx, std::string_view name,
                                            const Value& value, bool from_reference) {
-  const functions::FunctionSpec* spec = ctx.functions().find_exact(name);
-  if (!spec || spec->min_args > 1 || spec->max_args == 0)
+  const functions::FunctionSpec* fn_spec = ctx.functions().find_exact(name);
+  if (!fn_spec || fn_spec->min_args > 1 || fn_spec->max_args == 0)
     return std::unexpected(Value::error(ErrorKind::Value));
   functions::FunctionArg arg{value, from_reference, false};
   EvalCallContext call(ctx);
   Value result;
-  functions::call_function_lifted(result, *spec, std::span<const functions::FunctionArg>(&arg, 1),
+  functions::call_function_lifted(result, *fn_spec, std::span<const functions::FunctionArg>(&arg, 1),
                                   1, call);
   if (!result.is_number()) return std::unexpected(std::move(result));
   return result.as_number();

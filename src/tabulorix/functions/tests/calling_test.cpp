@@ -64,10 +64,10 @@ std::string shown(const Value& v) {
   return s + "}";
 }
 
-std::string call(const FunctionSpec& spec, std::vector<FunctionArg> args) {
+std::string call(const FunctionSpec& fn_spec, std::vector<FunctionArg> args) {
   PlainCallContext ctx;
   Value out;
-  invoke_with_count_check(out, spec, args, args.size(), ctx);
+  invoke_with_count_check(out, fn_spec, args, args.size(), ctx);
   return shown(out);
 }
 
@@ -75,7 +75,7 @@ TEST(CallFunctionLifted, LiftsScalarParameters) {
   FunctionSpec f = make("F", {1}, show_args);
   FunctionSpec g = make("G", {1, 0}, show_args);
   const struct {
-    const FunctionSpec* spec;
+    const FunctionSpec* fn_spec;
     std::vector<FunctionArg> args;
     const char* expected;
   } cases[] = {
@@ -89,7 +89,7 @@ TEST(CallFunctionLifted, LiftsScalarParameters) {
       {&f, {{row({Value()})}, {Value()}}, "e"},           // lifted Empty is never omitted
       {&f, {{row({row({num(8), num(9)})})}}, "8"},        // nested arrays give their first
   };
-  for (const auto& c : cases) EXPECT_EQ(call(*c.spec, c.args), c.expected) << c.expected;
+  for (const auto& c : cases) EXPECT_EQ(call(*c.fn_spec, c.args), c.expected) << c.expected;
 
   g_calls = 0;
   FunctionArg empty{Value::array(core::Array{0, 0, {}})};

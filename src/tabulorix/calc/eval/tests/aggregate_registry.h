@@ -26,9 +26,9 @@ inline Value test_aggregate(std::uint32_t fn, std::span<const Value> values, con
 inline const functions::FunctionRegistry& aggregate_registry() {
   static const functions::FunctionRegistry reg = [] {
     using functions::kUnboundedArgs;
-    std::vector<FunctionSpec> math = {spec("SUM", {0}, 1, kUnboundedArgs, impl_sum),
-                                      spec("COUNT", {0}, 1, kUnboundedArgs, impl_count),
-                                      spec("AVERAGE", {0}, 1, kUnboundedArgs, impl_sum)};
+    std::vector<FunctionSpec> math = {fn_spec("SUM", {0}, 1, kUnboundedArgs, impl_sum),
+                                      fn_spec("COUNT", {0}, 1, kUnboundedArgs, impl_count),
+                                      fn_spec("AVERAGE", {0}, 1, kUnboundedArgs, impl_sum)};
     return functions::FunctionRegistry::from_catalogues(
         {std::move(math)}, functions::FamilyServices{&test_subtotal, &test_aggregate});
   }();

@@ -134,7 +134,7 @@ inline Value test_subtotal(std::uint32_t fn, std::span<const Value> values) {
   return Value::number(s);
 }
 
-inline FunctionSpec spec(std::string_view name, std::vector<std::uint8_t> kinds,
+inline FunctionSpec fn_spec(std::string_view name, std::vector<std::uint8_t> kinds,
                          std::uint32_t min_args, std::uint32_t max_args,
                          functions::FunctionImpl impl,
                          functions::FunctionCategory cat = functions::FunctionCategory::MathTrig) {
@@ -151,16 +151,16 @@ inline FunctionSpec spec(std::string_view name, std::vector<std::uint8_t> kinds,
 inline const functions::FunctionRegistry& test_registry() {
   static const functions::FunctionRegistry reg = [] {
     using functions::kUnboundedArgs;
-    std::vector<FunctionSpec> math = {spec("SUM", {0}, 1, kUnboundedArgs, impl_sum),
-                                      spec("COUNT", {0}, 1, kUnboundedArgs, impl_count),
-                                      spec("SUMIF", {0}, 2, 3, impl_probe),
-                                      spec("PROBE", {0}, 0, kUnboundedArgs, impl_probe)};
-    std::vector<FunctionSpec> text = {spec("LEN", {1}, 1, 1, impl_len)};
-    std::vector<FunctionSpec> lookup = {spec("XMATCH", {1, 0}, 2, 4, impl_xmatch)};
-    std::vector<FunctionSpec> dynamic = {spec("GROUPBY", {0}, 3, 3, impl_lambda_probe)};
-    std::vector<FunctionSpec> info = {spec("CHOOSE", {1, 0}, 2, kUnboundedArgs, impl_choose)};
+    std::vector<FunctionSpec> math = {fn_spec("SUM", {0}, 1, kUnboundedArgs, impl_sum),
+                                      fn_spec("COUNT", {0}, 1, kUnboundedArgs, impl_count),
+                                      fn_spec("SUMIF", {0}, 2, 3, impl_probe),
+                                      fn_spec("PROBE", {0}, 0, kUnboundedArgs, impl_probe)};
+    std::vector<FunctionSpec> text = {fn_spec("LEN", {1}, 1, 1, impl_len)};
+    std::vector<FunctionSpec> lookup = {fn_spec("XMATCH", {1, 0}, 2, 4, impl_xmatch)};
+    std::vector<FunctionSpec> dynamic = {fn_spec("GROUPBY", {0}, 3, 3, impl_lambda_probe)};
+    std::vector<FunctionSpec> info = {fn_spec("CHOOSE", {1, 0}, 2, kUnboundedArgs, impl_choose)};
     std::vector<FunctionSpec> db = {
-        spec("DPROBE", {0}, 3, 4, impl_dprobe, functions::FunctionCategory::Database)};
+        fn_spec("DPROBE", {0}, 3, 4, impl_dprobe, functions::FunctionCategory::Database)};
     return functions::FunctionRegistry::from_catalogues(
         {std::move(math), std::move(text), std::move(lookup), std::move(dynamic), std::move(info),
          std::move(db)},

@@ -148,9 +148,9 @@ TEST_F(LambdaForms, GroupingFunctionArgument) {
                       (call.has_lambda() ? " +lambda" : ""));
   };
   static const functions::FunctionRegistry reg = functions::FunctionRegistry::from_catalogues(
-      {{spec("SUM", {0}, 1, functions::kUnboundedArgs, impl_sum)},
-       {spec("GROUPBY", {0}, 3, 4, show, functions::FunctionCategory::Lookup),
-        spec("PIVOTBY", {0}, 4, 4, show, functions::FunctionCategory::Lookup)}},
+      {{fn_spec("SUM", {0}, 1, functions::kUnboundedArgs, impl_sum)},
+       {fn_spec("GROUPBY", {0}, 3, 4, show, functions::FunctionCategory::Lookup),
+        fn_spec("PIVOTBY", {0}, 4, 4, show, functions::FunctionCategory::Lookup)}},
       functions::FamilyServices{});
   EvalContext ctx = context();
   ctx.registry = &reg;
