@@ -1,0 +1,265 @@
+// Recalculation over the generated shapes of `tabulorix-dev calc` (calc_shapes.h): full
+// recalculation (formulas/s, peak RSS), a chain against independent formulas of the same size
+// (both linear), a running total, a one-cell edit with a tiny closure in every shape, and 10,000
+// spill anchors of which one edit blocks and the next unblocks one. As a rough peer figure, the
+// same shapes written as .xlsx (python3-openpyxl) are converted to CSV by LibreOffice and, when
+// installed, Gnumeric's ssconvert --recalc; their times include starting the program.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "calc_shapes.h"
+#include "tabulorix/calc/eval/eval_thread.h"
+#include "tabulorix/calc/recalc/recalc.h"
+#include "tabulorix/core/input.h"
+#include "tabulorix/functions/args.h"
+#include "tabulorix/functions/registry.h"
+#include "tabulorix/model/sheet_access.h"
+
+namespace {
+
+using namespace tabulorix;
+
+// SUM and SEQUENCE for the shapes that need them, while the function families are not all in
+// the process-wide registry.
+void impl_sum(core::Value& out, std::span<const functions::FunctionArg> args, std::size_t n,
+              functions::FunctionCallContext&) {
+  auto nums = functions::arg_numbers(args, n);
+  if (!nums) return functions::store_result(out, functions::ErrorMarker{nums.error()});
+  double s = 0;
+  for (double x : *nums) s += x;
+  out = core::Value::number(s);
+}
+
+void impl_sequence(core::Value& out, std::span<const functions::FunctionArg> args, std::size_t,
+                   functions::FunctionCallContext&) {
+  auto rows = functions::arg_integer(args, 1, 0);
+  if (!rows || *rows < 1 || *rows > 1'000'000) {
+    out = core::Value::error(core::ErrorKind::Value);
+    return;
+  }
+  std::vector<core::Value> data;
+  for (std::int64_t i = 0; i < *rows; ++i) data.push_back(core::Value::number(double(i + 1)));
+  auto a = core::array_from_values(std::size_t(*rows), 1, std::move(data));
+  out = a ? core::Value::array(std::move(*a)) : core::Value::error(core::ErrorKind::Value);
+}
+
+const functions::FunctionRegistry& registry() {
+  static const functions::FunctionRegistry reg = [] {
+    std::vector<functions::FunctionSpec> fns;
+    for (const functions::FunctionSpec& s : functions::function_registry().specs())
+      fns.push_back(s);
+    auto add = [&](std::string_view name, std::uint32_t max_args, functions::FunctionImpl impl) {
+      if (functions::function_registry().lookup(name)) return;
+      functions::FunctionSpec s;
+      s.name = name;
+      s.arg_kinds = {0};
+      s.min_args = 1;
+      s.max_args = max_args;
+      s.implementation = impl;
+      fns.push_back(std::move(s));
+    };
+    add("SUM", functions::kUnboundedArgs, impl_sum);
+    add("SEQUENCE", 1, impl_sequence);
+    return functions::FunctionRegistry::from_catalogues({std::move(fns)}, {});
+  }();
+  return reg;
+}
+
+bool knows(std::string_view name) { return registry().lookup(name) != nullptr; }
+
+calc::RecalcFunctions functions_for_bench() { return {&registry(), knows}; }
+
+enum Shape { kIndependent, kChain, kRunning, kColumns, kSpills };
+constexpr const char* kShapeNames[] = {"independent", "chain", "running", "columns", "spills"};
+
+const model::Workbook& shape_workbook(Shape shape, std::uint32_t n) {
+  static std::map<std::pair<int, std::uint32_t>, model::Workbook> cache;
+  auto it = cache.find({shape, n});
+  if (it == cache.end())
+    it = cache.emplace(std::pair{int(shape), n}, *dev::generate_shape(kShapeNames[shape], n)).first;
+  return it->second;
+}
+
+double peak_rss_mb() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_maxrss) / 1024.0;
+}
+
+void on_eval_stack(const std::function<void()>& fn) {
+  if (!calc::run_with_eval_stack(fn)) std::abort();
+}
+
+std::uint64_t formula_count(const model::Workbook& wb) {
+  std::uint64_t n = 0;
+  model::cell_store_for_each(
+      wb.sheets[0]->cells,
+      [&](std::uint32_t, std::uint32_t, const model::Cell& c) { n += c.formula ? 1 : 0; });
+  return n;
+}
+
+void BM_FullRecalc(benchmark::State& state) {
+  const Shape shape = static_cast<Shape>(state.range(0));
+  const auto n = static_cast<std::uint32_t>(state.range(1));
+  const model::Workbook& source = shape_workbook(shape, n);
+  const double formulas = double(formula_count(source));
+  for (auto _ : state) {
+    state.PauseTiming();
+    model::Workbook wb = source;
+    calc::RecalcState rs;
+    state.ResumeTiming();
+    on_eval_stack([&] { calc::recalc_all(rs, wb, functions_for_bench()); });
+  }
+  state.SetLabel(std::string(kShapeNames[shape]) + ":" + std::to_string(n));
+  state.counters["formulas"] = formulas;
+  state.counters["formulas/s"] =
+      benchmark::Counter(formulas * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["peak_rss_MB"] = peak_rss_mb();
+}
+BENCHMARK(BM_FullRecalc)
+    ->Args({kIndependent, 1'000'000})
+    ->Args({kIndependent, 100'000})
+    ->Args({kChain, 100'000})
+    ->Args({kRunning, 100'000})
+    ->Args({kColumns, 100'000})
+    ->Args({kSpills, 10'000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
+
+// One edit whose closure is one or two cells, timed as recalc_after_edit (closure and passes).
+struct OneCellEdit {
+  const char* cell;
+  const char* input;
+};
+OneCellEdit edit_for(Shape shape) {
+  switch (shape) {
+    case kIndependent:
+      return {"C500", "=B500+A500+0"};
+    case kChain:
+      return {"A1", "=A2+2"};
+    case kRunning:
+      return {"A100000", "7"};
+    case kColumns:
+      return {"J500", "=I500+2"};
+    case kSpills:
+      return {"B1", "1"};
+  }
+  return {"A1", "1"};
+}
+
+void apply_input(model::Workbook& wb, core::CellRef at, std::string_view input) {
+  model::Sheet& sheet = model::sheet_make_mut(wb, 0);
+  if (input.empty()) {
+    model::remove_cell(sheet, at.row, at.col);
+  } else if (input.front() == '=') {
+    model::Cell cell;
+    cell.formula = model::share_formula(model::formula_from_text(input));
+    model::set_cell(sheet, at.row, at.col, std::move(cell));
+  } else {
+    model::set_cell_value(sheet, at.row, at.col, core::value_from_input_text(input, false).value);
+  }
+}
+
+void BM_OneCellEdit(benchmark::State& state) {
+  const Shape shape = static_cast<Shape>(state.range(0));
+  const auto n = static_cast<std::uint32_t>(state.range(1));
+  model::Workbook wb = shape_workbook(shape, n);
+  calc::RecalcState rs;
+  on_eval_stack([&] { calc::recalc_all(rs, wb, functions_for_bench()); });
+  const OneCellEdit edit = edit_for(shape);
+  const core::CellRef at = *core::parse_cell_a1(edit.cell);
+  const std::vector<calc::CellKey> changed{{0, at.row, at.col}};
+  for (auto _ : state) {
+    state.PauseTiming();
+    apply_input(wb, at, edit.input);
+    state.ResumeTiming();
+    on_eval_stack([&] { calc::recalc_after_edit(rs, wb, changed, functions_for_bench()); });
+  }
+  state.SetLabel(std::string(kShapeNames[shape]) + ":" + std::to_string(n) + " edit " + edit.cell);
+  state.counters["evaluations"] = double(rs.evaluation_count);
+}
+BENCHMARK(BM_OneCellEdit)
+    ->Args({kIndependent, 100'000})
+    ->Args({kChain, 100'000})
+    ->Args({kRunning, 100'000})
+    ->Args({kColumns, 100'000})
+    ->Args({kSpills, 10'000})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+// A constant typed into the area of the last of 10,000 anchors, then cleared: the anchor shows
+// #SPILL!, then spills again.
+void BM_BlockAndUnblockSpill(benchmark::State& state) {
+  model::Workbook wb = shape_workbook(kSpills, 10'000);
+  calc::RecalcState rs;
+  on_eval_stack([&] { calc::recalc_all(rs, wb, functions_for_bench()); });
+  const core::CellRef at{99'995, 0};  // inside A99991:A100000
+  const std::vector<calc::CellKey> changed{{0, at.row, at.col}};
+  for (auto _ : state) {
+    for (const char* input : {"5", ""}) {
+      apply_input(wb, at, input);
+      on_eval_stack([&] { calc::recalc_after_edit(rs, wb, changed, functions_for_bench()); });
+    }
+  }
+  state.counters["spill_errors"] = double(rs.spill_error_cells.size());
+}
+BENCHMARK(BM_BlockAndUnblockSpill)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Runs a shell command; false when it failed.
+bool run(const std::string& command) {
+  return std::system(("(" + command + ") >/dev/null 2>&1").c_str()) == 0;
+}
+
+enum Peer { kLibreOffice, kGnumeric };
+
+void BM_Peer(benchmark::State& state) {
+  const Peer peer = static_cast<Peer>(state.range(0));
+  const Shape shape = static_cast<Shape>(state.range(1));
+  const auto n = static_cast<std::uint32_t>(state.range(2));
+  const char* tool = peer == kLibreOffice ? "soffice" : "ssconvert";
+  if (!run(std::string("command -v ") + tool + " && /usr/bin/python3 -c 'import openpyxl'")) {
+    state.SkipWithError((std::string(tool) + " or python3-openpyxl is not installed").c_str());
+    return;
+  }
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("bench_recalc_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string name = std::string(kShapeNames[shape]) + "_" + std::to_string(n);
+  const std::string xlsx = (dir / (name + ".xlsx")).string();
+  if (!run("/usr/bin/python3 " TBX_RECALC_PEER_SCRIPT " " + std::string(kShapeNames[shape]) + " " +
+           std::to_string(n) + " " + xlsx)) {
+    state.SkipWithError("writing the .xlsx failed");
+    return;
+  }
+  const std::string command =
+      peer == kLibreOffice
+          ? "soffice --headless --calc --convert-to csv --outdir " + dir.string() + " " + xlsx
+          : "ssconvert --recalc " + xlsx + " " + (dir / (name + ".csv")).string();
+  for (auto _ : state)
+    if (!run(command)) state.SkipWithError((std::string(tool) + " failed").c_str());
+  std::filesystem::remove_all(dir);
+  state.SetLabel(std::string(tool) + " " + kShapeNames[shape] + ":" + std::to_string(n));
+}
+BENCHMARK(BM_Peer)
+    ->Args({kLibreOffice, kIndependent, 100'000})
+    ->Args({kLibreOffice, kChain, 100'000})
+    ->Args({kLibreOffice, kRunning, 100'000})
+    ->Args({kGnumeric, kIndependent, 100'000})
+    ->Args({kGnumeric, kChain, 100'000})
+    ->Args({kGnumeric, kRunning, 100'000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,317 @@
+#include "tabulorix/calc/recalc/pass_host.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "tabulorix/calc/recalc/demand.h"
+#include "tabulorix/calc/recalc/detail/sheet_walk.h"
+#include "tabulorix/model/sheet_access.h"
+
+namespace tabulorix::calc {
+namespace {
+
+constexpr std::uint32_t kLastRow = 1'048'575;
+constexpr std::uint32_t kLastCol = 16'383;
+// Up to this many pass spills meeting a read are checked pairwise for overlap.
+constexpr std::size_t kPairwiseSpillCheck = 16;
+
+core::RangeRef to_range(const CellRect& r) {
+  return {{r.start_row, r.start_col}, {r.end_row, r.end_col}};
+}
+
+bool is_formula_cell(const model::Cell& cell) noexcept {
+  return static_cast<bool>(cell.formula) || static_cast<bool>(cell.py);
+}
+
+const model::Sheet* sheet_at(const model::Workbook& wb, std::uint64_t sheet) noexcept {
+  return sheet < wb.sheets.size() ? wb.sheets[sheet].get() : nullptr;
+}
+
+// The area a pass array occupies from its anchor, far corner saturating.
+core::RangeRef array_area(const CellKey& anchor, const core::Array& a) {
+  return {{anchor.row, anchor.col},
+          {detail::saturating_end(anchor.row, a.rows), detail::saturating_end(anchor.col, a.cols)}};
+}
+
+core::Value array_element(const core::Array& a, const CellKey& anchor, std::uint32_t row,
+                          std::uint32_t col) {
+  const std::uint64_t dr = row - anchor.row;
+  const std::uint64_t dc = col - anchor.col;
+  if (dr < a.rows && dc < a.cols) {
+    const std::uint64_t i = dr * a.cols + dc;
+    if (i < a.data.size()) return a.data[i];
+  }
+  return {};
+}
+
+}  // namespace
+
+double next_random(std::uint64_t& state) noexcept {
+  std::uint64_t s = state;
+  s ^= s >> 12;
+  s ^= s << 25;
+  s ^= s >> 27;
+  state = s;
+  return static_cast<double>((s * 0x2545F4914F6CDD1DULL) >> 11) * 0x1p-53;
+}
+
+core::Value stored_cell_value(const model::Workbook& workbook, const CellKey& key) {
+  const model::Sheet* s = sheet_at(workbook, key.sheet);
+  return s ? model::cell_value(*s, key.row, key.col) : core::Value();
+}
+
+PassHost::PassHost(const model::Workbook& workbook, const FormulaCells& cells,
+                   std::uint64_t& rng_state, double now)
+    : formula_cells(cells), workbook_(workbook), rng_state_(rng_state), now_(now) {
+  results.reserve(cells.size());
+  unevaluated.reserve(cells.size());
+  for (const auto& [key, expr] : cells) unevaluated.insert(key);
+  if (workbook.calc.precision_as_displayed) precision_cache.emplace();
+}
+
+void PassHost::attach_precomputed(CellValues values) {
+  for (const auto& [key, value] : values) unevaluated.insert(key);
+  precomputed = std::move(values);
+}
+
+double PassHost::random() { return next_random(rng_state_); }
+
+std::optional<std::uintptr_t> PassHost::stack_base() {
+  if (depth >= 2) return stack_base_address;
+  return std::nullopt;
+}
+
+core::Value PassHost::cell_value(std::uint64_t sheet, std::uint32_t row, std::uint32_t col) {
+  const CellKey key{sheet, row, col};
+  if (unevaluated.contains(key) || results.contains(key)) return demand_value(*this, key);
+  if (!pass_spills.empty()) {
+    const SpillCover cover = spill_anchor_covering(spill_index, sheet, row, col);
+    const core::Array* array = nullptr;
+    CellKey anchor;
+    if (cover.kind == SpillCover::Kind::One) {
+      anchor = {sheet, cover.anchor.row, cover.anchor.col};
+      if (auto it = pass_spills.find(anchor); it != pass_spills.end()) array = it->second.get();
+    } else if (cover.kind == SpillCover::Kind::Ambiguous) {
+      for (auto it = pass_spills.lower_bound(CellKey{sheet, 0, 0});
+           it != pass_spills.end() && it->first.sheet == sheet; ++it) {
+        const core::Array& a = *it->second;
+        const CellKey& k = it->first;
+        if (row >= k.row && col >= k.col && row - k.row < a.rows && col - k.col < a.cols) {
+          anchor = k;
+          array = &a;
+          break;
+        }
+      }
+    }
+    if (array) {
+      if (iterative && tainted.contains(anchor)) taint = true;
+      return array_element(*array, anchor, row, col);
+    }
+  }
+  return stored_cell_value(workbook_, key);
+}
+
+std::optional<core::RangeRef> PassHost::spill_range(std::uint64_t sheet, std::uint32_t row,
+                                                    std::uint32_t col) {
+  const CellKey key{sheet, row, col};
+  const model::Sheet* s = sheet_at(workbook_, sheet);
+  if (unevaluated.contains(key) || results.contains(key)) {
+    demand_value(*this, key);
+    auto it = pass_spills.find(key);
+    if (it == pass_spills.end() || !s) return std::nullopt;
+    const core::RangeRef area = array_area(key, *it->second);
+    if (area.end.row > kLastRow || area.end.col > kLastCol) return std::nullopt;
+    const bool occupied = !detail::walk_stored_cells(
+        s->cells, area, [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+          if (r == row && c == col) return true;
+          return cell.value.is_empty() && !cell.formula;
+        });
+    if (occupied) return std::nullopt;
+    for (const core::RangeRef& m : s->merges)
+      if (detail::rects_intersect(m, area)) return std::nullopt;
+    return area;
+  }
+  if (!s) return std::nullopt;
+  auto it = s->spill_areas.find(core::CellRef{row, col});
+  if (it == s->spill_areas.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<core::RangeRef> PassHost::used_extent(std::uint64_t sheet) {
+  if (auto it = extent_cache.find(sheet); it != extent_cache.end()) return it->second;
+  const model::Sheet* s = sheet_at(workbook_, sheet);
+  std::optional<core::RangeRef> extent = s ? model::sheet_used_range(*s) : std::nullopt;
+  extent_cache.emplace(sheet, extent);
+  return extent;
+}
+
+std::vector<core::Value> PassHost::range_values(std::uint64_t sheet, const CellRect& rect) {
+  const std::uint64_t rows =
+      rect.end_row >= rect.start_row ? std::uint64_t{rect.end_row} - rect.start_row + 1 : 1;
+  const std::uint64_t cols =
+      rect.end_col >= rect.start_col ? std::uint64_t{rect.end_col} - rect.start_col + 1 : 1;
+  std::vector<core::Value> out(rows * cols);
+  const model::Sheet* s = sheet_at(workbook_, sheet);
+  if (!s) return out;
+  const core::RangeRef area = to_range(rect);
+  auto slot = [&](std::uint32_t r, std::uint32_t c) {
+    return std::uint64_t{r - rect.start_row} * cols + (c - rect.start_col);
+  };
+
+  struct Pending {
+    std::uint64_t slot;
+    std::uint32_t row;
+    std::uint32_t col;
+  };
+  std::vector<Pending> formulas;
+  detail::walk_stored_cells(s->cells, area,
+                            [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+                              if (is_formula_cell(cell))
+                                formulas.push_back({slot(r, c), r, c});
+                              else
+                                out[slot(r, c)] = cell.value;
+                              return true;
+                            });
+  detail::walk_spilled_values(*s, area, [&](const core::CellRef& at, const core::Value& v) {
+    core::Value& dst = out[slot(at.row, at.col)];
+    if (dst.is_empty()) dst = v;
+    return true;
+  });
+  // May evaluate other cells and spill into pass_spills; read pass spills only afterwards.
+  for (const Pending& f : formulas) out[f.slot] = cell_value(sheet, f.row, f.col);
+
+  if (pass_spills.empty()) return out;
+  std::vector<core::CellRef> anchors;
+  spill_anchors_in_rect(spill_index, sheet, area, anchors);
+  if (anchors.empty()) return out;
+  if (iterative)
+    for (const core::CellRef& a : anchors)
+      if (tainted.contains(CellKey{sheet, a.row, a.col})) taint = true;
+
+  auto write = [&](const CellKey& anchor, const core::Array& array) {
+    const core::RangeRef sa = array_area(anchor, array);
+    if (!detail::rects_intersect(sa, area)) return;
+    const std::uint32_t r0 = std::max(sa.start.row, area.start.row);
+    const std::uint32_t r1 = std::min(sa.end.row, area.end.row);
+    const std::uint32_t c0 = std::max(sa.start.col, area.start.col);
+    const std::uint32_t c1 = std::min(sa.end.col, area.end.col);
+    for (std::uint32_t r = r0;; ++r) {
+      for (std::uint32_t c = c0;; ++c) {
+        if (r != anchor.row || c != anchor.col)
+          out[slot(r, c)] = array_element(array, anchor, r, c);
+        if (c == c1) break;
+      }
+      if (r == r1) break;
+    }
+  };
+
+  bool overlap = anchors.size() > kPairwiseSpillCheck;
+  if (!overlap) {
+    std::vector<core::RangeRef> clipped;
+    for (const core::CellRef& a : anchors) {
+      auto sa = spill_area_of(spill_index, sheet, a.row, a.col);
+      if (!sa || sa->empty) continue;
+      if (!detail::rects_intersect(sa->rect, area)) continue;
+      core::RangeRef c{
+          {std::max(sa->rect.start.row, area.start.row),
+           std::max(sa->rect.start.col, area.start.col)},
+          {std::min(sa->rect.end.row, area.end.row), std::min(sa->rect.end.col, area.end.col)}};
+      for (const core::RangeRef& other : clipped)
+        if (detail::rects_intersect(other, c)) overlap = true;
+      clipped.push_back(c);
+    }
+  }
+  if (!overlap) {
+    for (const core::CellRef& a : anchors) {
+      const CellKey k{sheet, a.row, a.col};
+      auto sa = spill_area_of(spill_index, sheet, a.row, a.col);
+      if (!sa || sa->empty) continue;
+      if (auto it = pass_spills.find(k); it != pass_spills.end()) write(k, *it->second);
+    }
+    return out;
+  }
+  // Overlapping spills: the smallest anchor is written last, so it supplies shared cells.
+  std::vector<core::CellRef> sorted = anchors;
+  std::sort(sorted.begin(), sorted.end());
+  for (auto a = sorted.rbegin(); a != sorted.rend(); ++a) {
+    const CellKey k{sheet, a->row, a->col};
+    if (auto it = pass_spills.find(k); it != pass_spills.end()) write(k, *it->second);
+  }
+  return out;
+}
+
+bool PassHost::for_each_cell(std::uint64_t sheet, const CellRect& rect, CellVisitor& visitor) {
+  const model::Sheet* s = sheet_at(workbook_, sheet);
+  if (!s) return false;
+  const core::RangeRef area = to_range(rect);
+  std::vector<core::CellRef> formulas;
+  detail::walk_stored_cells(s->cells, area,
+                            [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+                              if (is_formula_cell(cell)) formulas.push_back({r, c});
+                              return true;
+                            });
+  // Compute them first so their spills are registered before the spill test below.
+  for (const core::CellRef& f : formulas) cell_value(sheet, f.row, f.col);
+  std::vector<core::CellRef> anchors;
+  spill_anchors_in_rect(spill_index, sheet, area, anchors);
+  if (!anchors.empty() || detail::has_spilled_value_in(*s, area)) return false;
+  // Formula cells were computed above, so reading them again is a lookup.
+  detail::walk_stored_cells(s->cells, area,
+                            [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+                              if (is_formula_cell(cell))
+                                return visitor.visit(cell_value(sheet, r, c));
+                              return visitor.visit(cell.value);
+                            });
+  return true;
+}
+
+std::optional<CachedAggregate> PassHost::cached_aggregate(std::uint64_t sheet,
+                                                          const CellRect& rect) {
+  const model::Sheet* s = sheet_at(workbook_, sheet);
+  if (iterative || !s) return std::nullopt;
+  if (auto it = pass_spills.lower_bound(CellKey{sheet, 0, 0});
+      it != pass_spills.end() && it->first.sheet == sheet)
+    return std::nullopt;
+  AggregateAnswers& answers =
+      aggregate_cache[AggregateKey{sheet, rect.start_row, rect.start_col, rect.end_col}];
+  if (auto hit = answers.find(rect.end_row); hit != answers.end()) return hit->second;
+
+  CachedAggregate acc;
+  std::uint32_t from = rect.start_row;
+  auto below = answers.lower_bound(rect.end_row);
+  if (below != answers.begin()) {
+    --below;
+    if (!below->second) {
+      answers.emplace(rect.end_row, std::nullopt);
+      return std::nullopt;
+    }
+    acc = *below->second;
+    from = below->first + 1;
+  }
+  const core::RangeRef region{
+      {std::min(from, rect.end_row), std::min(rect.start_col, rect.end_col)},
+      {std::max(from, rect.end_row), std::max(rect.start_col, rect.end_col)}};
+  std::optional<CachedAggregate> result;
+  if (!detail::has_spilled_value_in(*s, region)) {
+    bool answerable = true;
+    detail::walk_stored_cells(s->cells, region,
+                              [&](std::uint32_t, std::uint32_t, const model::Cell& cell) {
+                                if (is_formula_cell(cell) || cell.value.is_error()) {
+                                  answerable = false;
+                                  return false;
+                                }
+                                if (cell.value.is_number()) {
+                                  acc.sum += cell.value.as_number();
+                                  if (acc.count != std::numeric_limits<std::uint64_t>::max())
+                                    ++acc.count;
+                                }
+                                return true;
+                              });
+    if (answerable) result = acc;
+  }
+  answers.emplace(rect.end_row, result);
+  return result;
+}
+
+}  // namespace tabulorix::calc

@@ -1,0 +1,135 @@
+#pragma once
+// PassHost: the evaluation host of one recalculation pass (or of one ad-hoc evaluation, created
+// with no formula cells). It owns what the pass learns: results so far, cells still waiting or in
+// evaluation, the arrays spilled in this pass, and caches for repeated range reads. Reading a
+// formula cell of the pass that has no value yet evaluates it on the spot (demand.h).
+//
+// One host serves one pass and is then dropped; it lives on one thread. The workbook, the formula
+// map and the random state belong to the creator and must outlive the host; the workbook is not
+// changed while the host lives.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "base/arc.h"
+#include "base/hash.h"
+#include "tabulorix/calc/eval/displayed_precision.h"
+#include "tabulorix/calc/eval/eval_host.h"
+#include "tabulorix/calc/eval/getpivotdata.h"
+#include "tabulorix/calc/recalc/cell_key.h"
+#include "tabulorix/calc/recalc/spill_area_index.h"
+#include "tabulorix/calc/recalc/spill_conflict.h"
+#include "tabulorix/core/value.h"
+#include "tabulorix/formula/formula_expr.h"
+#include "tabulorix/model/workbook.h"
+
+namespace tabulorix::calc {
+
+using FormulaCells = base::FlatMap<CellKey, base::Arc<formula::FormulaExpr>, WordHash>;
+using CellValues = base::FlatMap<CellKey, core::Value, WordHash>;
+using CellSet = base::FlatSet<CellKey, WordHash>;
+// Anchor → its array, ascending by anchor: where two spills of a pass could supply one cell the
+// smallest anchor does, so results never depend on hash order.
+using PassSpills = std::map<CellKey, base::Arc<core::Array>>;
+
+struct AggregateKey {
+  std::uint64_t sheet = 0;
+  std::uint32_t start_row = 0;
+  std::uint32_t start_col = 0;
+  std::uint32_t end_col = 0;
+  friend bool operator==(const AggregateKey&, const AggregateKey&) = default;
+  // Only so that base::FlatMap's default hasher parameter can be named; the map uses the word hash.
+  template <class H>
+  friend H AbslHashValue(H h, const AggregateKey& k) {
+    return H::combine(std::move(h), k.sheet, k.start_row, k.start_col, k.end_col);
+  }
+};
+struct AggregateKeyHash {
+  std::size_t operator()(const AggregateKey& k) const noexcept {
+    std::uint64_t h = WordHash::fold(0, k.sheet);
+    h = WordHash::fold(h, k.start_row);
+    h = WordHash::fold(h, k.start_col);
+    return static_cast<std::size_t>(WordHash::fold(h, k.end_col));
+  }
+};
+// end row → answer; an absent answer (nullopt) means "not answerable from constants".
+using AggregateAnswers = std::map<std::uint32_t, std::optional<CachedAggregate>>;
+
+class PassHost final : public EvalHost {
+ public:
+  // `formula_cells` are the cells this host computes (all start unevaluated); `rng_state` is the
+  // generator state it draws from and advances. The precision memo exists exactly when the
+  // workbook stores numbers as displayed.
+  PassHost(const model::Workbook& workbook, const FormulaCells& formula_cells,
+           std::uint64_t& rng_state, double now);
+  PassHost(const PassHost&) = delete;
+  PassHost& operator=(const PassHost&) = delete;
+
+  // Cells answered from these values instead of being evaluated (saved Python results).
+  void attach_precomputed(CellValues values);
+
+  // EvalHost
+  const model::Workbook& workbook() const override { return workbook_; }
+  core::Value cell_value(std::uint64_t sheet, std::uint32_t row, std::uint32_t col) override;
+  double now() override { return now_; }
+  double random() override;
+  void volatile_call_notice(const VolatileCall&) override {}
+  std::optional<core::RangeRef> spill_range(std::uint64_t sheet, std::uint32_t row,
+                                            std::uint32_t col) override;
+  std::vector<core::Value> range_values(std::uint64_t sheet, const CellRect& rect) override;
+  std::optional<core::RangeRef> used_extent(std::uint64_t sheet) override;
+  bool for_each_cell(std::uint64_t sheet, const CellRect& rect, CellVisitor& visitor) override;
+  std::optional<CachedAggregate> cached_aggregate(std::uint64_t sheet,
+                                                  const CellRect& rect) override;
+  std::optional<std::uintptr_t> stack_base() override;
+  void note_stack_exhausted() override { stack_exhausted = true; }
+
+  // ---- State of the pass, read and changed by the on-demand evaluation and the recalculation ----
+  std::optional<CellKey> restart;      // chain to be resumed from this cell
+  std::vector<CellKey> circular_list;  // cells where a cycle closed, in order found, no repeats
+  std::vector<CellKey> cut_short;      // cells whose evaluation returned while `restart` was set
+  std::vector<CellKey> deep_requests;  // pass cells asked for past depth 63 while restarting
+  std::vector<CellKey> eval_stack;     // cells in evaluation, outermost first (iterative only)
+  const FormulaCells& formula_cells;
+  CellValues results;
+  CellSet unevaluated;
+  CellSet in_progress;
+  PassSpills pass_spills;
+  SpillAreaIndex spill_index;  // the areas of pass_spills
+  base::FlatMap<std::uint64_t, std::optional<core::RangeRef>, WordHash> extent_cache;
+  CellSet suspended;  // cut-off cells waiting lower on the restart driver's stack
+  CellSet circular_set;
+  CellValues previous_values;  // iterative: values of the previous iteration
+  CellSet cycle_members;       // iterative: cells found on a cycle
+  CellSet tainted;             // iterative: last value depends on a value read through a cycle
+  base::FlatMap<AggregateKey, AggregateAnswers, AggregateKeyHash> aggregate_cache;
+  CellValues precomputed;
+  std::optional<SpillConflictContext> spill_priority;  // none for ad-hoc evaluation
+  std::uint64_t depth = 0;                             // == in_progress.size()
+  std::optional<FormatMemo> precision_cache;
+  std::uintptr_t stack_base_address = 0;
+  bool iterative = false;
+  bool taint = false;
+  bool stack_exhausted = false;
+  // The registry calls resolve against; null means the process-wide one.
+  const functions::FunctionRegistry* registry = nullptr;
+  // Pivot reports GETPIVOTDATA refreshed in this pass; stored in the working copy afterwards.
+  PivotReportMemo pivot_reports;
+
+ private:
+  const model::Workbook& workbook_;
+  std::uint64_t& rng_state_;
+  double now_;
+};
+
+// The xorshift64* step behind RAND: advances the state, answers a 53-bit fraction in [0, 1).
+double next_random(std::uint64_t& state) noexcept;
+
+// The value a cell of the snapshot holds (its own, else a spilled one, else Empty; Empty for a
+// sheet index past the end).
+core::Value stored_cell_value(const model::Workbook& workbook, const CellKey& key);
+
+}  // namespace tabulorix::calc

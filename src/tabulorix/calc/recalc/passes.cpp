@@ -1,0 +1,210 @@
+#include "tabulorix/calc/recalc/passes.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+#include "base/decimal.h"
+#include "tabulorix/calc/eval/getpivotdata.h"
+#include "tabulorix/calc/recalc/closure.h"
+#include "tabulorix/calc/recalc/demand.h"
+#include "tabulorix/calc/recalc/iteration.h"
+#include "tabulorix/calc/recalc/pass_host.h"
+#include "tabulorix/calc/recalc/spill_writeback.h"
+#include "tabulorix/formula/parser.h"
+#include "tabulorix/model/cell_store.h"
+
+namespace tabulorix::calc {
+namespace {
+
+void profile_line(const std::string& line) {
+  std::fputs(line.c_str(), stderr);
+  std::fputc('\n', stderr);
+}
+
+const model::Cell* stored_cell(const model::Workbook& wb, const CellKey& k) {
+  if (k.sheet >= wb.sheets.size()) return nullptr;
+  return model::cell_store_get(wb.sheets[k.sheet]->cells, k.row, k.col);
+}
+
+bool is_spill_error(const core::Value& v) {
+  return v.is_error() && v.as_error() == core::ErrorKind::Spill;
+}
+
+// Every #SPILL! anchor on the sheet above and to the left of (row1, col1) that is still a formula
+// showing #SPILL!: a freed area may let it spill now.
+void append_unblocked_candidates(const RecalcState& state, const model::Workbook& wb,
+                                 const FreedArea& freed, std::vector<CellKey>& next) {
+  const auto& errors = state.spill_error_cells;
+  for (auto it = errors.lower_bound({freed.sheet, 0});
+       it != errors.end() && it->first.first == freed.sheet &&
+       it->first.second <= freed.area.end.row;
+       ++it) {
+    for (std::uint32_t col : it->second) {
+      if (col > freed.area.end.col) break;
+      const CellKey k{freed.sheet, it->first.second, col};
+      const model::Cell* cell = stored_cell(wb, k);
+      if (cell && is_spill_error(cell->value) && state.graph.precedents.contains(k))
+        next.push_back(k);
+    }
+  }
+}
+
+}  // namespace
+
+double wall_clock_ms() {
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  return ms < 0 ? 0.0 : static_cast<double>(ms);
+}
+
+double pass_now(const std::optional<double>& fixed_now) {
+  if (fixed_now) return *fixed_now;
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  if (ms < 0) return kPreEpochNow;
+  return static_cast<double>(ms) / 86'400'000.0 + 25'569.0;
+}
+
+bool profile_enabled() { return std::getenv("TABULORIX_PROFILE") != nullptr; }
+
+std::string format_profile_ms(double ms) {
+  return base::format_precision(ms, base::FloatLayout::Fixed, 1);
+}
+
+void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vector<CellKey> cells,
+                       PassMode mode, const functions::FunctionRegistry* registry) {
+  const bool full = mode == PassMode::Full;
+  bool volatile_pending = !state.graph.volatile_cells.empty();
+  state.evaluation_count = 0;
+  if (!full) {
+    state.spill_marks.clear();
+    state.previous_spill_areas.clear();
+    state.full_recalc = false;
+  }
+  CellSet seen_cells;
+  // Reused from pass to pass.
+  FormulaCells formulas;
+  CellValues precomputed;
+  std::vector<CellKey> next_cells;
+  std::vector<FreedArea> freed_areas;
+
+  for (int pass = 0; pass < kMaxRecalcPasses && !cells.empty(); ++pass) {
+    if (!full) {
+      for (const CellKey& k : cells) {
+        if (!seen_cells.insert(k).second) continue;
+        std::optional<core::RangeRef> area;
+        if (k.sheet < workbook.sheets.size()) {
+          const auto& areas = workbook.sheets[k.sheet]->spill_areas;
+          if (auto it = areas.find(core::CellRef{k.row, k.col}); it != areas.end())
+            area = it->second;
+        }
+        if (area)
+          state.previous_spill_areas[k] = *area;
+        else
+          state.spill_marks.insert(k);
+      }
+    }
+    std::sort(cells.begin(), cells.end());
+
+    formulas.clear();
+    formulas.reserve(cells.size());
+    precomputed.clear();
+    for (const CellKey& k : cells) {
+      const model::Cell* cell = stored_cell(workbook, k);
+      if (!cell) continue;
+      if (cell->formula) {
+        if (cell->formula->tree) {
+          formulas.emplace(k, cell->formula->tree);
+        } else if (auto parsed = formula::parse_formula(cell->formula->text)) {
+          formulas.emplace(k, base::make_arc<formula::FormulaExpr>(std::move(*parsed)));
+        }
+      }
+      if (cell->py && cell->py->output) precomputed.emplace(k, cell->py->output->value);
+    }
+
+    const double now = pass_now(state.fixed_now);
+    const double t0 = wall_clock_ms();
+    std::uint64_t rng = state.rng_state;
+    CellValues results;
+    PassSpills pass_spills;
+    std::vector<CellKey> circular_list;
+    PivotReportMemo pivot_reports;
+    {
+      PassHost host(workbook, formulas, rng, now);
+      host.attach_precomputed(std::move(precomputed));
+      host.spill_priority = spill_conflict_context(state);
+      host.iterative = workbook.calc.iterative;
+      host.registry = registry;
+      for (const CellKey& k : cells) evaluate_with_restarts(host, k);
+      if (host.iterative && !host.cycle_members.empty()) {
+        const std::uint32_t passes =
+            iterate_cycles(host, cells, workbook.calc.max_iterations, workbook.calc.max_change);
+        if (profile_enabled())
+          profile_line("  iterative calculation: " + base::format_unsigned(passes) +
+                       " passes over " + base::format_unsigned(host.tainted.size()) + " formulas");
+      }
+      results = std::move(host.results);
+      pass_spills = std::move(host.pass_spills);
+      circular_list = std::move(host.circular_list);
+      pivot_reports = std::move(host.pivot_reports);
+      precomputed = std::move(host.precomputed);
+    }
+    state.rng_state = rng;
+    if (profile_enabled())
+      profile_line("  eval " + base::format_unsigned(results.size()) + " formulas " +
+                   format_profile_ms(wall_clock_ms() - t0) + " ms");
+    const double t1 = wall_clock_ms();
+    state.evaluation_count += results.size();
+
+    if (!state.circular_cells.empty()) {
+      CellSet in_pass(cells.begin(), cells.end());
+      std::erase_if(state.circular_cells, [&](const CellKey& k) { return in_pass.contains(k); });
+    }
+    state.circular_cells.insert(state.circular_cells.end(), circular_list.begin(),
+                                circular_list.end());
+
+    for (auto& [k, value] : results) {
+      if (k.sheet >= workbook.sheets.size()) continue;
+      const model::Cell* current = stored_cell(workbook, k);
+      if (!current) continue;
+      note_spill_error(state, k, is_spill_error(value));
+      if (model::values_identical(current->value, value)) continue;
+      model::Sheet& sheet = model::sheet_make_mut(workbook, k.sheet);
+      if (model::Cell* cell = model::cell_store_get_mut(sheet.cells, k.row, k.col))
+        cell->value = std::move(value);
+    }
+    store_refreshed_pivot_reports(workbook, pivot_reports);
+
+    next_cells.clear();
+    freed_areas.clear();
+    write_back_spills(state, workbook, cells, pass_spills, next_cells, freed_areas);
+    if (!state.spill_error_cells.empty())
+      for (const FreedArea& freed : freed_areas)
+        if (freed.sheet < workbook.sheets.size())
+          append_unblocked_candidates(state, workbook, freed, next_cells);
+    if (!pass_spills.empty() && volatile_pending) {
+      next_cells.insert(next_cells.end(), state.graph.volatile_cells.begin(),
+                        state.graph.volatile_cells.end());
+      volatile_pending = false;
+    }
+    if (profile_enabled())
+      profile_line("  write-back " + format_profile_ms(wall_clock_ms() - t1) + " ms");
+
+    std::sort(next_cells.begin(), next_cells.end());
+    next_cells.erase(std::unique(next_cells.begin(), next_cells.end()), next_cells.end());
+    if (next_cells.empty()) break;
+    cells = dependents_closure(state, workbook, next_cells, {});
+  }
+
+  if (workbook.calc.iterative) {
+    state.circular_cells.clear();
+  } else {
+    std::erase_if(state.circular_cells,
+                  [&](const CellKey& k) { return !state.graph.precedents.contains(k); });
+  }
+}
+
+}  // namespace tabulorix::calc
