@@ -1,5 +1,5 @@
-// Evaluator throughput: nodes per second over arithmetic chains and nested operators, lifted
-// calls over a 1,000,000-cell array, and round_decimal.
+// Evaluator throughput: nodes per second over arithmetic chains, nested operators and cell
+// references, lifted calls over a 1,000,000-cell array, and round_decimal.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,6 +9,7 @@
 #include "tabulorix/formula/parser.h"
 #include "tabulorix/functions/args.h"
 #include "tabulorix/functions/calling.h"
+#include "tabulorix/model/sheet_access.h"
 #include "tabulorix/model/workbook.h"
 
 namespace {
@@ -16,8 +17,9 @@ namespace {
 using namespace tabulorix;
 
 // `nodes`: the tree's nodes, operators included.
-void eval_formula(benchmark::State& state, const std::string& text, std::int64_t nodes) {
-  calc::ConstantHost host(model::new_workbook());
+void eval_formula(benchmark::State& state, const std::string& text, std::int64_t nodes,
+                  model::Workbook workbook = model::new_workbook()) {
+  calc::ConstantHost host(std::move(workbook));
   auto tree = formula::parse_formula(text);
   if (!tree) {
     state.SkipWithError("formula does not parse");
@@ -49,6 +51,20 @@ void BM_NestedNegation(benchmark::State& state) {
   eval_formula(state, text, 201);
 }
 BENCHMARK(BM_NestedNegation);
+
+void BM_CellReferenceChain(benchmark::State& state) {
+  // A1*B1+A2*B2+... over 250 filled rows.
+  model::Workbook wb = model::new_workbook();
+  std::string text;
+  for (std::uint32_t r = 0; r < 250; ++r) {
+    model::set_cell_value(model::sheet_make_mut(wb, 0), r, 0, core::Value::number(r + 1));
+    model::set_cell_value(model::sheet_make_mut(wb, 0), r, 1, core::Value::number(0.5));
+    const std::string row = std::to_string(r + 1);
+    text += (r ? "+A" : "A") + row + "*B" + row;
+  }
+  eval_formula(state, text, 999, std::move(wb));
+}
+BENCHMARK(BM_CellReferenceChain);
 
 void add_one(core::Value& out, std::span<const functions::FunctionArg> args, std::size_t n,
              functions::FunctionCallContext&) {

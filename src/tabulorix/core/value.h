@@ -83,14 +83,30 @@ class Value {
     o.payload_ = 0;
     o.word_.bits = 0;
   }
+  // Assignments read the source before releasing the old storage (the source may live inside
+  // it) and stay inline, so that replacing a plain value is a few stores.
   Value& operator=(const Value& o) noexcept {
-    Value tmp(o);
-    swap(tmp);
+    const ValueKind k = o.kind_;
+    const std::uint8_t p = o.payload_;
+    const Word w = o.word_;
+    if (o.is_shared()) o.retain();
+    if (is_shared()) release();
+    kind_ = k;
+    payload_ = p;
+    word_ = w;
     return *this;
   }
   Value& operator=(Value&& o) noexcept {
-    Value tmp(std::move(o));
-    swap(tmp);
+    const ValueKind k = o.kind_;
+    const std::uint8_t p = o.payload_;
+    const Word w = o.word_;
+    o.kind_ = ValueKind::Empty;
+    o.payload_ = 0;
+    o.word_.bits = 0;
+    if (is_shared()) release();
+    kind_ = k;
+    payload_ = p;
+    word_ = w;
     return *this;
   }
   // Only texts and arrays own storage; the test stays inline so plain values cost nothing.

@@ -1,11 +1,12 @@
-// The recursive walk. eval_expr keeps its own frame small and hands every node kind to a
-// separate function, so that the 400 permitted levels fit within the stack guard in every build.
+// The recursive walk. eval_expr keeps its own frame small, handles the commonest node kinds
+// itself and hands every other kind to a separate function, so that the 400 permitted levels fit
+// within the stack guard in every build.
 #include "tabulorix/calc/eval/eval.h"
 
-#include <cmath>
 #include <memory>
 
 #include "base/saturating.h"
+#include "tabulorix/calc/eval/detail/operand_steps.h"
 #include "tabulorix/calc/eval/function_call.h"
 #include "tabulorix/calc/eval/operators.h"
 #include "tabulorix/core/references.h"
@@ -33,14 +34,6 @@ namespace {
 
 std::uintptr_t stack_position() noexcept {
   return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-}
-
-TBX_NOINLINE void eval_number(EvalResult& out, double x) {
-  if (!std::isfinite(x)) {
-    out = EvalResult::error(ErrorKind::Num);
-    return;
-  }
-  out = Value::number(x == 0 ? 0.0 : x);
 }
 
 TBX_NOINLINE void eval_constant(EvalResult& out, const FormulaExpr& node) {
@@ -98,10 +91,11 @@ TBX_NOINLINE void eval_call(EvalResult& out, EvalContext& ctx, const formula::Ca
   eval_function_call(out, ctx, node.name, node.args);
 }
 
+// The node kinds eval_expr does not handle itself.
 TBX_NOINLINE void eval_node(EvalResult& out, EvalContext& ctx, const FormulaExpr& node) {
   switch (node.kind()) {
     case formula::ExprKind::Number:
-      eval_number(out, node.as<formula::NumberNode>().value);
+      detail::store_number(out, node.as<formula::NumberNode>().value);
       return;
     case formula::ExprKind::Text:
     case formula::ExprKind::Bool:
@@ -176,8 +170,46 @@ void eval_expr(EvalResult& out, EvalContext& ctx, const FormulaExpr& node) {
   if (ctx.step_budget == 0) return budget_exhausted(out, ctx);
   --ctx.step_budget;
   if (++ctx.depth > kMaxEvalDepth) return too_deep(out, ctx);
-  eval_node(out, ctx, node);
+  // Numbers, parentheses and the numeric unary operators make up most nodes: they are handled
+  // here without a further call; operators go straight to their own function. Nothing here may
+  // keep locals alive across the recursion.
+  switch (node.kind()) {
+    case formula::ExprKind::Number:
+      detail::store_number(out, std::get_if<formula::NumberNode>(&node.node)->value);
+      break;
+    case formula::ExprKind::Paren:
+      detail::eval_operand(out, ctx, *std::get_if<formula::ParenNode>(&node.node)->inner);
+      break;
+    case formula::ExprKind::Binary:
+      eval_binary(out, ctx, *std::get_if<formula::BinaryNode>(&node.node));
+      break;
+    case formula::ExprKind::Unary: {
+      const auto* u = std::get_if<formula::UnaryNode>(&node.node);
+      if (!detail::is_numeric_unary(u->op)) {
+        eval_unary(out, ctx, u->op, *u->operand);
+        break;
+      }
+      // The operand is evaluated into `out` itself and changed in place.
+      detail::eval_operand(out, ctx, *u->operand);
+      if (!detail::numeric_unary_in_place(out, u->op)) detail::apply_numeric_unary(out, ctx, u->op);
+      break;
+    }
+    default:
+      eval_node(out, ctx, node);
+      break;
+  }
   --ctx.depth;
+}
+
+bool detail::read_own_sheet_cell(EvalResult& out, EvalContext& ctx, const FormulaExpr& node) {
+  const auto& ref = *std::get_if<formula::RefNode>(&node.node);
+  if (ref.sheet.kind != formula::RefSheet::Kind::None ||
+      ref.shape.kind != formula::RefShape::Kind::Cell || !leaf_well_within_limits(ctx))
+    return false;
+  --ctx.step_budget;
+  // A single cell is read through cell_value and costs no further steps (read_area).
+  out = ctx.host->cell_value(ctx.sheet, ref.shape.first.row, ref.shape.first.col);
+  return true;
 }
 
 bool charge_steps(EvalContext& ctx, std::uint64_t n) noexcept {

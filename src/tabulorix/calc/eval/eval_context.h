@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <variant>
@@ -55,42 +56,119 @@ using AreaList = absl::InlinedVector<Area, 1>;
 struct LambdaValue;
 using LambdaRef = base::Arc<LambdaValue>;
 
+// A tagged union rather than std::variant: the value case (nearly every result) is created,
+// moved and destroyed inline, with no visitor call.
 class EvalResult {
  public:
-  EvalResult() noexcept = default;  // the Empty value
-  EvalResult(core::Value v) noexcept : v_(std::move(v)) {}
-  EvalResult(AreaList areas) : v_(std::move(areas)) {}
-  EvalResult(Area area) : v_(AreaList{area}) {}
-  EvalResult(LambdaRef lambda) noexcept : v_(std::move(lambda)) {}
+  EvalResult() noexcept : value_() {}  // the Empty value
+  EvalResult(core::Value v) noexcept : value_(std::move(v)) {}
+  EvalResult(AreaList areas) : kind_(Kind::Areas) { new (&areas_) AreaList(std::move(areas)); }
+  EvalResult(Area area) : EvalResult(AreaList{area}) {}
+  EvalResult(LambdaRef lambda) noexcept : kind_(Kind::Lambda) {
+    new (&lambda_) LambdaRef(std::move(lambda));
+  }
   static EvalResult error(core::ErrorKind kind) noexcept { return core::Value::error(kind); }
+
+  EvalResult(const EvalResult& o) : kind_(o.kind_) {
+    if (kind_ == Kind::Value) [[likely]]
+      new (&value_) core::Value(o.value_);
+    else
+      construct_other(o);
+  }
+  EvalResult(EvalResult&& o) noexcept : kind_(o.kind_) {
+    if (kind_ == Kind::Value) [[likely]]
+      new (&value_) core::Value(std::move(o.value_));
+    else
+      construct_other(std::move(o));
+  }
+  ~EvalResult() {
+    if (kind_ == Kind::Value) [[likely]]
+      value_.~Value();
+    else
+      destroy_other();
+  }
 
   // Assigning a value reuses the held value in place (the common case on the hot path).
   EvalResult& operator=(core::Value v) noexcept {
-    if (auto* held = std::get_if<0>(&v_))
-      *held = std::move(v);
-    else
-      v_.emplace<0>(std::move(v));
+    if (kind_ == Kind::Value) [[likely]] {
+      value_ = std::move(v);
+    } else {
+      destroy_other();
+      new (&value_) core::Value(std::move(v));
+      kind_ = Kind::Value;
+    }
     return *this;
   }
-  EvalResult& operator=(const EvalResult&) = default;
-  EvalResult& operator=(EvalResult&&) noexcept = default;
-  EvalResult(const EvalResult&) = default;
-  EvalResult(EvalResult&&) noexcept = default;
+  EvalResult& operator=(const EvalResult& o) {
+    if (kind_ == Kind::Value && o.kind_ == Kind::Value) [[likely]] {
+      value_ = o.value_;
+    } else if (this != &o) {
+      EvalResult copy(o);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  EvalResult& operator=(EvalResult&& o) noexcept {
+    if (kind_ == Kind::Value && o.kind_ == Kind::Value) [[likely]] {
+      value_ = std::move(o.value_);
+    } else if (this != &o) {
+      // Taken out first: `o` may live inside what this result holds.
+      EvalResult taken(std::move(o));
+      if (kind_ == Kind::Value)
+        value_.~Value();
+      else
+        destroy_other();
+      kind_ = taken.kind_;
+      if (kind_ == Kind::Value)
+        new (&value_) core::Value(std::move(taken.value_));
+      else
+        construct_other(std::move(taken));
+    }
+    return *this;
+  }
 
-  bool is_value() const noexcept { return v_.index() == 0; }
-  bool is_reference() const noexcept { return v_.index() == 1; }
-  bool is_lambda() const noexcept { return v_.index() == 2; }
+  bool is_value() const noexcept { return kind_ == Kind::Value; }
+  bool is_reference() const noexcept { return kind_ == Kind::Areas; }
+  bool is_lambda() const noexcept { return kind_ == Kind::Lambda; }
   // An Error value (not a reference or lambda).
-  bool is_error() const noexcept { return is_value() && value().is_error(); }
+  bool is_error() const noexcept { return is_value() && value_.is_error(); }
 
-  const core::Value& value() const noexcept { return *std::get_if<0>(&v_); }
-  core::Value& value() noexcept { return *std::get_if<0>(&v_); }
-  const AreaList& areas() const noexcept { return *std::get_if<1>(&v_); }
-  AreaList& areas() noexcept { return *std::get_if<1>(&v_); }
-  const LambdaRef& lambda() const noexcept { return *std::get_if<2>(&v_); }
+  // Accessors: the caller checks the kind first.
+  const core::Value& value() const noexcept { return value_; }
+  core::Value& value() noexcept { return value_; }
+  const AreaList& areas() const noexcept { return areas_; }
+  AreaList& areas() noexcept { return areas_; }
+  const LambdaRef& lambda() const noexcept { return lambda_; }
 
  private:
-  std::variant<core::Value, AreaList, LambdaRef> v_;
+  enum class Kind : std::uint8_t { Value, Areas, Lambda };
+
+  // The reference and lambda cases, with kind_ already set to o's kind.
+  void construct_other(const EvalResult& o) {
+    if (kind_ == Kind::Areas)
+      new (&areas_) AreaList(o.areas_);
+    else
+      new (&lambda_) LambdaRef(o.lambda_);
+  }
+  void construct_other(EvalResult&& o) noexcept {
+    if (kind_ == Kind::Areas)
+      new (&areas_) AreaList(std::move(o.areas_));
+    else
+      new (&lambda_) LambdaRef(std::move(o.lambda_));
+  }
+  void destroy_other() noexcept {
+    if (kind_ == Kind::Areas)
+      areas_.~AreaList();
+    else
+      lambda_.~LambdaRef();
+  }
+
+  union {
+    core::Value value_;
+    AreaList areas_;
+    LambdaRef lambda_;
+  };
+  Kind kind_ = Kind::Value;
 };
 
 // A LET or LAMBDA binding: holds the unconverted result, so a reference stays a reference.

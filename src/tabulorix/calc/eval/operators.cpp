@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/saturating.h"
+#include "tabulorix/calc/eval/detail/operand_steps.h"
 #include "tabulorix/calc/eval/eval.h"
 #include "tabulorix/calc/eval/trim_range.h"
 #include "tabulorix/core/compare.h"
@@ -93,6 +94,12 @@ Value broadcast2(const Value& a, const Value& b, Op op, bool count_text_bytes) {
     }
   }
   return make_array(rows, cols, std::move(out));
+}
+
+TBX_NOINLINE void to_value_in_place(EvalResult& out, EvalContext& ctx) {
+  Value v;
+  eval_result_to_value(v, ctx, std::move(out));
+  out = std::move(v);
 }
 
 void implicit_intersection(EvalResult& out, EvalContext& ctx, EvalResult operand) {
@@ -230,6 +237,11 @@ void reference_operator(EvalResult& out, EvalContext& ctx, BinaryOp op, EvalResu
 
 }  // namespace
 
+TBX_NOINLINE void detail::apply_numeric_unary(EvalResult& out, EvalContext& ctx, UnaryOp op) {
+  if (!out.is_value()) to_value_in_place(out, ctx);
+  out = map_numeric_unary(out.value(), op, workbook_date_system(ctx));
+}
+
 namespace {
 
 // Each operator kind has a function of its own, so that only its own locals sit on the stack
@@ -246,17 +258,6 @@ TBX_NOINLINE void eval_trim(EvalResult& out, EvalContext& ctx, UnaryOp op,
     out = std::move(*trimmed);
   else
     out = EvalResult::error(trimmed.error());
-}
-
-TBX_NOINLINE void to_value_in_place(EvalResult& out, EvalContext& ctx) {
-  Value v;
-  eval_result_to_value(v, ctx, std::move(out));
-  out = std::move(v);
-}
-
-TBX_NOINLINE void apply_numeric_unary(EvalResult& out, EvalContext& ctx, UnaryOp op) {
-  if (!out.is_value()) to_value_in_place(out, ctx);
-  out = map_numeric_unary(out.value(), op, workbook_date_system(ctx));
 }
 
 TBX_NOINLINE void eval_reference_unary(EvalResult& out, EvalContext& ctx, UnaryOp op,
@@ -286,22 +287,30 @@ TBX_NOINLINE void combine(EvalResult& out, EvalContext& ctx, BinaryOp op, EvalRe
 TBX_NOINLINE void eval_value_chain(EvalResult& out, EvalContext& ctx,
                                    const formula::BinaryNode& node) {
   // Unwind the left chain: =1+2+...+n costs neither depth nor stack per operator.
-  absl::InlinedVector<const formula::BinaryNode*, 4> chain;
-  const formula::BinaryNode* cur = &node;
-  chain.push_back(cur);
-  while (const auto* left = cur->left->get_if<formula::BinaryNode>()) {
-    if (!is_value_op(left->op)) break;
-    chain.push_back(left);
-    cur = left;
-  }
+  auto next_in_chain = [](const formula::BinaryNode* n) -> const formula::BinaryNode* {
+    const auto* left = n->left->get_if<formula::BinaryNode>();
+    return left && is_value_op(left->op) ? left : nullptr;
+  };
   // The running value lives in `out`; each right operand in one reused slot.
-  eval_expr(out, ctx, *cur->left);
-  if (!out.is_value()) to_value_in_place(out, ctx);
   EvalResult right;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    eval_expr(right, ctx, *(*it)->right);
-    combine(out, ctx, (*it)->op, right);
+  auto apply = [&](const formula::BinaryNode& n) {
+    detail::eval_value_operand(right, ctx, *n.right);
+    if (!detail::numeric_binary_in_place(out, n.op, right)) combine(out, ctx, n.op, right);
+  };
+  std::size_t length = 1;
+  for (const auto* n = next_in_chain(&node); n; n = next_in_chain(n)) ++length;
+  if (length == 1) {  // a lone operator, the most common case: no list
+    detail::eval_value_operand(out, ctx, *node.left);
+    if (!out.is_value()) to_value_in_place(out, ctx);
+    apply(node);
+    return;
   }
+  absl::InlinedVector<const formula::BinaryNode*, 4> chain;
+  chain.reserve(length);
+  for (const auto* n = &node; n; n = next_in_chain(n)) chain.push_back(n);
+  detail::eval_value_operand(out, ctx, *chain.back()->left);
+  if (!out.is_value()) to_value_in_place(out, ctx);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) apply(**it);
 }
 
 }  // namespace
@@ -317,8 +326,9 @@ void eval_unary(EvalResult& out, EvalContext& ctx, UnaryOp op,
     case UnaryOp::Plus:
     case UnaryOp::Percent:
       // The operand is evaluated into `out` itself: nothing of ours stays on the stack.
-      eval_expr(out, ctx, operand);
-      return apply_numeric_unary(out, ctx, op);
+      detail::eval_value_operand(out, ctx, operand);
+      if (!detail::numeric_unary_in_place(out, op)) detail::apply_numeric_unary(out, ctx, op);
+      return;
     case UnaryOp::ImplicitIntersect:
     case UnaryOp::Spill:
       return eval_reference_unary(out, ctx, op, operand);

@@ -79,13 +79,28 @@ TEST_F(EvalCore, StackGuardMeasuresFromTheHostBase) {
 }
 
 TEST_F(EvalCore, StepBudget) {
-  EvalContext ctx = context();
-  ctx.step_budget = 3;
-  Value v;
-  eval_to_value(v, ctx, parse("-(-(-(-1)))"));
-  EXPECT_EQ(value_literal_text(v), "#CALC!");
-  EXPECT_TRUE(ctx.budget_exhausted);
-  EXPECT_EQ(ctx.step_budget, 0u);
+  // One step per node; operators unwound from a left chain take none.
+  const struct {
+    const char* formula;
+    std::uint64_t budget;
+    const char* expected;
+  } cases[] = {
+      {"-(-(-(-1)))", 7, "#CALC!"}, {"-(-(-(-1)))", 8, "1"}, {"1+2*3-4", 5, "#CALC!"},
+      {"1+2*3-4", 6, "3"},          {"(1)", 1, "#CALC!"},    {"(1)", 2, "1"},
+      {"A1*2+A2", 3, "#CALC!"},     {"A1*2+A2", 4, "0"},
+  };
+  for (const auto& c : cases) {
+    EvalContext ctx = context();
+    ctx.step_budget = c.budget;
+    Value v;
+    eval_to_value(v, ctx, parse(c.formula));
+    EXPECT_EQ(value_literal_text(v), c.expected) << c.formula << " " << c.budget;
+    const bool exhausted = std::string_view(c.expected) == "#CALC!";
+    EXPECT_EQ(ctx.budget_exhausted, exhausted) << c.formula << " " << c.budget;
+    if (exhausted) {
+      EXPECT_EQ(ctx.step_budget, 0u) << c.formula;
+    }
+  }
 }
 
 TEST_F(EvalCore, RangeReadsAreClippedAndCharged) {
