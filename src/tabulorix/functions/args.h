@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tabulorix/core/value.h"
-#include "tabulorix/functions/function_spec.h"
+#include "tabulorix/functions/function_record.h"
 
 namespace tabulorix::functions {
 

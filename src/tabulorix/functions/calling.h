@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "tabulorix/functions/function_spec.h"
+#include "tabulorix/functions/function_record.h"
 
 namespace tabulorix::functions {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/hash.h"
-#include "tabulorix/functions/function_spec.h"
+#include "tabulorix/functions/function_record.h"
 
 namespace tabulorix::functions {
 

@@ -14,7 +14,7 @@
 #include "tabulorix/calc/eval/lazy_forms.h"
 #include "tabulorix/calc/eval/offset_forms.h"
 #include "tabulorix/calc/eval/reference_forms.h"
-#include "tabulorix/calc/eval/special_forms.h"
+#include "tabulorix/calc/eval/basic_forms.h"
 #include "tabulorix/calc/eval/subtotal_forms.h"
 #include "tabulorix/calc/eval/sum_fast_path.h"
 #include "tabulorix/formula/ref_adjust.h"

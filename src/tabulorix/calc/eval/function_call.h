@@ -3,7 +3,7 @@
 // a static table, without allocating) or the ordinary road through the function registry.
 //
 // Adding a special form: declare `void eval_<name>(EvalResult&, EvalContext&, SpecialArgs)` in
-// special_forms.h, define it in a file of its own, and add one row to kSpecialForms in
+// basic_forms.h, define it in a file of its own, and add one row to kSpecialForms in
 // function_call.cpp (kept sorted by name) with its argument-count rule. The row's rule is checked
 // before the form runs; a count outside it gives #VALUE!. Forms whose wrong counts give another
 // result (FORMULATEXT, ISFORMULA, GETPIVOTDATA) take Range 0..UINT32_MAX and check themselves.
@@ -14,7 +14,7 @@
 
 #include "tabulorix/calc/eval/eval_context.h"
 #include "tabulorix/formula/formula_expr.h"
-#include "tabulorix/functions/function_spec.h"
+#include "tabulorix/functions/function_record.h"
 
 namespace tabulorix::calc {
 

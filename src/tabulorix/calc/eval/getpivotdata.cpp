@@ -7,7 +7,7 @@
 #include "base/hash.h"
 #include "base/unicode.h"
 #include "tabulorix/calc/eval/eval.h"
-#include "tabulorix/calc/eval/special_steps.h"
+#include "tabulorix/calc/eval/form_steps.h"
 #include "tabulorix/model/sheet.h"
 #include "tabulorix/model/sheet_access.h"
 

@@ -8,7 +8,7 @@
 
 #include "base/saturating.h"
 #include "tabulorix/calc/eval/eval.h"
-#include "tabulorix/calc/eval/special_steps.h"
+#include "tabulorix/calc/eval/form_steps.h"
 #include "tabulorix/functions/args.h"
 #include "tabulorix/functions/calling.h"
 #include "tabulorix/functions/registry.h"

@@ -8,7 +8,7 @@
 #include "base/unicode.h"
 #include "tabulorix/calc/eval/eval.h"
 #include "tabulorix/calc/eval/operators.h"
-#include "tabulorix/calc/eval/special_steps.h"
+#include "tabulorix/calc/eval/form_steps.h"
 #include "tabulorix/formula/names.h"
 #include "tabulorix/formula/tree_walk.h"
 #include "tabulorix/functions/registry.h"

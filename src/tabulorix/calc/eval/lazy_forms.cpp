@@ -6,7 +6,7 @@
 
 #include "tabulorix/calc/eval/eval.h"
 #include "tabulorix/calc/eval/operators.h"
-#include "tabulorix/calc/eval/special_steps.h"
+#include "tabulorix/calc/eval/form_steps.h"
 #include "tabulorix/core/compare.h"
 #include "tabulorix/functions/calling.h"
 #include "tabulorix/functions/registry.h"

@@ -5,7 +5,7 @@
 #include "base/saturating.h"
 #include "tabulorix/calc/eval/eval.h"
 #include "tabulorix/calc/eval/r1c1_text.h"
-#include "tabulorix/calc/eval/special_steps.h"
+#include "tabulorix/calc/eval/form_steps.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/formula/parser.h"
 #include "tabulorix/functions/args.h"

@@ -10,7 +10,7 @@
 #include "base/unicode.h"
 #include "tabulorix/calc/eval/eval.h"
 #include "tabulorix/calc/eval/eval_host.h"
-#include "tabulorix/calc/eval/special_steps.h"
+#include "tabulorix/calc/eval/form_steps.h"
 #include "tabulorix/functions/registry.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"

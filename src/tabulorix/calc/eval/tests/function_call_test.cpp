@@ -1,7 +1,7 @@
 #include "tabulorix/calc/eval/function_call.h"
 
 #include "eval_fixture.h"
-#include "tabulorix/calc/eval/special_steps.h"
+#include "tabulorix/calc/eval/form_steps.h"
 
 namespace tabulorix::calc::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "tabulorix/calc/eval/special_steps.h"
+#include "tabulorix/calc/eval/form_steps.h"
 
 #include "base/unicode.h"
 #include "tabulorix/calc/eval/eval.h"

@@ -1,4 +1,4 @@
-#include "tabulorix/functions/function_spec.h"
+#include "tabulorix/functions/function_record.h"
 
 #include <array>
 

@@ -1,5 +1,5 @@
 // TEXT and the volatile functions: small forms that belong to the dispatch itself.
-#include "tabulorix/calc/eval/special_forms.h"
+#include "tabulorix/calc/eval/basic_forms.h"
 
 #include "tabulorix/calc/eval/eval.h"
 #include "tabulorix/calc/eval/operators.h"
