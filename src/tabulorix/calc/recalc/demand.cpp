@@ -199,7 +199,11 @@ Value demand_value(PassHost& host, const CellKey& key) {
     return unwind();
   }
 
-  if (const model::Sheet* s = sheet_at(host.workbook(), key.sheet)) {
+  if (host.array_ranges_known) {
+    if (!host.array_ranges.empty())
+      if (auto it = host.array_ranges.find(key); it != host.array_ranges.end())
+        v = fit_to_array_range(v, it->second);
+  } else if (const model::Sheet* s = sheet_at(host.workbook(), key.sheet)) {
     const model::Cell* cell = model::cell_store_get(s->cells, key.row, key.col);
     if (cell && cell->formula && cell->formula->array)
       v = fit_to_array_range(v, *cell->formula->array);
@@ -226,10 +230,14 @@ void evaluate_with_restarts(PassHost& host, const CellKey& key) {
     CellKey cell;
     std::vector<CellKey> held;
   };
+  // Almost every cell finishes without a restart: no frame stack is built for those.
+  demand_value(host, key);
+  if (!host.restart) return;
   std::vector<Frame> frames;
   frames.push_back({key, {}});
+  bool first = true;
   while (!frames.empty()) {
-    demand_value(host, frames.back().cell);
+    if (!std::exchange(first, false)) demand_value(host, frames.back().cell);
     const std::optional<CellKey> restart = std::exchange(host.restart, std::nullopt);
     if (restart) {
       std::vector<CellKey> cut = std::exchange(host.cut_short, {});

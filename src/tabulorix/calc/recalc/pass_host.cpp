@@ -84,7 +84,12 @@ std::optional<std::uintptr_t> PassHost::stack_base() {
 
 core::Value PassHost::cell_value(std::uint64_t sheet, std::uint32_t row, std::uint32_t col) {
   const CellKey key{sheet, row, col};
-  if (unevaluated.contains(key) || results.contains(key)) return demand_value(*this, key);
+  // Same answer as demand_value's first step, without looking the result up twice.
+  if (auto it = results.find(key); it != results.end()) {
+    if (iterative && tainted.contains(key)) taint = true;
+    return it->second;
+  }
+  if (unevaluated.contains(key)) return demand_value(*this, key);
   if (!pass_spills.empty()) {
     const SpillCover cover = spill_anchor_covering(spill_index, sheet, row, col);
     const core::Array* array = nullptr;

@@ -107,6 +107,10 @@ class PassHost final : public EvalHost {
   CellSet tainted;             // iterative: last value depends on a value read through a cycle
   base::FlatMap<AggregateKey, AggregateAnswers, AggregateKeyHash> aggregate_cache;
   CellValues precomputed;
+  // When `array_ranges_known`, the legacy array formulas among `formula_cells` with their ranges,
+  // gathered by the creator; otherwise each evaluated cell is looked up in the workbook.
+  base::FlatMap<CellKey, core::RangeRef, WordHash> array_ranges;
+  bool array_ranges_known = false;
   std::optional<SpillConflictContext> spill_priority;  // none for ad-hoc evaluation
   std::uint64_t depth = 0;                             // == in_progress.size()
   std::optional<FormatMemo> precision_cache;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
+#include <span>
 #include <utility>
 
 #include "base/decimal.h"
@@ -52,6 +54,70 @@ void append_unblocked_candidates(const RecalcState& state, const model::Workbook
   }
 }
 
+// Finds cells of one store for keys visited in row-major order, resuming from the previous hit
+// instead of searching from the first band. Holds positions only, so it stays valid while cell
+// values are written (a band or the sheet may be copied; their shape does not change).
+class StoreCursor {
+ public:
+  // The stored cell at (row, col), or null; rows never go back between calls.
+  const model::Cell* find(const model::CellStore& store, std::uint32_t row, std::uint32_t col) {
+    const std::uint32_t index = model::band_of_row(row);
+    while (band_ < store.bands.size() && store.bands[band_].index < index) {
+      ++band_;
+      row_ = 0;
+    }
+    if (band_ >= store.bands.size() || store.bands[band_].index != index) return nullptr;
+    const auto& rows = store.bands[band_].band->rows;
+    while (row_ < rows.size() && rows[row_].row < row) ++row_;
+    if (row_ >= rows.size() || rows[row_].row != row) return nullptr;
+    const auto& cells = rows[row_].cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                               [](const model::ColumnCell& c, std::uint32_t v) { return c.col < v; });
+    if (it == cells.end() || it->col != col) return nullptr;
+    column_ = static_cast<std::size_t>(it - cells.begin());
+    return &it->cell;
+  }
+  // The cell the last successful find returned, its band made unique first.
+  model::Cell& writable(model::CellStore& store) {
+    model::Band& band = store.bands[band_].band.make_mut();
+    return band.rows[row_].cells[column_].cell;
+  }
+
+ private:
+  std::size_t band_ = 0;
+  std::size_t row_ = 0;
+  std::size_t column_ = 0;
+};
+
+// Stores the pass's results in the working copy, in key order so that the cell store is walked
+// once per sheet. A cell whose value is unchanged is not written, so its band stays shared.
+void write_back_results(RecalcState& state, model::Workbook& workbook,
+                        std::span<const CellKey> sorted_cells, CellValues& results) {
+  if (results.empty()) return;
+  std::uint64_t cursor_sheet = std::numeric_limits<std::uint64_t>::max();
+  StoreCursor cursor;
+  const CellKey* previous = nullptr;
+  for (const CellKey& k : sorted_cells) {
+    if (k.sheet >= workbook.sheets.size()) break;
+    // A repeated key would meet its already moved result.
+    if (previous && *previous == k) continue;
+    previous = &k;
+    auto found = results.find(k);
+    if (found == results.end()) continue;
+    if (k.sheet != cursor_sheet) {
+      cursor_sheet = k.sheet;
+      cursor = StoreCursor{};
+    }
+    const model::Cell* current = cursor.find(workbook.sheets[k.sheet]->cells, k.row, k.col);
+    if (!current) continue;
+    core::Value& value = found->second;
+    note_spill_error(state, k, is_spill_error(value));
+    if (model::values_identical(current->value, value)) continue;
+    model::Sheet& sheet = model::sheet_make_mut(workbook, k.sheet);
+    cursor.writable(sheet.cells).value = std::move(value);
+  }
+}
+
 }  // namespace
 
 double wall_clock_ms() {
@@ -90,6 +156,7 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
   CellValues precomputed;
   std::vector<CellKey> next_cells;
   std::vector<FreedArea> freed_areas;
+  base::FlatMap<CellKey, core::RangeRef, WordHash> array_ranges;
 
   for (int pass = 0; pass < kMaxRecalcPasses && !cells.empty(); ++pass) {
     if (!full) {
@@ -107,15 +174,25 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
           state.spill_marks.insert(k);
       }
     }
-    std::sort(cells.begin(), cells.end());
+    // A full recalculation hands its cells over in row-major order already.
+    if (!std::is_sorted(cells.begin(), cells.end())) std::sort(cells.begin(), cells.end());
 
     formulas.clear();
     formulas.reserve(cells.size());
     precomputed.clear();
+    array_ranges.clear();
+    std::uint64_t cursor_sheet = std::numeric_limits<std::uint64_t>::max();
+    StoreCursor cursor;
     for (const CellKey& k : cells) {
-      const model::Cell* cell = stored_cell(workbook, k);
+      if (k.sheet >= workbook.sheets.size()) break;
+      if (k.sheet != cursor_sheet) {
+        cursor_sheet = k.sheet;
+        cursor = StoreCursor{};
+      }
+      const model::Cell* cell = cursor.find(workbook.sheets[k.sheet]->cells, k.row, k.col);
       if (!cell) continue;
       if (cell->formula) {
+        if (cell->formula->array) array_ranges.insert_or_assign(k, *cell->formula->array);
         if (cell->formula->tree) {
           formulas.emplace(k, cell->formula->tree);
         } else if (auto parsed = formula::parse_formula(cell->formula->text)) {
@@ -135,6 +212,8 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     {
       PassHost host(workbook, formulas, rng, now);
       host.attach_precomputed(std::move(precomputed));
+      host.array_ranges = std::move(array_ranges);
+      host.array_ranges_known = true;
       host.spill_priority = spill_conflict_context(state);
       host.iterative = workbook.calc.iterative;
       host.registry = registry;
@@ -151,6 +230,7 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
       circular_list = std::move(host.circular_list);
       pivot_reports = std::move(host.pivot_reports);
       precomputed = std::move(host.precomputed);
+      array_ranges = std::move(host.array_ranges);
     }
     state.rng_state = rng;
     if (profile_enabled())
@@ -166,16 +246,8 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     state.circular_cells.insert(state.circular_cells.end(), circular_list.begin(),
                                 circular_list.end());
 
-    for (auto& [k, value] : results) {
-      if (k.sheet >= workbook.sheets.size()) continue;
-      const model::Cell* current = stored_cell(workbook, k);
-      if (!current) continue;
-      note_spill_error(state, k, is_spill_error(value));
-      if (model::values_identical(current->value, value)) continue;
-      model::Sheet& sheet = model::sheet_make_mut(workbook, k.sheet);
-      if (model::Cell* cell = model::cell_store_get_mut(sheet.cells, k.row, k.col))
-        cell->value = std::move(value);
-    }
+    // Every result belongs to a cell of the pass, so walking the sorted cells covers them all.
+    write_back_results(state, workbook, cells, results);
     store_refreshed_pivot_reports(workbook, pivot_reports);
 
     next_cells.clear();

@@ -225,9 +225,17 @@ void recalc_all(RecalcState& state, model::Workbook& workbook, RecalcFunctions f
     sheet.spill_areas.clear();
   }
 
+  // Row-major, sheets in order: the passes then need no sort. Every graph key is a stored formula
+  // or Python cell, so walking those finds them all.
   std::vector<CellKey> cells;
   cells.reserve(state.graph.precedents.size());
-  for (const auto& [k, deps] : state.graph.precedents) cells.push_back(k);
+  for (std::size_t s = 0; s < workbook.sheets.size(); ++s)
+    model::cell_store_for_each(
+        workbook.sheets[s]->cells, [&](std::uint32_t row, std::uint32_t col, const model::Cell& c) {
+          if (!c.formula && !c.py) return;
+          const CellKey k{s, row, col};
+          if (state.graph.precedents.contains(k)) cells.push_back(k);
+        });
 
   state.full_recalc = true;
   run_recalc_passes(state, workbook, std::move(cells), PassMode::Full, functions.registry);

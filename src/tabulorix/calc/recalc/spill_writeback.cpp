@@ -168,6 +168,11 @@ bool spill_unchanged(const model::Sheet& sheet, std::uint32_t row, std::uint32_t
 void write_back_spills(RecalcState& state, model::Workbook& workbook,
                        std::span<const CellKey> cells, const PassSpills& pass_spills,
                        std::vector<CellKey>& next_cells, std::vector<FreedArea>& freed_areas) {
+  // Without arrays in this pass or recorded areas there is nothing to place or free.
+  if (pass_spills.empty() &&
+      std::all_of(workbook.sheets.begin(), workbook.sheets.end(),
+                  [](const auto& s) { return s->spill_areas.empty(); }))
+    return;
   const SpillConflictContext context = spill_conflict_context(state);
   for (const CellKey& k : cells) {
     if (k.sheet >= workbook.sheets.size()) continue;
