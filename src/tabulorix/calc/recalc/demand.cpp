@@ -91,12 +91,14 @@ Value store_result(PassHost& host, const CellKey& key, Value v) {
       v = Value::error(ErrorKind::Spill);
     }
   }
-  host.results[key] = v;
+  if (const auto slot = host.slot_of(key)) {
+    host.slot_values[*slot] = v;
+    host.slot_states[*slot] = SlotState::Done;
+  }
   return v;
 }
 
 Value precomputed_value(PassHost& host, const CellKey& key, Value v) {
-  host.unevaluated.erase(key);
   if (!v.is_array()) return v;
   const core::Array& a = v.as_array();
   std::uint64_t n = 0;
@@ -142,33 +144,35 @@ Value circular_read(PassHost& host, const CellKey& key) {
 }  // namespace
 
 Value demand_value(PassHost& host, const CellKey& key) {
-  if (auto it = host.results.find(key); it != host.results.end()) {
+  const auto found = host.slot_of(key);
+  if (!found) return stored_cell_value(host.workbook(), key);
+  const std::size_t slot = *found;
+  if (host.slot_states[slot] == SlotState::Done) {
     if (host.iterative && host.tainted.contains(key)) host.taint = true;
-    return it->second;
+    return host.slot_values[slot];
   }
   if (!host.precomputed.empty()) {
     if (auto it = host.precomputed.find(key); it != host.precomputed.end())
       return store_result(host, key, precomputed_value(host, key, it->second));
   }
-  auto formula = host.formula_cells.find(key);
-  if (formula == host.formula_cells.end()) return stored_cell_value(host.workbook(), key);
-  const formula::FormulaExpr& expr = *formula->second;
+  if (!host.slot_exprs[slot]) return stored_cell_value(host.workbook(), key);
+  // Held by the slot for the whole pass; the slot vectors never move during an evaluation.
+  const formula::FormulaExpr& expr = *host.slot_exprs[slot];
 
+  const bool in_progress = host.slot_states[slot] == SlotState::InProgress;
   if (host.restart) {
-    if (host.depth > kMaxNestedCells - 1 && !host.in_progress.contains(key) &&
-        !host.suspended.contains(key))
+    if (host.depth > kMaxNestedCells - 1 && !in_progress && !host.suspended.contains(key))
       host.deep_requests.push_back(key);
     return Value::error(ErrorKind::Calc);
   }
-  if (host.in_progress.contains(key) || host.suspended.contains(key))
-    return circular_read(host, key);
+  if (in_progress || host.suspended.contains(key)) return circular_read(host, key);
 
   if (host.depth >= kMaxNestedCells) {
     host.restart = key;
     return Value::error(ErrorKind::Calc);
   }
   if (host.depth == 0) host.stack_base_address = current_stack_position();
-  host.in_progress.insert(key);
+  host.slot_states[slot] = SlotState::InProgress;
   ++host.depth;
   const bool saved_taint = std::exchange(host.taint, false);
   if (host.iterative) host.eval_stack.push_back(key);
@@ -185,7 +189,7 @@ Value demand_value(PassHost& host, const CellKey& key) {
 
   auto unwind = [&] {
     --host.depth;
-    host.in_progress.erase(key);
+    host.slot_states[slot] = SlotState::Unevaluated;
     pop_eval_stack(host);
     host.taint = saved_taint;
     return Value::error(ErrorKind::Calc);
@@ -209,8 +213,8 @@ Value demand_value(PassHost& host, const CellKey& key) {
       v = fit_to_array_range(v, *cell->formula->array);
   }
   --host.depth;
-  host.in_progress.erase(key);
-  host.unevaluated.erase(key);
+  // Still without a result: store_result below marks it Done.
+  host.slot_states[slot] = SlotState::Unevaluated;
   if (host.iterative) {
     pop_eval_stack(host);
     if (host.taint)
@@ -290,7 +294,7 @@ bool spill_blocked(PassHost& host, const CellKey& anchor, std::uint64_t rows, st
       if (other.row == anchor.row && other.col == anchor.col) continue;
       if (!detail::rect_contains(rect, at.row, at.col)) continue;
       const CellKey other_key{anchor.sheet, other.row, other.col};
-      if (host.formula_cells.contains(other_key) || host.precomputed.contains(other_key)) continue;
+      if (host.slot_of(other_key)) continue;
       if (spill_takes_precedence(context, SpillClaim{other_key, rect}, mine, at.row, at.col)) {
         blocked = true;
         return false;

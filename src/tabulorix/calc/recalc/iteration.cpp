@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "tabulorix/calc/recalc/demand.h"
@@ -23,8 +24,8 @@ bool settled(const Value& current, const Value& previous, double max_change) {
 
 bool all_settled(PassHost& host, double max_change) {
   for (const CellKey& member : host.cycle_members) {
-    auto cur = host.results.find(member);
-    if (cur == host.results.end()) continue;
+    const Value* cur = host.result_of(member);
+    if (!cur) continue;
     Value previous;
     if (auto p = host.previous_values.find(member); p != host.previous_values.end())
       previous = p->second;
@@ -33,7 +34,7 @@ bool all_settled(PassHost& host, double max_change) {
     if (previous.is_empty() ||
         (previous.is_error() && previous.as_error() == core::ErrorKind::Circ))
       previous = Value::number(0);
-    if (!settled(cur->second, previous, max_change)) return false;
+    if (!settled(*cur, previous, max_change)) return false;
   }
   return true;
 }
@@ -55,15 +56,15 @@ std::uint32_t iterate_cycles(PassHost& host, std::span<const CellKey> order,
     if (all_settled(host, max_change)) break;
     CellValues previous;
     previous.reserve(cells.size());
+    // Every other cell of the pass keeps its result; these are evaluated again.
     for (const CellKey& k : cells) {
-      auto it = host.results.find(k);
-      if (it == host.results.end()) continue;
-      previous.emplace(k, std::move(it->second));
-      host.results.erase(it);
+      const auto slot = host.slot_of(k);
+      if (!slot) continue;
+      if (host.slot_states[*slot] == SlotState::Done)
+        previous.emplace(k, std::exchange(host.slot_values[*slot], Value()));
+      host.slot_states[*slot] = SlotState::Unevaluated;
     }
     host.previous_values = std::move(previous);
-    host.unevaluated.clear();
-    for (const CellKey& k : cells) host.unevaluated.insert(k);
     for (const CellKey& k : cells) {
       if (host.pass_spills.erase(k) != 0) unregister_spill_area(host.spill_index, k);
     }

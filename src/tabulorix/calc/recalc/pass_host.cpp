@@ -63,17 +63,146 @@ core::Value stored_cell_value(const model::Workbook& workbook, const CellKey& ke
 
 PassHost::PassHost(const model::Workbook& workbook, const FormulaCells& cells,
                    std::uint64_t& rng_state, double now)
-    : formula_cells(cells), workbook_(workbook), rng_state_(rng_state), now_(now) {
-  results.reserve(cells.size());
-  unevaluated.reserve(cells.size());
-  for (const auto& [key, expr] : cells) unevaluated.insert(key);
-  if (workbook.calc.precision_as_displayed) precision_cache.emplace();
+    : workbook_(workbook), rng_state_(rng_state), now_(now) {
+  std::vector<PassFormula> sorted;
+  sorted.reserve(cells.size());
+  for (const auto& [key, expr] : cells) sorted.push_back({key, expr});
+  std::sort(sorted.begin(), sorted.end(),
+            [](const PassFormula& a, const PassFormula& b) { return a.key < b.key; });
+  slot_keys.reserve(sorted.size());
+  slot_exprs.reserve(sorted.size());
+  for (PassFormula& f : sorted) {
+    slot_keys.push_back(f.key);
+    slot_exprs.push_back(std::move(f.expr));
+  }
+  init_slots(slot_keys.size());
+}
+
+PassHost::PassHost(const model::Workbook& workbook, std::vector<PassFormula> sorted_formulas,
+                   std::uint64_t& rng_state, double now)
+    : workbook_(workbook), rng_state_(rng_state), now_(now) {
+  // Lookups rely on strictly ascending keys; a caller's slip is put right, not trusted.
+  auto not_ascending = [](const PassFormula& a, const PassFormula& b) { return !(a.key < b.key); };
+  if (std::adjacent_find(sorted_formulas.begin(), sorted_formulas.end(), not_ascending) !=
+      sorted_formulas.end()) {
+    std::stable_sort(sorted_formulas.begin(), sorted_formulas.end(),
+                     [](const PassFormula& a, const PassFormula& b) { return a.key < b.key; });
+    sorted_formulas.erase(
+        std::unique(sorted_formulas.begin(), sorted_formulas.end(),
+                    [](const PassFormula& a, const PassFormula& b) { return a.key == b.key; }),
+        sorted_formulas.end());
+  }
+  slot_keys.reserve(sorted_formulas.size());
+  slot_exprs.reserve(sorted_formulas.size());
+  for (PassFormula& f : sorted_formulas) {
+    slot_keys.push_back(f.key);
+    slot_exprs.push_back(std::move(f.expr));
+  }
+  init_slots(slot_keys.size());
+}
+
+void PassHost::init_slots(std::size_t count) {
+  slot_values.assign(count, core::Value());
+  slot_states.assign(count, SlotState::Unevaluated);
+  if (workbook_.calc.precision_as_displayed) precision_cache.emplace();
 }
 
 void PassHost::attach_precomputed(CellValues values) {
-  for (const auto& [key, value] : values) unevaluated.insert(key);
+  std::vector<CellKey> added;
+  for (const auto& [key, value] : values) {
+    if (auto slot = slot_of(key)) {
+      slot_values[*slot] = core::Value();
+      slot_states[*slot] = SlotState::Unevaluated;
+    } else {
+      added.push_back(key);
+    }
+  }
   precomputed = std::move(values);
+  if (added.empty()) return;
+  // Merge the new keys in, keeping every slot vector in key order.
+  std::sort(added.begin(), added.end());
+  const std::size_t total = slot_keys.size() + added.size();
+  std::vector<CellKey> keys;
+  std::vector<base::Arc<formula::FormulaExpr>> exprs;
+  std::vector<core::Value> vals;
+  std::vector<SlotState> states;
+  keys.reserve(total);
+  exprs.reserve(total);
+  vals.reserve(total);
+  states.reserve(total);
+  std::size_t i = 0, j = 0;
+  while (i < slot_keys.size() || j < added.size()) {
+    if (j == added.size() || (i < slot_keys.size() && slot_keys[i] < added[j])) {
+      keys.push_back(slot_keys[i]);
+      exprs.push_back(std::move(slot_exprs[i]));
+      vals.push_back(std::move(slot_values[i]));
+      states.push_back(slot_states[i]);
+      ++i;
+    } else {
+      keys.push_back(added[j]);
+      exprs.emplace_back();
+      vals.emplace_back();
+      states.push_back(SlotState::Unevaluated);
+      ++j;
+    }
+  }
+  slot_keys = std::move(keys);
+  slot_exprs = std::move(exprs);
+  slot_values = std::move(vals);
+  slot_states = std::move(states);
+  slot_hint_ = 0;
 }
+
+std::optional<std::size_t> PassHost::slot_of(const CellKey& key) {
+  const std::size_t n = slot_keys.size();
+  if (n == 0) return std::nullopt;
+  // Gallop out from the last slot found to bracket the key, then search the bracket.
+  const std::size_t h = std::min(slot_hint_, n - 1);
+  if (slot_keys[h] == key) return h;
+  std::size_t lo = 0, hi = n;
+  if (slot_keys[h] < key) {
+    lo = h + 1;
+    for (std::size_t step = 1;; step *= 2) {
+      if (step >= n - h) break;  // probe past the end: the bracket runs to n
+      const std::size_t probe = h + step;
+      if (!(slot_keys[probe] < key)) {
+        hi = probe + 1;
+        break;
+      }
+      lo = probe + 1;
+    }
+  } else {
+    hi = h;
+    for (std::size_t step = 1;; step *= 2) {
+      if (step > h) break;  // probe before the start: the bracket runs from 0
+      const std::size_t probe = h - step;
+      if (slot_keys[probe] < key) {
+        lo = probe + 1;
+        break;
+      }
+      hi = probe + 1;
+    }
+  }
+  const auto first = slot_keys.begin();
+  const auto it = std::lower_bound(first + static_cast<std::ptrdiff_t>(lo),
+                                   first + static_cast<std::ptrdiff_t>(hi), key);
+  if (it == first + static_cast<std::ptrdiff_t>(hi) || *it != key) return std::nullopt;
+  slot_hint_ = static_cast<std::size_t>(it - first);
+  return slot_hint_;
+}
+
+const core::Value* PassHost::result_of(const CellKey& key) {
+  const auto slot = slot_of(key);
+  if (!slot || slot_states[*slot] != SlotState::Done) return nullptr;
+  return &slot_values[*slot];
+}
+
+std::size_t PassHost::result_count() const {
+  return static_cast<std::size_t>(
+      std::count(slot_states.begin(), slot_states.end(), SlotState::Done));
+}
+
+std::size_t PassHost::unevaluated_count() const { return slot_states.size() - result_count(); }
 
 double PassHost::random() { return next_random(rng_state_); }
 
@@ -84,12 +213,14 @@ std::optional<std::uintptr_t> PassHost::stack_base() {
 
 core::Value PassHost::cell_value(std::uint64_t sheet, std::uint32_t row, std::uint32_t col) {
   const CellKey key{sheet, row, col};
-  // Same answer as demand_value's first step, without looking the result up twice.
-  if (auto it = results.find(key); it != results.end()) {
-    if (iterative && tainted.contains(key)) taint = true;
-    return it->second;
+  // Same answer as demand_value's first step, without looking the slot up twice.
+  if (const auto slot = slot_of(key)) {
+    if (slot_states[*slot] == SlotState::Done) {
+      if (iterative && tainted.contains(key)) taint = true;
+      return slot_values[*slot];
+    }
+    return demand_value(*this, key);
   }
-  if (unevaluated.contains(key)) return demand_value(*this, key);
   if (!pass_spills.empty()) {
     const SpillCover cover = spill_anchor_covering(spill_index, sheet, row, col);
     const core::Array* array = nullptr;
@@ -121,7 +252,7 @@ std::optional<core::RangeRef> PassHost::spill_range(std::uint64_t sheet, std::ui
                                                     std::uint32_t col) {
   const CellKey key{sheet, row, col};
   const model::Sheet* s = sheet_at(workbook_, sheet);
-  if (unevaluated.contains(key) || results.contains(key)) {
+  if (slot_of(key)) {
     demand_value(*this, key);
     auto it = pass_spills.find(key);
     if (it == pass_spills.end() || !s) return std::nullopt;

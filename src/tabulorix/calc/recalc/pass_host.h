@@ -58,6 +58,15 @@ struct AggregateKeyHash {
 // end row → answer; an absent answer (nullopt) means "not answerable from constants".
 using AggregateAnswers = std::map<std::uint32_t, std::optional<CachedAggregate>>;
 
+// One formula cell a pass computes.
+struct PassFormula {
+  CellKey key;
+  base::Arc<formula::FormulaExpr> expr;
+};
+
+// Where a cell of the pass stands; a cell in evaluation has no result yet either.
+enum class SlotState : std::uint8_t { Unevaluated, InProgress, Done };
+
 class PassHost final : public EvalHost {
  public:
   // `formula_cells` are the cells this host computes (all start unevaluated); `rng_state` is the
@@ -65,11 +74,21 @@ class PassHost final : public EvalHost {
   // workbook stores numbers as displayed.
   PassHost(const model::Workbook& workbook, const FormulaCells& formula_cells,
            std::uint64_t& rng_state, double now);
+  // The same from a pass's own list, in ascending key order without repeats (sorted here if not).
+  PassHost(const model::Workbook& workbook, std::vector<PassFormula> sorted_formulas,
+           std::uint64_t& rng_state, double now);
   PassHost(const PassHost&) = delete;
   PassHost& operator=(const PassHost&) = delete;
 
   // Cells answered from these values instead of being evaluated (saved Python results).
   void attach_precomputed(CellValues values);
+
+  // The position of a cell of the pass (a formula cell or one with a saved value) in slot_keys.
+  std::optional<std::size_t> slot_of(const CellKey& key);
+  // The result of a cell, or null while it has none.
+  const core::Value* result_of(const CellKey& key);
+  std::size_t result_count() const;
+  std::size_t unevaluated_count() const;
 
   // EvalHost
   const model::Workbook& workbook() const override { return workbook_; }
@@ -93,10 +112,13 @@ class PassHost final : public EvalHost {
   std::vector<CellKey> cut_short;      // cells whose evaluation returned while `restart` was set
   std::vector<CellKey> deep_requests;  // pass cells asked for past depth 63 while restarting
   std::vector<CellKey> eval_stack;     // cells in evaluation, outermost first (iterative only)
-  const FormulaCells& formula_cells;
-  CellValues results;
-  CellSet unevaluated;
-  CellSet in_progress;
+  // The cells this host computes, ascending; the slot_ vectors are indexed by position here, so
+  // a pass over a million formulas needs no per-cell hash lookups. A null expression marks a cell
+  // answered only from `precomputed`.
+  std::vector<CellKey> slot_keys;
+  std::vector<base::Arc<formula::FormulaExpr>> slot_exprs;
+  std::vector<core::Value> slot_values;  // the result where the state is Done
+  std::vector<SlotState> slot_states;
   PassSpills pass_spills;
   SpillAreaIndex spill_index;  // the areas of pass_spills
   base::FlatMap<std::uint64_t, std::optional<core::RangeRef>, WordHash> extent_cache;
@@ -112,7 +134,7 @@ class PassHost final : public EvalHost {
   base::FlatMap<CellKey, core::RangeRef, WordHash> array_ranges;
   bool array_ranges_known = false;
   std::optional<SpillConflictContext> spill_priority;  // none for ad-hoc evaluation
-  std::uint64_t depth = 0;                             // == in_progress.size()
+  std::uint64_t depth = 0;                             // cells InProgress
   std::optional<FormatMemo> precision_cache;
   std::uintptr_t stack_base_address = 0;
   bool iterative = false;
@@ -124,7 +146,10 @@ class PassHost final : public EvalHost {
   PivotReportMemo pivot_reports;
 
  private:
+  void init_slots(std::size_t count);
+
   const model::Workbook& workbook_;
+  std::size_t slot_hint_ = 0;  // the last slot found: most lookups land beside it
   std::uint64_t& rng_state_;
   double now_;
 };

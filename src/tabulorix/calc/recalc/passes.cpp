@@ -91,26 +91,23 @@ class StoreCursor {
 
 // Stores the pass's results in the working copy, in key order so that the cell store is walked
 // once per sheet. A cell whose value is unchanged is not written, so its band stays shared.
+// `keys` ascend without repeats; values[i] is the result of keys[i] where states[i] is Done.
 void write_back_results(RecalcState& state, model::Workbook& workbook,
-                        std::span<const CellKey> sorted_cells, CellValues& results) {
-  if (results.empty()) return;
+                        std::span<const CellKey> keys, std::span<core::Value> values,
+                        std::span<const SlotState> states) {
   std::uint64_t cursor_sheet = std::numeric_limits<std::uint64_t>::max();
   StoreCursor cursor;
-  const CellKey* previous = nullptr;
-  for (const CellKey& k : sorted_cells) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const CellKey& k = keys[i];
     if (k.sheet >= workbook.sheets.size()) break;
-    // A repeated key would meet its already moved result.
-    if (previous && *previous == k) continue;
-    previous = &k;
-    auto found = results.find(k);
-    if (found == results.end()) continue;
+    if (states[i] != SlotState::Done) continue;
     if (k.sheet != cursor_sheet) {
       cursor_sheet = k.sheet;
       cursor = StoreCursor{};
     }
     const model::Cell* current = cursor.find(workbook.sheets[k.sheet]->cells, k.row, k.col);
     if (!current) continue;
-    core::Value& value = found->second;
+    core::Value& value = values[i];
     note_spill_error(state, k, is_spill_error(value));
     if (model::values_identical(current->value, value)) continue;
     model::Sheet& sheet = model::sheet_make_mut(workbook, k.sheet);
@@ -151,8 +148,8 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     state.full_recalc = false;
   }
   CellSet seen_cells;
+  std::vector<PassFormula> formulas;  // ascending, handed to each pass's host
   // Reused from pass to pass.
-  FormulaCells formulas;
   CellValues precomputed;
   std::vector<CellKey> next_cells;
   std::vector<FreedArea> freed_areas;
@@ -183,8 +180,12 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     array_ranges.clear();
     std::uint64_t cursor_sheet = std::numeric_limits<std::uint64_t>::max();
     StoreCursor cursor;
+    const CellKey* previous_key = nullptr;
     for (const CellKey& k : cells) {
       if (k.sheet >= workbook.sheets.size()) break;
+      // A repeated cell is computed once.
+      if (previous_key && *previous_key == k) continue;
+      previous_key = &k;
       if (k.sheet != cursor_sheet) {
         cursor_sheet = k.sheet;
         cursor = StoreCursor{};
@@ -194,9 +195,9 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
       if (cell->formula) {
         if (cell->formula->array) array_ranges.insert_or_assign(k, *cell->formula->array);
         if (cell->formula->tree) {
-          formulas.emplace(k, cell->formula->tree);
+          formulas.push_back({k, cell->formula->tree});
         } else if (auto parsed = formula::parse_formula(cell->formula->text)) {
-          formulas.emplace(k, base::make_arc<formula::FormulaExpr>(std::move(*parsed)));
+          formulas.push_back({k, base::make_arc<formula::FormulaExpr>(std::move(*parsed))});
         }
       }
       if (cell->py && cell->py->output) precomputed.emplace(k, cell->py->output->value);
@@ -205,12 +206,15 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     const double now = pass_now(state.fixed_now);
     const double t0 = wall_clock_ms();
     std::uint64_t rng = state.rng_state;
-    CellValues results;
+    std::vector<CellKey> result_keys;
+    std::vector<core::Value> result_values;
+    std::vector<SlotState> result_states;
+    std::size_t result_count = 0;
     PassSpills pass_spills;
     std::vector<CellKey> circular_list;
     PivotReportMemo pivot_reports;
     {
-      PassHost host(workbook, formulas, rng, now);
+      PassHost host(workbook, std::move(formulas), rng, now);
       host.attach_precomputed(std::move(precomputed));
       host.array_ranges = std::move(array_ranges);
       host.array_ranges_known = true;
@@ -225,7 +229,10 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
           profile_line("  iterative calculation: " + base::format_unsigned(passes) +
                        " passes over " + base::format_unsigned(host.tainted.size()) + " formulas");
       }
-      results = std::move(host.results);
+      result_count = host.result_count();
+      result_keys = std::move(host.slot_keys);
+      result_values = std::move(host.slot_values);
+      result_states = std::move(host.slot_states);
       pass_spills = std::move(host.pass_spills);
       circular_list = std::move(host.circular_list);
       pivot_reports = std::move(host.pivot_reports);
@@ -234,10 +241,10 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     }
     state.rng_state = rng;
     if (profile_enabled())
-      profile_line("  eval " + base::format_unsigned(results.size()) + " formulas " +
+      profile_line("  eval " + base::format_unsigned(result_count) + " formulas " +
                    format_profile_ms(wall_clock_ms() - t0) + " ms");
     const double t1 = wall_clock_ms();
-    state.evaluation_count += results.size();
+    state.evaluation_count += result_count;
 
     if (!state.circular_cells.empty()) {
       CellSet in_pass(cells.begin(), cells.end());
@@ -246,8 +253,7 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     state.circular_cells.insert(state.circular_cells.end(), circular_list.begin(),
                                 circular_list.end());
 
-    // Every result belongs to a cell of the pass, so walking the sorted cells covers them all.
-    write_back_results(state, workbook, cells, results);
+    write_back_results(state, workbook, result_keys, result_values, result_states);
     store_refreshed_pivot_reports(workbook, pivot_reports);
 
     next_cells.clear();

@@ -75,7 +75,7 @@ TEST_F(DemandTest, ResultsAreShapedBeforeTheyAreStored) {
     host.registry = &pass_registry();
     EXPECT_EQ(demand(host, "A1"), c.value);
     EXPECT_EQ(value_literal_text(host.cell_value(0, 0, 1)), c.spilled);
-    EXPECT_TRUE(host.unevaluated.empty());
+    EXPECT_EQ(host.unevaluated_count(), 0u);
   }
 }
 
@@ -161,9 +161,9 @@ TEST_F(DemandTest, SavedArraysSpillWhenTheirShapeIsSound) {
     CellValues saved;
     saved[key("B2")] = c.saved;
     host.attach_precomputed(std::move(saved));
-    EXPECT_EQ(host.unevaluated.size(), 1u);
+    EXPECT_EQ(host.unevaluated_count(), 1u);
     EXPECT_EQ(demand(host, "B2"), c.value);
-    EXPECT_TRUE(host.unevaluated.empty());
+    EXPECT_EQ(host.unevaluated_count(), 0u);
     EXPECT_EQ(host.pass_spills.size(), c.saved.is_array() && c.value == "1" ? 1u : 0u);
   }
 }

@@ -56,6 +56,36 @@ class PassHostTest : public PassFixture {
   }
 };
 
+TEST_F(PassHostTest, SlotLookupFindsEveryCellFromAnyStartingPoint) {
+  // Cells on two sheets with gaps between them; every other key is a miss.
+  std::vector<CellKey> cells;
+  for (std::uint64_t sheet : {0u, 2u})
+    for (std::uint32_t row : {0u, 1u, 5u, 6u, 7u, 40u, 1'048'575u})
+      for (std::uint32_t col : {0u, 3u}) cells.push_back({sheet, row, col});
+  const auto expr = base::make_arc<formula::FormulaExpr>(formula::FormulaExpr::number(1));
+  for (const CellKey& k : cells) formulas[k] = expr;
+  std::vector<CellKey> probes = cells;
+  for (const CellKey& k : cells) {
+    probes.push_back({k.sheet, k.row, k.col + 1});
+    probes.push_back({k.sheet + 1, k.row, k.col});
+  }
+  probes.push_back({0, 0, 0});
+  probes.push_back({3, 0, 0});
+  PassHost host(wb, formulas, rng, 0);
+  ASSERT_EQ(host.slot_keys.size(), cells.size());
+  auto expected = [&](const CellKey& k) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < cells.size(); ++i)
+      if (cells[i] == k) return i;
+    return std::nullopt;
+  };
+  // Each start moves the lookup's starting point; the next probe then searches away from it.
+  for (const CellKey& start : cells)
+    for (const CellKey& probe : probes) {
+      ASSERT_EQ(host.slot_of(start), expected(start));
+      ASSERT_EQ(host.slot_of(probe), expected(probe));
+    }
+}
+
 TEST_F(PassHostTest, ReadsOutsideTheWorkbookAreEmpty) {
   PassHost host(wb, formulas, rng, 45000.5);
   EXPECT_TRUE(host.cell_value(1, 0, 0).is_empty());
@@ -84,7 +114,7 @@ TEST_F(PassHostTest, CellReadsPreferThisPassOverEarlierSpills) {
     const CellKey k = key(c.cell);
     EXPECT_EQ(value_literal_text(host.cell_value(0, k.row, k.col)), c.shown) << c.cell;
   }
-  EXPECT_EQ(host.results.size(), 1u);
+  EXPECT_EQ(host.result_count(), 1u);
 }
 
 TEST_F(PassHostTest, RangeValuesLayersStoredSpilledFormulaAndPassValues) {
