@@ -382,6 +382,43 @@ TEST(RebuildGraphTest, WhatIsRegistered) {
   }
 }
 
+// Many more formulas than the rebuild keeps in flight at once: every formula, reader list and
+// volatile mark must still arrive, exactly as registering them one by one gives.
+TEST(RebuildGraphTest, LargeRebuildMatchesOneByOne) {
+  model::Workbook wb = testing::workbook_with_sheets({"One"});
+  constexpr int kRows = 50;
+  for (int r = 1; r <= kRows; ++r) {
+    const std::string row = std::to_string(r);
+    std::string text = "=A" + row + "+B" + std::to_string(r * 7 % kRows + 1) + "+SUM(A" + row +
+                       ":B" + std::to_string(r + 2) + ")";
+    if (r % 5 == 0) text += "+RAND()";
+    testing::put_formula(wb, 0, "C" + row, text);
+  }
+  RecalcState state;
+  rebuild_dependency_graph(state, wb, [](std::string_view name) { return name == "SUM"; });
+  const DependencyGraph& g = state.graph;
+  DependencyGraph by_hand;
+  for (const auto& [k, d] : g.precedents) add_formula_to_graph(by_hand, k, d);
+  compact_range_indexes(by_hand);
+
+  ASSERT_EQ(g.precedents.size(), std::size_t{kRows});
+  EXPECT_EQ(testing::ranges_text(direct_precedents(g, key("C7"))), "A7,B50,A7:B9");
+  EXPECT_EQ(g.volatile_cells, by_hand.volatile_cells);
+  EXPECT_EQ(g.volatile_cells.size(), std::size_t{kRows / 5});
+  ASSERT_EQ(g.cell_dependents.size(), by_hand.cell_dependents.size());
+  for (const auto& [cell, readers] : by_hand.cell_dependents) {
+    std::vector<CellKey> want, got;
+    readers.append_to(want);
+    ASSERT_TRUE(g.cell_dependents.contains(cell));
+    g.cell_dependents.at(cell).append_to(got);
+    EXPECT_EQ(keys_text(got), keys_text(want));
+  }
+  for (const auto& [col, index] : by_hand.column_index) {
+    EXPECT_EQ(g.column_index.at(col).entries, index.entries);
+    EXPECT_EQ(g.column_index.at(col).pending, index.pending);
+  }
+}
+
 TEST(RebuildGraphTest, SheetListMustMatch) {
   model::Workbook wb = testing::workbook_with_sheets({"One", "Two"});
   RecalcState state;
