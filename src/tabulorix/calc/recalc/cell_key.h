@@ -51,11 +51,14 @@ struct WordHash {
   static constexpr std::uint64_t fold(std::uint64_t h, std::uint64_t word) noexcept {
     return (std::rotl(h, 5) ^ word) * kMultiplier;
   }
+  // The multiply only carries bits upward, so neighbouring keys differ little in the low bits that
+  // the hash maps use to screen candidates; folding the high half down spreads them.
+  static constexpr std::uint64_t finish(std::uint64_t h) noexcept { return h ^ (h >> 32); }
   std::size_t operator()(const CellKey& k) const noexcept {
-    return static_cast<std::size_t>(fold(fold(fold(0, k.sheet), k.row), k.col));
+    return static_cast<std::size_t>(finish(fold(fold(fold(0, k.sheet), k.row), k.col)));
   }
   std::size_t operator()(std::uint64_t sheet) const noexcept {
-    return static_cast<std::size_t>(fold(0, sheet));
+    return static_cast<std::size_t>(finish(fold(0, sheet)));
   }
 };
 
