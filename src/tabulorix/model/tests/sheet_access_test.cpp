@@ -1,5 +1,7 @@
 #include "tabulorix/model/sheet_access.h"
 
+#include "object_helpers.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -9,18 +11,8 @@ using tabulorix::core::CellRef;
 using tabulorix::core::RangeRef;
 using tabulorix::core::Value;
 
-// An object with only its id (and a shape's kind) set.
-template <class T>
-T object_with_id(std::uint32_t id) {
-  T o;
-  o.id = id;
-  return o;
-}
-Shape shape_with_id(std::uint32_t id, ShapeKind kind) {
-  Shape s = object_with_id<Shape>(id);
-  s.kind = kind;
-  return s;
-}
+using test_objects::object_with_id;
+using test_objects::shape_with_id;
 
 Cell formula_cell() {
   auto f = base::make_arc<CellFormula>();

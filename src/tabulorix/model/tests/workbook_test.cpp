@@ -1,5 +1,7 @@
 #include "tabulorix/model/workbook.h"
 
+#include "object_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -9,18 +11,8 @@ namespace {
 using namespace tabulorix::model;
 using base::make_arc;
 
-// An object with only its id (and a shape's kind) set.
-template <class T>
-T object_with_id(std::uint32_t id) {
-  T o;
-  o.id = id;
-  return o;
-}
-Shape shape_with_id(std::uint32_t id, ShapeKind kind) {
-  Shape s = object_with_id<Shape>(id);
-  s.kind = kind;
-  return s;
-}
+using test_objects::object_with_id;
+using test_objects::shape_with_id;
 
 LineInfo sized(float size) {
   LineInfo l;
