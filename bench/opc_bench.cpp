@@ -1,7 +1,8 @@
 // Saving a package: archive writing of 200 MB of worksheet-like XML at level 6 (MB/s in the
-// bytes_per_second counter), and reading it back through the package reader. The raw deflate of
-// one part by zlib and by libdeflate, both at level 6, shows what a switch of compressor would
-// gain.
+// bytes_per_second counter), and reading it back through the package reader. The writer deflates
+// entries of this size with libdeflate; the raw deflate of one part by zlib and by libdeflate,
+// both at level 6, shows the two compressors side by side (zlib still serves entries over
+// 256 MiB).
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <zlib.h>

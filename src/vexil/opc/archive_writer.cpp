@@ -1,12 +1,14 @@
 #include "vexil/opc/archive_writer.h"
 
 #include <fmt/format.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <limits>
 
 #include "base/utf8.h"
+#include "vexil/opc/detail/deflate.h"
 #include "vexil/opc/detail/zip_format.h"
 
 namespace vexil::opc {
@@ -33,8 +35,8 @@ std::uint64_t deflate_worst_case(std::uint64_t n) {
   return n + (n >> 12) + (n >> 14) + (n >> 25) + 64;
 }
 
-std::expected<void, std::string> deflate_into(std::vector<std::uint8_t>& out,
-                                              std::span<const std::uint8_t> in, int level) {
+std::expected<void, std::string> zlib_deflate_into(std::vector<std::uint8_t>& out,
+                                                   std::span<const std::uint8_t> in, int level) {
   z_stream zs{};
   if (deflateInit2(&zs, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return std::unexpected(fmt::format("deflate cannot start at level {}", level));
@@ -63,7 +65,38 @@ std::expected<void, std::string> deflate_into(std::vector<std::uint8_t>& out,
   return {};
 }
 
+std::expected<void, std::string> libdeflate_into(std::vector<std::uint8_t>& out,
+                                                 std::span<const std::uint8_t> in, int level) {
+  libdeflate_compressor* c = level >= 0 ? libdeflate_alloc_compressor(level) : nullptr;
+  if (c == nullptr) return std::unexpected(fmt::format("deflate cannot start at level {}", level));
+  const std::size_t old = out.size();
+  const std::size_t bound = libdeflate_deflate_compress_bound(c, in.size());
+  out.resize(old + bound);
+  const std::size_t n =
+      libdeflate_deflate_compress(c, in.data(), in.size(), out.data() + old, bound);
+  libdeflate_free_compressor(c);
+  out.resize(old + n);
+  if (n == 0) return std::unexpected(std::string("deflate failed (no room for the output)"));
+  return {};
+}
+
 }  // namespace
+
+namespace detail {
+
+std::expected<void, std::string> deflate_append(std::vector<std::uint8_t>& out,
+                                                std::span<const std::uint8_t> in, int level,
+                                                std::size_t whole_entry_limit) {
+  if (level == Z_DEFAULT_COMPRESSION) level = kDefaultLevel;
+  return in.size() <= whole_entry_limit ? libdeflate_into(out, in, level)
+                                        : zlib_deflate_into(out, in, level);
+}
+
+std::uint32_t zip_crc32(std::span<const std::uint8_t> bytes) noexcept {
+  return libdeflate_crc32(0, bytes.data(), bytes.size());
+}
+
+}  // namespace detail
 
 std::expected<void, ArchiveError> archive_add_entry(ArchiveWriter& w, std::string_view name,
                                                     std::span<const std::uint8_t> bytes,
@@ -113,13 +146,13 @@ std::expected<void, ArchiveError> archive_add_entry(ArchiveWriter& w, std::strin
   const std::size_t data_at = out.size();
   if (store) {
     out.insert(out.end(), bytes.begin(), bytes.end());
-  } else if (auto ok = deflate_into(out, bytes, lvl); !ok) {
+  } else if (auto ok = deflate_append(out, bytes, lvl, kWholeEntryDeflateLimit); !ok) {
     out.resize(header);
     return fail(ok.error());
   }
   e.compressed_size = out.size() - data_at;
   e.uncompressed_size = bytes.size();
-  e.crc32 = static_cast<std::uint32_t>(crc32_z(crc32_z(0, nullptr, 0), bytes.data(), bytes.size()));
+  e.crc32 = zip_crc32(bytes);
 
   patch32(out, header + 14, e.crc32);
   if (zip64) {

@@ -1,12 +1,14 @@
 #include "vexil/opc/archive.h"
 
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <string>
 #include <vector>
 
 #include "vexil/opc/archive_writer.h"
+#include "vexil/opc/detail/deflate.h"
 #include "vexil/opc/read.h"
 #include "zip_fixture.h"
 
@@ -136,8 +138,52 @@ std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return u16(b, at) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
 }
 
+// The writer's own compressor for entries of this size.
 std::string raw_deflate(const std::string& data, int level) {
-  return testing::deflate_raw(data, level);
+  libdeflate_compressor* c = libdeflate_alloc_compressor(level);
+  std::string out(libdeflate_deflate_compress_bound(c, data.size()), '\0');
+  out.resize(libdeflate_deflate_compress(c, data.data(), data.size(), out.data(), out.size()));
+  libdeflate_free_compressor(c);
+  return out;
+}
+
+std::string raw_inflate(std::span<const std::uint8_t> data, std::size_t size) {
+  std::string out(size, '\0');
+  z_stream zs{};
+  inflateInit2(&zs, -MAX_WBITS);
+  zs.next_in = const_cast<Bytef*>(data.data());
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  const int rc = inflate(&zs, Z_FINISH);
+  const bool whole = rc == Z_STREAM_END && zs.avail_in == 0 && zs.avail_out == 0;
+  inflateEnd(&zs);
+  return whole ? out : "(not one complete stream of the expected size)";
+}
+
+// Whole entries go to libdeflate and larger ones stream through zlib: both give one raw deflate
+// stream of the data, appended after what the buffer already holds, at every level.
+TEST(ArchiveWriter, BothDeflatePathsGiveTheData) {
+  std::string xml;
+  for (int i = 0; i < 20000; ++i) xml += "<c r=\"A" + std::to_string(i * 7919 % 100003) + "\"/>";
+  const auto in = as_bytes(xml);
+  for (const int level : {-1, 0, 1, 6, 9}) {
+    for (const std::size_t limit : {xml.size(), xml.size() - 1}) {
+      std::vector<std::uint8_t> out{1, 2, 3};
+      ASSERT_TRUE(detail::deflate_append(out, in, level, limit).has_value()) << level;
+      EXPECT_EQ(out[0] + out[1] + out[2], 6);
+      EXPECT_EQ(raw_inflate(std::span(out).subspan(3), xml.size()), xml)
+          << "level " << level << ", limit " << limit;
+    }
+  }
+  for (const std::size_t limit : {xml.size(), xml.size() - 1}) {
+    std::vector<std::uint8_t> out;
+    auto bad = detail::deflate_append(out, in, -5, limit);
+    ASSERT_FALSE(bad.has_value());
+    EXPECT_EQ(bad.error(), "deflate cannot start at level -5");
+  }
+  EXPECT_EQ(detail::zip_crc32(as_bytes(xml)), testing::crc_of(xml));
+  EXPECT_EQ(detail::zip_crc32({}), 0u);
 }
 
 TEST(ArchiveWriter, EntriesMethodsLevelsAndDates) {
