@@ -41,10 +41,7 @@ void place_moved_rows(CellStore& store, std::uint32_t band_index, std::vector<Ba
     if (changes) break;
   }
   if (!changes) return;
-  auto it = find_band(store.bands, band_index);
-  if (it == store.bands.end() || it->index != band_index)
-    it = store.bands.insert(it, BandEntry{band_index, base::make_arc<Band>()});
-  Band& band = it->band.make_mut();
+  Band& band = store.bands.get_or_insert(band_index).band.make_mut();
   for (auto& m : moved) {
     auto rit = find_row(band.rows, m.row);
     if (rit == band.rows.end() || rit->row != m.row) {
@@ -72,7 +69,7 @@ void place_moved_rows(CellStore& store, std::uint32_t band_index, std::vector<Ba
     }
     if (cells.empty()) band.rows.erase(rit);
   }
-  if (band.rows.empty()) store.bands.erase(it);
+  if (band.rows.empty()) store.bands.take(band_index);
 }
 
 // Places taken rows (ascending) band by band.
@@ -105,11 +102,7 @@ void cell_store_set(CellStore& store, std::uint32_t row, std::uint32_t col, Cell
     cell_store_remove(store, row, col);
     return;
   }
-  const std::uint32_t index = band_of_row(row);
-  auto it = find_band(store.bands, index);
-  if (it == store.bands.end() || it->index != index)
-    it = store.bands.insert(it, BandEntry{index, base::make_arc<Band>()});
-  Band& band = it->band.make_mut();
+  Band& band = store.bands.get_or_insert(band_of_row(row)).band.make_mut();
   auto rit = find_row(band.rows, row);
   if (rit == band.rows.end() || rit->row != row) rit = band.rows.insert(rit, BandRow{row, {}});
   auto cit = find_col(rit->cells, col);
@@ -123,22 +116,20 @@ void cell_store_set(CellStore& store, std::uint32_t row, std::uint32_t col, Cell
 
 std::optional<Cell> cell_store_remove(CellStore& store, std::uint32_t row, std::uint32_t col) {
   if (!cell_store_get(store, row, col)) return std::nullopt;
-  auto it = find_band(store.bands, band_of_row(row));
-  Band& band = it->band.make_mut();
+  Band& band = store.bands.find_mut(band_of_row(row))->band.make_mut();
   auto rit = find_row(band.rows, row);
   auto cit = find_col(rit->cells, col);
   Cell out = std::move(cit->cell);
   rit->cells.erase(cit);
   if (rit->cells.empty()) band.rows.erase(rit);
-  if (band.rows.empty()) store.bands.erase(it);
+  if (band.rows.empty()) store.bands.take(band_of_row(row));
   --store.len;
   return out;
 }
 
 Cell* cell_store_get_mut(CellStore& store, std::uint32_t row, std::uint32_t col) {
   if (!cell_store_get(store, row, col)) return nullptr;
-  auto it = find_band(store.bands, band_of_row(row));
-  Band& band = it->band.make_mut();
+  Band& band = store.bands.find_mut(band_of_row(row))->band.make_mut();
   auto rit = find_row(band.rows, row);
   return &find_col(rit->cells, col)->cell;
 }
@@ -194,11 +185,11 @@ std::optional<std::uint32_t> column_run_end(const CellStore& store, std::uint32_
 }
 
 std::uint64_t cell_store_drop_outside_grid(CellStore& store) {
-  std::vector<BandEntry> taken = std::move(store.bands);
+  BandIndex taken = std::move(store.bands);
   store.bands.clear();
   store.len = 0;
   std::uint64_t dropped = 0;
-  for (auto& be : taken) {
+  for (const auto& be : taken) {
     for (const auto& r : be.band->rows) {
       for (const auto& cc : r.cells) {
         if (r.row > kLastRow || cc.col > kLastCol) {
@@ -233,12 +224,10 @@ std::vector<BandRow> take_cells_in_rect(CellStore& store, std::uint32_t r0, std:
        it != store.bands.end() && it->index <= band_of_row(r1); ++it)
     if (band_has_cells_in_rect(*it->band, r0, r1, c0, c1)) hit.push_back(it->index);
   for (std::uint32_t index : hit) {
-    auto it = find_band(store.bands, index);
-    const Band& shared = *it->band;
+    const Band& shared = *store.bands.find(index);
     if (all_cols && shared.rows.front().row >= r0 && shared.rows.back().row <= r1) {
       // The whole band goes: reuse its rows when this store held the only reference.
-      base::Arc<Band> band = std::move(it->band);
-      store.bands.erase(it);
+      base::Arc<Band> band = store.bands.take(index);
       std::vector<BandRow> rows;
       if (band.is_unique())
         rows = std::move(band.make_mut().rows);
@@ -250,7 +239,7 @@ std::vector<BandRow> take_cells_in_rect(CellStore& store, std::uint32_t r0, std:
       }
       continue;
     }
-    Band& band = it->band.make_mut();
+    Band& band = store.bands.find_mut(index)->band.make_mut();
     auto lo = find_row(band.rows, r0);
     auto hi = r1 == kMaxKey ? band.rows.end()
                             : std::upper_bound(lo, band.rows.end(), r1,
@@ -292,7 +281,7 @@ std::vector<BandRow> take_cells_in_rect(CellStore& store, std::uint32_t r0, std:
     rows.insert(rows.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
     rows.insert(rows.end(), std::make_move_iterator(hi), std::make_move_iterator(band.rows.end()));
     band.rows = std::move(rows);
-    if (band.rows.empty()) store.bands.erase(it);
+    if (band.rows.empty()) store.bands.take(index);
   }
   return out;
 }

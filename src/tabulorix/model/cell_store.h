@@ -4,46 +4,23 @@
 // band per touched 64-row span. Everything iterates in row-major order.
 //
 // Layout: sorted vectors rather than node maps (a cell costs its 40-byte record, a column key and
-// its share of the row header), so lookups are three binary searches and copies are cheap.
+// its share of the row header), so lookups are three short searches; the band index is chunked
+// (cell_store_bands.h) so a store copy costs one pointer per 64 bands.
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <vector>
 
-#include "base/arc.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/model/cell.h"
+#include "tabulorix/model/cell_store_bands.h"
 
 namespace tabulorix::model {
 
-inline constexpr std::uint32_t kBandRows = 64;
-inline constexpr std::uint32_t band_of_row(std::uint32_t row) noexcept { return row >> 6; }
-
-struct ColumnCell {
-  std::uint32_t col;
-  Cell cell;
-};
-
-// One row of a band: cells ascending by column, never empty once stored.
-struct BandRow {
-  std::uint32_t row;  // absolute sheet row
-  std::vector<ColumnCell> cells;
-};
-
-// 64 rows: rows ascending, each in this band, never empty once stored.
-struct Band {
-  std::vector<BandRow> rows;
-};
-
-struct BandEntry {
-  std::uint32_t index;  // row >> 6
-  base::Arc<Band> band;
-};
-
 struct CellStore {
-  std::vector<BandEntry> bands;  // ascending by index
-  std::uint64_t len = 0;         // number of stored cells
+  BandIndex bands;        // ascending by index
+  std::uint64_t len = 0;  // number of stored cells
 };
 
 const Cell* cell_store_get(const CellStore& store, std::uint32_t row, std::uint32_t col) noexcept;

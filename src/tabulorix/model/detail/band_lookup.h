@@ -1,32 +1,30 @@
 #pragma once
-// Binary searches over the sorted vectors of a cell store.
+// Searches over the sorted vectors of a cell store. Keys are unique and ascending, so each search
+// probes first where a dense run would hold the key (probe_lower_bound): a band's rows start at
+// or after its first row, a row's cells at or after column 0.
 
-#include <algorithm>
 #include <cstdint>
 
 #include "tabulorix/model/cell_store.h"
 
 namespace tabulorix::model::detail {
 
-template <class Bands>
-auto find_band(Bands& bands, std::uint32_t index) {
-  return std::lower_bound(bands.begin(), bands.end(), index,
-                          [](const BandEntry& e, std::uint32_t i) { return e.index < i; });
+inline BandIndex::const_iterator find_band(const BandIndex& bands, std::uint32_t index) {
+  return bands.lower_bound(index);
 }
 template <class Rows>
 auto find_row(Rows& rows, std::uint32_t row) {
-  return std::lower_bound(rows.begin(), rows.end(), row,
-                          [](const BandRow& r, std::uint32_t x) { return r.row < x; });
+  return probe_lower_bound(rows.begin(), rows.end(), row, row & ~(kBandRows - 1),
+                           [](const BandRow& r) { return r.row; });
 }
 template <class Cells>
 auto find_col(Cells& cells, std::uint32_t col) {
-  return std::lower_bound(cells.begin(), cells.end(), col,
-                          [](const ColumnCell& c, std::uint32_t x) { return c.col < x; });
+  return probe_lower_bound(cells.begin(), cells.end(), col, 0u,
+                           [](const ColumnCell& c) { return c.col; });
 }
 
 inline const Band* band_at(const CellStore& store, std::uint32_t index) {
-  auto it = find_band(store.bands, index);
-  return it != store.bands.end() && it->index == index ? it->band.get() : nullptr;
+  return store.bands.find(index);
 }
 inline const BandRow* row_in(const Band* b, std::uint32_t row) {
   if (!b) return nullptr;

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using namespace tabulorix::model;
@@ -54,8 +61,7 @@ TEST(CellStore, CopyOnWriteTouchesOneBand) {
   cell_store_set(b, 130, 0, num(-1));
   EXPECT_EQ(at(a, 130, 0), 130);
   EXPECT_EQ(at(b, 130, 0), -1);
-  for (std::uint32_t i = 0; i < 5; ++i)
-    EXPECT_EQ(band_id(a, i) == band_id(b, i), i != 2) << i;
+  for (std::uint32_t i = 0; i < 5; ++i) EXPECT_EQ(band_id(a, i) == band_id(b, i), i != 2) << i;
   // Removing a cell that isn't there copies nothing.
   CellStore c = a;
   cell_store_remove(c, 5, 9);
@@ -82,7 +88,8 @@ TEST(CellStore, RowSlicesRunsAndGridCleanup) {
   cell_store_set(loaded, 0, 16'384, num(1));
   cell_store_set(loaded, 1'048'576, 0, num(1));
   cell_store_set(loaded, 1, 1, num(1));
-  loaded.bands.front().band.make_mut().rows.front().cells.push_back({20, Cell{}});  // a blank record
+  loaded.bands.front().band.make_mut().rows.front().cells.push_back(
+      {20, Cell{}});  // a blank record
   EXPECT_EQ(cell_store_drop_outside_grid(loaded), 2u);
   EXPECT_EQ(loaded.len, 1u);
 }
@@ -167,6 +174,197 @@ TEST(CellStoreShift, DeleteLines) {
   EXPECT_EQ(at(c, 9, 0), 0);
   EXPECT_EQ(at(c, 9, 2), 4);
   EXPECT_EQ(c.len, 2u);
+}
+
+// ---- The chunked band index ----
+
+using Key = std::pair<std::uint32_t, std::uint32_t>;  // (row, col)
+using Reference = std::map<Key, double>;
+
+Reference contents(const CellStore& s) {
+  Reference out;
+  cell_store_for_each(s, [&](std::uint32_t r, std::uint32_t c, const Cell& cell) {
+    out[{r, c}] = cell.value.as_number();
+  });
+  return out;
+}
+
+// The index against its own read paths: iteration, positions, lookups, iterator arithmetic.
+void expect_consistent(const CellStore& s) {
+  const BandIndex& b = s.bands;
+  ASSERT_EQ(static_cast<std::size_t>(b.end() - b.begin()), b.size());
+  std::size_t i = 0;
+  std::uint32_t last = 0;
+  for (auto it = b.begin(); it != b.end(); ++it, ++i) {
+    ASSERT_EQ(&*it, &b[i]);
+    ASSERT_EQ(&*it, &*(b.begin() + static_cast<std::ptrdiff_t>(i)));
+    if (i > 0) {
+      ASSERT_LT(last, it->index);
+    }
+    last = it->index;
+    ASSERT_FALSE(it->band->rows.empty());
+    ASSERT_EQ(b.find(it->index), it->band.get());
+  }
+  ASSERT_EQ(i, b.size());
+  std::size_t chunked = 0;
+  for (const auto& slot : b.slots()) {
+    ASSERT_EQ(slot.start, chunked);
+    ASSERT_EQ(slot.first, slot.chunk->entries[0].index);
+    chunked += slot.chunk->count;
+  }
+  ASSERT_EQ(chunked, b.size());
+  // Searching through the iterators, as generic code does, agrees with the index's own search.
+  for (std::uint32_t key = 0; key <= last + 1; key += 7) {
+    auto generic = std::lower_bound(
+        b.begin(), b.end(), key, [](const BandEntry& e, std::uint32_t k) { return e.index < k; });
+    ASSERT_EQ(generic, b.lower_bound(key)) << key;
+  }
+  if (!b.empty()) {
+    auto it = b.end();
+    --it;
+    EXPECT_EQ(&*it, &b.back());
+  }
+}
+
+TEST(CellStoreBands, ProbedSearchAgreesWithLowerBound) {
+  const std::vector<std::uint32_t> keys{3, 4, 5, 9, 20, 21};
+  // Floors at or below the first key, and above it (a wrong hint must cost time, not correctness).
+  for (std::uint32_t floor : {0u, 3u, 10u, 30u})
+    for (std::uint32_t key = 0; key < 25; ++key)
+      EXPECT_EQ(probe_lower_bound(keys.begin(), keys.end(), key, floor,
+                                  [](std::uint32_t k) { return k; }),
+                std::lower_bound(keys.begin(), keys.end(), key))
+          << key << " " << floor;
+}
+
+TEST(CellStoreBands, RandomEditsMatchAReference) {
+  std::mt19937 rng(11);
+  CellStore s;
+  Reference ref;
+  std::vector<std::pair<CellStore, Reference>> versions;
+  for (int step = 0; step < 6000; ++step) {
+    // Rows over ~700 bands, so that chunks split, empty and merge.
+    const std::uint32_t row = (rng() % 700) * kBandRows + rng() % 3;
+    const std::uint32_t col = rng() % 3;
+    if (rng() % 3 == 0) {
+      cell_store_remove(s, row, col);
+      ref.erase({row, col});
+    } else {
+      cell_store_set(s, row, col, num(step));
+      ref[{row, col}] = step;
+    }
+    if (step % 500 == 0) versions.emplace_back(s, ref);
+    if (step % 1500 == 1499) {  // wipe most bands so that chunks shrink and merge
+      const std::size_t chunks = s.bands.slots().size();
+      for (std::uint32_t band = 0; band < 700; ++band) {
+        if (band % 9 == 0) continue;
+        for (std::uint32_t r = band * kBandRows; r < band * kBandRows + 3; ++r)
+          for (std::uint32_t c = 0; c < 3; ++c) {
+            cell_store_remove(s, r, c);
+            ref.erase({r, c});
+          }
+      }
+      EXPECT_LT(s.bands.slots().size() * 3, chunks);
+      ASSERT_NO_FATAL_FAILURE(expect_consistent(s));
+    }
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_consistent(s));
+  EXPECT_EQ(contents(s), ref);
+  EXPECT_EQ(s.len, ref.size());
+  for (const auto& [old, old_ref] : versions) {
+    EXPECT_EQ(contents(old), old_ref);  // later edits never reach an earlier copy
+    ASSERT_NO_FATAL_FAILURE(expect_consistent(old));
+    std::set<Key> expected;
+    for (const auto& [k, v] : old_ref) {
+      auto it = ref.find(k);
+      if (it == ref.end() || it->second != v) expected.insert(k);
+    }
+    for (const auto& [k, v] : ref)
+      if (!old_ref.contains(k)) expected.insert(k);
+    std::set<Key> listed;
+    for (auto p : diff_cell_stores(old, s)) EXPECT_TRUE(listed.insert({p.row, p.col}).second);
+    EXPECT_EQ(listed, expected);
+  }
+}
+
+TEST(CellStoreBands, CopiesShareEveryChunkButTheWrittenOne) {
+  CellStore a;  // bands 0, 2, 4, … 1998
+  for (std::uint32_t i = 0; i < 1000; ++i) cell_store_set(a, 2 * i * kBandRows, 0, num(i));
+  ASSERT_GT(a.bands.slots().size(), 4u);
+  auto shared_chunks = [](const CellStore& x, const CellStore& y) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < std::min(x.bands.slots().size(), y.bands.slots().size()); ++i)
+      n += ptr_eq(x.bands.slots()[i].chunk, y.bands.slots()[i].chunk);
+    return n;
+  };
+  CellStore b = a;
+  EXPECT_EQ(shared_chunks(a, b), a.bands.slots().size());
+  EXPECT_TRUE(diff_cell_stores(a, b).empty());
+  EXPECT_EQ(cell_store_unshared_bytes(b, a), 0u);
+  cell_store_set(b, 1000 * kBandRows + 1, 1, num(-1));
+  EXPECT_EQ(shared_chunks(a, b), a.bands.slots().size() - 1);
+  EXPECT_EQ(band_id(a, 998), band_id(b, 998));  // the copied chunk still shares its other bands
+  EXPECT_NE(band_id(a, 1000), band_id(b, 1000));
+  EXPECT_EQ(diff_cell_stores(a, b),
+            (std::vector<tabulorix::core::CellRef>{{1000 * kBandRows + 1, 1}}));
+
+  // Writable access by position, as the recalculation's cursor uses it, unshares one chunk only.
+  CellStore c = a;
+  c.bands[700].band.make_mut().rows.front().cells.front().cell = num(-7);
+  EXPECT_EQ(at(a, 1400 * kBandRows, 0), 700);
+  EXPECT_EQ(at(c, 1400 * kBandRows, 0), -7);
+  EXPECT_EQ(shared_chunks(a, c), a.bands.slots().size() - 1);
+
+  // New bands between existing ones split chunks and shift their boundaries; the diff still lists
+  // exactly what changed, in band order.
+  CellStore d = a;
+  std::vector<tabulorix::core::CellRef> added;
+  for (std::uint32_t i = 300; i < 500; ++i) {
+    cell_store_set(d, (2 * i + 1) * kBandRows, 0, num(i));
+    added.push_back({(2 * i + 1) * kBandRows, 0});
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_consistent(d));
+  EXPECT_EQ(diff_cell_stores(a, d), added);
+  CellStore e = d;
+  for (std::uint32_t k = 0; k < 70; ++k)
+    cell_store_set(e, 1200 * kBandRows + 1 + k % 60, 0, num(k));
+  EXPECT_EQ(diff_cell_stores(d, e).size(), 60u);
+  EXPECT_EQ(diff_cell_stores(a, e).size(), 260u);
+}
+
+TEST(CellStoreBands, ShiftsAndDeletesOverManyChunks) {
+  CellStore s;
+  Reference ref;
+  for (std::uint32_t r = 0; r < 40'000; r += 3) {
+    cell_store_set(s, r, r % 5, num(r));
+    ref[{r, r % 5}] = r;
+  }
+  CellStore before = s;
+  shift_rows(s, 10'000, 130);
+  Reference shifted;
+  for (const auto& [k, v] : ref)
+    shifted[{k.first >= 10'000 ? k.first + 130 : k.first, k.second}] = v;
+  EXPECT_EQ(contents(s), shifted);
+  ASSERT_NO_FATAL_FAILURE(expect_consistent(s));
+  EXPECT_EQ(band_id(s, 100), band_id(before, 100));
+  EXPECT_EQ(contents(before), ref);
+
+  std::vector<LineSpan> spans;
+  for (std::uint32_t i = 0; i < 300; ++i) spans.push_back({i * 130 + 7, 2});
+  delete_lines(s, spans, LineAxis::Rows);
+  Reference deleted;
+  for (const auto& [k, v] : shifted) {
+    std::uint32_t row = k.first, gone = 0;
+    bool dropped = false;
+    for (const auto& sp : spans) {
+      if (row >= sp.start && row < sp.start + sp.count) dropped = true;
+      if (row >= sp.start + sp.count) gone += sp.count;
+    }
+    if (!dropped) deleted[{row - gone, k.second}] = v;
+  }
+  EXPECT_EQ(contents(s), deleted);
+  EXPECT_EQ(s.len, deleted.size());
+  ASSERT_NO_FATAL_FAILURE(expect_consistent(s));
 }
 
 }  // namespace
