@@ -60,17 +60,63 @@ Rect ref_rect(const formula::RefShape& shape) {
 
 constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
 
+// A visit frame has a node; a close frame has none and names the group it closes.
+struct Frame {
+  const FormulaExpr* node;
+  std::size_t context;  // group the node's references also widen, or kNoGroup
+  std::size_t group;    // close frames: the group to close
+};
+
+// The walk's stack: in place for the small trees most formulas have, the deeper part on the heap.
+// Pushes and pops stay inline and touch whole frames field by field, which keeps this hot loop
+// free of calls and of wide reloads of just-stored frames.
+class FrameStack {
+ public:
+  bool empty() const noexcept { return size_ == 0; }
+  void push(const FormulaExpr* node, std::size_t context, std::size_t group) {
+    if (size_ < kInline) {
+      Frame& f = inline_[size_];
+      f.node = node;
+      f.context = context;
+      f.group = group;
+    } else {
+      deep_.push_back(Frame{node, context, group});
+    }
+    ++size_;
+  }
+  // Precondition: not empty.
+  Frame pop() {
+    --size_;
+    if (size_ >= kInline) {
+      const Frame f = deep_.back();
+      deep_.pop_back();
+      return f;
+    }
+    const Frame& f = inline_[size_];
+    Frame out;
+    out.node = f.node;
+    out.context = f.context;
+    out.group = f.group;
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kInline = 32;
+  Frame inline_[kInline];
+  std::vector<Frame> deep_;
+  std::size_t size_ = 0;
+};
+
 class Walk {
  public:
   Walk(const model::Workbook& workbook, std::uint64_t sheet, FunctionKnownTest known)
       : workbook_(workbook), sheet_(sheet), known_(known) {}
 
   FormulaDeps run(const FormulaExpr& root) {
-    stack_.push_back(Frame{&root, kNoGroup, kNoGroup});
+    stack_.push(&root, kNoGroup, kNoGroup);
     std::uint64_t visits = 0;
     while (!stack_.empty()) {
-      const Frame f = stack_.back();
-      stack_.pop_back();
+      const Frame f = stack_.pop();
       if (!f.node) {
         close_group(f.group, f.context);
         continue;
@@ -85,15 +131,8 @@ class Walk {
   }
 
  private:
-  // A visit frame has a node; a close frame has none and names the group it closes.
-  struct Frame {
-    const FormulaExpr* node;
-    std::size_t context;  // group the node's references also widen, or kNoGroup
-    std::size_t group;    // close frames: the group to close
-  };
-
   void push_visit(const FormulaExpr& node, std::size_t context) {
-    stack_.push_back(Frame{&node, context, kNoGroup});
+    stack_.push(&node, context, kNoGroup);
   }
   // Children go on the stack last first, so they are walked first to last.
   void push_children(const std::vector<formula::ExprBox>& children, std::size_t context) {
@@ -121,7 +160,7 @@ class Walk {
             if (n.op == formula::BinaryOp::Range) {
               inner = groups_.size();
               groups_.emplace_back();
-              stack_.push_back(Frame{nullptr, context, inner});
+              stack_.push(nullptr, context, inner);
             }
             push_visit(*n.right, inner);
             push_visit(*n.left, inner);
@@ -265,7 +304,7 @@ class Walk {
   std::uint64_t sheet_;
   FunctionKnownTest known_;
   // Most formulas are small: their walk needs no heap beyond the result.
-  absl::InlinedVector<Frame, 32> stack_;
+  FrameStack stack_;
   absl::InlinedVector<std::vector<RangeDep>, 2> groups_;
   FormulaDeps deps_;
 };
@@ -286,6 +325,8 @@ FormulaDeps analyze_formula_dependencies(const model::Workbook& workbook, std::u
 std::optional<FormulaDeps> formula_dependencies(const model::CellFormula& formula,
                                                 const model::Workbook& workbook,
                                                 std::uint64_t sheet, FunctionKnownTest known) {
+  // The kept tree is read in place: no count traffic on a tree that many cells may share.
+  if (formula.tree) return analyze_formula_dependencies(workbook, sheet, *formula.tree, known);
   base::Arc<formula::FormulaExpr> tree = model::formula_tree(formula);
   if (!tree) return std::nullopt;
   return analyze_formula_dependencies(workbook, sheet, *tree, known);

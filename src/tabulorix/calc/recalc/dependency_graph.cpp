@@ -2,6 +2,7 @@
 #include "tabulorix/calc/recalc/dependency_graph.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -18,18 +19,71 @@ bool has_error(const core::Value& v, core::ErrorKind kind) {
   return v.is_error() && v.as_error() == kind;
 }
 
-// Collects every formula of a workbook, then builds each interval index once. The result is what
-// adding every formula and compacting gives, without growing large pending sets on the way.
+// Splits a hash table's slots into runs of neighbouring slots. Abseil places a key near slot
+// (hash >> 7) ^ salt, masked by the capacity, with a salt fixed per table; keys whose masked
+// (hash >> 7) share their top bits therefore land in one run of the table, whatever the salt.
+// Should the placement ever change, inserting run by run stays correct, only less local.
+class SlotRuns {
+ public:
+  // Runs of at least this many slots; at most 2^kMaxRunBits runs.
+  static constexpr unsigned kMinRunBits = 11;
+  static constexpr unsigned kMaxRunBits = 9;
+
+  explicit SlotRuns(std::size_t capacity) : mask_(capacity) {
+    const unsigned bits = static_cast<unsigned>(std::bit_width(capacity));
+    const unsigned run_bits = bits > kMinRunBits ? std::min(bits - kMinRunBits, kMaxRunBits) : 0;
+    shift_ = bits - run_bits;
+    count_ = std::size_t{1} << run_bits;
+  }
+  std::size_t count() const noexcept { return count_; }
+  std::size_t of(const CellKey& key) const noexcept {
+    return ((WordHash{}(key) >> 7) & mask_) >> shift_;
+  }
+
+ private:
+  std::size_t mask_;
+  unsigned shift_ = 0;
+  std::size_t count_ = 1;
+};
+
+// Collects every formula of a workbook, then fills the maps and builds each interval index once.
+// The result is what adding every formula and compacting gives, without growing large pending
+// sets on the way.
+//
+// The two big maps are far larger than the caches and the address translation buffers, so
+// inserting in walk order waits for memory on nearly every key. Formulas and one-cell reads are
+// therefore sorted by the run of slots they will occupy while the sheets are walked, and inserted
+// run by run: each run's slots stay cached while it is filled.
 class GraphBuilder {
  public:
-  explicit GraphBuilder(DependencyGraph& graph) : graph_(graph) {}
+  GraphBuilder(DependencyGraph& graph, std::size_t formulas, std::vector<CellKey>* registered)
+      : graph_(graph), registered_(registered) {
+    graph_.precedents.reserve(formulas);
+    // Most formulas read about one cell of their own; a wrong guess is corrected in finish().
+    graph_.cell_dependents.reserve(formulas);
+    if (registered_) registered_->reserve(formulas);
+    formula_runs_ = SlotRuns(graph_.precedents.capacity());
+    read_runs_ = SlotRuns(graph_.cell_dependents.capacity());
+    formulas_.resize(formula_runs_.count());
+    reads_.resize(read_runs_.count());
+    // Keys spread evenly over the runs; a little headroom spares nearly every run a regrowth.
+    // Reads are guessed at two per formula: pages reserved but never written cost nothing.
+    auto per_run = [](std::size_t items, std::size_t runs) {
+      const std::size_t mean = items / runs;
+      return mean + mean / 8 + 16;
+    };
+    for (auto& run : formulas_) run.reserve(per_run(formulas, formulas_.size()));
+    for (auto& run : reads_) run.reserve(per_run(2 * formulas, reads_.size()));
+  }
 
   // Duplicate reads collapse as classify_dependencies would: readers are a set, and index entries
   // are made unique when each index is built.
   void add(const CellKey& key, FormulaDeps deps) {
+    if (registered_) registered_->push_back(key);
     for (const RangeDep& r : deps.ranges) {
       if (r.row0 == r.row1 && r.col0 == r.col1) {
-        graph_.cell_dependents[CellKey{r.sheet, r.row0, r.col0}].insert(key);
+        const CellKey cell{r.sheet, r.row0, r.col0};
+        reads_[read_runs_.of(cell)].push_back(Read{cell, key});
       } else if ((r.col1 < r.col0 ? 0 : r.col1 - r.col0) < kMaxSpanColumns) {
         for (std::uint32_t c = r.col0; c <= r.col1; ++c) {
           spans_[ColumnKey{r.sheet, c}].push_back(SpanEntry{r.row0, r.row1, key});
@@ -39,19 +93,59 @@ class GraphBuilder {
         wides_[r.sheet].push_back(WideEntry{r.row0, r.row1, r.col0, r.col1, key});
       }
     }
-    if (deps.is_volatile) graph_.volatile_cells.insert(key);
-    graph_.precedents.insert_or_assign(key, std::move(deps));
+    if (deps.is_volatile) volatile_.push_back(key);
+    auto& run = formulas_[formula_runs_.of(key)];
+    run.emplace_back();
+    run.back().key = key;
+    // An empty list is not moved: its inline storage was never written, and g++ warns about it.
+    if (!deps.ranges.empty()) run.back().deps.ranges = std::move(deps.ranges);
+    run.back().deps.is_volatile = deps.is_volatile;
   }
 
   void finish() {
+    for (auto& run : formulas_) {
+      for (Formula& f : run) graph_.precedents.insert_or_assign(f.key, std::move(f.deps));
+      std::vector<Formula>().swap(run);  // give the memory back as the maps fill
+    }
+    for (auto& run : reads_) {
+      for (const Read& r : run) graph_.cell_dependents[r.cell].insert(r.reader);
+      std::vector<Read>().swap(run);
+    }
+    // Volatile formulas are few in most workbooks, but a workbook may consist of little else.
+    auto& vol = graph_.volatile_cells;
+    vol.reserve(volatile_.size());
+    const SlotRuns vol_runs(vol.capacity());
+    std::vector<std::size_t> starts(vol_runs.count() + 1, 0);
+    for (const CellKey& k : volatile_) ++starts[vol_runs.of(k) + 1];
+    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<CellKey> by_run(volatile_.size());
+    for (const CellKey& k : volatile_) by_run[starts[vol_runs.of(k)]++] = k;
+    std::vector<CellKey>().swap(volatile_);
+    vol.insert(by_run.begin(), by_run.end());
+    std::vector<CellKey>().swap(by_run);
+
+    // The reservation guessed one read cell per formula; give back what a smaller table saves.
+    auto& cells = graph_.cell_dependents;
+    if (cells.size() < cells.capacity() * 7 / 16) cells.rehash(0);
     for (auto& [key, entries] : spans_) fill(graph_.column_index[key], std::move(entries));
     for (auto& [sheet, entries] : wides_) fill(graph_.wide_index[sheet], std::move(entries));
   }
 
  private:
+  struct Formula {
+    CellKey key;
+    FormulaDeps deps;
+  };
+  struct Read {
+    CellKey cell;
+    CellKey reader;
+  };
+
   template <class Entry>
   static void fill(IntervalIndex<Entry>& index, std::vector<Entry> entries) {
-    std::sort(entries.begin(), entries.end());
+    // Entries arrive in walk order, which often is already sorted (one range shape per column).
+    if (!std::is_sorted(entries.begin(), entries.end()))
+      std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     if (entries.size() > kMaxPendingEntries)
       interval_index_set_static(index, std::move(entries));
@@ -60,6 +154,12 @@ class GraphBuilder {
   }
 
   DependencyGraph& graph_;
+  std::vector<CellKey>* registered_;
+  SlotRuns formula_runs_{0};
+  SlotRuns read_runs_{0};
+  std::vector<std::vector<Formula>> formulas_;  // per run of `precedents`, in walk order
+  std::vector<std::vector<Read>> reads_;        // per run of `cell_dependents`, in walk order
+  std::vector<CellKey> volatile_;               // in walk order
   base::FlatMap<ColumnKey, std::vector<SpanEntry>, ColumnKeyHash> spans_;
   base::FlatMap<std::uint64_t, std::vector<WideEntry>, WordHash> wides_;
 };
@@ -170,19 +270,19 @@ std::vector<CellKey> circular_representatives(const DependencyGraph& graph,
 }  // namespace
 
 void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workbook,
-                              FunctionKnownTest known) {
+                              FunctionKnownTest known, std::vector<CellKey>* registered) {
   state.graph = DependencyGraph{};
   state.spill_error_cells.clear();
   state.graph_sheet_ids.clear();
-  GraphBuilder builder(state.graph);
-  std::vector<CellKey> candidates;
-  // One sizing instead of repeated growth of the largest map.
+  if (registered) registered->clear();
+  // One sizing instead of repeated growth of the largest maps.
   std::size_t formula_cells = 0;
   for (const auto& sheet : workbook.sheets)
     model::cell_store_for_each(sheet->cells, [&](std::uint32_t, std::uint32_t, const model::Cell& c) {
       formula_cells += (c.formula || c.py) ? 1 : 0;
     });
-  state.graph.precedents.reserve(formula_cells);
+  GraphBuilder builder(state.graph, formula_cells, registered);
+  std::vector<CellKey> candidates;
 
   for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
     const model::Sheet& sheet = *workbook.sheets[s];
@@ -211,6 +311,11 @@ void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workboo
     return;
   }
   state.circular_cells = circular_representatives(state.graph, candidates, state.circular_cells);
+}
+
+void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workbook,
+                              FunctionKnownTest known) {
+  rebuild_dependency_graph(state, workbook, known, nullptr);
 }
 
 bool graph_matches_workbook(const RecalcState& state, const model::Workbook& workbook) noexcept {

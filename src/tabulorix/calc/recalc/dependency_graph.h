@@ -33,29 +33,43 @@ struct RecalcState;
 // Ranges up to this many columns are indexed per column; wider ones per sheet.
 inline constexpr std::uint32_t kMaxSpanColumns = 64;
 
-// The formulas that read one cell: a short sorted inline list, switching to a hash set once a cell
-// has many readers (a shared constant read by a whole column of formulas).
+// The formulas that read one cell. Most cells have one or two readers: they are held in place,
+// without a heap block; up to kListLimit readers go to a sorted heap list, more to a hash set (a
+// shared constant read by a whole column of formulas).
 class CellReaders {
  public:
-  static constexpr std::size_t kInlineLimit = 8;
+  static constexpr std::size_t kInlineCount = 2;
+  static constexpr std::size_t kListLimit = 8;
 
-  CellReaders() = default;
+  CellReaders() noexcept : keys_{} {}
   CellReaders(const CellReaders& other);
   CellReaders& operator=(const CellReaders& other);
-  CellReaders(CellReaders&&) noexcept = default;
-  CellReaders& operator=(CellReaders&&) noexcept = default;
+  CellReaders(CellReaders&& other) noexcept;
+  CellReaders& operator=(CellReaders&& other) noexcept;
+  ~CellReaders();
 
   void insert(const CellKey& formula);
   // True when the formula was there.
   bool erase(const CellKey& formula);
-  bool empty() const noexcept { return large_ ? large_->empty() : small_.empty(); }
-  std::size_t size() const noexcept { return large_ ? large_->size() : small_.size(); }
+  bool empty() const noexcept { return size() == 0; }
+  std::size_t size() const noexcept;
   // Appends the readers in ascending order.
   void append_to(std::vector<CellKey>& out) const;
 
  private:
-  absl::InlinedVector<CellKey, 1> small_;  // ascending, used while large_ is null
-  std::unique_ptr<base::FlatSet<CellKey, WordHash>> large_;
+  using Set = base::FlatSet<CellKey, WordHash>;
+  enum class Mode : std::uint32_t { kInline, kList, kSet };
+
+  void release() noexcept;
+
+  // kInline: keys_[0, count_) ascending; kList: *list_ ascending; kSet: *set_.
+  union {
+    CellKey keys_[kInlineCount];
+    std::vector<CellKey>* list_;
+    Set* set_;
+  };
+  std::uint32_t count_ = 0;
+  Mode mode_ = Mode::kInline;
 };
 
 struct DependencyGraph {
@@ -136,5 +150,9 @@ std::vector<RangeDep> direct_precedents(const DependencyGraph& graph, const Cell
 // `known` decides which function names the analysis treats as known (dependency_analysis.h).
 void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workbook,
                               FunctionKnownTest known = registry_knows_function);
+// The same, also listing the registered formula cells in walk order (ascending CellKey order);
+// `registered` is replaced. No list is made when it is null.
+void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workbook,
+                              FunctionKnownTest known, std::vector<CellKey>* registered);
 
 }  // namespace tabulorix::calc

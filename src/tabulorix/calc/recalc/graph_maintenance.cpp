@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "tabulorix/calc/recalc/dependency_graph.h"
 
@@ -10,8 +12,23 @@ namespace tabulorix::calc {
 
 // ---- CellReaders ----
 
-CellReaders::CellReaders(const CellReaders& other) : small_(other.small_) {
-  if (other.large_) large_ = std::make_unique<base::FlatSet<CellKey, WordHash>>(*other.large_);
+// Two keys and a tag: a read cell's map slot stays small, and one or two readers need no heap.
+static_assert(sizeof(CellReaders) == 2 * sizeof(CellKey) + 8);
+
+CellReaders::CellReaders(const CellReaders& other) : keys_{} {
+  switch (other.mode_) {
+    case Mode::kInline:
+      for (std::uint32_t i = 0; i < other.count_; ++i) keys_[i] = other.keys_[i];
+      break;
+    case Mode::kList:
+      list_ = new std::vector<CellKey>(*other.list_);
+      break;
+    case Mode::kSet:
+      set_ = new Set(*other.set_);
+      break;
+  }
+  count_ = other.count_;
+  mode_ = other.mode_;
 }
 
 CellReaders& CellReaders::operator=(const CellReaders& other) {
@@ -19,39 +36,115 @@ CellReaders& CellReaders::operator=(const CellReaders& other) {
   return *this;
 }
 
+CellReaders::CellReaders(CellReaders&& other) noexcept : keys_{} {
+  *this = std::move(other);
+}
+
+CellReaders& CellReaders::operator=(CellReaders&& other) noexcept {
+  if (this == &other) return *this;
+  release();
+  // Every mode's payload is plain bytes (keys or one owning pointer), so it moves as a copy.
+  if (other.mode_ == Mode::kInline) {
+    for (std::uint32_t i = 0; i < other.count_; ++i) keys_[i] = other.keys_[i];
+  } else if (other.mode_ == Mode::kList) {
+    list_ = other.list_;
+  } else {
+    set_ = other.set_;
+  }
+  count_ = other.count_;
+  mode_ = other.mode_;
+  other.mode_ = Mode::kInline;
+  other.count_ = 0;
+  return *this;
+}
+
+CellReaders::~CellReaders() { release(); }
+
+void CellReaders::release() noexcept {
+  if (mode_ == Mode::kList) delete list_;
+  if (mode_ == Mode::kSet) delete set_;
+  mode_ = Mode::kInline;
+  count_ = 0;
+}
+
+std::size_t CellReaders::size() const noexcept {
+  switch (mode_) {
+    case Mode::kInline:
+      return count_;
+    case Mode::kList:
+      return list_->size();
+    case Mode::kSet:
+      break;
+  }
+  return set_->size();
+}
+
 void CellReaders::insert(const CellKey& formula) {
-  if (large_) {
-    large_->insert(formula);
+  if (mode_ == Mode::kInline) {
+    CellKey* end = keys_ + count_;
+    CellKey* it = std::lower_bound(keys_, end, formula);
+    if (it != end && *it == formula) return;
+    if (count_ < kInlineCount) {
+      std::copy_backward(it, end, end + 1);
+      *it = formula;
+      ++count_;
+      return;
+    }
+    auto* list = new std::vector<CellKey>();
+    list->reserve(kInlineCount + 1);
+    list->insert(list->end(), keys_, it);
+    list->push_back(formula);
+    list->insert(list->end(), it, end);
+    list_ = list;
+    mode_ = Mode::kList;
+    count_ = 0;
     return;
   }
-  auto it = std::lower_bound(small_.begin(), small_.end(), formula);
-  if (it != small_.end() && *it == formula) return;
-  if (small_.size() < kInlineLimit) {
-    small_.insert(it, formula);
+  if (mode_ == Mode::kList) {
+    auto it = std::lower_bound(list_->begin(), list_->end(), formula);
+    if (it != list_->end() && *it == formula) return;
+    if (list_->size() < kListLimit) {
+      list_->insert(it, formula);
+      return;
+    }
+    auto* set = new Set(list_->begin(), list_->end());
+    set->insert(formula);
+    delete list_;
+    set_ = set;
+    mode_ = Mode::kSet;
     return;
   }
-  large_ = std::make_unique<base::FlatSet<CellKey, WordHash>>(small_.begin(), small_.end());
-  large_->insert(formula);
-  small_.clear();
-  small_.shrink_to_fit();
+  set_->insert(formula);
 }
 
 bool CellReaders::erase(const CellKey& formula) {
-  if (large_) return large_->erase(formula) > 0;
-  auto it = std::lower_bound(small_.begin(), small_.end(), formula);
-  if (it == small_.end() || !(*it == formula)) return false;
-  small_.erase(it);
+  if (mode_ == Mode::kSet) return set_->erase(formula) > 0;
+  if (mode_ == Mode::kList) {
+    auto it = std::lower_bound(list_->begin(), list_->end(), formula);
+    if (it == list_->end() || !(*it == formula)) return false;
+    list_->erase(it);
+    return true;
+  }
+  CellKey* end = keys_ + count_;
+  CellKey* it = std::lower_bound(keys_, end, formula);
+  if (it == end || !(*it == formula)) return false;
+  std::copy(it + 1, end, it);
+  --count_;
   return true;
 }
 
 void CellReaders::append_to(std::vector<CellKey>& out) const {
-  if (!large_) {
-    out.insert(out.end(), small_.begin(), small_.end());
+  if (mode_ == Mode::kInline) {
+    out.insert(out.end(), keys_, keys_ + count_);
+    return;
+  }
+  if (mode_ == Mode::kList) {
+    out.insert(out.end(), list_->begin(), list_->end());
     return;
   }
   // The hash set's own order depends on the process; readers come out sorted instead.
   const std::size_t start = out.size();
-  out.insert(out.end(), large_->begin(), large_->end());
+  out.insert(out.end(), set_->begin(), set_->end());
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
 }
 

@@ -202,7 +202,9 @@ std::vector<CellKey> gather_seeds(const RecalcState& state, const model::Workboo
 }  // namespace
 
 void recalc_all(RecalcState& state, model::Workbook& workbook, RecalcFunctions functions) {
-  rebuild_dependency_graph(state, workbook, functions.known);
+  // Every formula cell, row-major with sheets in order: the passes then need no sort.
+  std::vector<CellKey> cells;
+  rebuild_dependency_graph(state, workbook, functions.known, &cells);
 
   state.previous_spill_areas.clear();
   for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
@@ -224,18 +226,6 @@ void recalc_all(RecalcState& state, model::Workbook& workbook, RecalcFunctions f
     sheet.spill_values.clear();
     sheet.spill_areas.clear();
   }
-
-  // Row-major, sheets in order: the passes then need no sort. Every graph key is a stored formula
-  // or Python cell, so walking those finds them all.
-  std::vector<CellKey> cells;
-  cells.reserve(state.graph.precedents.size());
-  for (std::size_t s = 0; s < workbook.sheets.size(); ++s)
-    model::cell_store_for_each(
-        workbook.sheets[s]->cells, [&](std::uint32_t row, std::uint32_t col, const model::Cell& c) {
-          if (!c.formula && !c.py) return;
-          const CellKey k{s, row, col};
-          if (state.graph.precedents.contains(k)) cells.push_back(k);
-        });
 
   state.full_recalc = true;
   run_recalc_passes(state, workbook, std::move(cells), PassMode::Full, functions.registry);

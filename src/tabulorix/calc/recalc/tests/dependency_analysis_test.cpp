@@ -108,6 +108,32 @@ TEST(DependencyAnalysisTest, HugeTreeIsCutShortAndVolatile) {
   EXPECT_LT(d.ranges.size(), 600'001u);
 }
 
+// More pending frames than the walk keeps in place: the deeper ones live on the heap, and the
+// order of arguments (and of the groups that close between them) must not change.
+TEST(DependencyAnalysisTest, WideAndDeeplyNestedFormulasKeepTheirOrder) {
+  const model::Workbook wb = three_sheets();
+  std::string text = "=SUM(";
+  std::string want;
+  for (int r = 1; r <= 80; ++r) {
+    const std::string row = std::to_string(r);
+    text += (r > 1 ? "," : "") + std::string(r % 10 == 0 ? "A" + row + ":B" + row + ":C" + row
+                                                         : "A" + row);
+    want += (r > 1 ? "," : "") +
+            std::string(r % 10 == 0 ? "A" + row + ":B" + row + ",C" + row + ",A" + row + ":C" + row
+                                    : "A" + row);
+  }
+  text += ")";
+  EXPECT_EQ(ranges_text(analyze(wb, text).ranges), want);
+  // Left-nested: every level leaves its right operand pending while the left side is walked.
+  std::string nested = "A1";
+  std::string nested_want = "A1";
+  for (int i = 1; i <= 50; ++i) {
+    nested = "(" + nested + ")+B" + std::to_string(i);
+    nested_want += ",B" + std::to_string(i);
+  }
+  EXPECT_EQ(ranges_text(analyze(wb, "=" + nested).ranges), nested_want);
+}
+
 TEST(DependencyAnalysisTest, FormulaWithoutUsableTree) {
   const model::Workbook wb = three_sheets();
   EXPECT_FALSE(formula_dependencies(model::formula_from_text("=1+"), wb, 0, test_registry));

@@ -66,6 +66,45 @@ TEST(DependencyGraphTest, WhereReadsAreStoredAndFound) {
   EXPECT_TRUE(direct_precedents(g, key("A1")).empty());
 }
 
+// A reader list changes form as it grows (in place, heap list, hash set): after every step of a
+// random mix of inserts and erases, it must hold what a plain set holds, in ascending order, and
+// copies and moves must carry it whole.
+TEST(CellReadersTest, EveryFormMatchesASet) {
+  std::mt19937 rng(7);
+  for (std::uint32_t universe : {3u, 6u, 12u, 40u}) {
+    CellReaders readers;
+    std::set<CellKey> want;
+    for (int step = 0; step < 400; ++step) {
+      const CellKey k{rng() % 2, static_cast<std::uint32_t>(rng() % universe), 3};
+      if (rng() % 3 == 0) {
+        EXPECT_EQ(readers.erase(k), want.erase(k) > 0);
+      } else {
+        readers.insert(k);
+        want.insert(k);
+      }
+      std::vector<CellKey> got;
+      readers.append_to(got);
+      ASSERT_EQ(got, std::vector<CellKey>(want.begin(), want.end())) << universe << " " << step;
+      ASSERT_EQ(readers.size(), want.size());
+      ASSERT_EQ(readers.empty(), want.empty());
+    }
+    const CellReaders copy = readers;
+    CellReaders assigned;
+    assigned.insert({0, 0, 0});
+    assigned = copy;
+    CellReaders moved = std::move(readers);
+    readers = CellReaders();  // a moved-from list is usable again
+    readers.insert({5, 5, 5});
+    const CellReaders* const kept[] = {&copy, &assigned, &moved};
+    for (const CellReaders* r : kept) {
+      std::vector<CellKey> got;
+      r->append_to(got);
+      EXPECT_EQ(got, std::vector<CellKey>(want.begin(), want.end())) << universe;
+    }
+    EXPECT_EQ(readers.size(), 1u);
+  }
+}
+
 TEST(DependencyGraphTest, ReplacingAndRemovingFormulas) {
   DependencyGraph g;
   add_formula_to_graph(g, key("C1"), reads({"A1", "A1:A5"}, true));
@@ -382,11 +421,12 @@ TEST(RebuildGraphTest, WhatIsRegistered) {
   }
 }
 
-// Many more formulas than the rebuild keeps in flight at once: every formula, reader list and
-// volatile mark must still arrive, exactly as registering them one by one gives.
+// Enough formulas that the rebuild sorts them into several runs of each map before inserting:
+// every formula, reader list and volatile mark must still arrive, exactly as registering them one
+// by one gives, and the registered cells are listed in walk order.
 TEST(RebuildGraphTest, LargeRebuildMatchesOneByOne) {
   model::Workbook wb = testing::workbook_with_sheets({"One"});
-  constexpr int kRows = 50;
+  constexpr int kRows = 5000;
   for (int r = 1; r <= kRows; ++r) {
     const std::string row = std::to_string(r);
     std::string text = "=A" + row + "+B" + std::to_string(r * 7 % kRows + 1) + "+SUM(A" + row +
@@ -395,8 +435,14 @@ TEST(RebuildGraphTest, LargeRebuildMatchesOneByOne) {
     testing::put_formula(wb, 0, "C" + row, text);
   }
   RecalcState state;
-  rebuild_dependency_graph(state, wb, [](std::string_view name) { return name == "SUM"; });
+  std::vector<CellKey> registered{key("A1")};  // replaced, not appended to
+  rebuild_dependency_graph(
+      state, wb, [](std::string_view name) { return name == "SUM"; }, &registered);
   const DependencyGraph& g = state.graph;
+  std::vector<CellKey> keys;
+  for (const auto& [k, d] : g.precedents) keys.push_back(k);
+  std::sort(keys.begin(), keys.end());
+  EXPECT_EQ(registered, keys);
   DependencyGraph by_hand;
   for (const auto& [k, d] : g.precedents) add_formula_to_graph(by_hand, k, d);
   compact_range_indexes(by_hand);
