@@ -153,4 +153,26 @@ void BM_ParseTree(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond);
 
+// Namespace-aware reading as package readers do it: every element and attribute name is mapped
+// through the bindings in scope to the caller's prefixes.
+void BM_ParseTreeCanonicalPrefixes(benchmark::State& state) {
+  const std::string& doc = worksheet();
+  const XmlPrefixTable table{
+      .entries = {{"", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
+                  {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}},
+      .fallback_prefix = "ns",
+      .element_hook = {},
+      .attribute_hook = {},
+  };
+  XmlLimits l = limits(doc.size());
+  l.namespace_mode = NamespaceMode::CanonicalPrefixes;
+  l.prefix_table = &table;
+  for (auto _ : state) {
+    auto tree = parse_xml_tree(doc, l);
+    benchmark::DoNotOptimize(tree);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+BENCHMARK(BM_ParseTreeCanonicalPrefixes)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "vexil/opc/archive.h"
 
 #include <fmt/format.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "base/saturating.h"
 #include "base/utf8.h"
+#include "vexil/opc/detail/deflate.h"
 #include "vexil/opc/detail/zip_format.h"
 
 namespace vexil::opc {
@@ -27,6 +29,11 @@ constexpr std::size_t kMaxEndRecordSearch = kEndRecordSize + 0xFFFF;
 constexpr std::size_t kInitialReadBuffer = 65536;
 // zlib counts input and output in 32-bit units; larger spans are fed in slices.
 constexpr std::size_t kZlibSlice = std::size_t{1} << 30;
+// Deflate codes at least one bit per literal/length and per distance, and a match copies at most
+// 258 bytes, so one compressed byte expands to at most 4 * 258 bytes (plus a block header's
+// worth). An entry declaring more cannot fill its declared size.
+constexpr std::uint64_t kMaxDeflateRatio = 4 * 258;
+constexpr std::uint64_t kDeflateRatioSlack = 1024;
 
 constexpr std::array<char16_t, 128> kCp437High = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
@@ -115,6 +122,37 @@ std::expected<EndInfo, std::string> find_end_record(std::span<const std::uint8_t
   return std::unexpected("no end of central directory record was found");
 }
 
+// The fast path for a whole deflated entry: one call into a buffer of exactly the declared
+// size. It succeeds only for a stream that ends within that size, giving the bytes the
+// streaming path would give; every other outcome (more data than declared, damage, a stream
+// that does not end) returns false with `out` empty, and the caller reads the entry again
+// through zlib, so failures keep their texts. (libdeflate is a little more lenient than zlib
+// with malformed Huffman codes that still decode unambiguously; the CRC check still applies.)
+// Declared sizes the compressed bytes cannot reach take the streaming path, so the buffer is
+// never larger than the data could fill.
+bool inflate_whole(const std::uint8_t* in, std::size_t in_len, std::uint64_t declared,
+                   std::uint64_t max_out, std::vector<std::uint8_t>& out) {
+  if (declared == 0 || declared >= max_out) return false;
+  std::uint64_t reachable = 0;
+  if (__builtin_mul_overflow(std::uint64_t{in_len}, kMaxDeflateRatio, &reachable) ||
+      __builtin_add_overflow(reachable, kDeflateRatioSlack, &reachable) || declared > reachable ||
+      declared > std::numeric_limits<std::size_t>::max())
+    return false;
+  libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+  if (d == nullptr) return false;
+  out.resize(static_cast<std::size_t>(declared));
+  std::size_t produced = 0;
+  const libdeflate_result rc =
+      libdeflate_deflate_decompress_ex(d, in, in_len, out.data(), out.size(), nullptr, &produced);
+  libdeflate_free_decompressor(d);
+  if (rc != LIBDEFLATE_SUCCESS) {
+    out.clear();
+    return false;
+  }
+  out.resize(produced);
+  return true;
+}
+
 std::expected<std::vector<std::uint8_t>, std::string> read_entry_data(const LimitedArchive& a,
                                                                       const ZipEntry& e,
                                                                       std::uint64_t max_out,
@@ -135,13 +173,17 @@ std::expected<std::vector<std::uint8_t>, std::string> read_entry_data(const Limi
   const auto in_len = static_cast<std::size_t>(e.compressed_size);
 
   std::vector<std::uint8_t> out;
-  out.reserve(initial);
   bool complete = false;
-  if (e.method == 0) {
+  if (e.method == 8 && inflate_whole(in, in_len, e.uncompressed_size, max_out, out)) {
+    complete = true;
+  } else if (e.method == 0) {
+    out.reserve(initial);
     const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(in_len, max_out));
     out.assign(in, in + n);
     complete = n == in_len;
   } else {
+    out.clear();
+    out.reserve(initial);
     z_stream zs{};
     if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return std::unexpected("inflate could not start");
     std::size_t fed = 0;
@@ -178,10 +220,7 @@ std::expected<std::vector<std::uint8_t>, std::string> read_entry_data(const Limi
     if (!failure.empty()) return std::unexpected(failure);
   }
   if (complete) {
-    uLong crc = crc32_z(0, nullptr, 0);
-    crc = crc32_z(crc, out.data(), out.size());
-    if (static_cast<std::uint32_t>(crc) != e.crc32)
-      return std::unexpected("the data do not match their CRC-32");
+    if (zip_crc32(out) != e.crc32) return std::unexpected("the data do not match their CRC-32");
   }
   return out;
 }

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/hash.h"
@@ -47,11 +48,42 @@ std::expected<void, XmlError> append_checked(std::string_view bytes, std::uint64
 std::expected<std::string_view, XmlError> checked_view(std::string_view bytes,
                                                        std::uint64_t position, bool strict,
                                                        std::string& storage) {
+  // Names are short and nearly always ASCII.
+  if (bytes.size() <= 16 &&
+      std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return bytes;
   const std::size_t bad = first_invalid_utf8(bytes);
   if (bad == std::string_view::npos) return bytes;
   if (strict) return std::unexpected(invalid_utf8(position + bad));
   storage = base::utf8_lossy(bytes);
   return std::string_view(storage);
+}
+
+// Replaces the contents of `out`, keeping its buffer; cheaper than assign, which must allow for
+// `bytes` pointing into `out` itself (they never do here).
+inline void set_bytes(std::string& out, std::string_view bytes) {
+  out.clear();
+  out.append(bytes.data(), bytes.size());
+}
+
+// Whether the bytes are ASCII without CR, so neither the UTF-8 rule nor newline normalisation
+// changes them. Eight bytes at a time: a byte is CR exactly when XOR with CR makes it zero.
+bool is_plain_text(std::string_view s) noexcept {
+  constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kCr = kOnes * '\r';
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    const std::uint64_t x = w ^ kCr;
+    if (((w | ((x - kOnes) & ~x)) & kHigh) != 0) return false;
+  }
+  for (; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80 || c == '\r') return false;
+  }
+  return true;
 }
 
 struct OpenElement {
@@ -87,6 +119,16 @@ std::size_t first_invalid_utf8(std::string_view s) noexcept {
 std::expected<std::string, XmlError> decode_attribute_value(std::string_view raw, bool strict,
                                                             UndefinedEntities policy,
                                                             std::uint64_t position) {
+  std::string out;
+  if (auto ok = decode_attribute_value_into(raw, strict, policy, position, out); !ok)
+    return std::unexpected(std::move(ok.error()));
+  return out;
+}
+
+std::expected<void, XmlError> decode_attribute_value_into(std::string_view raw, bool strict,
+                                                          UndefinedEntities policy,
+                                                          std::uint64_t position,
+                                                          std::string& out) {
   // Most values hold only plain ASCII: one pass decides, and they are copied as they are.
   bool plain = true;
   for (const char c : raw) {
@@ -95,10 +137,13 @@ std::expected<std::string, XmlError> decode_attribute_value(std::string_view raw
       break;
     }
   }
-  if (plain) return std::string(raw);
+  if (plain) {
+    set_bytes(out, raw);
+    return {};
+  }
   const std::size_t bad = first_invalid_utf8(raw);
   if (bad != std::string_view::npos && strict) return std::unexpected(invalid_utf8(position + bad));
-  std::string out;
+  out.clear();
   out.reserve(raw.size());
   for (std::size_t i = 0; i < raw.size();) {
     const char c = raw[i];
@@ -139,7 +184,7 @@ std::expected<std::string, XmlError> decode_attribute_value(std::string_view raw
       }
     }
   }
-  return out;
+  return {};
 }
 
 struct EventReaderState {
@@ -153,6 +198,8 @@ struct EventReaderState {
   std::vector<XmlNamespaceBinding> bindings;
   bool started = false;
   bool pending_end = false;
+  std::uint64_t pending_end_position = 0;  // the empty-element tag's '<'
+
   base::FlatSet<std::string_view> seen_names;
   base::FlatSet<std::string> seen_expanded;
   std::string scratch;
@@ -185,23 +232,21 @@ struct EventReaderState {
 
   // Rewrites a (valid UTF-8) name per namespace_mode into `out`.
   void resulting_name(std::string_view name, bool is_element, std::string& out) const {
+    if (opt.namespace_mode == NamespaceMode::AsWritten) {
+      set_bytes(out, name);
+      return;
+    }
     const std::size_t colon = name.find(':');
-    switch (opt.namespace_mode) {
-      case NamespaceMode::AsWritten:
-        out.assign(name);
-        return;
-      case NamespaceMode::LocalNames:
-        out.assign(colon == std::string_view::npos ? name : name.substr(colon + 1));
-        return;
-      case NamespaceMode::CanonicalPrefixes:
-        break;
+    if (opt.namespace_mode == NamespaceMode::LocalNames) {
+      set_bytes(out, colon == std::string_view::npos ? name : name.substr(colon + 1));
+      return;
     }
     const bool has_prefix = colon != std::string_view::npos;
     const std::string_view prefix = has_prefix ? name.substr(0, colon) : std::string_view{};
     const std::string_view local = has_prefix ? name.substr(colon + 1) : name;
     const std::string_view uri = namespace_of(prefix, has_prefix, is_element);
     if (uri.empty()) {
-      out.assign(local);
+      set_bytes(out, local);
       return;
     }
     std::string chosen;
@@ -286,7 +331,10 @@ std::expected<bool, XmlError> EventReaderState::start_tag(const Token& t, XmlEve
   }
   const bool has_attribute_hook = opt.namespace_mode == NamespaceMode::CanonicalPrefixes &&
                                   opt.prefix_table && opt.prefix_table->attribute_hook;
-  out.attributes.clear();
+  // The event's attributes are overwritten in place, so their strings keep their buffers from
+  // one start tag to the next; the list is cut to size at the end.
+  std::size_t kept = 0;
+  const auto finish_attributes = [&] { out.attributes.resize(kept); };
   AttributeCursor cursor(text, t.attributes_begin, t.attributes_end);
   std::uint64_t count = 0;
   while (cursor.next(raw)) {
@@ -311,27 +359,35 @@ std::expected<bool, XmlError> EventReaderState::start_tag(const Token& t, XmlEve
       }
     }
     if (declaration && !opt.keep_namespace_declarations) continue;
-    XmlAttribute attribute;
+    if (kept == out.attributes.size()) out.attributes.emplace_back();
+    XmlAttribute& attribute = out.attributes[kept];
     const auto attribute_name = checked_view(raw.name, offset_of(raw.name), opt.strict, scratch);
-    if (!attribute_name) return std::unexpected(std::move(attribute_name.error()));
+    if (!attribute_name) {
+      finish_attributes();
+      return std::unexpected(std::move(attribute_name.error()));
+    }
     resulting_name(*attribute_name, false, attribute.name);
-    auto value =
-        decode_attribute_value(raw.value, opt.strict, opt.undefined_entities, raw.value_position);
-    if (!value) return std::unexpected(std::move(value.error()));
-    attribute.value = std::move(*value);
+    if (auto ok = decode_attribute_value_into(raw.value, opt.strict, opt.undefined_entities,
+                                              raw.value_position, attribute.value);
+        !ok) {
+      finish_attributes();
+      return std::unexpected(std::move(ok.error()));
+    }
     if (has_attribute_hook) {
       if (auto replaced =
               opt.prefix_table->attribute_hook(out.name, attribute.name, attribute.value, bindings))
         attribute.value = std::move(*replaced);
     }
-    out.attributes.push_back(std::move(attribute));
+    ++kept;
   }
+  finish_attributes();
 
   open.push_back(OpenElement{.written = t.text,
                              .resulting = keeps_resulting_names() ? out.name : std::string(),
                              .binding_depth = binding_depth});
   started = true;
   pending_end = t.self_closing;
+  pending_end_position = t.position;
   out.kind = XmlEventKind::Start;
   out.position = t.position;
   return true;
@@ -384,6 +440,8 @@ std::expected<bool, XmlError> XmlEventReader::next(XmlEvent& out) {
   const detail::ReaderOptions& o = s.opt;
   if (s.pending_end) {
     s.pending_end = false;
+    // The End of an empty-element tag is at the tag, whether or not `out` is reused.
+    out.position = s.pending_end_position;
     s.close_innermost(out);
     return true;
   }
@@ -417,11 +475,16 @@ std::expected<bool, XmlError> XmlEventReader::next(XmlEvent& out) {
         if (o.strict && s.open.empty() &&
             t.text.find_first_not_of(" \t\n\r") != std::string_view::npos)
           return std::unexpected(detail::malformed(t.position, "text outside the root element"));
+        out.kind = XmlEventKind::Text;
+        // Plain ASCII without CR, the usual run between tags, is taken as it stands.
+        if (detail::is_plain_text(t.text)) {
+          detail::set_bytes(out.text, t.text);
+          return true;
+        }
         const auto text = detail::checked_view(t.text, t.position, o.strict, s.scratch);
         if (!text) return std::unexpected(std::move(text.error()));
-        out.kind = XmlEventKind::Text;
         if (std::memchr(text->data(), '\r', text->size()) == nullptr)
-          out.text.assign(*text);
+          detail::set_bytes(out.text, *text);
         else
           out.text = xml_normalize_newlines(*text);
         return true;

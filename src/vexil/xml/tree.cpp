@@ -72,22 +72,33 @@ class TreeBuilder {
       if (root_ && !opt_.strict) break;
     }
     // Whatever is still open closes innermost first, with no limits or hand-over.
-    while (!stack_.empty()) attach(pop());
+    while (!stack_.empty()) {
+      Frame f = pop();
+      take_children(f);
+      attach(std::move(f.element));
+    }
     BuildResult result{std::move(root_), std::move(error)};
     if (!result.error && !result.root) result.error = detail::make_error(XmlErrorKind::NoRoot);
     return result;
   }
 
  private:
+  // An open element's children wait in `children_` from `first_child` on and move into the
+  // element, in one exact-size list, when it closes.
   struct Frame {
     XmlElement element;
     std::uint64_t nodes = 0, elements = 0, attributes = 0;  // counters before its start tag
+    std::size_t first_child = 0;
   };
 
   std::optional<XmlError> handle(XmlEvent& event) {
     switch (event.kind) {
       case XmlEventKind::Start: {
-        Frame f{.element = {}, .nodes = nodes_, .elements = elements_, .attributes = attributes_};
+        Frame f{.element = {},
+                .nodes = nodes_,
+                .elements = elements_,
+                .attributes = attributes_,
+                .first_child = children_.size()};
         elements_ = base::saturating_add<std::uint64_t>(elements_, 1);
         if (elements_ > opt_.max_elements)
           return limit_error(XmlErrorKind::TooManyElements, opt_.max_elements);
@@ -129,15 +140,14 @@ class TreeBuilder {
   // Takes the text's buffer when it starts a new node.
   std::optional<XmlError> append_text(std::string& text) {
     if (stack_.empty() || text.empty()) return std::nullopt;
-    auto& children = stack_.back().element.children;
-    if (!children.empty()) {
-      if (auto* t = std::get_if<XmlText>(&children.back().value)) {
+    if (children_.size() > stack_.back().first_child) {
+      if (auto* t = std::get_if<XmlText>(&children_.back().value)) {
         t->text.append(text);
         return std::nullopt;
       }
     }
     if (auto failed = count_node()) return failed;
-    children.push_back(XmlNode{XmlText{std::move(text)}});
+    children_.push_back(XmlNode{XmlText{std::move(text)}});
     text = std::string();
     return std::nullopt;
   }
@@ -145,8 +155,16 @@ class TreeBuilder {
   std::optional<XmlError> add_node(XmlNode node) {
     if (stack_.empty()) return std::nullopt;
     if (auto failed = count_node()) return failed;
-    stack_.back().element.children.push_back(std::move(node));
+    children_.push_back(std::move(node));
     return std::nullopt;
+  }
+
+  // Moves the waiting children of `f` into its element.
+  void take_children(Frame& f) {
+    const auto first = children_.begin() + static_cast<std::ptrdiff_t>(f.first_child);
+    f.element.children.assign(std::make_move_iterator(first),
+                              std::make_move_iterator(children_.end()));
+    children_.erase(first, children_.end());
   }
 
   Frame pop() {
@@ -155,15 +173,16 @@ class TreeBuilder {
     return f;
   }
 
-  void attach(Frame f) {
+  void attach(XmlElement&& element) {
     if (stack_.empty())
-      root_ = std::move(f.element);
+      root_ = std::move(element);
     else
-      stack_.back().element.children.push_back(XmlNode{std::move(f.element)});
+      children_.push_back(XmlNode{std::move(element)});
   }
 
   std::optional<XmlError> close() {
     Frame f = pop();
+    take_children(f);
     auto& children = f.element.children;
     if (opt_.drop_whitespace_text) {
       bool has_element = false;
@@ -189,12 +208,13 @@ class TreeBuilder {
       return std::nullopt;
     }
     auto failed = count_node();
-    attach(std::move(f));
+    attach(std::move(f.element));
     return failed;
   }
 
   const BuildOptions& opt_;
   std::vector<Frame> stack_;
+  std::vector<XmlNode> children_;
   std::optional<XmlElement> root_;
   std::uint64_t nodes_ = 0, elements_ = 0, attributes_ = 0;
 };

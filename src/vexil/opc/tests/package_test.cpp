@@ -194,5 +194,41 @@ TEST(OpcRead, TruncatedAndCorruptDeflateData) {
   EXPECT_TRUE(result.starts_with("error: zip: a.xml: a.xml: ")) << result;
 }
 
+// Whole deflated entries are inflated in one call into a buffer of their declared size; anything
+// that call cannot finish is read again by the streaming inflater, so every outcome is the same.
+TEST(OpcRead, DeflatedEntriesWholeOrStreamed) {
+  std::string data;
+  for (int i = 0; data.size() < 20000; ++i)
+    data += "<c r=\"A" + std::to_string(i * 7919 % 1000) + "\"/>";
+  const std::string packed = testing::deflate_raw(data);
+  const auto with_payload = [](RawEntry e, std::string payload) {
+    e.payload = std::move(payload);
+    return e;
+  };
+  const std::string prefix = "error: zip: a.xml: a.xml";
+  const struct {
+    RawEntry entry;
+    std::string result;
+  } cases[] = {
+      {entry("a.xml", data, 8), data},
+      {declaring(entry("a.xml", data, 8), data.size() + 1), data},
+      // More than the compressed bytes could ever produce.
+      {declaring(entry("a.xml", data, 8), 300 * kMiB), data},
+      {declaring(entry("a.xml", data, 8), data.size() - 1),
+       prefix + " is larger than " + std::to_string(data.size() - 1) + " bytes"},
+      {with_payload(entry("a.xml", data, 8), packed + "trailing bytes"), data},
+      {with_payload(entry("a.xml", data, 8), packed.substr(0, packed.size() / 2)),
+       prefix + ": the deflated data end too early"},
+      {with_payload(entry("a.xml", data, 8), std::string("\xff\xff\xff\xff", 4) + packed),
+       prefix + ": the deflated data are damaged (invalid block type)"},
+      {with_crc(entry("a.xml", data, 8), 7), prefix + ": the data do not match their CRC-32"},
+  };
+  for (const auto& c : cases) {
+    const std::string zip = build_zip({c.entry});
+    auto package = open_ok(zip);
+    EXPECT_EQ(read_text(package, "a.xml"), c.result);
+  }
+}
+
 }  // namespace
 }  // namespace vexil::opc

@@ -45,6 +45,7 @@ struct RawEntry {
   std::uint16_t method = 0;               // 0 stored, 8 deflated here
   std::optional<std::uint64_t> declared;  // declared uncompressed size, when it should lie
   std::optional<std::uint32_t> crc;       // stored CRC, when it should be wrong
+  std::optional<std::string> payload;     // stored bytes, when they should not be `data` packed
 };
 
 inline void put(std::string& out, std::uint64_t v, int bytes) {
@@ -72,7 +73,9 @@ inline std::string build_zip(const std::vector<RawEntry>& entries) {
   std::string out;
   std::string dir;
   for (const auto& e : entries) {
-    const std::string payload = e.method == 8 ? deflate_raw(e.data) : e.data;
+    const std::string payload = e.payload       ? *e.payload
+                                : e.method == 8 ? deflate_raw(e.data)
+                                                : e.data;
     const std::uint32_t crc = e.crc.value_or(crc_of(e.data));
     const std::uint64_t declared = e.declared.value_or(e.data.size());
     const std::uint64_t offset = out.size();

@@ -40,5 +40,9 @@ std::size_t first_invalid_utf8(std::string_view bytes) noexcept;
 std::expected<std::string, XmlError> decode_attribute_value(std::string_view raw, bool strict,
                                                             UndefinedEntities policy,
                                                             std::uint64_t position);
+// The same, decoded into `out` (whose buffer is reused); on failure `out` is unspecified.
+std::expected<void, XmlError> decode_attribute_value_into(std::string_view raw, bool strict,
+                                                          UndefinedEntities policy,
+                                                          std::uint64_t position, std::string& out);
 
 }  // namespace vexil::xml::detail

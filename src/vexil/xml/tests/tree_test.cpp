@@ -323,6 +323,40 @@ TEST(XmlEventReader, ReportsEachReferenceAndEmptyTagsAsStartAndEnd) {
                                             "<z@46", "/"}));
 }
 
+// The reader overwrites one event in place (strings and attribute lists keep their buffers):
+// every event must read as a fresh one would.
+TEST(XmlEventReader, ReusedEventEqualsFreshEvents) {
+  const std::string doc =
+      "<a x=\"1\" y=\"a value longer than the short-string buffer\" z=\"p&amp;q\r\nr\">"
+      "plain text<b k=\"v\"/>caf\xC3\xA9 \r\nline<c/><d e=\"\xE2\x82\xAC\"/>last\r</a>";
+  // The fields each kind defines.
+  const auto line = [](const XmlEvent& e) {
+    const bool named = e.kind == XmlEventKind::Start || e.kind == XmlEventKind::End;
+    std::string out = std::to_string(static_cast<int>(e.kind)) + "|" + (named ? e.name : "") + "|" +
+                      (named ? "" : e.text) + "|" + std::to_string(e.position);
+    if (e.kind == XmlEventKind::Start)
+      for (const auto& a : e.attributes) out += "|" + a.name + "=" + a.value;
+    return out;
+  };
+  for (const XmlEndNames end_names : {XmlEndNames::Omit, XmlEndNames::Report}) {
+    std::vector<std::string> fresh, reused;
+    XmlEventReader first(doc, lenient_limits(), end_names);
+    for (;;) {
+      auto e = xml_next_event(first);
+      ASSERT_TRUE(e);
+      if (!*e) break;
+      fresh.push_back(line(**e));
+    }
+    XmlEventReader second(doc, lenient_limits(), end_names);
+    XmlEvent event;
+    while (second.next(event).value()) reused.push_back(line(event));
+    EXPECT_EQ(reused, fresh);
+    ASSERT_EQ(fresh.size(), 11u);
+    EXPECT_EQ(fresh[0], "0|a||0|x=1|y=a value longer than the short-string buffer|z=p&q r");
+    EXPECT_EQ(fresh[4], "2||caf\xC3\xA9 \nline|" + std::to_string(doc.find("caf")));
+  }
+}
+
 TEST(XmlParse, StreamingHandsOverListedElementsWithFlatCounters) {
   std::string doc = "<sst><si><t>first</t></si>";
   for (int i = 1; i < 100'000; ++i) doc += "<si><t>x</t></si>";
