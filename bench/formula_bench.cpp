@@ -94,6 +94,54 @@ void BM_ParsePrintGenerated(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePrintGenerated)->Unit(benchmark::kMillisecond);
 
+void BM_ParseGenerated(benchmark::State& state) {
+  const auto& formulas = generated_formulas();
+  std::size_t bytes = 0;
+  for (const auto& f : formulas) bytes += f.size();
+  for (auto _ : state)
+    for (const auto& f : formulas) benchmark::DoNotOptimize(parse_formula(f));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_ParseGenerated)->Unit(benchmark::kMillisecond);
+
+void BM_PrintGenerated(benchmark::State& state) {
+  std::vector<FormulaExpr> trees;
+  std::size_t bytes = 0;
+  for (const auto& f : generated_formulas()) {
+    if (auto t = parse_formula(f)) {
+      trees.push_back(std::move(*t));
+      bytes += f.size();
+    }
+  }
+  std::string out;
+  for (auto _ : state) {
+    for (const auto& t : trees) {
+      out.clear();
+      print_formula(out, t);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_PrintGenerated)->Unit(benchmark::kMillisecond);
+
+// The formula a generated workbook holds in every cell; the figure is ns per formula.
+void BM_ParseSimple(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(parse_formula("=A5*2+1"));
+}
+BENCHMARK(BM_ParseSimple);
+
+void BM_PrintSimple(benchmark::State& state) {
+  const auto tree = parse_formula("=A5*2+1");
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    print_formula(out, *tree);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_PrintSimple);
+
 std::string long_chain() {
   std::string s = "=A1";
   for (int i = 1; i < 4000; ++i) s += "+1";

@@ -3,25 +3,31 @@
 #include <vector>
 
 #include "tabulorix/formula/detail/children.h"
+#include "tabulorix/formula/detail/small_stack.h"
 
 namespace tabulorix::formula {
 
-void ExprBox::reset() noexcept {
+void ExprBox::free_tree() noexcept {
   FormulaExpr* p = std::exchange(p_, nullptr);
-  if (!p) return;
   if (!detail::has_children(*p)) {
     delete p;
     return;
   }
   // Detach every child before deleting its parent so no destructor ever recurses.
-  std::vector<FormulaExpr*> stack;
-  stack.push_back(p);
+  detail::SmallStack<FormulaExpr*, 32> stack;
+  stack.push(p);
   while (!stack.empty()) {
-    FormulaExpr* n = stack.back();
-    stack.pop_back();
+    FormulaExpr* n = stack.pop();
     detail::ChildCursor cur(*n);
-    while (ExprBox* slot = cur.next())
-      if (FormulaExpr* c = slot->release()) stack.push_back(c);
+    while (ExprBox* slot = cur.next()) {
+      FormulaExpr* c = slot->release();
+      if (!c) continue;
+      // Leaves go at once; only nodes with children wait on the stack.
+      if (detail::has_children(*c))
+        stack.push(c);
+      else
+        delete c;
+    }
     delete n;
   }
 }

@@ -38,7 +38,10 @@ class ExprBox {
   ExprBox& operator=(const ExprBox&) = delete;
   ~ExprBox() { reset(); }
 
-  void reset() noexcept;
+  // Empty boxes (most of them are moved-from) are common enough to test here, inline.
+  void reset() noexcept {
+    if (p_) free_tree();
+  }
   FormulaExpr* release() noexcept { return std::exchange(p_, nullptr); }
   static ExprBox adopt(FormulaExpr* p) noexcept {
     ExprBox b;
@@ -52,6 +55,8 @@ class ExprBox {
   explicit operator bool() const noexcept { return p_ != nullptr; }
 
  private:
+  void free_tree() noexcept;
+
   FormulaExpr* p_ = nullptr;
 };
 

@@ -22,12 +22,14 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/core/references.h"
+#include "tabulorix/formula/detail/lex.h"
 #include "tabulorix/formula/names.h"
 
 namespace tabulorix::formula {
 namespace {
 
 using core::ErrorKind;
+using detail::LexToken;
 
 bool is_space_char(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -76,17 +78,34 @@ constexpr std::array<ErrorLiteral, 14> kErrorLiterals{{
     {"#BLOCKED!", ErrorKind::Blocked},
 }};
 
+// ASCII word characters: letters, digits, "$", ".", "?", "\\" and "_".
+constexpr std::array<bool, 128> kAsciiWordChar = [] {
+  std::array<bool, 128> t{};
+  for (int c = 0; c < 128; ++c) {
+    char ch = static_cast<char>(c);
+    t[static_cast<std::size_t>(c)] = base::ascii_is_alpha(ch) || base::ascii_is_digit(ch) ||
+                                     ch == '$' || ch == '.' || ch == '?' || ch == '\\' || ch == '_';
+  }
+  return t;
+}();
+
+// Powers of ten that doubles hold exactly.
+constexpr double kExactPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 class Lexer {
  public:
-  Lexer(std::string_view text, bool localized) : s_(text), localized_(localized) {}
+  Lexer(std::string_view text, bool localized, detail::TokenList& out)
+      : s_(text), localized_(localized), out_(out) {}
 
-  std::expected<std::vector<FormulaToken>, FormulaParseError> run() {
-    out_.reserve(s_.size() / 2 + 2);
+  std::optional<FormulaParseError> run() {
+    out_.clear();
     while (i_ < s_.size()) {
-      if (auto err = step(); err) return std::unexpected(std::move(*err));
+      if (auto err = step(); err) return err;
     }
     push(TokenKind::Eof, s_.size(), s_.size());
-    return std::move(out_);
+    return std::nullopt;
   }
 
  private:
@@ -96,8 +115,8 @@ class Lexer {
   char decimal_point() const noexcept { return localized_ ? ',' : '.'; }
   char column_separator() const noexcept { return localized_ ? '\\' : ','; }
 
-  FormulaToken& push(TokenKind k, std::size_t start, std::size_t end) {
-    FormulaToken& t = out_.emplace_back();
+  LexToken& push(TokenKind k, std::size_t start, std::size_t end) {
+    LexToken& t = out_.emplace_back();
     t.kind = k;
     t.start = start;
     t.end = end;
@@ -116,9 +135,7 @@ class Lexer {
     if (c < 0x80) {
       char ch = static_cast<char>(c);
       if (depth_ > 0 && ch == column_separator()) return 0;
-      bool ok = base::ascii_is_alpha(ch) || base::ascii_is_digit(ch) || ch == '$' || ch == '.' ||
-                ch == '?' || ch == '\\' || ch == '_';
-      return ok ? 1 : 0;
+      return kAsciiWordChar[c] ? 1 : 0;
     }
     std::size_t j = i;
     char32_t cp = base::utf8_next(s_, j);
@@ -130,28 +147,32 @@ class Lexer {
     return i;
   }
 
-  // Reads a quoted run starting at the quote at i; returns the unescaped text and the index just
-  // past the closing quote, or nullopt when the text ends first.
-  std::optional<std::pair<std::string, std::size_t>> quoted(std::size_t i, char q) const {
-    std::string text;
+  struct Quoted {
+    std::string_view inner;  // between the quotes, doubled quotes kept
+    bool escaped;            // whether `inner` holds a doubled quote
+    std::size_t end;         // just past the closing quote
+  };
+  // Reads a quoted run starting at the quote at i, or nullopt when the text ends first.
+  std::optional<Quoted> quoted(std::size_t i, char q) const {
+    bool escaped = false;
     std::size_t j = i + 1;
-    while (j < s_.size()) {
-      if (s_[j] == q) {
-        if (at(j + 1) == q) {
-          text.push_back(q);
-          j += 2;
-          continue;
-        }
-        return std::pair{std::move(text), j + 1};
+    for (;;) {
+      std::size_t k = s_.find(q, j);
+      if (k == std::string_view::npos) return std::nullopt;
+      if (at(k + 1) == q) {
+        escaped = true;
+        j = k + 2;
+        continue;
       }
-      text.push_back(s_[j++]);
+      return Quoted{s_.substr(i + 1, k - i - 1), escaped, k + 1};
     }
-    return std::nullopt;
   }
 
   Err step() {
     const std::size_t start = i_;
     const char c = s_[i_];
+    // Letters and "$" start words and match no earlier rule below: take the common case first.
+    if (base::ascii_is_alpha(c) || c == '$') return word(start);
     if (is_space_char(c)) {
       while (is_space_char(at(i_))) ++i_;
       push(TokenKind::Space, start, i_);
@@ -160,23 +181,28 @@ class Lexer {
     if (c == '"') {
       auto q = quoted(i_, '"');
       if (!q) return fail("unterminated text", start);
-      i_ = q->second;
-      push(TokenKind::Text, start, i_).text = std::move(q->first);
+      i_ = q->end;
+      LexToken& t = push(TokenKind::Text, start, i_);
+      t.text = q->inner;
+      t.escaped = q->escaped;
       return {};
     }
     if (c == '\'') {
       auto q = quoted(i_, '\'');
       if (!q) return fail("unterminated sheet name", start);
-      if (at(q->second) != '!' || q->second >= s_.size())
-        return fail("expected ! after sheet name", q->second);
-      i_ = q->second + 1;
-      FormulaToken& t = push(TokenKind::Sheet, start, i_);
-      std::string& name = q->first;
-      if (auto colon = name.find(':'); colon != std::string::npos) {
+      if (at(q->end) != '!' || q->end >= s_.size())
+        return fail("expected ! after sheet name", q->end);
+      i_ = q->end + 1;
+      LexToken& t = push(TokenKind::Sheet, start, i_);
+      t.escaped = q->escaped;
+      // Doubled quotes never hold a ":", so the written text splits where the name does.
+      std::string_view name = q->inner;
+      if (auto colon = name.find(':'); colon != std::string_view::npos) {
         t.text = name.substr(0, colon);
-        t.last_sheet = name.substr(colon + 1);
+        t.last = name.substr(colon + 1);
+        t.has_last = true;
       } else {
-        t.text = std::move(name);
+        t.text = name;
       }
       return {};
     }
@@ -228,19 +254,19 @@ class Lexer {
       case '@':
       case '=':
         ++i_;
-        push(TokenKind::Op, start, i_).text.assign(1, c);
+        push(TokenKind::Op, start, i_).text = s_.substr(start, 1);
         return {};
       case '<': {
         char n = at(i_ + 1);
         std::size_t len = (n == '=' || n == '>') ? 2 : 1;
         i_ += len;
-        push(TokenKind::Op, start, i_).text.assign(s_.substr(start, len));
+        push(TokenKind::Op, start, i_).text = s_.substr(start, len);
         return {};
       }
       case '>': {
         std::size_t len = at(i_ + 1) == '=' ? 2 : 1;
         i_ += len;
-        push(TokenKind::Op, start, i_).text.assign(s_.substr(start, len));
+        push(TokenKind::Op, start, i_).text = s_.substr(start, len);
         return {};
       }
       case ':':
@@ -275,7 +301,7 @@ class Lexer {
   Err hash(std::size_t start) {
     if (!out_.empty() && out_.back().kind == TokenKind::Word && out_.back().end == start) {
       ++i_;
-      push(TokenKind::Op, start, i_).text = "#";
+      push(TokenKind::Op, start, i_).text = s_.substr(start, 1);
       return {};
     }
     std::string_view rest = s_.substr(i_);
@@ -310,7 +336,7 @@ class Lexer {
       } else if (ch == ']') {
         if (--depth == 0) {
           i_ = j + 1;
-          push(TokenKind::Struct, start, i_).text.assign(s_.substr(start + 1, j - start - 1));
+          push(TokenKind::Struct, start, i_).text = s_.substr(start + 1, j - start - 1);
           return {};
         }
       }
@@ -338,14 +364,29 @@ class Lexer {
         if (at(k) == '$') ++k;
         if (base::ascii_is_digit(at(k))) {
           i_ = j;
-          push(TokenKind::Word, start, j).text.assign(s_.substr(start, j - start));
+          push(TokenKind::Word, start, j).text = s_.substr(start, j - start);
           return {};
         }
       }
     }
+    const std::size_t int_end = j;
     if (at(j) == decimal_point()) {
       ++j;
       while (base::ascii_is_digit(at(j))) ++j;
+    }
+    // Up to 15 digits with no exponent: the digits as an integer and the power of ten dividing
+    // them are exact doubles, so one division gives the correctly rounded value, as the general
+    // reader would.
+    const std::size_t digit_count = j - start - (j == int_end ? 0 : 1);
+    if (int_end > start && digit_count <= 15 && at(j) != 'e' && at(j) != 'E' &&
+        (j == int_end || j > int_end + 1)) {
+      std::uint64_t m = 0;
+      for (std::size_t k = start; k < j; ++k)
+        if (k != int_end) m = m * 10 + static_cast<std::uint64_t>(s_[k] - '0');
+      std::size_t frac = j == int_end ? 0 : j - int_end - 1;
+      i_ = j;
+      push(TokenKind::Number, start, j).number = static_cast<double>(m) / kExactPow10[frac];
+      return {};
     }
     if (at(j) == 'e' || at(j) == 'E') {
       std::size_t k = j + 1;
@@ -385,12 +426,12 @@ class Lexer {
     char next = at(j);
     if (next == '(') {
       i_ = j + 1;
-      push(TokenKind::Func, start, i_).text.assign(w);
+      push(TokenKind::Func, start, i_).text = w;
       return {};
     }
     if (next == '!') {
       i_ = j + 1;
-      push(TokenKind::Sheet, start, i_).text.assign(w);
+      push(TokenKind::Sheet, start, i_).text = w;
       return {};
     }
     if (next == ':') {
@@ -399,15 +440,18 @@ class Lexer {
         std::string_view second = s_.substr(j + 1, k - j - 1);
         bool same_sheet_range = false;
         if (looks_like_ref_part(w) && !out_.empty()) {
-          const FormulaToken& prev = out_.back();
-          same_sheet_range = prev.kind == TokenKind::Sheet && !prev.last_sheet &&
-                             text_eq_ignore_case(second, prev.text);
+          const LexToken& prev = out_.back();
+          same_sheet_range =
+              prev.kind == TokenKind::Sheet && !prev.has_last &&
+              text_eq_ignore_case(second, prev.escaped ? detail::undouble(prev.text, '\'')
+                                                       : std::string(prev.text));
         }
         if (!same_sheet_range) {
           i_ = k + 1;
-          FormulaToken& t = push(TokenKind::Sheet, start, i_);
-          t.text.assign(w);
-          t.last_sheet.emplace(second);
+          LexToken& t = push(TokenKind::Sheet, start, i_);
+          t.text = w;
+          t.last = second;
+          t.has_last = true;
           return {};
         }
       }
@@ -421,11 +465,11 @@ class Lexer {
     if (w.size() > 1 && w.back() == '.' && next == ':' &&
         looks_like_ref_part(w.substr(0, w.size() - 1))) {
       i_ = j - 1;
-      push(TokenKind::Word, start, i_).text.assign(w.substr(0, w.size() - 1));
+      push(TokenKind::Word, start, i_).text = w.substr(0, w.size() - 1);
       return {};
     }
     i_ = j;
-    push(TokenKind::Word, start, j).text.assign(w);
+    push(TokenKind::Word, start, j).text = w;
     return {};
   }
 
@@ -433,9 +477,8 @@ class Lexer {
   bool localized_;
   std::size_t i_ = 0;
   std::size_t depth_ = 0;
-  std::vector<FormulaToken> out_;
+  detail::TokenList& out_;
 };
-
 
 // Shortest round-trip digits; integral values get ".0"; exponent form below 1e-4 and from 1e16.
 void append_debug_number(std::string& out, double x) {
@@ -576,9 +619,48 @@ std::string describe_token(const FormulaToken& t) {
   return out;
 }
 
+namespace detail {
+
+std::string undouble(std::string_view text, char q) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out.push_back(text[i]);
+    if (text[i] == q && i + 1 < text.size() && text[i + 1] == q) ++i;
+  }
+  return out;
+}
+
+FormulaToken to_formula_token(const LexToken& t) {
+  FormulaToken out;
+  out.kind = t.kind;
+  out.boolean = t.boolean;
+  out.trim = t.trim;
+  out.error = t.error;
+  out.number = t.number;
+  out.text = token_text(t);
+  if (t.has_last) out.last_sheet = token_last(t);
+  out.start = t.start;
+  out.end = t.end;
+  return out;
+}
+
+std::optional<FormulaParseError> lex_formula(std::string_view text, bool localized,
+                                             TokenList& out) {
+  return Lexer(text, localized, out).run();
+}
+
+}  // namespace detail
+
 std::expected<std::vector<FormulaToken>, FormulaParseError> tokenize_formula(std::string_view text,
                                                                              bool localized) {
-  return Lexer(text, localized).run();
+  detail::TokenList lexed;
+  if (auto err = detail::lex_formula(text, localized, lexed))
+    return std::unexpected(std::move(*err));
+  std::vector<FormulaToken> out;
+  out.reserve(lexed.size());
+  for (const auto& t : lexed) out.push_back(detail::to_formula_token(t));
+  return out;
 }
 
 }  // namespace tabulorix::formula

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/debug_text.h"
@@ -9,11 +10,11 @@
 #include "base/saturating.h"
 #include "tabulorix/core/general_text.h"
 #include "tabulorix/core/references.h"
+#include "tabulorix/formula/detail/small_stack.h"
 #include "tabulorix/formula/structured_ref.h"
 
 namespace tabulorix::formula {
 namespace {
-
 
 void append_number(std::string& out, double x) {
   // Whole numbers below 10^15 have at most 15 digits, which is exactly their General text.
@@ -55,12 +56,26 @@ void append_text_literal(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
+// core::quote_sheet_name, written straight into `out`.
+void append_sheet_name(std::string& out, std::string_view name) {
+  if (!core::sheet_name_needs_quotes(name)) {
+    out += name;
+    return;
+  }
+  out.push_back('\'');
+  for (char c : name) {
+    if (c == '\'') out.push_back('\'');
+    out.push_back(c);
+  }
+  out.push_back('\'');
+}
+
 void append_sheet_prefix(std::string& out, const RefSheet& sheet) {
   switch (sheet.kind) {
     case RefSheet::Kind::None:
       return;
     case RefSheet::Kind::One:
-      out += core::quote_sheet_name(sheet.first);
+      append_sheet_name(out, sheet.first);
       out.push_back('!');
       return;
     case RefSheet::Kind::Range: {
@@ -88,7 +103,6 @@ void append_sheet_prefix(std::string& out, const RefSheet& sheet) {
     }
   }
 }
-
 
 void append_column_letters(std::string& out, std::uint32_t col) {
   char buf[8];
@@ -161,7 +175,7 @@ void append_name(std::string& out, std::string_view name) {
     out += name;
     return;
   }
-  out += core::quote_sheet_name(name.substr(0, split));
+  append_sheet_name(out, name.substr(0, split));
   out.push_back('!');
   out += name.substr(split + 1);
 }
@@ -225,10 +239,14 @@ class Printer {
   Printer(std::string& out, const RefStyle& style) : out_(out), style_(style) {}
 
   void run(const FormulaExpr& root) {
-    stack_.push_back({&root, {}});
-    while (!stack_.empty()) {
-      Task t = stack_.back();
-      stack_.pop_back();
+    pending_ = &root;
+    for (;;) {
+      if (const FormulaExpr* n = std::exchange(pending_, nullptr)) {
+        node(*n);
+        continue;
+      }
+      if (stack_.empty()) return;
+      Task t = stack_.pop();
       if (t.node) {
         node(*t.node);
       } else {
@@ -238,8 +256,22 @@ class Printer {
   }
 
  private:
-  void lit(std::string_view s) { stack_.push_back({nullptr, s}); }
-  void sub(const FormulaExpr& n) { stack_.push_back({&n, {}}); }
+  // The top of the stack, when it is a node, is held in `pending_`: most pushed nodes are
+  // printed right away, and keeping them out of memory saves a store and a reload each.
+  void flush_pending() {
+    if (pending_) stack_.push({std::exchange(pending_, nullptr), {}});
+  }
+  void lit(std::string_view s) {
+    flush_pending();
+    stack_.push({nullptr, s});
+  }
+  // Children are pushed well before they are printed; fetching them now hides the cache misses
+  // of trees spread over the heap.
+  void sub(const FormulaExpr& n) {
+    __builtin_prefetch(&n);
+    flush_pending();
+    pending_ = &n;
+  }
 
   // Pushes "open arg1 sep arg2 ... close" in reverse so that it prints in order.
   void list(std::string_view open, const std::vector<ExprBox>& items, std::string_view close) {
@@ -364,7 +396,8 @@ class Printer {
 
   std::string& out_;
   const RefStyle& style_;
-  std::vector<Task> stack_;
+  detail::SmallStack<Task, 64> stack_;
+  const FormulaExpr* pending_ = nullptr;
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "absl/container/inlined_vector.h"
 #include "base/unicode.h"
 
 namespace tabulorix::formula {
@@ -71,7 +72,8 @@ std::expected<StructRefNode, std::string> parse_structured_ref(
     std::optional<std::string_view> table, std::string_view bracket_text) {
   StructRefNode node;
   if (table) node.table.assign(*table);
-  std::vector<std::string> columns;
+  // Kept inline: a reference names at most a few parts.
+  absl::InlinedVector<std::string, 3> columns;
   std::string_view t = base::trim_white_space(bracket_text);
 
   if (!t.empty() && t.front() == '@') {
@@ -94,7 +96,7 @@ std::expected<StructRefNode, std::string> parse_structured_ref(
     bool escaped = false;
     std::string part;
     std::string sep;
-    std::vector<std::string> parts;
+    absl::InlinedVector<std::string, 4> parts;
     for (char c : t) {
       if (escaped) {
         part.push_back(c);

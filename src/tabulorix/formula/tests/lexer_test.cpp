@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/decimal.h"
+
 namespace tabulorix::formula {
 namespace {
 
@@ -93,6 +95,44 @@ TEST(Lexer, Errors) {
       {"a€", false, "error: unexpected character `€` @1"},
   };
   for (const auto& c : cases) EXPECT_EQ(lex(c.text, c.localized), c.tokens) << c.text;
+}
+
+// Short numerals take a shortcut past the general decimal reader; both must give the same double,
+// on either side of the 15-digit boundary the shortcut stops at.
+TEST(Lexer, NumbersMatchTheDecimalReader) {
+  const std::string_view numerals[] = {
+      "0",
+      "7",
+      "0.1",
+      "0.3",
+      "2.675",
+      "1234.5678",
+      "000123.4500",
+      "999999999999999",
+      "1000000000000000",
+      "9007199254740993",
+      "9007199254740993.5",
+      "7083340984143366.6",
+      "923939.5385945212840",
+      "123456789012345.6",
+      "12345678901234.5",
+      "0.000000000000001",
+      "0.0000000000000001",
+      "3.14159265358979",
+      "1.7976931348623157e308",
+  };
+  for (std::string_view n : numerals) {
+    auto tokens = tokenize_formula(n);
+    ASSERT_TRUE(tokens) << n;
+    ASSERT_EQ((*tokens)[0].kind, TokenKind::Number) << n;
+    EXPECT_EQ((*tokens)[0].number, *base::parse_decimal(n)) << n;
+    std::string localized(n);
+    for (char& c : localized)
+      if (c == '.') c = ',';
+    auto loc = tokenize_formula(localized, true);
+    ASSERT_TRUE(loc) << localized;
+    EXPECT_EQ((*loc)[0].number, *base::parse_decimal(n)) << localized;
+  }
 }
 
 TEST(Lexer, TokenEqualityIgnoresSpans) {
