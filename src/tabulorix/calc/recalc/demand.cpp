@@ -145,7 +145,7 @@ Value circular_read(PassHost& host, const CellKey& key) {
 
 Value demand_value(PassHost& host, const CellKey& key) {
   const auto found = host.slot_of(key);
-  if (!found) return stored_cell_value(host.workbook(), key);
+  if (!found) return host.stored_value(key);
   const std::size_t slot = *found;
   if (host.slot_states[slot] == SlotState::Done) {
     if (host.iterative && host.tainted.contains(key)) host.taint = true;
@@ -155,7 +155,7 @@ Value demand_value(PassHost& host, const CellKey& key) {
     if (auto it = host.precomputed.find(key); it != host.precomputed.end())
       return store_result(host, key, precomputed_value(host, key, it->second));
   }
-  if (!host.slot_exprs[slot]) return stored_cell_value(host.workbook(), key);
+  if (!host.slot_exprs[slot]) return host.stored_value(key);
   // Held by the slot for the whole pass; the slot vectors never move during an evaluation.
   const formula::FormulaExpr& expr = *host.slot_exprs[slot];
 
@@ -171,7 +171,10 @@ Value demand_value(PassHost& host, const CellKey& key) {
     host.restart = key;
     return Value::error(ErrorKind::Calc);
   }
-  if (host.depth == 0) host.stack_base_address = current_stack_position();
+  if (host.depth == 0) {
+    host.stack_base_address = current_stack_position();
+    host.prefetch_ahead(slot);
+  }
   host.slot_states[slot] = SlotState::InProgress;
   ++host.depth;
   const bool saved_taint = std::exchange(host.taint, false);

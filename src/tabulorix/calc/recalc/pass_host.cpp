@@ -66,14 +66,14 @@ PassHost::PassHost(const model::Workbook& workbook, const FormulaCells& cells,
     : workbook_(workbook), rng_state_(rng_state), now_(now) {
   std::vector<PassFormula> sorted;
   sorted.reserve(cells.size());
-  for (const auto& [key, expr] : cells) sorted.push_back({key, expr});
+  for (const auto& [key, expr] : cells) sorted.push_back({key, expr.get()});
   std::sort(sorted.begin(), sorted.end(),
             [](const PassFormula& a, const PassFormula& b) { return a.key < b.key; });
   slot_keys.reserve(sorted.size());
   slot_exprs.reserve(sorted.size());
-  for (PassFormula& f : sorted) {
+  for (const PassFormula& f : sorted) {
     slot_keys.push_back(f.key);
-    slot_exprs.push_back(std::move(f.expr));
+    slot_exprs.push_back(f.expr);
   }
   init_slots(slot_keys.size());
 }
@@ -94,10 +94,38 @@ PassHost::PassHost(const model::Workbook& workbook, std::vector<PassFormula> sor
   }
   slot_keys.reserve(sorted_formulas.size());
   slot_exprs.reserve(sorted_formulas.size());
-  for (PassFormula& f : sorted_formulas) {
+  for (const PassFormula& f : sorted_formulas) {
     slot_keys.push_back(f.key);
-    slot_exprs.push_back(std::move(f.expr));
+    slot_exprs.push_back(f.expr);
   }
+  init_slots(slot_keys.size());
+}
+
+PassHost::PassHost(const model::Workbook& workbook, std::vector<CellKey> keys,
+                   std::vector<const formula::FormulaExpr*> exprs, std::uint64_t& rng_state,
+                   double now)
+    : workbook_(workbook), rng_state_(rng_state), now_(now) {
+  exprs.resize(keys.size());
+  if (std::adjacent_find(keys.begin(), keys.end(), [](const CellKey& a, const CellKey& b) {
+        return !(a < b);
+      }) != keys.end()) {
+    std::vector<PassFormula> list;
+    list.reserve(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) list.push_back({keys[i], exprs[i]});
+    std::stable_sort(list.begin(), list.end(),
+                     [](const PassFormula& a, const PassFormula& b) { return a.key < b.key; });
+    list.erase(std::unique(list.begin(), list.end(),
+                           [](const PassFormula& a, const PassFormula& b) { return a.key == b.key; }),
+               list.end());
+    keys.clear();
+    exprs.clear();
+    for (const PassFormula& f : list) {
+      keys.push_back(f.key);
+      exprs.push_back(f.expr);
+    }
+  }
+  slot_keys = std::move(keys);
+  slot_exprs = std::move(exprs);
   init_slots(slot_keys.size());
 }
 
@@ -123,7 +151,7 @@ void PassHost::attach_precomputed(CellValues values) {
   std::sort(added.begin(), added.end());
   const std::size_t total = slot_keys.size() + added.size();
   std::vector<CellKey> keys;
-  std::vector<base::Arc<formula::FormulaExpr>> exprs;
+  std::vector<const formula::FormulaExpr*> exprs;
   std::vector<core::Value> vals;
   std::vector<SlotState> states;
   keys.reserve(total);
@@ -134,13 +162,13 @@ void PassHost::attach_precomputed(CellValues values) {
   while (i < slot_keys.size() || j < added.size()) {
     if (j == added.size() || (i < slot_keys.size() && slot_keys[i] < added[j])) {
       keys.push_back(slot_keys[i]);
-      exprs.push_back(std::move(slot_exprs[i]));
+      exprs.push_back(slot_exprs[i]);
       vals.push_back(std::move(slot_values[i]));
       states.push_back(slot_states[i]);
       ++i;
     } else {
       keys.push_back(added[j]);
-      exprs.emplace_back();
+      exprs.push_back(nullptr);
       vals.emplace_back();
       states.push_back(SlotState::Unevaluated);
       ++j;
@@ -189,6 +217,82 @@ std::optional<std::size_t> PassHost::slot_of(const CellKey& key) {
   if (it == first + static_cast<std::ptrdiff_t>(hi) || *it != key) return std::nullopt;
   slot_hint_ = static_cast<std::size_t>(it - first);
   return slot_hint_;
+}
+
+core::Value PassHost::stored_value(const CellKey& key) {
+  const model::Sheet* s = sheet_at(workbook_, key.sheet);
+  if (!s) return {};
+  // The same answer as model::cell_value: the cell's own value, else a spilled one.
+  if (const model::Cell* c = stored_reader_.find(s->cells, key.row, key.col))
+    if (!c->value.is_empty() || c->formula) return c->value;
+  if (s->spill_values.empty()) return {};
+  auto it = s->spill_values.find(core::CellRef{key.row, key.col});
+  return it == s->spill_values.end() ? core::Value() : it->second;
+}
+
+namespace {
+
+// Prefetches the nodes `level` steps below `node` (reading the levels above, which earlier calls
+// have brought in), visiting at most `budget` nodes.
+void prefetch_tree_level(const formula::FormulaExpr& node, unsigned level, unsigned& budget) {
+  if (budget == 0) return;
+  --budget;
+  if (level == 0) {
+    // Its first, middle and last byte: the lines of a node as allocated (the child links, a
+    // reference's shape, the kind). Requesting more lines per node saturates the slots for
+    // outstanding misses and was measured slower.
+    const char* p = reinterpret_cast<const char*>(&node);
+    __builtin_prefetch(p);
+    __builtin_prefetch(p + sizeof(formula::FormulaExpr) / 2);
+    __builtin_prefetch(p + sizeof(formula::FormulaExpr) - 1);
+    return;
+  }
+  auto down = [&](const formula::ExprBox& child) {
+    if (child) prefetch_tree_level(*child, level - 1, budget);
+  };
+  switch (node.kind()) {
+    case formula::ExprKind::Binary: {
+      const auto& b = node.as<formula::BinaryNode>();
+      down(b.left);
+      down(b.right);
+      break;
+    }
+    case formula::ExprKind::Unary:
+      down(node.as<formula::UnaryNode>().operand);
+      break;
+    case formula::ExprKind::Paren:
+      down(node.as<formula::ParenNode>().inner);
+      break;
+    case formula::ExprKind::Call:
+      for (const formula::ExprBox& arg : node.as<formula::CallNode>().args) down(arg);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void PassHost::prefetch_ahead(std::size_t slot) {
+  // Each level of a tree arrives a few cells before the next one is asked for.
+  constexpr std::size_t kStep = 4;
+  constexpr unsigned kLevels = 4;
+  constexpr unsigned kNodeBudget = 12;
+  const std::size_t n = slot_exprs.size();
+  for (unsigned level = 0; level < kLevels; ++level) {
+    const std::size_t ahead = slot + kStep * (kLevels - level);
+    if (ahead >= n || !slot_exprs[ahead]) continue;
+    unsigned budget = kNodeBudget;
+    prefetch_tree_level(*slot_exprs[ahead], level, budget);
+  }
+  // The stored row of a cell ahead: formulas mostly read cells of their own row.
+  const std::size_t ahead = slot + kStep * kLevels;
+  if (ahead >= n) return;
+  const CellKey& k = slot_keys[ahead];
+  const model::Sheet* s = sheet_at(workbook_, k.sheet);
+  if (!s) return;
+  if (const model::BandRow* row = ahead_reader_.find_row(s->cells, k.row))
+    detail::prefetch_lines(row->cells.data(), row->cells.size() * sizeof(model::ColumnCell));
 }
 
 const core::Value* PassHost::result_of(const CellKey& key) {
@@ -245,7 +349,7 @@ core::Value PassHost::cell_value(std::uint64_t sheet, std::uint32_t row, std::ui
       return array_element(*array, anchor, row, col);
     }
   }
-  return stored_cell_value(workbook_, key);
+  return stored_value(key);
 }
 
 std::optional<core::RangeRef> PassHost::spill_range(std::uint64_t sheet, std::uint32_t row,

@@ -20,6 +20,7 @@
 #include "tabulorix/calc/eval/eval_host.h"
 #include "tabulorix/calc/eval/getpivotdata.h"
 #include "tabulorix/calc/recalc/cell_key.h"
+#include "tabulorix/calc/recalc/detail/sheet_walk.h"
 #include "tabulorix/calc/recalc/spill_area_index.h"
 #include "tabulorix/calc/recalc/spill_conflict.h"
 #include "tabulorix/core/value.h"
@@ -58,10 +59,12 @@ struct AggregateKeyHash {
 // end row → answer; an absent answer (nullopt) means "not answerable from constants".
 using AggregateAnswers = std::map<std::uint32_t, std::optional<CachedAggregate>>;
 
-// One formula cell a pass computes.
+// One formula cell a pass computes. The tree is borrowed: whoever builds the list keeps it alive
+// (the workbook's cell, or a tree parsed for the pass) until the host is dropped, so a pass over a
+// million formulas touches no reference counts.
 struct PassFormula {
   CellKey key;
-  base::Arc<formula::FormulaExpr> expr;
+  const formula::FormulaExpr* expr = nullptr;
 };
 
 // Where a cell of the pass stands; a cell in evaluation has no result yet either.
@@ -77,6 +80,10 @@ class PassHost final : public EvalHost {
   // The same from a pass's own list, in ascending key order without repeats (sorted here if not).
   PassHost(const model::Workbook& workbook, std::vector<PassFormula> sorted_formulas,
            std::uint64_t& rng_state, double now);
+  // The same from parallel lists (keys[i] has the tree exprs[i]), which become the slot vectors
+  // without a copy; keys ascending without repeats (put right here if not).
+  PassHost(const model::Workbook& workbook, std::vector<CellKey> keys,
+           std::vector<const formula::FormulaExpr*> exprs, std::uint64_t& rng_state, double now);
   PassHost(const PassHost&) = delete;
   PassHost& operator=(const PassHost&) = delete;
 
@@ -85,6 +92,13 @@ class PassHost final : public EvalHost {
 
   // The position of a cell of the pass (a formula cell or one with a saved value) in slot_keys.
   std::optional<std::size_t> slot_of(const CellKey& key);
+  // What the snapshot stores for a cell (as stored_cell_value), found through a cache of the
+  // last band and row read.
+  core::Value stored_value(const CellKey& key);
+  // Starts loading what the cells some slots after `slot` will read first (their formula trees
+  // and stored rows); called as each outermost evaluation begins, so that a pass walking a large
+  // sheet in key order waits less for memory. Changes nothing observable.
+  void prefetch_ahead(std::size_t slot);
   // The result of a cell, or null while it has none.
   const core::Value* result_of(const CellKey& key);
   std::size_t result_count() const;
@@ -114,9 +128,9 @@ class PassHost final : public EvalHost {
   std::vector<CellKey> eval_stack;     // cells in evaluation, outermost first (iterative only)
   // The cells this host computes, ascending; the slot_ vectors are indexed by position here, so
   // a pass over a million formulas needs no per-cell hash lookups. A null expression marks a cell
-  // answered only from `precomputed`.
+  // answered only from `precomputed`; the trees are borrowed (see PassFormula).
   std::vector<CellKey> slot_keys;
-  std::vector<base::Arc<formula::FormulaExpr>> slot_exprs;
+  std::vector<const formula::FormulaExpr*> slot_exprs;
   std::vector<core::Value> slot_values;  // the result where the state is Done
   std::vector<SlotState> slot_states;
   PassSpills pass_spills;
@@ -150,6 +164,8 @@ class PassHost final : public EvalHost {
 
   const model::Workbook& workbook_;
   std::size_t slot_hint_ = 0;  // the last slot found: most lookups land beside it
+  detail::StoredCellReader stored_reader_;
+  detail::StoredCellReader ahead_reader_;  // prefetch_ahead's own, so stored_reader_ keeps its place
   std::uint64_t& rng_state_;
   double now_;
 };

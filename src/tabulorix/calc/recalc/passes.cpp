@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <span>
 #include <utility>
 
@@ -12,6 +13,7 @@
 #include "tabulorix/calc/eval/getpivotdata.h"
 #include "tabulorix/calc/recalc/closure.h"
 #include "tabulorix/calc/recalc/demand.h"
+#include "tabulorix/calc/recalc/detail/sheet_walk.h"
 #include "tabulorix/calc/recalc/iteration.h"
 #include "tabulorix/calc/recalc/pass_host.h"
 #include "tabulorix/calc/recalc/spill_writeback.h"
@@ -55,20 +57,37 @@ void append_unblocked_candidates(const RecalcState& state, const model::Workbook
 }
 
 // Finds cells of one store for keys visited in row-major order, resuming from the previous hit
-// instead of searching from the first band. Holds positions only, so it stays valid while cell
-// values are written (a band or the sheet may be copied; their shape does not change).
+// instead of searching from the first band. Keeps positions, plus pointers to the current and the
+// next band for reading; writable() re-reads the current band after making it unique, and a band
+// not yet written stays alive (shared with another snapshot, or never copied), so the pointers
+// stay valid while cell values are written (the shapes of the bands do not change).
 class StoreCursor {
+  // How far ahead the cells of upcoming rows, and the formula records of their cells, are
+  // requested from memory.
+  static constexpr std::size_t kRowsAhead = 12;
+  static constexpr std::size_t kFormulasAhead = 6;
+
  public:
   // The stored cell at (row, col), or null; rows never go back between calls.
   const model::Cell* find(const model::CellStore& store, std::uint32_t row, std::uint32_t col) {
     const std::uint32_t index = model::band_of_row(row);
-    while (band_ < store.bands.size() && store.bands[band_].index < index) {
-      ++band_;
-      row_ = 0;
+    if (!band_ptr_ || band_index_ < index) {
+      const std::size_t n = store.bands.size();
+      if (band_ptr_) ++band_;
+      while (band_ < n && store.bands[band_].index < index) ++band_;
+      if (band_ >= n) {
+        band_ptr_ = nullptr;
+        return nullptr;
+      }
+      enter_band(store);
     }
-    if (band_ >= store.bands.size() || store.bands[band_].index != index) return nullptr;
-    const auto& rows = store.bands[band_].band->rows;
-    while (row_ < rows.size() && rows[row_].row < row) ++row_;
+    if (band_index_ != index) return nullptr;
+    const auto& rows = band_ptr_->rows;
+    if (row_ < rows.size() && rows[row_].row < row) {
+      do ++row_;
+      while (row_ < rows.size() && rows[row_].row < row);
+      prefetch_rows_ahead();
+    }
     if (row_ >= rows.size() || rows[row_].row != row) return nullptr;
     const auto& cells = rows[row_].cells;
     auto it = std::lower_bound(cells.begin(), cells.end(), col,
@@ -77,14 +96,50 @@ class StoreCursor {
     column_ = static_cast<std::size_t>(it - cells.begin());
     return &it->cell;
   }
+  // Starts loading the formula records of the cells some rows ahead of the last find.
+  void prefetch_formulas() const {
+    if (const model::BandRow* r = row_ahead(kFormulasAhead))
+      for (const model::ColumnCell& c : r->cells)
+        if (c.cell.formula) __builtin_prefetch(c.cell.formula.get());
+  }
   // The cell the last successful find returned, its band made unique first.
   model::Cell& writable(model::CellStore& store) {
-    model::Band& band = store.bands[band_].band.make_mut();
-    return band.rows[row_].cells[column_].cell;
+    if (!writable_band_) {
+      model::Band& band = store.bands[band_].band.make_mut();
+      band_ptr_ = &band;
+      writable_band_ = &band;  // stays unique: nothing else copies it while the pass writes
+    }
+    return writable_band_->rows[row_].cells[column_].cell;
   }
 
  private:
+  void enter_band(const model::CellStore& store) {
+    band_ptr_ = store.bands[band_].band.get();
+    writable_band_ = nullptr;
+    band_index_ = store.bands[band_].index;
+    next_band_ = band_ + 1 < store.bands.size() ? store.bands[band_ + 1].band.get() : nullptr;
+    row_ = 0;
+    for (std::size_t i = 0; i <= kRowsAhead; ++i) prefetch_row(row_ahead(i));
+  }
+  // The row `ahead` rows after the current one, in this band or the next; null past the end.
+  const model::BandRow* row_ahead(std::size_t ahead) const {
+    if (!band_ptr_) return nullptr;
+    const std::size_t at = row_ + ahead;
+    if (at < band_ptr_->rows.size()) return &band_ptr_->rows[at];
+    const std::size_t over = at - band_ptr_->rows.size();
+    if (next_band_ && over < next_band_->rows.size()) return &next_band_->rows[over];
+    return nullptr;
+  }
+  static void prefetch_row(const model::BandRow* r) {
+    if (r) detail::prefetch_lines(r->cells.data(), r->cells.size() * sizeof(model::ColumnCell));
+  }
+  void prefetch_rows_ahead() const { prefetch_row(row_ahead(kRowsAhead)); }
+
+  const model::Band* band_ptr_ = nullptr;
+  const model::Band* next_band_ = nullptr;
+  model::Band* writable_band_ = nullptr;  // the current band, once made unique
   std::size_t band_ = 0;
+  std::uint32_t band_index_ = 0;
   std::size_t row_ = 0;
   std::size_t column_ = 0;
 };
@@ -97,6 +152,7 @@ void write_back_results(RecalcState& state, model::Workbook& workbook,
                         std::span<const SlotState> states) {
   std::uint64_t cursor_sheet = std::numeric_limits<std::uint64_t>::max();
   StoreCursor cursor;
+  model::Sheet* writable_sheet = nullptr;  // the cursor's sheet, once made unique
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const CellKey& k = keys[i];
     if (k.sheet >= workbook.sheets.size()) break;
@@ -104,14 +160,15 @@ void write_back_results(RecalcState& state, model::Workbook& workbook,
     if (k.sheet != cursor_sheet) {
       cursor_sheet = k.sheet;
       cursor = StoreCursor{};
+      writable_sheet = nullptr;
     }
     const model::Cell* current = cursor.find(workbook.sheets[k.sheet]->cells, k.row, k.col);
     if (!current) continue;
     core::Value& value = values[i];
     note_spill_error(state, k, is_spill_error(value));
     if (model::values_identical(current->value, value)) continue;
-    model::Sheet& sheet = model::sheet_make_mut(workbook, k.sheet);
-    cursor.writable(sheet.cells).value = std::move(value);
+    if (!writable_sheet) writable_sheet = &model::sheet_make_mut(workbook, k.sheet);
+    cursor.writable(writable_sheet->cells).value = std::move(value);
   }
 }
 
@@ -148,7 +205,11 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     state.full_recalc = false;
   }
   CellSet seen_cells;
-  std::vector<PassFormula> formulas;  // ascending, handed to each pass's host
+  // The pass's formula cells, ascending, with their trees: handed to each pass's host.
+  std::vector<CellKey> formula_keys;
+  std::vector<const formula::FormulaExpr*> formula_exprs;
+  // Trees parsed for cells that keep none; the pass's host borrows them.
+  std::vector<std::unique_ptr<formula::FormulaExpr>> parsed;
   // Reused from pass to pass.
   CellValues precomputed;
   std::vector<CellKey> next_cells;
@@ -174,13 +235,17 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     // A full recalculation hands its cells over in row-major order already.
     if (!std::is_sorted(cells.begin(), cells.end())) std::sort(cells.begin(), cells.end());
 
-    formulas.clear();
-    formulas.reserve(cells.size());
+    formula_keys.clear();
+    formula_exprs.clear();
+    formula_keys.reserve(cells.size());
+    formula_exprs.reserve(cells.size());
+    parsed.clear();
     precomputed.clear();
     array_ranges.clear();
     std::uint64_t cursor_sheet = std::numeric_limits<std::uint64_t>::max();
     StoreCursor cursor;
     const CellKey* previous_key = nullptr;
+    std::uint32_t prefetched_row = std::numeric_limits<std::uint32_t>::max();
     for (const CellKey& k : cells) {
       if (k.sheet >= workbook.sheets.size()) break;
       // A repeated cell is computed once.
@@ -190,14 +255,22 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
         cursor_sheet = k.sheet;
         cursor = StoreCursor{};
       }
-      const model::Cell* cell = cursor.find(workbook.sheets[k.sheet]->cells, k.row, k.col);
+      const model::CellStore& store = workbook.sheets[k.sheet]->cells;
+      const model::Cell* cell = cursor.find(store, k.row, k.col);
       if (!cell) continue;
+      if (k.row != prefetched_row) {
+        prefetched_row = k.row;
+        cursor.prefetch_formulas();
+      }
       if (cell->formula) {
         if (cell->formula->array) array_ranges.insert_or_assign(k, *cell->formula->array);
         if (cell->formula->tree) {
-          formulas.push_back({k, cell->formula->tree});
-        } else if (auto parsed = formula::parse_formula(cell->formula->text)) {
-          formulas.push_back({k, base::make_arc<formula::FormulaExpr>(std::move(*parsed))});
+          formula_keys.push_back(k);
+          formula_exprs.push_back(cell->formula->tree.get());
+        } else if (auto tree = formula::parse_formula(cell->formula->text)) {
+          parsed.push_back(std::make_unique<formula::FormulaExpr>(std::move(*tree)));
+          formula_keys.push_back(k);
+          formula_exprs.push_back(parsed.back().get());
         }
       }
       if (cell->py && cell->py->output) precomputed.emplace(k, cell->py->output->value);
@@ -214,7 +287,7 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     std::vector<CellKey> circular_list;
     PivotReportMemo pivot_reports;
     {
-      PassHost host(workbook, std::move(formulas), rng, now);
+      PassHost host(workbook, std::move(formula_keys), std::move(formula_exprs), rng, now);
       host.attach_precomputed(std::move(precomputed));
       host.array_ranges = std::move(array_ranges);
       host.array_ranges_known = true;

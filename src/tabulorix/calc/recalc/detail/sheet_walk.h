@@ -4,6 +4,7 @@
 // stored content, never the rectangle's size.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 #include "tabulorix/core/references.h"
@@ -31,6 +32,18 @@ inline std::uint32_t saturating_end(std::uint32_t start, std::uint64_t count) no
   if (count == 0) return start;
   const std::uint64_t end = std::uint64_t{start} + (count - 1);
   return end > 0xFFFF'FFFFull ? 0xFFFF'FFFFu : static_cast<std::uint32_t>(end);
+}
+
+// Asks the processor to start loading the cache lines of [p, p + bytes), at most four: the pass
+// walks stores and formula trees far larger than the caches, one pointer at a time, and loads
+// started a few cells ahead hide part of the memory latency.
+inline void prefetch_lines(const void* p, std::size_t bytes) noexcept {
+  if (bytes == 0) return;
+  const auto first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63};
+  const auto last = (reinterpret_cast<std::uintptr_t>(p) + bytes - 1) & ~std::uintptr_t{63};
+  const std::uintptr_t end = std::min(last, first + 3 * 64);
+  for (std::uintptr_t line = first; line <= end; line += 64)
+    __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
 // fn(row, col, const model::Cell&) -> bool (false stops); row-major. Returns false when stopped.
@@ -80,6 +93,83 @@ bool walk_spilled_values(const model::Sheet& sheet, const core::RangeRef& rect, 
   }
   return true;
 }
+
+// Finds stored cells of one store, remembering the band and row of the last lookup: reads of
+// neighbouring cells (the usual pattern while a pass walks a sheet row by row) cost a comparison
+// or two instead of a search from the top. Holds pointers into the store, so it is valid only
+// while the store is not changed; forget() drops them.
+class StoredCellReader {
+ public:
+  const model::Cell* find(const model::CellStore& store, std::uint32_t row, std::uint32_t col) {
+    if (!find_row(store, row)) return nullptr;
+    const auto& cells = row_->cells;
+    auto it = std::lower_bound(cells.begin(), cells.end(), col,
+                               [](const model::ColumnCell& c, std::uint32_t v) { return c.col < v; });
+    return it == cells.end() || it->col != col ? nullptr : &it->cell;
+  }
+  // The stored row, or null.
+  const model::BandRow* find_row(const model::CellStore& store, std::uint32_t row) {
+    if (&store != store_) {
+      forget();
+      store_ = &store;
+    }
+    const std::uint32_t index = model::band_of_row(row);
+    if (index != band_index_ || !band_known_) seek_band(store, index);
+    if (!band_) return nullptr;
+    if (!row_ || row_->row != row) {
+      const auto& rows = band_->rows;
+      auto it = std::lower_bound(rows.begin(), rows.end(), row,
+                                 [](const model::BandRow& r, std::uint32_t v) { return r.row < v; });
+      if (it == rows.end() || it->row != row) return nullptr;
+      row_ = &*it;
+    }
+    return row_;
+  }
+  void forget() noexcept {
+    store_ = nullptr;
+    band_ = nullptr;
+    row_ = nullptr;
+    band_known_ = false;
+    position_ = 0;
+  }
+
+ private:
+  void seek_band(const model::CellStore& store, std::uint32_t index) {
+    const auto& bands = store.bands;
+    const std::size_t n = bands.size();
+    band_index_ = index;
+    band_known_ = true;
+    band_ = nullptr;
+    row_ = nullptr;
+    // Walking down a sheet the next band is usually the next entry.
+    std::size_t pos = n;
+    if (position_ + 1 < n && bands[position_ + 1].index == index) {
+      pos = position_ + 1;
+    } else if (position_ < n && bands[position_].index == index) {
+      pos = position_;
+    } else {
+      std::size_t lo = 0, hi = n;
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (bands[mid].index < index)
+          lo = mid + 1;
+        else
+          hi = mid;
+      }
+      if (lo < n && bands[lo].index == index) pos = lo;
+    }
+    if (pos == n) return;
+    position_ = pos;
+    band_ = bands[pos].band.get();
+  }
+
+  const model::CellStore* store_ = nullptr;
+  const model::Band* band_ = nullptr;
+  const model::BandRow* row_ = nullptr;
+  std::size_t position_ = 0;
+  std::uint32_t band_index_ = 0;
+  bool band_known_ = false;
+};
 
 inline bool has_spilled_value_in(const model::Sheet& sheet, const core::RangeRef& rect) {
   return !walk_spilled_values(sheet, rect,

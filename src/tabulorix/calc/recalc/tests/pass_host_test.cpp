@@ -86,6 +86,20 @@ TEST_F(PassHostTest, SlotLookupFindsEveryCellFromAnyStartingPoint) {
     }
 }
 
+TEST_F(PassHostTest, ParallelListsOutOfOrderArePutRight) {
+  // Each key keeps its own tree; a repeated key keeps its first tree.
+  const formula::FormulaExpr one = formula::FormulaExpr::number(1);
+  const formula::FormulaExpr two = formula::FormulaExpr::number(2);
+  const formula::FormulaExpr three = formula::FormulaExpr::number(3);
+  PassHost host(wb, {key("B2"), key("A1"), key("B2"), key("A3")}, {&two, &one, &three, &three},
+                rng, 0);
+  // Row-major: A1, B2, A3.
+  ASSERT_EQ(host.slot_keys, (std::vector<CellKey>{key("A1"), key("B2"), key("A3")}));
+  EXPECT_EQ(host.slot_exprs, (std::vector<const formula::FormulaExpr*>{&one, &two, &three}));
+  EXPECT_EQ(host.slot_values.size(), 3u);
+  EXPECT_EQ(host.unevaluated_count(), 3u);
+}
+
 TEST_F(PassHostTest, ReadsOutsideTheWorkbookAreEmpty) {
   PassHost host(wb, formulas, rng, 45000.5);
   EXPECT_TRUE(host.cell_value(1, 0, 0).is_empty());
