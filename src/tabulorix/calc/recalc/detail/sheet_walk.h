@@ -46,6 +46,9 @@ inline void prefetch_lines(const void* p, std::size_t bytes) noexcept {
     __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
+// Rows ahead whose cells a walk asks for: enough to cover a memory load at a few ns per row.
+inline constexpr std::size_t kWalkRowsAhead = 32;
+
 // fn(row, col, const model::Cell&) -> bool (false stops); row-major. Returns false when stopped.
 template <class Fn>
 bool walk_stored_cells(const model::CellStore& store, const core::RangeRef& rect, Fn&& fn) {
@@ -56,10 +59,22 @@ bool walk_stored_cells(const model::CellStore& store, const core::RangeRef& rect
       [](const model::BandEntry& b, std::uint32_t index) { return b.index < index; });
   for (; band != store.bands.end() && band->index <= last_band; ++band) {
     const auto& rows = band->band->rows;
+    // Every row's cells are a block of their own: ask for the one some rows ahead, reaching into
+    // the next band near the end of this one.
+    auto next = band;
+    ++next;
+    const model::Band* following =
+        next != store.bands.end() && next->index <= last_band ? next->band.get() : nullptr;
+    if (following) __builtin_prefetch(following->rows.data());
     auto row = std::lower_bound(
         rows.begin(), rows.end(), rect.start.row,
         [](const model::BandRow& r, std::uint32_t value) { return r.row < value; });
     for (; row != rows.end() && row->row <= rect.end.row; ++row) {
+      const std::size_t ahead = static_cast<std::size_t>(row - rows.begin()) + kWalkRowsAhead;
+      if (ahead < rows.size())
+        __builtin_prefetch(rows[ahead].cells.data());
+      else if (following && ahead - rows.size() < following->rows.size())
+        __builtin_prefetch(following->rows[ahead - rows.size()].cells.data());
       auto cell = std::lower_bound(
           row->cells.begin(), row->cells.end(), rect.start.col,
           [](const model::ColumnCell& c, std::uint32_t value) { return c.col < value; });
