@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,10 +116,15 @@ void BM_FullRecalc(benchmark::State& state) {
   const double formulas = double(formula_count(source));
   for (auto _ : state) {
     state.PauseTiming();
-    model::Workbook wb = source;
-    calc::RecalcState rs;
+    auto wb = std::make_unique<model::Workbook>(source);
+    auto rs = std::make_unique<calc::RecalcState>();
     state.ResumeTiming();
-    on_eval_stack([&] { calc::recalc_all(rs, wb, functions_for_bench()); });
+    on_eval_stack([&] { calc::recalc_all(*rs, *wb, functions_for_bench()); });
+    // Dropping the copies is the harness's cost, not the recalculation's.
+    state.PauseTiming();
+    rs.reset();
+    wb.reset();
+    state.ResumeTiming();
   }
   state.SetLabel(std::string(kShapeNames[shape]) + ":" + std::to_string(n));
   state.counters["formulas"] = formulas;

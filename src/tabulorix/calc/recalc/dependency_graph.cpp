@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tabulorix/calc/recalc/dependency_analysis.h"
+#include "tabulorix/calc/recalc/detail/prefetch.h"
 #include "tabulorix/calc/recalc/recalc_state.h"
 #include "tabulorix/model/workbook.h"
 
@@ -275,35 +276,61 @@ void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workboo
   state.spill_error_cells.clear();
   state.graph_sheet_ids.clear();
   if (registered) registered->clear();
-  // One sizing instead of repeated growth of the largest maps.
+  // The cells that matter, in walk order: the count sizes the largest maps once, and knowing the
+  // next cells lets their formula trees be loaded while earlier ones are analysed.
+  struct Visit {
+    CellKey key;
+    const model::Cell* cell;
+  };
+  std::vector<Visit> visits;
   std::size_t formula_cells = 0;
-  for (const auto& sheet : workbook.sheets)
-    model::cell_store_for_each(sheet->cells, [&](std::uint32_t, std::uint32_t, const model::Cell& c) {
-      formula_cells += (c.formula || c.py) ? 1 : 0;
-    });
-  GraphBuilder builder(state.graph, formula_cells, registered);
-  std::vector<CellKey> candidates;
-
   for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
     const model::Sheet& sheet = *workbook.sheets[s];
-    const std::uint64_t pos = s;
     state.graph_sheet_ids.push_back(sheet.id);
     model::cell_store_for_each(
         sheet.cells, [&](std::uint32_t row, std::uint32_t col, const model::Cell& cell) {
-          if (has_error(cell.value, core::ErrorKind::Spill))
-            state.spill_error_cells[{pos, row}].insert(col);
-          const CellKey key{pos, row, col};
-          if (cell.formula) {
-            if (auto deps = formula_dependencies(*cell.formula, workbook, pos, known)) {
-              builder.add(key, std::move(*deps));
-              if (has_error(cell.value, core::ErrorKind::Circ)) candidates.push_back(key);
-              return;
-            }
-          }
-          // Python cells are known formula cells that no dependency re-evaluates.
-          if (cell.py) builder.add(key, FormulaDeps{});
+          const bool spill = has_error(cell.value, core::ErrorKind::Spill);
+          if (!cell.formula && !cell.py && !spill) return;
+          formula_cells += (cell.formula || cell.py) ? 1 : 0;
+          visits.push_back({CellKey{s, row, col}, &cell});
         });
   }
+  GraphBuilder builder(state.graph, formula_cells, registered);
+  std::vector<CellKey> candidates;
+
+  // Each step ahead needs the one before it in cache: the cell, its formula record, the tree's
+  // root, the root's children.
+  constexpr std::size_t kStep = 8;
+  auto prefetch = [&](std::size_t i) {
+    if (i + 4 * kStep < visits.size()) __builtin_prefetch(visits[i + 4 * kStep].cell);
+    if (i + 3 * kStep < visits.size())
+      if (const auto& f = visits[i + 3 * kStep].cell->formula) __builtin_prefetch(f.get());
+    if (i + 2 * kStep < visits.size())
+      if (const auto& f = visits[i + 2 * kStep].cell->formula; f && f->tree)
+        __builtin_prefetch(f->tree.get());
+    if (i + kStep < visits.size())
+      if (const auto& f = visits[i + kStep].cell->formula; f && f->tree) {
+        unsigned budget = 4;
+        detail::prefetch_tree_level(*f->tree, 1, budget);
+      }
+  };
+  for (std::size_t i = 0; i < visits.size(); ++i) {
+    prefetch(i);
+    const CellKey& key = visits[i].key;
+    const model::Cell& cell = *visits[i].cell;
+    if (has_error(cell.value, core::ErrorKind::Spill))
+      state.spill_error_cells[{key.sheet, key.row}].insert(key.col);
+    if (cell.formula) {
+      if (auto deps = formula_dependencies(*cell.formula, workbook, key.sheet, known)) {
+        builder.add(key, std::move(*deps));
+        if (has_error(cell.value, core::ErrorKind::Circ)) candidates.push_back(key);
+        continue;
+      }
+    }
+    // Python cells are known formula cells that no dependency re-evaluates.
+    if (cell.py) builder.add(key, FormulaDeps{});
+  }
+  std::vector<Visit>().swap(visits);
   builder.finish();
 
   if (workbook.calc.iterative || candidates.empty()) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "tabulorix/calc/recalc/demand.h"
+#include "tabulorix/calc/recalc/detail/prefetch.h"
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
 #include "tabulorix/model/sheet_access.h"
 
@@ -230,48 +231,6 @@ core::Value PassHost::stored_value(const CellKey& key) {
   return it == s->spill_values.end() ? core::Value() : it->second;
 }
 
-namespace {
-
-// Prefetches the nodes `level` steps below `node` (reading the levels above, which earlier calls
-// have brought in), visiting at most `budget` nodes.
-void prefetch_tree_level(const formula::FormulaExpr& node, unsigned level, unsigned& budget) {
-  if (budget == 0) return;
-  --budget;
-  if (level == 0) {
-    // Its first, middle and last byte: the lines of a node as allocated (the child links, a
-    // reference's shape, the kind). Requesting more lines per node saturates the slots for
-    // outstanding misses and was measured slower.
-    const char* p = reinterpret_cast<const char*>(&node);
-    __builtin_prefetch(p);
-    __builtin_prefetch(p + sizeof(formula::FormulaExpr) / 2);
-    __builtin_prefetch(p + sizeof(formula::FormulaExpr) - 1);
-    return;
-  }
-  auto down = [&](const formula::ExprBox& child) {
-    if (child) prefetch_tree_level(*child, level - 1, budget);
-  };
-  switch (node.kind()) {
-    case formula::ExprKind::Binary: {
-      const auto& b = node.as<formula::BinaryNode>();
-      down(b.left);
-      down(b.right);
-      break;
-    }
-    case formula::ExprKind::Unary:
-      down(node.as<formula::UnaryNode>().operand);
-      break;
-    case formula::ExprKind::Paren:
-      down(node.as<formula::ParenNode>().inner);
-      break;
-    case formula::ExprKind::Call:
-      for (const formula::ExprBox& arg : node.as<formula::CallNode>().args) down(arg);
-      break;
-    default:
-      break;
-  }
-}
-
-}  // namespace
 
 void PassHost::prefetch_ahead(std::size_t slot) {
   // Each level of a tree arrives a few cells before the next one is asked for.
@@ -283,7 +242,7 @@ void PassHost::prefetch_ahead(std::size_t slot) {
     const std::size_t ahead = slot + kStep * (kLevels - level);
     if (ahead >= n || !slot_exprs[ahead]) continue;
     unsigned budget = kNodeBudget;
-    prefetch_tree_level(*slot_exprs[ahead], level, budget);
+    detail::prefetch_tree_level(*slot_exprs[ahead], level, budget);
   }
   // The stored row of a cell ahead: formulas mostly read cells of their own row.
   const std::size_t ahead = slot + kStep * kLevels;
