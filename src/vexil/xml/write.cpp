@@ -66,6 +66,39 @@ bool is_blank_text(std::string_view s) noexcept {
   return s.find_first_not_of(" \t\n\r") == std::string_view::npos;
 }
 
+// The reference written for a character of text (or, with `attr`, of an attribute value, where
+// quotes and white space must survive normalisation too); null when it is written as it is.
+const char* escape_reference(char32_t c, bool attr) noexcept {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '\r':
+      return "&#13;";
+    case '"':
+      return attr ? "&quot;" : nullptr;
+    case '\t':
+      return attr ? "&#9;" : nullptr;
+    case '\n':
+      return attr ? "&#10;" : nullptr;
+    default:
+      return nullptr;
+  }
+}
+
+// Appends the text with its references, dropping characters XML does not allow.
+void append_escaped(std::string& output, std::string_view text, bool attr) {
+  for_each_char(text, [&](char32_t c, std::string_view bytes) {
+    if (const char* ref = escape_reference(c, attr))
+      output.append(ref);
+    else if (is_allowed(c))
+      output.append(bytes);
+  });
+}
+
 }  // namespace
 
 bool is_valid_xml_name(std::string_view text) noexcept {
@@ -94,24 +127,7 @@ void xml_escape_text_into(std::string& output, std::string_view text) {
     return;
   }
   output.reserve(output.size() + text.size() + text.size() / 8);
-  for_each_char(text, [&](char32_t c, std::string_view bytes) {
-    switch (c) {
-      case '&':
-        output.append("&amp;");
-        break;
-      case '<':
-        output.append("&lt;");
-        break;
-      case '>':
-        output.append("&gt;");
-        break;
-      case '\r':
-        output.append("&#13;");
-        break;
-      default:
-        if (is_allowed(c)) output.append(bytes);
-    }
-  });
+  append_escaped(output, text, false);
 }
 
 std::string xml_escape_text(std::string_view text) {
@@ -121,33 +137,7 @@ std::string xml_escape_text(std::string_view text) {
 }
 
 void xml_escape_attr_into(std::string& output, std::string_view text) {
-  for_each_char(text, [&](char32_t c, std::string_view bytes) {
-    switch (c) {
-      case '&':
-        output.append("&amp;");
-        break;
-      case '<':
-        output.append("&lt;");
-        break;
-      case '>':
-        output.append("&gt;");
-        break;
-      case '"':
-        output.append("&quot;");
-        break;
-      case '\t':
-        output.append("&#9;");
-        break;
-      case '\n':
-        output.append("&#10;");
-        break;
-      case '\r':
-        output.append("&#13;");
-        break;
-      default:
-        if (is_allowed(c)) output.append(bytes);
-    }
-  });
+  append_escaped(output, text, true);
 }
 
 std::string xml_escape_attr(std::string_view text) {

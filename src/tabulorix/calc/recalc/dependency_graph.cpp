@@ -276,26 +276,24 @@ void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workboo
   state.spill_error_cells.clear();
   state.graph_sheet_ids.clear();
   if (registered) registered->clear();
-  // The cells that matter, in walk order: the count sizes the largest maps once, and knowing the
-  // next cells lets their formula trees be loaded while earlier ones are analysed.
+  // The formula and Python cells, in walk order: their count sizes the largest maps once, and
+  // knowing the next cells lets their formula trees be loaded while earlier ones are analysed.
   struct Visit {
     CellKey key;
     const model::Cell* cell;
   };
   std::vector<Visit> visits;
-  std::size_t formula_cells = 0;
   for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
     const model::Sheet& sheet = *workbook.sheets[s];
     state.graph_sheet_ids.push_back(sheet.id);
     model::cell_store_for_each(
         sheet.cells, [&](std::uint32_t row, std::uint32_t col, const model::Cell& cell) {
-          const bool spill = has_error(cell.value, core::ErrorKind::Spill);
-          if (!cell.formula && !cell.py && !spill) return;
-          formula_cells += (cell.formula || cell.py) ? 1 : 0;
-          visits.push_back({CellKey{s, row, col}, &cell});
+          if (has_error(cell.value, core::ErrorKind::Spill))
+            state.spill_error_cells[{s, row}].insert(col);
+          if (cell.formula || cell.py) visits.push_back({CellKey{s, row, col}, &cell});
         });
   }
-  GraphBuilder builder(state.graph, formula_cells, registered);
+  GraphBuilder builder(state.graph, visits.size(), registered);
   std::vector<CellKey> candidates;
 
   // Each step ahead needs the one before it in cache: the cell, its formula record, the tree's
@@ -318,8 +316,6 @@ void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workboo
     prefetch(i);
     const CellKey& key = visits[i].key;
     const model::Cell& cell = *visits[i].cell;
-    if (has_error(cell.value, core::ErrorKind::Spill))
-      state.spill_error_cells[{key.sheet, key.row}].insert(key.col);
     if (cell.formula) {
       if (auto deps = formula_dependencies(*cell.formula, workbook, key.sheet, known)) {
         builder.add(key, std::move(*deps));

@@ -65,74 +65,54 @@ core::Value stored_cell_value(const model::Workbook& workbook, const CellKey& ke
 PassHost::PassHost(const model::Workbook& workbook, const FormulaCells& cells,
                    std::uint64_t& rng_state, double now)
     : workbook_(workbook), rng_state_(rng_state), now_(now) {
-  std::vector<PassFormula> sorted;
-  sorted.reserve(cells.size());
-  for (const auto& [key, expr] : cells) sorted.push_back({key, expr.get()});
-  std::sort(sorted.begin(), sorted.end(),
-            [](const PassFormula& a, const PassFormula& b) { return a.key < b.key; });
-  slot_keys.reserve(sorted.size());
-  slot_exprs.reserve(sorted.size());
-  for (const PassFormula& f : sorted) {
-    slot_keys.push_back(f.key);
-    slot_exprs.push_back(f.expr);
+  std::vector<CellKey> keys;
+  std::vector<const formula::FormulaExpr*> exprs;
+  keys.reserve(cells.size());
+  exprs.reserve(cells.size());
+  for (const auto& [key, expr] : cells) {
+    keys.push_back(key);
+    exprs.push_back(expr.get());
   }
-  init_slots(slot_keys.size());
-}
-
-PassHost::PassHost(const model::Workbook& workbook, std::vector<PassFormula> sorted_formulas,
-                   std::uint64_t& rng_state, double now)
-    : workbook_(workbook), rng_state_(rng_state), now_(now) {
-  // Lookups rely on strictly ascending keys; a caller's slip is put right, not trusted.
-  auto not_ascending = [](const PassFormula& a, const PassFormula& b) { return !(a.key < b.key); };
-  if (std::adjacent_find(sorted_formulas.begin(), sorted_formulas.end(), not_ascending) !=
-      sorted_formulas.end()) {
-    std::stable_sort(sorted_formulas.begin(), sorted_formulas.end(),
-                     [](const PassFormula& a, const PassFormula& b) { return a.key < b.key; });
-    sorted_formulas.erase(
-        std::unique(sorted_formulas.begin(), sorted_formulas.end(),
-                    [](const PassFormula& a, const PassFormula& b) { return a.key == b.key; }),
-        sorted_formulas.end());
-  }
-  slot_keys.reserve(sorted_formulas.size());
-  slot_exprs.reserve(sorted_formulas.size());
-  for (const PassFormula& f : sorted_formulas) {
-    slot_keys.push_back(f.key);
-    slot_exprs.push_back(f.expr);
-  }
-  init_slots(slot_keys.size());
+  set_slots(std::move(keys), std::move(exprs));
 }
 
 PassHost::PassHost(const model::Workbook& workbook, std::vector<CellKey> keys,
                    std::vector<const formula::FormulaExpr*> exprs, std::uint64_t& rng_state,
                    double now)
     : workbook_(workbook), rng_state_(rng_state), now_(now) {
+  set_slots(std::move(keys), std::move(exprs));
+}
+
+void PassHost::set_slots(std::vector<CellKey> keys,
+                         std::vector<const formula::FormulaExpr*> exprs) {
   exprs.resize(keys.size());
+  // Lookups rely on strictly ascending keys; a caller's slip is put right, not trusted.
   if (std::adjacent_find(keys.begin(), keys.end(), [](const CellKey& a, const CellKey& b) {
         return !(a < b);
       }) != keys.end()) {
-    std::vector<PassFormula> list;
+    struct Entry {
+      CellKey key;
+      const formula::FormulaExpr* expr;
+    };
+    std::vector<Entry> list;
     list.reserve(keys.size());
     for (std::size_t i = 0; i < keys.size(); ++i) list.push_back({keys[i], exprs[i]});
     std::stable_sort(list.begin(), list.end(),
-                     [](const PassFormula& a, const PassFormula& b) { return a.key < b.key; });
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
     list.erase(std::unique(list.begin(), list.end(),
-                           [](const PassFormula& a, const PassFormula& b) { return a.key == b.key; }),
+                           [](const Entry& a, const Entry& b) { return a.key == b.key; }),
                list.end());
     keys.clear();
     exprs.clear();
-    for (const PassFormula& f : list) {
-      keys.push_back(f.key);
-      exprs.push_back(f.expr);
+    for (const Entry& e : list) {
+      keys.push_back(e.key);
+      exprs.push_back(e.expr);
     }
   }
   slot_keys = std::move(keys);
   slot_exprs = std::move(exprs);
-  init_slots(slot_keys.size());
-}
-
-void PassHost::init_slots(std::size_t count) {
-  slot_values.assign(count, core::Value());
-  slot_states.assign(count, SlotState::Unevaluated);
+  slot_values.assign(slot_keys.size(), core::Value());
+  slot_states.assign(slot_keys.size(), SlotState::Unevaluated);
   if (workbook_.calc.precision_as_displayed) precision_cache.emplace();
 }
 

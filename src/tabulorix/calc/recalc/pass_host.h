@@ -59,14 +59,6 @@ struct AggregateKeyHash {
 // end row → answer; an absent answer (nullopt) means "not answerable from constants".
 using AggregateAnswers = std::map<std::uint32_t, std::optional<CachedAggregate>>;
 
-// One formula cell a pass computes. The tree is borrowed: whoever builds the list keeps it alive
-// (the workbook's cell, or a tree parsed for the pass) until the host is dropped, so a pass over a
-// million formulas touches no reference counts.
-struct PassFormula {
-  CellKey key;
-  const formula::FormulaExpr* expr = nullptr;
-};
-
 // Where a cell of the pass stands; a cell in evaluation has no result yet either.
 enum class SlotState : std::uint8_t { Unevaluated, InProgress, Done };
 
@@ -77,11 +69,11 @@ class PassHost final : public EvalHost {
   // workbook stores numbers as displayed.
   PassHost(const model::Workbook& workbook, const FormulaCells& formula_cells,
            std::uint64_t& rng_state, double now);
-  // The same from a pass's own list, in ascending key order without repeats (sorted here if not).
-  PassHost(const model::Workbook& workbook, std::vector<PassFormula> sorted_formulas,
-           std::uint64_t& rng_state, double now);
   // The same from parallel lists (keys[i] has the tree exprs[i]), which become the slot vectors
-  // without a copy; keys ascending without repeats (put right here if not).
+  // without a copy; keys ascending without repeats (put right here if not). The trees are
+  // borrowed: whoever builds the lists keeps them alive (the workbook's cells, or trees parsed for
+  // the pass) until the host is dropped, so a pass over a million formulas touches no reference
+  // counts.
   PassHost(const model::Workbook& workbook, std::vector<CellKey> keys,
            std::vector<const formula::FormulaExpr*> exprs, std::uint64_t& rng_state, double now);
   PassHost(const PassHost&) = delete;
@@ -128,7 +120,7 @@ class PassHost final : public EvalHost {
   std::vector<CellKey> eval_stack;     // cells in evaluation, outermost first (iterative only)
   // The cells this host computes, ascending; the slot_ vectors are indexed by position here, so
   // a pass over a million formulas needs no per-cell hash lookups. A null expression marks a cell
-  // answered only from `precomputed`; the trees are borrowed (see PassFormula).
+  // answered only from `precomputed`; the trees are borrowed (see the constructors).
   std::vector<CellKey> slot_keys;
   std::vector<const formula::FormulaExpr*> slot_exprs;
   std::vector<core::Value> slot_values;  // the result where the state is Done
@@ -160,7 +152,8 @@ class PassHost final : public EvalHost {
   PivotReportMemo pivot_reports;
 
  private:
-  void init_slots(std::size_t count);
+  // Takes the lists as the slot vectors (sorted and made unique first if needed).
+  void set_slots(std::vector<CellKey> keys, std::vector<const formula::FormulaExpr*> exprs);
 
   const model::Workbook& workbook_;
   std::size_t slot_hint_ = 0;  // the last slot found: most lookups land beside it

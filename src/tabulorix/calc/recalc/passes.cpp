@@ -62,10 +62,8 @@ void append_unblocked_candidates(const RecalcState& state, const model::Workbook
 // not yet written stays alive (shared with another snapshot, or never copied), so the pointers
 // stay valid while cell values are written (the shapes of the bands do not change).
 class StoreCursor {
-  // How far ahead the cells of upcoming rows, and the formula records of their cells, are
-  // requested from memory.
+  // How far ahead the cells of upcoming rows are requested from memory.
   static constexpr std::size_t kRowsAhead = 12;
-  static constexpr std::size_t kFormulasAhead = 6;
 
  public:
   // The stored cell at (row, col), or null; rows never go back between calls.
@@ -95,12 +93,6 @@ class StoreCursor {
     if (it == cells.end() || it->col != col) return nullptr;
     column_ = static_cast<std::size_t>(it - cells.begin());
     return &it->cell;
-  }
-  // Starts loading the formula records of the cells some rows ahead of the last find.
-  void prefetch_formulas() const {
-    if (const model::BandRow* r = row_ahead(kFormulasAhead))
-      for (const model::ColumnCell& c : r->cells)
-        if (c.cell.formula) __builtin_prefetch(c.cell.formula.get());
   }
   // The cell the last successful find returned, its band made unique first.
   model::Cell& writable(model::CellStore& store) {
@@ -245,7 +237,6 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     std::uint64_t cursor_sheet = std::numeric_limits<std::uint64_t>::max();
     StoreCursor cursor;
     const CellKey* previous_key = nullptr;
-    std::uint32_t prefetched_row = std::numeric_limits<std::uint32_t>::max();
     for (const CellKey& k : cells) {
       if (k.sheet >= workbook.sheets.size()) break;
       // A repeated cell is computed once.
@@ -258,10 +249,6 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
       const model::CellStore& store = workbook.sheets[k.sheet]->cells;
       const model::Cell* cell = cursor.find(store, k.row, k.col);
       if (!cell) continue;
-      if (k.row != prefetched_row) {
-        prefetched_row = k.row;
-        cursor.prefetch_formulas();
-      }
       if (cell->formula) {
         if (cell->formula->array) array_ranges.insert_or_assign(k, *cell->formula->array);
         if (cell->formula->tree) {
