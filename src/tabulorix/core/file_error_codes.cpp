@@ -1,16 +1,12 @@
 #include "tabulorix/core/file_error_codes.h"
 
-#include <array>
+#include "base/file_tables.h"
 
 namespace tabulorix::core {
 
 namespace {
-
-constexpr std::array<std::string_view, kFileErrorCodeCount> kFileLiterals{
-    "#NULL!",        "#DIV/0!", "#VALUE!", "#REF!",     "#NAME?",   "#NUM!",  "#N/A",
-    "#GETTING_DATA", "#SPILL!", "#CALC!",  "#BLOCKED!", "#PYTHON!", "#BUSY!", "#TIMEOUT!",
-};
-
+constexpr const auto& kFileLiterals = base::kFileErrorLiterals;
+static_assert(kFileLiterals.size() == kFileErrorCodeCount);
 }  // namespace
 
 std::optional<std::string_view> file_error_literal(std::uint8_t code) noexcept {

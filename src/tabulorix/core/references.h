@@ -9,12 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/a1.h"
+
 namespace tabulorix::core {
 
-inline constexpr std::uint32_t kGridRows = 1'048'576;
-inline constexpr std::uint32_t kGridCols = 16'384;
-inline constexpr std::uint32_t kLastRow = kGridRows - 1;
-inline constexpr std::uint32_t kLastCol = kGridCols - 1;
+inline constexpr std::uint32_t kGridRows = base::kGridRows;
+inline constexpr std::uint32_t kGridCols = base::kGridCols;
+inline constexpr std::uint32_t kLastRow = base::kLastRow;
+inline constexpr std::uint32_t kLastCol = base::kLastCol;
 
 // A zero-based cell. Parsers of this module only produce cells inside the grid. Ordered by row,
 // then column.

@@ -28,36 +28,15 @@ namespace {
 using detail::LexToken;
 
 // The whole word as one cell reference: an optional "$", 1-3 letters, an optional "$", then at
-// most 7 digits, inside the grid (core::parse_cell_ref_prefix with nothing left over, written out
-// here because every operand goes through it).
+// most 7 digits, inside the grid.
 std::optional<RefCorner> cell_corner(std::string_view w) {
-  const std::size_t n = w.size();
-  std::size_t i = 0;
+  auto p = base::a1_parse_cell_prefix(w);
+  if (!p || !p->rest.empty()) return std::nullopt;
   RefCorner c;
-  if (i < n && w[i] == '$') {
-    c.col_abs = true;
-    ++i;
-  }
-  std::uint32_t col = 0;
-  std::size_t letters = 0;
-  for (; i < n && base::ascii_is_alpha(w[i]); ++i) {
-    if (++letters > 3) return std::nullopt;
-    col = col * 26 + static_cast<std::uint32_t>(base::ascii_upper(w[i]) - 'A' + 1);
-  }
-  if (letters == 0 || col > core::kGridCols) return std::nullopt;
-  if (i < n && w[i] == '$') {
-    c.row_abs = true;
-    ++i;
-  }
-  std::uint32_t row = 0;
-  std::size_t digits = 0;
-  for (; i < n && base::ascii_is_digit(w[i]); ++i) {
-    if (++digits > 7) return std::nullopt;
-    row = row * 10 + static_cast<std::uint32_t>(w[i] - '0');
-  }
-  if (digits == 0 || i != n || row < 1 || row > core::kGridRows) return std::nullopt;
-  c.row = row - 1;
-  c.col = col - 1;
+  c.row = p->row;
+  c.col = p->col;
+  c.row_abs = p->row_absolute;
+  c.col_abs = p->col_absolute;
   return c;
 }
 
@@ -70,14 +49,9 @@ std::optional<std::pair<std::uint32_t, bool>> column_end(std::string_view t) {
     abs = true;
     t.remove_prefix(1);
   }
-  if (t.empty() || t.size() > 3) return std::nullopt;
-  std::uint32_t n = 0;
-  for (char c : t) {
-    if (!base::ascii_is_alpha(c)) return std::nullopt;
-    n = n * 26 + static_cast<std::uint32_t>(base::ascii_upper(c) - 'A' + 1);
-  }
-  if (n < 1 || n > core::kGridCols) return std::nullopt;
-  return std::pair{n - 1, abs};
+  auto col = base::a1_column_from_letters(t);
+  if (!col) return std::nullopt;
+  return std::pair{*col, abs};
 }
 
 // "$"* then an unsigned decimal (optional "+") naming a row; returns (index, absolute).

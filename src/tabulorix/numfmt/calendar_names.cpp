@@ -1,5 +1,6 @@
 #include "tabulorix/numfmt/calendar_names.h"
 
+#include "base/calendar.h"
 #include "base/utf8.h"
 
 namespace tabulorix::numfmt {
@@ -36,12 +37,8 @@ std::string_view short_name(std::string_view name) {
   return name;
 }
 
-bool is_leap(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 std::uint32_t month_length(std::int64_t y, std::uint32_t m) {
-  static constexpr std::uint8_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12) return 0;
-  return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
+  return static_cast<std::uint32_t>(base::days_in_month(y, m));
 }
 
 // Days from 0001-01-01 (day 1), proleptic Gregorian.

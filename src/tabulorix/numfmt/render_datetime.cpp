@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/calendar.h"
+#include "tabulorix/core/date.h"
 #include "tabulorix/numfmt/calendar_names.h"
 
 namespace tabulorix::numfmt {
@@ -10,8 +12,8 @@ namespace tabulorix::numfmt {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
-constexpr std::int64_t kLastSerial1900 = 2'958'465;
-constexpr std::int64_t kLastSerial1904 = 2'957'003;
+constexpr std::int64_t kLastSerial1900 = core::kMaxSerial1900;
+constexpr std::int64_t kLastSerial1904 = core::kMaxSerial1904;
 constexpr unsigned kMaxPadding = 20;
 
 std::int64_t last_serial(bool date1904) { return date1904 ? kLastSerial1904 : kLastSerial1900; }
@@ -22,16 +24,10 @@ bool serial_in_range(bool date1904, double x) {
 
 // Proleptic Gregorian date of a day count from 1970-01-01.
 void civil_from_days(std::int64_t z, std::int32_t& y, std::uint32_t& m, std::uint32_t& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<std::uint64_t>(z - era * 146097);
-  const std::uint64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400;
-  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::uint64_t mp = (5 * doy + 2) / 153;
-  d = static_cast<std::uint32_t>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<std::uint32_t>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<std::int32_t>(year + (m <= 2 ? 1 : 0));
+  const base::CivilDate c = base::civil_from_days(z);
+  y = static_cast<std::int32_t>(c.year);
+  m = c.month;
+  d = c.day;
 }
 
 DateParts date_of_day(bool date1904, std::int64_t day) {

@@ -9,10 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/a1.h"
+
 namespace vexil::sheetref {
 
-inline constexpr std::uint32_t kGridRows = 1'048'576;
-inline constexpr std::uint32_t kGridCols = 16'384;
+inline constexpr std::uint32_t kGridRows = base::kGridRows;
+inline constexpr std::uint32_t kGridCols = base::kGridCols;
 
 struct CellRef {
   std::uint32_t row = 0;

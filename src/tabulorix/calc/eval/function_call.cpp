@@ -6,6 +6,7 @@
 #include <array>
 
 #include "base/saturating.h"
+#include "tabulorix/calc/eval/basic_forms.h"
 #include "tabulorix/calc/eval/cell_form.h"
 #include "tabulorix/calc/eval/eval.h"
 #include "tabulorix/calc/eval/getpivotdata.h"
@@ -14,7 +15,6 @@
 #include "tabulorix/calc/eval/lazy_forms.h"
 #include "tabulorix/calc/eval/offset_forms.h"
 #include "tabulorix/calc/eval/reference_forms.h"
-#include "tabulorix/calc/eval/basic_forms.h"
 #include "tabulorix/calc/eval/subtotal_forms.h"
 #include "tabulorix/calc/eval/sum_fast_path.h"
 #include "tabulorix/formula/ref_adjust.h"
@@ -63,7 +63,7 @@ constexpr SpecialForm kSpecialForms[] = {
     {"COLUMNS", ArityRule::Range, 1, 1, eval_columns},
     {"FORMULATEXT", ArityRule::Range, 0, UINT32_MAX, eval_formulatext},
     {"GETPIVOTDATA", ArityRule::Range, 0, UINT32_MAX, eval_getpivotdata},
-    {"GROUPBY", ArityRule::Range, 0, UINT32_MAX, eval_groupby},
+    {"GROUPBY", ArityRule::Range, 0, UINT32_MAX, eval_groupby, true},
     {"IF", ArityRule::Range, 1, 3, eval_if},
     {"IFERROR", ArityRule::Range, 2, 2, eval_iferror},
     {"IFNA", ArityRule::Range, 2, 2, eval_ifna},
@@ -77,12 +77,12 @@ constexpr SpecialForm kSpecialForms[] = {
     {"LET", ArityRule::OddAtLeast, 3, UINT32_MAX, eval_let},
     {"MAKEARRAY", ArityRule::Range, 3, 3, eval_makearray},
     {"MAP", ArityRule::Range, 2, UINT32_MAX, eval_map},
-    {"NOW", ArityRule::Range, 0, UINT32_MAX, eval_now},
+    {"NOW", ArityRule::Range, 0, UINT32_MAX, eval_now, true},
     {"OFFSET", ArityRule::Range, 0, UINT32_MAX, eval_offset},
-    {"PIVOTBY", ArityRule::Range, 0, UINT32_MAX, eval_pivotby},
-    {"RAND", ArityRule::Range, 0, UINT32_MAX, eval_rand},
-    {"RANDARRAY", ArityRule::Range, 0, UINT32_MAX, eval_randarray},
-    {"RANDBETWEEN", ArityRule::Range, 0, UINT32_MAX, eval_randbetween},
+    {"PIVOTBY", ArityRule::Range, 0, UINT32_MAX, eval_pivotby, true},
+    {"RAND", ArityRule::Range, 0, UINT32_MAX, eval_rand, true},
+    {"RANDARRAY", ArityRule::Range, 0, UINT32_MAX, eval_randarray, true},
+    {"RANDBETWEEN", ArityRule::Range, 0, UINT32_MAX, eval_randbetween, true},
     {"REDUCE", ArityRule::Range, 3, 3, eval_reduce},
     {"ROW", ArityRule::Range, 0, UINT32_MAX, eval_row},
     {"ROWS", ArityRule::Range, 1, 1, eval_rows},
@@ -92,9 +92,9 @@ constexpr SpecialForm kSpecialForms[] = {
     {"SUBTOTAL", ArityRule::Range, 2, UINT32_MAX, eval_subtotal},
     {"SWITCH", ArityRule::Range, 3, UINT32_MAX, eval_switch},
     {"TEXT", ArityRule::Range, 2, 2, eval_text_form},
-    {"TODAY", ArityRule::Range, 0, UINT32_MAX, eval_today},
+    {"TODAY", ArityRule::Range, 0, UINT32_MAX, eval_today, true},
     {"TRIMRANGE", ArityRule::Range, 1, 3, eval_trimrange},
-    {"XLOOKUP", ArityRule::Range, 0, UINT32_MAX, eval_xlookup},
+    {"XLOOKUP", ArityRule::Range, 0, UINT32_MAX, eval_xlookup, true},
 };
 
 consteval bool special_forms_sorted() {
@@ -103,15 +103,6 @@ consteval bool special_forms_sorted() {
   return true;
 }
 static_assert(special_forms_sorted(), "kSpecialForms must stay sorted by name");
-
-// Every name the evaluator answers itself, whether or not its form is in the table yet.
-constexpr std::string_view kEvaluatorNames[] = {
-    "AGGREGATE", "AREAS",       "BYCOL",        "BYROW",     "CELL",      "CHOOSE",    "COLUMN",
-    "COLUMNS",   "FORMULATEXT", "GETPIVOTDATA", "GROUPBY",   "IF",        "IFERROR",   "IFNA",
-    "IFS",       "INDEX",       "INDIRECT",     "ISFORMULA", "ISOMITTED", "ISREF",     "LAMBDA",
-    "LET",       "MAKEARRAY",   "MAP",          "NOW",       "OFFSET",    "PIVOTBY",   "RAND",
-    "RANDARRAY", "RANDBETWEEN", "REDUCE",       "ROW",       "ROWS",      "SCAN",      "SHEET",
-    "SHEETS",    "SUBTOTAL",    "SWITCH",       "TEXT",      "TODAY",     "TRIMRANGE", "XLOOKUP"};
 
 bool arity_ok(const SpecialForm& form, std::size_t n) noexcept {
   switch (form.rule) {
@@ -234,8 +225,8 @@ TBX_NOINLINE void call_name_as_lambda(EvalResult& out, EvalContext& ctx, std::st
   }
 }
 
-TBX_NOINLINE void begin_call(CallScratch& s, EvalContext& ctx, const functions::FunctionSpec& fn_spec,
-                             std::size_t count) {
+TBX_NOINLINE void begin_call(CallScratch& s, EvalContext& ctx,
+                             const functions::FunctionSpec& fn_spec, std::size_t count) {
   s.call.reset(ctx);
   s.list.assign(count, FunctionArg{});
   s.first_shape.reset();
@@ -288,8 +279,8 @@ TBX_NOINLINE void finish_call(EvalResult& out, CallScratch& s, EvalContext& ctx,
     return;
   }
   Value result;
-  functions::call_function_lifted(result, fn_spec, std::span<const FunctionArg>(s.list.data(), count),
-                                  count, s.call);
+  functions::call_function_lifted(
+      result, fn_spec, std::span<const FunctionArg>(s.list.data(), count), count, s.call);
   const bool had_criteria_area = s.call.has_criteria_area();
   s.list.clear();  // release argument values now, not at the next call
   s.result = Value();
@@ -313,7 +304,12 @@ const SpecialForm* find_special_form(std::string_view name) noexcept {
 }
 
 bool is_evaluator_special_name(std::string_view name) noexcept {
-  return std::binary_search(std::begin(kEvaluatorNames), std::end(kEvaluatorNames), name);
+  return find_special_form(name) != nullptr;
+}
+
+bool is_evaluator_only_name(std::string_view name) noexcept {
+  const SpecialForm* form = find_special_form(name);
+  return form && !form->registry_too;
 }
 
 void eval_function_call(EvalResult& out, EvalContext& ctx, std::string_view name,

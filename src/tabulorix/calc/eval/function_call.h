@@ -33,12 +33,17 @@ struct SpecialForm {
   std::uint32_t min_args = 0;
   std::uint32_t max_args = UINT32_MAX;
   SpecialFormFn fn = nullptr;
+  // Also a registry function (the volatile forms, XLOOKUP, GROUPBY, PIVOTBY): the evaluator takes
+  // the call first, the registry record gives its listing, kind and volatility.
+  bool registry_too = false;
 };
 
 // The special form of that exact name, or nullptr.
 const SpecialForm* find_special_form(std::string_view name) noexcept;
 // Whether a name is handled by the evaluator's own paths (used by formula checks and listings).
 bool is_evaluator_special_name(std::string_view name) noexcept;
+// The names the evaluator alone answers, which need not be in the registry (exact upper case).
+bool is_evaluator_only_name(std::string_view name) noexcept;
 
 void eval_function_call(EvalResult& out, EvalContext& ctx, std::string_view name, SpecialArgs args);
 // The ordinary road: registry lookup (else a name holding a lambda), count checks, eager

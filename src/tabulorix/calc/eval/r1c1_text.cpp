@@ -10,8 +10,8 @@ namespace tabulorix::calc {
 
 namespace {
 
-constexpr std::uint32_t kGridRows = 1048576;
-constexpr std::uint32_t kGridCols = 16384;
+using core::kGridCols;
+using core::kGridRows;
 
 // Decimal digits only, at least one, accumulated with overflow checks into T.
 template <typename T>

@@ -14,8 +14,8 @@ namespace {
 using core::ErrorKind;
 using core::Value;
 
-constexpr std::uint64_t kGridRows = 1'048'576;
-constexpr std::uint64_t kGridCols = 16'384;
+using core::kGridCols;
+using core::kGridRows;
 
 const model::Sheet* sheet_at(const model::Workbook& wb, std::uint64_t sheet) noexcept {
   return sheet < wb.sheets.size() ? wb.sheets[sheet].get() : nullptr;

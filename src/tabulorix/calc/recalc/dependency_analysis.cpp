@@ -1,5 +1,7 @@
 #include "tabulorix/calc/recalc/dependency_analysis.h"
 
+#include <absl/container/inlined_vector.h>
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -7,8 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include <absl/container/inlined_vector.h>
-
+#include "tabulorix/calc/eval/function_call.h"
 #include "tabulorix/functions/registry.h"
 #include "tabulorix/model/cell_formula.h"
 
@@ -17,16 +18,8 @@ namespace {
 
 using formula::FormulaExpr;
 
-constexpr std::uint32_t kLastRow = 1'048'575;
-constexpr std::uint32_t kLastCol = 16'383;
-
-constexpr std::array<std::string_view, 34> kEvaluatorNames = {
-    "IF",       "IFS",       "IFNA",       "IFERROR",  "SWITCH",   "CHOOSE",    "LET",
-    "LAMBDA",   "MAP",       "REDUCE",     "SCAN",     "BYROW",    "BYCOL",     "MAKEARRAY",
-    "ISOMITTED", "ROW",      "ROWS",       "COLUMN",   "COLUMNS",  "AREAS",     "INDEX",
-    "OFFSET",   "INDIRECT",  "ISREF",      "SHEET",    "SHEETS",   "CELL",      "TEXT",
-    "ISFORMULA", "FORMULATEXT", "SUBTOTAL", "AGGREGATE", "TRIMRANGE", "GETPIVOTDATA",
-};
+using core::kLastCol;
+using core::kLastRow;
 
 constexpr std::array<std::string_view, 9> kVolatileNames = {
     "NOW", "TODAY", "RAND", "RANDBETWEEN", "RANDARRAY", "OFFSET", "INDIRECT", "CELL", "INFO",
@@ -238,7 +231,8 @@ class Walk {
     }
   }
 
-  // SUMIF/AVERAGEIF read a sum range of the criteria range's shape from the third argument's corner.
+  // SUMIF/AVERAGEIF read a sum range of the criteria range's shape from the third argument's
+  // corner.
   void sumif_reshape(const formula::CallNode& call, std::size_t context) {
     const auto* criteria = call.args[0]->get_if<formula::RefNode>();
     const auto* sum = call.args[2]->get_if<formula::RefNode>();
@@ -248,10 +242,10 @@ class Walk {
     }
     const Rect c = ref_rect(criteria->shape);
     const Rect s = ref_rect(sum->shape);
-    const std::uint64_t row1 = std::min<std::uint64_t>(
-        std::uint64_t{s.row0} + (std::uint64_t{c.row1} - c.row0), kLastRow);
-    const std::uint64_t col1 = std::min<std::uint64_t>(
-        std::uint64_t{s.col0} + (std::uint64_t{c.col1} - c.col0), kLastCol);
+    const std::uint64_t row1 =
+        std::min<std::uint64_t>(std::uint64_t{s.row0} + (std::uint64_t{c.row1} - c.row0), kLastRow);
+    const std::uint64_t col1 =
+        std::min<std::uint64_t>(std::uint64_t{s.col0} + (std::uint64_t{c.col1} - c.col0), kLastCol);
     const Rect r{std::min<std::uint32_t>(s.row0, static_cast<std::uint32_t>(row1)),
                  std::min<std::uint32_t>(s.col0, static_cast<std::uint32_t>(col1)),
                  std::max<std::uint32_t>(s.row0, static_cast<std::uint32_t>(row1)),
@@ -268,7 +262,8 @@ class Walk {
     const auto* ref = call.args[1]->get_if<formula::RefNode>();
     std::optional<std::uint64_t> sheet;
     if (ref && ref->sheet.kind == formula::RefSheet::Kind::None) sheet = sheet_;
-    if (ref && ref->sheet.kind == formula::RefSheet::Kind::One) sheet = sheet_position(ref->sheet.first);
+    if (ref && ref->sheet.kind == formula::RefSheet::Kind::One)
+      sheet = sheet_position(ref->sheet.first);
     if (!sheet || *sheet >= workbook_.sheets.size()) {
       deps_.is_volatile = true;
       return;
@@ -333,7 +328,7 @@ std::optional<FormulaDeps> formula_dependencies(const model::CellFormula& formul
 }
 
 bool evaluator_function_names(std::string_view name) noexcept {
-  return in_list(kEvaluatorNames, name);
+  return is_evaluator_only_name(name);
 }
 
 bool is_known_function_name(std::string_view name) {
