@@ -1,0 +1,98 @@
+#include "tabulorix/functions/text/text_rules.h"
+
+#include <cmath>
+
+#include "base/utf8.h"
+#include "tabulorix/core/general_text.h"
+
+namespace tabulorix::functions {
+
+using core::Value;
+using core::ValueKind;
+
+ScalarResult finish_text_result(std::string&& bytes) {
+  if (bytes.size() > kMaxTextResultChars && base::utf8_count_chars(bytes) > kMaxTextResultChars) {
+    return ErrorMarker{ErrorKind::Value};
+  }
+  return core::text_value_from_string(std::move(bytes));
+}
+
+namespace {
+
+const Value* first_element(const Value& value) {
+  const Value* v = &value;
+  while (v->is_array()) {
+    const auto& data = v->as_array().data;
+    if (data.empty()) return nullptr;
+    v = &data.front();
+  }
+  return v;
+}
+
+}  // namespace
+
+std::expected<std::string, ErrorKind> piece_text(const Value& value) {
+  const Value* v = first_element(value);
+  if (!v) return std::string();
+  return core::value_to_text(*v);
+}
+
+std::expected<bool, ErrorKind> append_piece(std::string& out, const Value& value) {
+  const Value* v = first_element(value);
+  if (!v) return true;
+  switch (v->kind()) {
+    case ValueKind::Text:
+      // Texts go straight into the buffer: joins over large ranges allocate nothing per cell.
+      return append_within_join_limit(out, v->as_text());
+    case ValueKind::Empty:
+      return true;
+    case ValueKind::Error:
+      return std::unexpected(v->as_error());
+    case ValueKind::Bool:
+      return append_within_join_limit(out, v->as_bool() ? "TRUE" : "FALSE");
+    default: {
+      auto t = core::value_to_text(*v);
+      if (!t) return std::unexpected(t.error());
+      return append_within_join_limit(out, *t);
+    }
+  }
+}
+
+std::expected<std::size_t, ErrorKind> char_count(double n) {
+  if (std::isnan(n) || n < 0) return std::unexpected(ErrorKind::Value);
+  if (n > kMaxCharCount) return static_cast<std::size_t>(kMaxCharCount);
+  return static_cast<std::size_t>(std::trunc(n));
+}
+
+std::size_t start_index(double start_num) {
+  if (start_num > kMaxCharCount) return static_cast<std::size_t>(kMaxCharCount) - 1;
+  double t = std::trunc(start_num);
+  return t < 1 ? 0 : static_cast<std::size_t>(t) - 1;
+}
+
+std::size_t char_offset(std::string_view s, std::size_t n) noexcept {
+  return base::utf8_offset_of_char(s, n);
+}
+
+std::size_t char_length(std::string_view s) noexcept { return base::utf8_count_chars(s); }
+
+std::u32string to_chars32(std::string_view s) {
+  std::u32string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) out.push_back(base::utf8_next(s, i));
+  return out;
+}
+
+void append_chars32(std::string& out, std::u32string_view chars) {
+  for (char32_t c : chars) base::utf8_append(out, c);
+}
+
+std::string from_chars32(std::u32string_view chars) {
+  std::string out;
+  out.reserve(chars.size());
+  append_chars32(out, chars);
+  return out;
+}
+
+}  // namespace tabulorix::functions
