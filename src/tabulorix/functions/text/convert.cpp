@@ -1,6 +1,7 @@
 // VALUE, NUMBERVALUE, FIXED, DOLLAR (and USDOLLAR), VALUETOTEXT and ARRAYTOTEXT.
 #include "tabulorix/functions/text/convert.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -80,11 +81,22 @@ std::expected<RoundedAmount, ErrorKind> rounded_amount(std::span<const FunctionA
 }  // namespace
 
 std::string fixed_digits(double x, std::int64_t decimals, bool commas) {
-  std::string plain = base::format_shortest(std::fabs(x), base::FloatLayout::Fixed);
-  std::string_view digits = plain;
-  std::size_t point = digits.find('.');
-  std::string_view integer = digits.substr(0, point);
-  std::string_view fraction = point == digits.npos ? std::string_view() : digits.substr(point + 1);
+  // The shortest round-trip digits placed around the point ("1E+100" is a 1 and 100 zeros, not
+  // the binary value's exact expansion).
+  base::DecimalDigits d = base::shortest_digits(x);
+  std::string_view sig = d.view();
+  std::string integer;
+  std::string fraction;
+  if (d.exponent < 0) {
+    fraction.assign(static_cast<std::size_t>(-d.exponent - 1), '0');
+    fraction.append(sig);
+    integer = "0";
+  } else {
+    auto int_len = static_cast<std::size_t>(d.exponent) + 1;
+    integer.assign(sig.substr(0, std::min(int_len, sig.size())));
+    if (int_len > sig.size()) integer.append(int_len - sig.size(), '0');
+    if (sig.size() > int_len) fraction.assign(sig.substr(int_len));
+  }
   std::string out;
   out.reserve(integer.size() * 4 / 3 + 2 + static_cast<std::size_t>(decimals > 0 ? decimals : 0));
   for (std::size_t i = 0; i < integer.size(); ++i) {
@@ -94,7 +106,7 @@ std::string fixed_digits(double x, std::int64_t decimals, bool commas) {
   if (decimals > 0) {
     auto want = static_cast<std::size_t>(decimals);
     out.push_back('.');
-    out.append(fraction.substr(0, want));
+    out.append(std::string_view(fraction).substr(0, want));
     if (fraction.size() < want) out.append(want - fraction.size(), '0');
   }
   return out;
