@@ -184,9 +184,11 @@ bool expand_replacement(const std::vector<TemplatePart>& parts, const re2::RE2& 
 
 void fn_regextest(Value& out, std::span<const FunctionArg> args, std::size_t count,
                   FunctionCallContext&) {
-  auto text = arg_text(args, count, 0);
+  std::string text_storage;
+  auto text = arg_text_view(args, count, 0, text_storage);
   if (!text) return store_error(out, text.error());
-  auto pattern = arg_text(args, count, 1);
+  std::string pattern_storage;
+  auto pattern = arg_text_view(args, count, 1, pattern_storage);
   if (!pattern) return store_error(out, pattern.error());
   auto ignore_case = case_arg(args, count, 2);
   if (!ignore_case) return store_error(out, ignore_case.error());
@@ -198,11 +200,13 @@ void fn_regextest(Value& out, std::span<const FunctionArg> args, std::size_t cou
 
 void fn_regexextract(Value& out, std::span<const FunctionArg> args, std::size_t count,
                      FunctionCallContext&) {
-  auto text = arg_text(args, count, 0);
+  std::string text_storage;
+  auto text = arg_text_view(args, count, 0, text_storage);
   if (!text) return store_error(out, text.error());
   auto mode = integer_or(args, count, 2, 0);
   if (!mode) return store_error(out, mode.error());
-  auto pattern = arg_text(args, count, 1);
+  std::string pattern_storage;
+  auto pattern = arg_text_view(args, count, 1, pattern_storage);
   if (!pattern) return store_error(out, pattern.error());
   auto ignore_case = case_arg(args, count, 3);
   if (!ignore_case) return store_error(out, ignore_case.error());
@@ -257,15 +261,18 @@ void fn_regexextract(Value& out, std::span<const FunctionArg> args, std::size_t 
 
 void fn_regexreplace(Value& out, std::span<const FunctionArg> args, std::size_t count,
                      FunctionCallContext&) {
-  auto text = arg_text(args, count, 0);
+  std::string text_storage;
+  auto text = arg_text_view(args, count, 0, text_storage);
   if (!text) return store_error(out, text.error());
   if (count < 3) return store_error(out, ErrorKind::Value);
-  auto replacement = arg_text(args, count, 2);
+  std::string replacement_storage;
+  auto replacement = arg_text_view(args, count, 2, replacement_storage);
   if (!replacement) return store_error(out, replacement.error());
   std::vector<TemplatePart> parts = parse_template(*replacement);
   auto occurrence = integer_or(args, count, 3, 0);
   if (!occurrence) return store_error(out, occurrence.error());
-  auto pattern = arg_text(args, count, 1);
+  std::string pattern_storage;
+  auto pattern = arg_text_view(args, count, 1, pattern_storage);
   if (!pattern) return store_error(out, pattern.error());
   auto ignore_case = case_arg(args, count, 4);
   if (!ignore_case) return store_error(out, ignore_case.error());

@@ -439,9 +439,18 @@ class Translator {
 };
 
 struct RegexCache {
-  // Failures are cached too (as null): a bad pattern filled down a column fails fast.
+  // Keyed by the case flag's letter and the pattern. Failures are cached too (as null): a bad
+  // pattern filled down a column fails fast.
   absl::flat_hash_map<std::string, std::shared_ptr<const re2::RE2>> entries;
+  // The last pattern asked for: a lifted call asks for the same one element after element.
+  std::string last_key;
+  std::shared_ptr<const re2::RE2> last;
 };
+
+bool is_key_of(std::string_view key, std::string_view pattern, bool ignore_case) {
+  return key.size() == pattern.size() + 1 && key[0] == (ignore_case ? 'i' : 'c') &&
+         key.substr(1) == pattern;
+}
 
 }  // namespace
 
@@ -453,13 +462,20 @@ std::expected<std::shared_ptr<const re2::RE2>, ErrorKind> compile_text_regex(
     std::string_view pattern, bool ignore_case) {
   if (pattern.size() >= kMaxRegexPatternBytes) return std::unexpected(ErrorKind::Value);
   thread_local RegexCache cache;
+  auto answer = [](const std::shared_ptr<const re2::RE2>& re)
+      -> std::expected<std::shared_ptr<const re2::RE2>, ErrorKind> {
+    if (!re) return std::unexpected(ErrorKind::Value);
+    return re;
+  };
+  if (is_key_of(cache.last_key, pattern, ignore_case)) return answer(cache.last);
   std::string key;
   key.reserve(pattern.size() + 1);
   key.push_back(ignore_case ? 'i' : 'c');
   key.append(pattern);
   if (auto it = cache.entries.find(key); it != cache.entries.end()) {
-    if (!it->second) return std::unexpected(ErrorKind::Value);
-    return it->second;
+    cache.last_key = std::move(key);
+    cache.last = it->second;
+    return answer(cache.last);
   }
   std::shared_ptr<const re2::RE2> compiled;
   if (auto translated = translate_text_regex(pattern)) {
@@ -472,9 +488,10 @@ std::expected<std::shared_ptr<const re2::RE2>, ErrorKind> compile_text_regex(
     if (re->ok()) compiled = std::move(re);
   }
   if (cache.entries.size() >= kRegexCacheEntries) cache.entries.clear();
-  cache.entries.emplace(std::move(key), compiled);
-  if (!compiled) return std::unexpected(ErrorKind::Value);
-  return compiled;
+  cache.entries.emplace(key, compiled);
+  cache.last_key = std::move(key);
+  cache.last = compiled;
+  return answer(compiled);
 }
 
 }  // namespace tabulorix::functions::text

@@ -58,6 +58,18 @@ std::expected<bool, ErrorKind> append_piece(std::string& out, const Value& value
   }
 }
 
+std::expected<std::string_view, ErrorKind> arg_text_view(std::span<const FunctionArg> args,
+                                                         std::size_t count, std::size_t i,
+                                                         std::string& storage) {
+  if (i >= count || i >= args.size()) return std::unexpected(ErrorKind::Value);
+  const Value& v = scalar_of(args[i].value);
+  if (v.is_text()) return v.as_text();
+  auto text = core::value_to_text(v);
+  if (!text) return std::unexpected(text.error());
+  storage = std::move(*text);
+  return std::string_view(storage);
+}
+
 std::expected<std::size_t, ErrorKind> char_count(double n) {
   if (std::isnan(n) || n < 0) return std::unexpected(ErrorKind::Value);
   if (n > kMaxCharCount) return static_cast<std::size_t>(kMaxCharCount);

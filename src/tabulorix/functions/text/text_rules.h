@@ -36,6 +36,12 @@ inline bool append_within_join_limit(std::string& out, std::string_view bytes) {
   return true;
 }
 
+// The text of argument i (as arg_text) without copying a Text value: other kinds are converted
+// into `storage`, which the view may then point into.
+std::expected<std::string_view, ErrorKind> arg_text_view(std::span<const FunctionArg> args,
+                                                         std::size_t count, std::size_t i,
+                                                         std::string& storage);
+
 // Present and not omitted (an omitted argument takes the default where a function says so).
 inline bool arg_given(std::span<const FunctionArg> args, std::size_t count, std::size_t i) {
   return i < count && i < args.size() && !args[i].omitted();
