@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tabulorix/functions/catalogues.h"
+#include "tabulorix/functions/registry.h"
 #include "tabulorix/functions/text/convert.h"
 #include "tabulorix/functions/text/delimiters.h"
 #include "tabulorix/functions/text/text_functions.h"
@@ -14,6 +16,33 @@ namespace tabulorix::functions::text {
 namespace {
 
 using Matches = std::vector<DelimiterMatch>;
+
+TEST(TextCatalogueTest, RecordsInOrder) {
+  std::vector<FunctionSpec> specs = text_function_specs();
+  ASSERT_EQ(specs.size(), 48u);
+  EXPECT_EQ(specs.front().name, "CONCATENATE");
+  EXPECT_EQ(specs.back().name, "PHONETIC");
+  std::size_t text_category = 0;
+  for (const FunctionSpec& s : specs) {
+    EXPECT_FALSE(s.arg_kinds.empty()) << s.name;
+    EXPECT_TRUE(s.range_refused.empty()) << s.name;
+    EXPECT_FALSE(s.is_volatile) << s.name;
+    EXPECT_TRUE(s.syntax.starts_with(std::string(s.name) + "(")) << s.name;
+    EXPECT_NE(s.implementation, nullptr) << s.name;
+    if (s.category == FunctionCategory::Text) ++text_category;
+  }
+  EXPECT_EQ(text_category, 47u);
+  const FunctionSpec* usdollar = lookup_function("usdollar");
+  ASSERT_NE(usdollar, nullptr);
+  EXPECT_EQ(usdollar->category, FunctionCategory::Compatibility);
+  EXPECT_EQ(usdollar->implementation, lookup_function("DOLLAR")->implementation);
+  const FunctionSpec* split = lookup_function("_xlfn.TEXTSPLIT");
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->arg_kinds,
+            (std::vector<std::uint8_t>{kScalar, kWhole, kWhole, kScalar, kScalar, kWhole}));
+  EXPECT_EQ(split->max_args, 6u);
+  EXPECT_EQ(lookup_function("TEXTJOIN")->max_args, kUnboundedArgs);
+}
 
 TEST(DelimiterMatchesTest, StartAndEndScansDiffer) {
   std::vector<std::u32string> aa = {U"aa"};
