@@ -31,16 +31,6 @@ std::expected<double, ErrorKind> read_number_text(std::string_view text,
   return parsed->number;
 }
 
-// The format switch of VALUETOTEXT and ARRAYTOTEXT: 0 concise, 1 strict.
-std::expected<bool, ErrorKind> strict_format_arg(std::span<const FunctionArg> args,
-                                                 std::size_t count, std::size_t i) {
-  if (i >= count) return false;
-  auto format = arg_integer(args, count, i);
-  if (!format) return std::unexpected(format.error());
-  if (*format != 0 && *format != 1) return std::unexpected(ErrorKind::Value);
-  return *format == 1;
-}
-
 // The first character of the text of argument i, or `fallback` when it is missing.
 std::expected<char32_t, ErrorKind> separator_arg(std::span<const FunctionArg> args,
                                                  std::size_t count, std::size_t i,
@@ -234,7 +224,7 @@ void fn_dollar(Value& out, std::span<const FunctionArg> args, std::size_t count,
 void fn_valuetotext(Value& out, std::span<const FunctionArg> args, std::size_t count,
                     FunctionCallContext&) {
   if (count == 0) return store_error(out, ErrorKind::Value);
-  auto strict = strict_format_arg(args, count, 1);
+  auto strict = switch_arg(args, count, 1);
   if (!strict) return store_error(out, strict.error());
   store_result(out, finish_text_result(value_to_text_form(scalar_of(args[0].value), *strict)));
 }
@@ -242,7 +232,7 @@ void fn_valuetotext(Value& out, std::span<const FunctionArg> args, std::size_t c
 void fn_arraytotext(Value& out, std::span<const FunctionArg> args, std::size_t count,
                     FunctionCallContext&) {
   if (count == 0) return store_error(out, ErrorKind::Value);
-  auto strict = strict_format_arg(args, count, 1);
+  auto strict = switch_arg(args, count, 1);
   if (!strict) return store_error(out, strict.error());
   const Value& v = args[0].value;
   std::span<const Value> cells(&v, 1);

@@ -124,16 +124,6 @@ std::expected<std::vector<std::u32string_view>, ErrorKind> split_at_delimiters(
 
 namespace {
 
-// The match mode switch: 0 exact, 1 ignoring case.
-std::expected<bool, ErrorKind> match_mode_arg(std::span<const FunctionArg> args, std::size_t count,
-                                              std::size_t i) {
-  if (i >= count) return false;
-  auto mode = arg_integer(args, count, i);
-  if (!mode) return std::unexpected(mode.error());
-  if (*mode != 0 && *mode != 1) return std::unexpected(ErrorKind::Value);
-  return *mode == 1;
-}
-
 void text_before_after(Value& out, std::span<const FunctionArg> args, std::size_t count,
                        bool before) {
   auto text8 = arg_text(args, count, 0);
@@ -214,7 +204,7 @@ void fn_textsplit(Value& out, std::span<const FunctionArg> args, std::size_t cou
   if (!non_empty(col_delims) && !non_empty(row_delims)) return store_error(out, ErrorKind::Value);
   auto ignore_empty = arg_bool_or(args, count, 3, false);
   if (!ignore_empty) return store_error(out, ignore_empty.error());
-  auto ignore_case = match_mode_arg(args, count, 4);
+  auto ignore_case = switch_arg(args, count, 4);
   if (!ignore_case) return store_error(out, ignore_case.error());
   Value pad = arg_given(args, count, 5) ? core::value_to_scalar(args[5].value)
                                         : Value::error(ErrorKind::NA);

@@ -30,6 +30,28 @@ std::expected<std::size_t, ErrorKind> count_arg(std::span<const FunctionArg> arg
   return char_count(*n);
 }
 
+// MID's and REPLACE's text, start_num and num_chars (0 when missing), and the byte range of
+// the characters they name.
+struct CutArgs {
+  std::string text;
+  std::size_t from = 0;
+  std::size_t to = 0;
+};
+
+std::expected<CutArgs, ErrorKind> cut_args(std::span<const FunctionArg> args, std::size_t count) {
+  auto text = arg_text(args, count, 0);
+  if (!text) return std::unexpected(text.error());
+  auto start = start_arg(args, count, 1);
+  if (!start) return std::unexpected(start.error());
+  auto n = count_arg(args, count, 2, 0);
+  if (!n) return std::unexpected(n.error());
+  CutArgs cut{std::move(*text)};
+  std::string_view t = cut.text;
+  cut.from = char_offset(t, start_index(*start));
+  cut.to = cut.from + char_offset(t.substr(cut.from), *n);
+  return cut;
+}
+
 void left_or_right(Value& out, std::span<const FunctionArg> args, std::size_t count, bool left) {
   auto text = arg_text(args, count, 0);
   if (!text) return store_error(out, text.error());
@@ -56,16 +78,9 @@ void fn_right(Value& out, std::span<const FunctionArg> args, std::size_t count,
 
 void fn_mid(Value& out, std::span<const FunctionArg> args, std::size_t count,
             FunctionCallContext&) {
-  auto text = arg_text(args, count, 0);
-  if (!text) return store_error(out, text.error());
-  auto start = start_arg(args, count, 1);
-  if (!start) return store_error(out, start.error());
-  auto n = count_arg(args, count, 2, 0);
-  if (!n) return store_error(out, n.error());
-  std::string_view t = *text;
-  std::size_t from = char_offset(t, start_index(*start));
-  std::string_view rest = t.substr(from);
-  store_value(out, Value::text(rest.substr(0, char_offset(rest, *n))));
+  auto cut = cut_args(args, count);
+  if (!cut) return store_error(out, cut.error());
+  store_value(out, Value::text(std::string_view(cut->text).substr(cut->from, cut->to - cut->from)));
 }
 
 void fn_len(Value& out, std::span<const FunctionArg> args, std::size_t count,
@@ -77,17 +92,13 @@ void fn_len(Value& out, std::span<const FunctionArg> args, std::size_t count,
 
 void fn_replace(Value& out, std::span<const FunctionArg> args, std::size_t count,
                 FunctionCallContext&) {
-  auto text = arg_text(args, count, 0);
-  if (!text) return store_error(out, text.error());
-  auto start = start_arg(args, count, 1);
-  if (!start) return store_error(out, start.error());
-  auto n = count_arg(args, count, 2, 0);
-  if (!n) return store_error(out, n.error());
+  auto cut = cut_args(args, count);
+  if (!cut) return store_error(out, cut.error());
   auto replacement = arg_text(args, count, 3);
   if (!replacement) return store_error(out, replacement.error());
-  std::string_view t = *text;
-  std::size_t s = char_offset(t, start_index(*start));
-  std::size_t e = s + char_offset(t.substr(s), *n);
+  std::string_view t = cut->text;
+  std::size_t s = cut->from;
+  std::size_t e = cut->to;
   std::string result;
   result.reserve(s + replacement->size() + (t.size() - e));
   result.append(t.substr(0, s)).append(*replacement).append(t.substr(e));

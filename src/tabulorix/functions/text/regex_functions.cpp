@@ -23,16 +23,6 @@ namespace {
 // REGEXEXTRACT's all-matches mode takes no more than this many.
 constexpr std::size_t kMaxRegexMatches = 1'000'000;
 
-// The case switch: 0 case-sensitive, 1 ignoring case.
-std::expected<bool, ErrorKind> case_arg(std::span<const FunctionArg> args, std::size_t count,
-                                        std::size_t i) {
-  if (i >= count) return false;
-  auto mode = arg_integer(args, count, i);
-  if (!mode) return std::unexpected(mode.error());
-  if (*mode != 0 && *mode != 1) return std::unexpected(ErrorKind::Value);
-  return *mode == 1;
-}
-
 std::expected<std::int64_t, ErrorKind> integer_or(std::span<const FunctionArg> args,
                                                   std::size_t count, std::size_t i,
                                                   std::int64_t fallback) {
@@ -190,7 +180,7 @@ void fn_regextest(Value& out, std::span<const FunctionArg> args, std::size_t cou
   std::string pattern_storage;
   auto pattern = arg_text_view(args, count, 1, pattern_storage);
   if (!pattern) return store_error(out, pattern.error());
-  auto ignore_case = case_arg(args, count, 2);
+  auto ignore_case = switch_arg(args, count, 2);
   if (!ignore_case) return store_error(out, ignore_case.error());
   auto re = compile_text_regex(*pattern, *ignore_case);
   if (!re) return store_error(out, ErrorKind::Value);
@@ -208,7 +198,7 @@ void fn_regexextract(Value& out, std::span<const FunctionArg> args, std::size_t 
   std::string pattern_storage;
   auto pattern = arg_text_view(args, count, 1, pattern_storage);
   if (!pattern) return store_error(out, pattern.error());
-  auto ignore_case = case_arg(args, count, 3);
+  auto ignore_case = switch_arg(args, count, 3);
   if (!ignore_case) return store_error(out, ignore_case.error());
   auto compiled = compile_text_regex(*pattern, *ignore_case);
   if (!compiled) return store_error(out, ErrorKind::Value);
@@ -274,7 +264,7 @@ void fn_regexreplace(Value& out, std::span<const FunctionArg> args, std::size_t 
   std::string pattern_storage;
   auto pattern = arg_text_view(args, count, 1, pattern_storage);
   if (!pattern) return store_error(out, pattern.error());
-  auto ignore_case = case_arg(args, count, 4);
+  auto ignore_case = switch_arg(args, count, 4);
   if (!ignore_case) return store_error(out, ignore_case.error());
   auto compiled = compile_text_regex(*pattern, *ignore_case);
   if (!compiled) return store_error(out, ErrorKind::Value);

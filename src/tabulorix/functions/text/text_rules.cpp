@@ -17,29 +17,12 @@ ScalarResult finish_text_result(std::string&& bytes) {
   return core::text_value_from_string(std::move(bytes));
 }
 
-namespace {
-
-const Value* first_element(const Value& value) {
-  const Value* v = &value;
-  while (v->is_array()) {
-    const auto& data = v->as_array().data;
-    if (data.empty()) return nullptr;
-    v = &data.front();
-  }
-  return v;
-}
-
-}  // namespace
-
 std::expected<std::string, ErrorKind> piece_text(const Value& value) {
-  const Value* v = first_element(value);
-  if (!v) return std::string();
-  return core::value_to_text(*v);
+  return core::value_to_text(scalar_of(value));
 }
 
 std::expected<bool, ErrorKind> append_piece(std::string& out, const Value& value) {
-  const Value* v = first_element(value);
-  if (!v) return true;
+  const Value* v = &scalar_of(value);
   switch (v->kind()) {
     case ValueKind::Text:
       // Texts go straight into the buffer: joins over large ranges allocate nothing per cell.
@@ -68,6 +51,15 @@ std::expected<std::string_view, ErrorKind> arg_text_view(std::span<const Functio
   if (!text) return std::unexpected(text.error());
   storage = std::move(*text);
   return std::string_view(storage);
+}
+
+std::expected<bool, ErrorKind> switch_arg(std::span<const FunctionArg> args, std::size_t count,
+                                          std::size_t i) {
+  if (i >= count) return false;
+  auto value = arg_integer(args, count, i);
+  if (!value) return std::unexpected(value.error());
+  if (*value != 0 && *value != 1) return std::unexpected(ErrorKind::Value);
+  return *value == 1;
 }
 
 std::expected<std::size_t, ErrorKind> char_count(double n) {

@@ -47,6 +47,11 @@ inline bool arg_given(std::span<const FunctionArg> args, std::size_t count, std:
   return i < count && i < args.size() && !args[i].omitted();
 }
 
+// A 0/1 switch (match mode, case sensitivity, strict format): FALSE for 0 and when argument i is
+// missing, TRUE for 1, #VALUE! for any other integer.
+std::expected<bool, ErrorKind> switch_arg(std::span<const FunctionArg> args, std::size_t count,
+                                          std::size_t i);
+
 // A character count: NaN or negative #VALUE!, otherwise truncated and capped at 1,000,000,000.
 std::expected<std::size_t, ErrorKind> char_count(double n);
 // The 0-based character index a start_num (>= 1, not NaN) names, capped at 999,999,999.
