@@ -75,7 +75,12 @@ class Translator {
   explicit Translator(std::string_view pattern) : p_(pattern) { frames_.push_back({}); }
 
   std::expected<std::string, ErrorKind> run() {
-    while (i_ < p_.size() && ok_) step();
+    while (i_ < p_.size() && ok_) {
+      step();
+      // Unicode classes expand to long range lists; a pattern whose translation outgrows the
+      // memory RE2 may use could not compile anyway.
+      if (out_.size() > kMaxTranslatedPatternBytes) refuse();
+    }
     if (!ok_ || frames_.size() != 1) return std::unexpected(ErrorKind::Value);
     return std::move(out_);
   }
@@ -406,7 +411,7 @@ class Translator {
       ++i_;
     }
     while (ok_) {
-      if (i_ >= p_.size()) return refuse();
+      if (i_ >= p_.size() || out_.size() > kMaxTranslatedPatternBytes) return refuse();
       char c = p_[i_];
       if (c == ']') {
         out_.push_back(']');

@@ -26,6 +26,8 @@ inline constexpr int kMaxRegexNesting = 100;
 // RE2 keeps one memory budget for the compiled program and the lazily built automaton; it gets
 // the 4 MiB of each.
 inline constexpr std::int64_t kRegexMemoryBudget = std::int64_t{8} << 20;
+// A translated pattern longer than this is refused: each \w alone becomes ~15 KB of ranges.
+inline constexpr std::size_t kMaxTranslatedPatternBytes = std::size_t{4} << 20;
 // Compiled patterns kept per thread; the cache is emptied when it holds this many.
 inline constexpr std::size_t kRegexCacheEntries = 16;
 
