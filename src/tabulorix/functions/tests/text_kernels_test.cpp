@@ -2,15 +2,19 @@
 // translation in front of RE2, fixed_digits and the Thai number words.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
+#include "base/utf8.h"
+#include "tabulorix/functions/calling.h"
 #include "tabulorix/functions/catalogues.h"
 #include "tabulorix/functions/registry.h"
 #include "tabulorix/functions/text/convert.h"
 #include "tabulorix/functions/text/delimiters.h"
 #include "tabulorix/functions/text/text_functions.h"
 #include "tabulorix/functions/text/text_regex.h"
+#include "tabulorix/functions/text/text_rules.h"
 
 namespace tabulorix::functions::text {
 namespace {
@@ -162,6 +166,98 @@ TEST(ThaiNumberWordsTest, Groups) {
   EXPECT_EQ(thai_number_words("1"), "หนึ่ง");
   EXPECT_EQ(thai_number_words("1000000000000"), "หนึ่งล้านล้าน");
   EXPECT_EQ(thai_number_words("1000001"), "หนึ่งล้านเอ็ด");
+}
+
+// Calls a registered function on plain values.
+core::Value call(std::string_view name, std::vector<core::Value> values) {
+  std::vector<FunctionArg> args;
+  for (core::Value& v : values) args.push_back({std::move(v)});
+  PlainCallContext context;
+  core::Value out;
+  invoke_with_count_check(out, *lookup_function(name), args, args.size(), context);
+  return out;
+}
+
+std::u32string u32(std::string_view s) {
+  std::u32string out;
+  for (std::size_t i = 0; i < s.size();) out.push_back(base::utf8_next(s, i));
+  return out;
+}
+
+// FIND and SUBSTITUTE search UTF-8 bytes; they must agree with a search over characters.
+TEST(TextFastPathTest, ByteSearchAgreesWithCharacterSearch) {
+  const char* alphabet[] = {"a", "b", "é", "😀", "ab", "\xC3"};
+  std::mt19937 rng(7);
+  auto random_text = [&](std::size_t max_len) {
+    std::string t;
+    std::size_t n = rng() % (max_len + 1);
+    for (std::size_t k = 0; k < n; ++k) t += alphabet[rng() % std::size(alphabet)];
+    return t;
+  };
+  for (int iteration = 0; iteration < 3000; ++iteration) {
+    std::string hay = random_text(12);
+    std::string needle = random_text(3);
+    if (needle.empty()) needle = "a";
+    std::u32string h = u32(hay), n = u32(needle);
+    double start = 1 + static_cast<double>(rng() % (h.size() + 1));
+    core::Value got = call(
+        "FIND", {core::Value::text(needle), core::Value::text(hay), core::Value::number(start)});
+    std::size_t want = start > std::max<double>(static_cast<double>(h.size()), 1)
+                           ? std::u32string::npos
+                           : h.find(n, static_cast<std::size_t>(start) - 1);
+    if (want == std::u32string::npos) {
+      EXPECT_TRUE(got.is_error()) << hay << " / " << needle << " @" << start;
+    } else {
+      ASSERT_TRUE(got.is_number()) << hay << " / " << needle;
+      EXPECT_EQ(got.as_number(), static_cast<double>(want + 1)) << hay << " / " << needle;
+    }
+
+    std::string with = random_text(2);
+    std::u32string expected;
+    std::u32string w = u32(with);
+    std::size_t from = 0;
+    for (std::size_t p = h.find(n); p != std::u32string::npos; p = h.find(n, from)) {
+      expected.append(h, from, p - from).append(w);
+      from = p + n.size();
+    }
+    expected.append(h, from);
+    core::Value replaced = call(
+        "SUBSTITUTE", {core::Value::text(hay), core::Value::text(needle), core::Value::text(with)});
+    ASSERT_TRUE(replaced.is_text());
+    EXPECT_EQ(u32(replaced.as_text()), expected) << hay << " / " << needle << " / " << with;
+  }
+}
+
+// Joins append texts and logicals straight into the buffer; piece_text is the general road.
+TEST(TextFastPathTest, AppendPieceAgreesWithPieceText) {
+  core::Array nested{1, 1, {core::Value::text("in")}};
+  const core::Value values[] = {
+      core::Value(),
+      core::Value::text(""),
+      core::Value::text("é😀"),
+      core::Value::number(0.1 + 0.2),
+      core::Value::number(-1e21),
+      core::Value::boolean(true),
+      core::Value::boolean(false),
+      core::Value::error(core::ErrorKind::NA),
+      core::Value::array(nested),
+  };
+  for (const core::Value& v : values) {
+    std::string appended = "x";
+    auto ok = append_piece(appended, v);
+    auto piece = piece_text(v);
+    ASSERT_EQ(ok.has_value(), piece.has_value());
+    if (!piece) {
+      EXPECT_EQ(ok.error(), piece.error());
+      continue;
+    }
+    EXPECT_TRUE(*ok);
+    EXPECT_EQ(appended, "x" + *piece);
+  }
+  std::string full(kMaxJoinBytes - 1, 'a');
+  EXPECT_TRUE(*append_piece(full, core::Value::text("b")));
+  EXPECT_FALSE(*append_piece(full, core::Value::boolean(true)));
+  EXPECT_EQ(full.size(), kMaxJoinBytes);
 }
 
 }  // namespace
