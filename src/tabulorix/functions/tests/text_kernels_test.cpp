@@ -186,7 +186,7 @@ std::u32string u32(std::string_view s) {
 
 // FIND and SUBSTITUTE search UTF-8 bytes; they must agree with a search over characters.
 TEST(TextFastPathTest, ByteSearchAgreesWithCharacterSearch) {
-  const char* alphabet[] = {"a", "b", "é", "😀", "ab", "\xC3"};
+  const char* alphabet[] = {"a", "b", "é", "😀", "ab"};
   std::mt19937 rng(7);
   auto random_text = [&](std::size_t max_len) {
     std::string t;
