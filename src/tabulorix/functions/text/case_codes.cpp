@@ -77,6 +77,22 @@ void map_chars(Value& out, std::span<const FunctionArg> args, std::size_t count,
   store_value(out, core::text_value_from_string(std::move(result)));
 }
 
+// The number of the argument truncated; #VALUE! outside 1..max.
+std::expected<char32_t, ErrorKind> code_arg(std::span<const FunctionArg> args, std::size_t count,
+                                            double max) {
+  auto n = arg_number(args, count, 0);
+  if (!n) return std::unexpected(n.error());
+  double code = std::trunc(*n);
+  if (!(code >= 1 && code <= max)) return std::unexpected(ErrorKind::Value);
+  return static_cast<char32_t>(code);
+}
+
+Value char_text(char32_t c) {
+  std::string result;
+  base::utf8_append(result, c);
+  return core::text_value_from_string(std::move(result));
+}
+
 // The first character of the argument's text; #VALUE! for an empty text.
 std::expected<char32_t, ErrorKind> first_char(std::span<const FunctionArg> args,
                                               std::size_t count) {
@@ -155,15 +171,9 @@ void fn_clean(Value& out, std::span<const FunctionArg> args, std::size_t count,
 
 void fn_char(Value& out, std::span<const FunctionArg> args, std::size_t count,
              FunctionCallContext&) {
-  auto n = arg_number(args, count, 0);
-  if (!n) return store_error(out, n.error());
-  double code = std::trunc(*n);
-  if (!(code >= 1 && code <= 255)) return store_error(out, ErrorKind::Value);
-  auto byte = static_cast<char32_t>(code);
-  char32_t c = byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : byte;
-  std::string result;
-  base::utf8_append(result, c);
-  store_value(out, core::text_value_from_string(std::move(result)));
+  auto byte = code_arg(args, count, 255);
+  if (!byte) return store_error(out, byte.error());
+  store_value(out, char_text(*byte >= 0x80 && *byte <= 0x9F ? kCp1252High[*byte - 0x80] : *byte));
 }
 
 void fn_code(Value& out, std::span<const FunctionArg> args, std::size_t count,
@@ -183,17 +193,13 @@ void fn_code(Value& out, std::span<const FunctionArg> args, std::size_t count,
 
 void fn_unichar(Value& out, std::span<const FunctionArg> args, std::size_t count,
                 FunctionCallContext&) {
-  auto n = arg_number(args, count, 0);
-  if (!n) return store_error(out, n.error());
-  double code = std::trunc(*n);
-  if (!(code >= 1 && code <= 0x10FFFF)) return store_error(out, ErrorKind::Value);
-  auto c = static_cast<char32_t>(code);
-  if ((c >= 0xD800 && c <= 0xDFFF) || (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) {
+  auto c = code_arg(args, count, 0x10FFFF);
+  if (!c) return store_error(out, c.error());
+  // Surrogates and noncharacters are no characters of a text.
+  if ((*c >= 0xD800 && *c <= 0xDFFF) || (*c >= 0xFDD0 && *c <= 0xFDEF) || (*c & 0xFFFE) == 0xFFFE) {
     return store_error(out, ErrorKind::NA);
   }
-  std::string result;
-  base::utf8_append(result, c);
-  store_value(out, core::text_value_from_string(std::move(result)));
+  store_value(out, char_text(*c));
 }
 
 void fn_unicode(Value& out, std::span<const FunctionArg> args, std::size_t count,
