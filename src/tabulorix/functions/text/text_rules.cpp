@@ -88,14 +88,10 @@ std::u32string to_chars32(std::string_view s) {
   return out;
 }
 
-void append_chars32(std::string& out, std::u32string_view chars) {
-  for (char32_t c : chars) base::utf8_append(out, c);
-}
-
 std::string from_chars32(std::u32string_view chars) {
   std::string out;
   out.reserve(chars.size());
-  append_chars32(out, chars);
+  for (char32_t c : chars) base::utf8_append(out, c);
   return out;
 }
 

@@ -31,7 +31,7 @@ std::expected<std::string, ErrorKind> piece_text(const core::Value& value);
 std::expected<bool, ErrorKind> append_piece(std::string& out, const core::Value& value);
 // Appends bytes unless out would pass kMaxJoinBytes.
 inline bool append_within_join_limit(std::string& out, std::string_view bytes) {
-  if (bytes.size() > kMaxJoinBytes - out.size()) return false;
+  if (out.size() > kMaxJoinBytes || bytes.size() > kMaxJoinBytes - out.size()) return false;
   out.append(bytes);
   return true;
 }
@@ -62,7 +62,6 @@ std::size_t char_offset(std::string_view s, std::size_t n) noexcept;
 std::size_t char_length(std::string_view s) noexcept;
 // The text as characters (ill-formed bytes as U+FFFD).
 std::u32string to_chars32(std::string_view s);
-void append_chars32(std::string& out, std::u32string_view chars);
 std::string from_chars32(std::u32string_view chars);
 
 // Stores the result of an implementation (store_result on a value).
