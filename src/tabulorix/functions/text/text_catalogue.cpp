@@ -411,16 +411,16 @@ std::vector<FunctionSpec> text_function_specs() {
   std::vector<FunctionSpec> specs;
   specs.reserve(std::size(records));
   for (const TextRecord& r : records) {
-    FunctionSpec spec;
-    spec.name = r.name;
-    spec.arg_kinds.assign(r.arg_kinds.begin(), r.arg_kinds.end());
-    spec.syntax = r.syntax;
-    spec.description = r.description;
-    spec.min_args = r.min_args;
-    spec.max_args = r.max_args;
-    spec.implementation = r.implementation;
-    spec.category = r.category;
-    specs.push_back(std::move(spec));
+    FunctionSpec record;
+    record.name = r.name;
+    record.arg_kinds.assign(r.arg_kinds.begin(), r.arg_kinds.end());
+    record.syntax = r.syntax;
+    record.description = r.description;
+    record.min_args = r.min_args;
+    record.max_args = r.max_args;
+    record.implementation = r.implementation;
+    record.category = r.category;
+    specs.push_back(std::move(record));
   }
   return specs;
 }
