@@ -99,6 +99,10 @@ std::expected<std::vector<double>, ErrorKind> gather_numbers(std::span<const Fun
                                                              std::size_t count) {
   std::vector<double> out;
   std::size_t n = std::min(count, args.size());
+  std::size_t capacity = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    capacity += args[i].value.is_array() ? args[i].value.as_array().data.size() : 1;
+  out.reserve(capacity);
   for (std::size_t i = 0; i < n; ++i) {
     const FunctionArg& a = args[i];
     const Value& v = a.value;
