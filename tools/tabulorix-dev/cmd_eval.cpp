@@ -1,7 +1,12 @@
-// tabulorix-dev eval [--set CELL=INPUT ...] FORMULA: evaluates a formula on Sheet1 against
-// constant cells (typed as input) and prints the result as a literal ({3,6}, "a", #N/A).
+// tabulorix-dev eval [--date-system 1900|1904] [--set CELL=INPUT ...] (FORMULA | --batch FILE):
+// evaluates formulas on Sheet1 against constant cells (typed as input) and prints each result as
+// a canonical literal ({3,6}, "a", #N/A, 0.30000000000000004). With --batch, FILE ("-" for standard
+// input) holds one formula a line and the output one result a line.
 #include <cstdio>
+#include <fstream>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "dev_command.h"
 #include "tabulorix/calc/eval/constant_host.h"
@@ -16,11 +21,26 @@
 namespace tabulorix::dev {
 namespace {
 
-constexpr const char* kUsage = "usage: tabulorix-dev eval [--set CELL=INPUT ...] FORMULA\n";
+constexpr const char* kUsage =
+    "usage: tabulorix-dev eval [--date-system 1900|1904] [--set CELL=INPUT ...] "
+    "(FORMULA | --batch FILE)\n";
+
+// One formula's result line; parse failures print the parser's message and position.
+std::string eval_line(calc::ConstantHost& host, std::string_view text, bool& exhausted) {
+  auto tree = formula::parse_formula(text);
+  if (!tree) return tree.error().message + " @" + std::to_string(tree.error().position);
+  core::Value result;
+  calc::EvalContext ctx(host, 0, 0, 0);
+  calc::eval_to_value(result, ctx, *tree);
+  exhausted = exhausted || ctx.budget_exhausted;
+  return calc::canonical_value_text(result);
+}
 
 int run_eval(std::span<const std::string_view> args) {
   model::Workbook wb = model::new_workbook();
   std::optional<std::string_view> text;
+  std::optional<std::string_view> batch;
+  std::vector<std::pair<core::CellRef, std::string_view>> sets;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view a = args[i];
     if (a == "--set" && i + 1 < args.size()) {
@@ -33,42 +53,72 @@ int run_eval(std::span<const std::string_view> args) {
                      int(assignment.size()), assignment.data());
         return 2;
       }
-      core::Value v = core::value_from_input_text(assignment.substr(eq + 1), false).value;
-      model::set_cell_value(model::sheet_make_mut(wb, 0), cell->row, cell->col, std::move(v));
-    } else if (!text) {
+      sets.emplace_back(*cell, assignment.substr(eq + 1));
+    } else if (a == "--date-system" && i + 1 < args.size()) {
+      std::string_view system = args[++i];
+      if (system != "1900" && system != "1904") {
+        std::fputs(kUsage, stderr);
+        return 2;
+      }
+      wb.date_system = system == "1904" ? model::DateSystem::D1904 : model::DateSystem::D1900;
+    } else if (a == "--batch" && i + 1 < args.size()) {
+      batch = args[++i];
+    } else if (!text && !a.starts_with("--")) {
       text = a;
     } else {
       std::fputs(kUsage, stderr);
       return 2;
     }
   }
-  if (!text) {
+  if (!text == !batch) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  auto tree = formula::parse_formula(*text);
-  if (!tree) {
-    std::printf("%s @%zu\n", tree.error().message.c_str(), tree.error().position);
-    return 1;
+  // Inputs are typed after the date system is known, as a user would type them into that workbook.
+  const bool d1904 = wb.date_system == model::DateSystem::D1904;
+  for (const auto& [cell, input] : sets) {
+    core::Value v = core::value_from_input_text(input, d1904).value;
+    model::set_cell_value(model::sheet_make_mut(wb, 0), cell.row, cell.col, std::move(v));
   }
+
+  std::vector<std::string> formulas;
+  if (batch) {
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (*batch != "-") {
+      file.open(std::string(*batch));
+      if (!file) {
+        std::fprintf(stderr, "eval: cannot open `%.*s`\n", int(batch->size()), batch->data());
+        return 1;
+      }
+      in = &file;
+    }
+    for (std::string line; std::getline(*in, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      formulas.push_back(std::move(line));
+    }
+  } else {
+    formulas.emplace_back(*text);
+  }
+
   calc::ConstantHost host(std::move(wb));
-  core::Value result;
+  std::vector<std::string> results;
   bool exhausted = false;
   bool ran = calc::run_with_eval_stack([&] {
-    calc::EvalContext ctx(host, 0, 0, 0);
-    calc::eval_to_value(result, ctx, *tree);
-    exhausted = ctx.budget_exhausted;
+    for (const std::string& f : formulas) results.push_back(eval_line(host, f, exhausted));
   });
   if (!ran) {
     std::fputs("eval: could not start the evaluation thread\n", stderr);
     return 1;
   }
-  std::printf("%s\n", calc::value_literal_text(result).c_str());
+  for (const std::string& r : results) std::printf("%s\n", r.c_str());
   if (exhausted) std::fputs("eval: step budget exhausted\n", stderr);
   return 0;
 }
 
 }  // namespace
-TBX_DEV_COMMAND("eval", "[--set CELL=INPUT ...] FORMULA  evaluate against constant cells",
+TBX_DEV_COMMAND("eval",
+                "[--date-system 1900|1904] [--set CELL=INPUT ...] (FORMULA | --batch FILE)  "
+                "evaluate against constant cells",
                 run_eval);
 }  // namespace tabulorix::dev

@@ -1,5 +1,6 @@
 #include "tabulorix/calc/eval/constant_host.h"
 
+#include "base/decimal.h"
 #include "tabulorix/model/probes.h"
 #include "tabulorix/model/sheet.h"
 #include "tabulorix/model/sheet_access.h"
@@ -79,7 +80,17 @@ bool ConstantHost::for_each_cell(std::uint64_t sheet, const CellRect& rect, Cell
 namespace tabulorix::calc {
 
 namespace {
-void append_literal(std::string& out, const core::Value& v) {
+enum class NumberText : std::uint8_t { Display, Shortest };
+
+void append_number(std::string& out, double x) {
+  if (x == 0) x = 0;  // -0 reads as 0 in every cell
+  std::string t = base::format_shortest(x);
+  for (char& c : t)
+    if (c == 'e') c = 'E';
+  out += t;
+}
+
+void append_literal(std::string& out, const core::Value& v, NumberText numbers) {
   switch (v.kind()) {
     case core::ValueKind::Empty:
       break;
@@ -101,12 +112,19 @@ void append_literal(std::string& out, const core::Value& v) {
         if (r) out += ';';
         for (std::size_t c = 0; c < a.cols; ++c) {
           if (c) out += ',';
-          if (const core::Value* e = a.at(r, c)) append_literal(out, *e);
+          if (const core::Value* e = a.at(r, c)) append_literal(out, *e, numbers);
         }
       }
       out += '}';
       break;
     }
+    case core::ValueKind::Number:
+      if (numbers == NumberText::Shortest) {
+        append_number(out, v.as_number());
+        break;
+      }
+      out += core::value_display_text(v);
+      break;
     default:
       out += core::value_display_text(v);
       break;
@@ -116,7 +134,13 @@ void append_literal(std::string& out, const core::Value& v) {
 
 std::string value_literal_text(const core::Value& value) {
   std::string out;
-  append_literal(out, value);
+  append_literal(out, value, NumberText::Display);
+  return out;
+}
+
+std::string canonical_value_text(const core::Value& value) {
+  std::string out;
+  append_literal(out, value, NumberText::Shortest);
   return out;
 }
 

@@ -51,7 +51,12 @@ class ConstantHost final : public EvalHost {
 
 namespace tabulorix::calc {
 
-// A value as a formula literal: 3, "a", TRUE, #N/A, {1,2;3,4}; Empty as nothing.
+// A value as a formula literal: 3, "a", TRUE, #N/A, {1,2;3,4}; Empty as nothing. Numbers as the
+// General display text shows them.
 std::string value_literal_text(const core::Value& value);
+
+// The same literal with every number in its shortest round-trip form (0.30000000000000004,
+// 1E+20; -0 as 0), so that two results compare equal exactly when their values are equal.
+std::string canonical_value_text(const core::Value& value);
 
 }  // namespace tabulorix::calc
