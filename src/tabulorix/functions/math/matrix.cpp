@@ -84,6 +84,34 @@ std::size_t pivot_row(const Matrix& m, std::size_t from, std::size_t col, double
   return p;
 }
 
+// Two doubles per step: each element keeps its own product and separate addition, so the
+// results equal the plain loop's.
+using Pair = double __attribute__((vector_size(16)));
+
+Pair load_pair(const double* p) noexcept {
+  Pair v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+void store_pair(double* p, Pair v) noexcept { __builtin_memcpy(p, &v, sizeof v); }
+
+// out[k] = row[k] * x + out[k]
+void multiply_add_row(double* out, const double* row, double x, std::size_t n) noexcept {
+  const Pair xx = {x, x};
+  std::size_t k = 0;
+  for (; k + 2 <= n; k += 2) store_pair(out + k, load_pair(row + k) * xx + load_pair(out + k));
+  for (; k < n; ++k) out[k] = row[k] * x + out[k];
+}
+
+// out[j] = out[j] - h * row[j]
+void subtract_scaled_row(double* out, const double* row, double h, std::size_t n) noexcept {
+  const Pair hh = {h, h};
+  std::size_t j = 0;
+  for (; j + 2 <= n; j += 2) store_pair(out + j, load_pair(out + j) - hh * load_pair(row + j));
+  for (; j < n; ++j) out[j] = out[j] - h * row[j];
+}
+
 void swap_rows(Matrix& m, std::size_t r1, std::size_t r2) {
   std::swap_ranges(m.row(r1), m.row(r1) + m.cols, m.row(r2));
 }
@@ -108,8 +136,7 @@ void fn_mmult(Value& out, Args args, std::size_t count, FunctionCallContext&) {
     for (std::size_t j = 0; j < a->cols; ++j) {
       const double x = a->a[i * a->cols + j];
       if (x == 0) continue;
-      const double* bj = b->row(j);
-      for (std::size_t k = 0; k < n; ++k) ci[k] = bj[k] * x + ci[k];
+      multiply_add_row(ci, b->row(j), x, n);
     }
   }
   store_matrix(out, a->rows, n, c);
@@ -136,7 +163,7 @@ void fn_mdeterm(Value& out, Args args, std::size_t count, FunctionCallContext&) 
       double* rk = m->row(k);
       const double f = rk[i] / ri[i];
       if (f == 0) continue;
-      for (std::size_t j = i; j < n; ++j) rk[j] = rk[j] - ri[j] * f;
+      subtract_scaled_row(rk + i, ri + i, f, n - i);
     }
     d *= ri[i];
   }
@@ -174,11 +201,8 @@ void fn_minverse(Value& out, Args args, std::size_t count, FunctionCallContext&)
       double* ak = m->row(k);
       const double hk = ak[t];
       if (hk == 0) continue;
-      double* ik = inv.row(k);
-      for (std::size_t j = 0; j < n; ++j) {
-        ak[j] = ak[j] - hk * at[j];
-        ik[j] = ik[j] - hk * it[j];
-      }
+      subtract_scaled_row(ak, at, hk, n);
+      subtract_scaled_row(inv.row(k), it, hk, n);
     }
   }
   const double floor = 1e-15 / h;
