@@ -121,31 +121,8 @@ std::expected<double, ErrorKind> even_odd(Args args, std::size_t count, bool eve
 double round_decimal_15(double x, std::int64_t n) {
   if (x == 0 || !std::isfinite(x)) return x;
   n = std::clamp(n, -kDigitsLimit, kDigitsLimit);
-  const base::DecimalDigits d = base::rounded_digits(x, 15);
-  std::int64_t e = d.exponent;
-  const std::int64_t keep = e + n + 1;
-  if (keep >= d.count) return r15(x);
-  if (keep < 0) return 0.0;
-  std::string digits(d.digits, static_cast<std::size_t>(keep));
-  if (d.digits[keep] >= '5') {
-    std::int64_t i = keep - 1;
-    while (i >= 0 && digits[static_cast<std::size_t>(i)] == '9') {
-      digits[static_cast<std::size_t>(i)] = '0';
-      --i;
-    }
-    if (i >= 0) {
-      ++digits[static_cast<std::size_t>(i)];
-    } else {
-      digits.insert(digits.begin(), '1');
-      ++e;
-    }
-  } else if (keep == 0) {
-    return 0.0;
-  }
-  const std::string text = "0." + digits + "e" + base::format_integer(e + 1);
-  auto back = base::parse_decimal(text);
-  if (!back) return back.error() == base::DecimalError::Underflow ? 0.0 : x;
-  return std::signbit(x) ? -*back : *back;
+  const auto cut = round_decimal_digits(x, base::rounded_digits(x, 15), n);
+  return cut ? *cut : r15(x);
 }
 
 void fn_round(Value& out, Args args, std::size_t count, FunctionCallContext&) {
