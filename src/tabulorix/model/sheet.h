@@ -16,6 +16,7 @@
 #include "tabulorix/model/color.h"
 #include "tabulorix/model/line_map.h"
 #include "tabulorix/model/objects.h"
+#include "tabulorix/model/passthrough.h"
 #include "tabulorix/model/print_settings.h"
 
 namespace tabulorix::model {
@@ -68,7 +69,9 @@ struct Sheet {
 
   // Not stored in files.
   std::uint64_t id = 0;  // process-unique, kept by copy-on-write versions
-  std::map<core::CellRef, core::Value> spill_values;   // values spilled into other cells
+  // Package content of the sheet the model does not represent; null when there is none.
+  base::Arc<PassthroughContent> passthrough;
+  std::map<core::CellRef, core::Value> spill_values;    // values spilled into other cells
   std::map<core::CellRef, core::RangeRef> spill_areas;  // anchor -> area it covers
 };
 

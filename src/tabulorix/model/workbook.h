@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/arc.h"
+#include "base/json/value.h"
 #include "tabulorix/model/color.h"
+#include "tabulorix/model/passthrough.h"
 #include "tabulorix/model/password_hash.h"
 #include "tabulorix/model/sheet.h"
 #include "tabulorix/model/style.h"
@@ -99,6 +101,16 @@ struct Workbook {
   base::Arc<std::vector<std::uint8_t>> vba_project;  // kept unchanged, never run
   std::optional<std::uint8_t> csv_delimiter;
   base::Arc<std::vector<Macro>> macros;
+
+  // Not written by any file format; copies keep them.
+  // Macro records as a file delivered them, until the macro loader takes them.
+  std::vector<base::json::Value> macro_values;
+  // Macros of a newer stored format, kept unchanged so that saving writes them back.
+  base::Arc<std::vector<base::json::Value>> newer_macros;
+  // Workbook-level package content the model does not represent; null when there is none.
+  base::Arc<PassthroughContent> passthrough;
+  // The folder the workbook was opened from, with its flag byte.
+  std::optional<std::pair<std::string, std::uint8_t>> source_folder;
 };
 
 // One sheet "Sheet1" and every default.
