@@ -99,6 +99,10 @@ std::expected<std::vector<double>, ErrorKind> gather_numbers(std::span<const Fun
                                                              std::size_t count) {
   std::vector<double> out;
   std::size_t n = std::min(count, args.size());
+  std::size_t capacity = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    capacity += args[i].value.is_array() ? args[i].value.as_array().data.size() : 1;
+  out.reserve(capacity);
   for (std::size_t i = 0; i < n; ++i) {
     const FunctionArg& a = args[i];
     const Value& v = a.value;
@@ -242,11 +246,14 @@ double round_decimal(double x, std::int64_t n) {
   if (x == 0 || !std::isfinite(x)) return x;
   if (n < -400) n = -400;
   if (n > 400) n = 400;
-  base::DecimalDigits d = base::shortest_digits(x);
+  return round_decimal_digits(x, base::shortest_digits(x), n).value_or(x);
+}
+
+std::optional<double> round_decimal_digits(double x, const base::DecimalDigits& d, std::int64_t n) {
   std::int64_t e = d.exponent;
   std::int64_t k = d.count;
   std::int64_t keep = e + n + 1;
-  if (keep >= k) return x;
+  if (keep >= k) return std::nullopt;
   if (keep < 0) return 0.0;
   std::string digits(d.digits, static_cast<std::size_t>(keep));
   if (d.digits[keep] >= '5') {

@@ -7,11 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "base/decimal.h"
 #include "tabulorix/core/value.h"
 #include "tabulorix/functions/function_record.h"
 
@@ -71,5 +73,8 @@ double round_significant(double x, std::int64_t n);
 // n decimal places (negative n: tens, hundreds...), halves away from zero on the shortest decimal
 // form of x, so 2.675 rounds to 2.68; x unchanged when nothing is cut.
 double round_decimal(double x, std::int64_t n);
+// The cut of round_decimal on given digits of |x| (x finite and non-zero, n already clamped):
+// nullopt when no digit is cut. Shared by the rounding forms that start from other digits.
+std::optional<double> round_decimal_digits(double x, const base::DecimalDigits& d, std::int64_t n);
 
 }  // namespace tabulorix::functions

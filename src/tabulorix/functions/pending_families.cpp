@@ -7,7 +7,6 @@
 
 namespace tabulorix::functions {
 
-std::vector<FunctionSpec> math_function_specs() { return {}; }
 std::vector<FunctionSpec> statistical_function_specs() { return {}; }
 std::vector<FunctionSpec> forecast_function_specs() { return {}; }
 std::vector<FunctionSpec> date_function_specs() { return {}; }
