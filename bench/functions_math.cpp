@@ -34,15 +34,15 @@ Value random_matrix(std::size_t n, std::uint64_t seed) {
 
 // One registry call per iteration; arguments arrive as ranges do (from_reference set).
 void run(benchmark::State& state, std::string_view name, std::vector<fn::FunctionArg> args) {
-  const fn::FunctionSpec* spec = fn::lookup_function(name);
-  if (!spec) {
+  const fn::FunctionSpec* record = fn::lookup_function(name);
+  if (!record) {
     state.SkipWithError("function not registered");
     return;
   }
   fn::PlainCallContext context;
   for (auto _ : state) {
     Value out;
-    fn::call_function_lifted(out, *spec, args, args.size(), context);
+    fn::call_function_lifted(out, *record, args, args.size(), context);
     benchmark::DoNotOptimize(out);
   }
 }

@@ -39,9 +39,9 @@ FunctionSpec record(std::string_view name, std::string_view letters, std::string
                       min_args, max_args,       impl, category, false};
 }
 
-FunctionSpec volatile_record(FunctionSpec spec) {
-  spec.is_volatile = true;
-  return spec;
+FunctionSpec volatile_record(FunctionSpec record) {
+  record.is_volatile = true;
+  return record;
 }
 
 FunctionSpec pairs_record(std::string_view name, bool value_range_first, std::string_view syntax,
