@@ -13,7 +13,6 @@ std::vector<FunctionSpec> lookup_function_specs() { return {}; }
 std::vector<FunctionSpec> dynamic_array_function_specs() { return {}; }
 std::vector<FunctionSpec> financial_function_specs() { return {}; }
 std::vector<FunctionSpec> information_function_specs() { return {}; }
-std::vector<FunctionSpec> engineering_function_specs() { return {}; }
 std::vector<FunctionSpec> database_function_specs() { return {}; }
 
 // Until the statistics family lands no aggregate is known.
