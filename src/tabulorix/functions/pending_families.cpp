@@ -10,9 +10,7 @@ namespace tabulorix::functions {
 std::vector<FunctionSpec> statistical_function_specs() { return {}; }
 std::vector<FunctionSpec> forecast_function_specs() { return {}; }
 std::vector<FunctionSpec> date_function_specs() { return {}; }
-std::vector<FunctionSpec> lookup_function_specs() { return {}; }
 std::vector<FunctionSpec> financial_function_specs() { return {}; }
-std::vector<FunctionSpec> information_function_specs() { return {}; }
 std::vector<FunctionSpec> engineering_function_specs() { return {}; }
 std::vector<FunctionSpec> database_function_specs() { return {}; }
 
