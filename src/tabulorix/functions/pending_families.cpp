@@ -12,7 +12,6 @@ std::vector<FunctionSpec> forecast_function_specs() { return {}; }
 std::vector<FunctionSpec> date_function_specs() { return {}; }
 std::vector<FunctionSpec> financial_function_specs() { return {}; }
 std::vector<FunctionSpec> engineering_function_specs() { return {}; }
-std::vector<FunctionSpec> database_function_specs() { return {}; }
 
 // Until the statistics family lands no aggregate is known.
 core::Value subtotal_value(std::uint32_t, std::span<const core::Value>) {
