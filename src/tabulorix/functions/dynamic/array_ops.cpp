@@ -1,5 +1,6 @@
 #include "tabulorix/functions/dynamic/array_ops.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -167,28 +168,106 @@ std::string row_key_text(std::span<const Value> values) {
   return out;
 }
 
+int compare_sort_key(const Value& x, const Value& y, bool descending) noexcept {
+  if (x.is_empty()) return y.is_empty() ? 0 : 1;
+  if (y.is_empty()) return -1;
+  if (x.is_error() && y.is_error()) return 0;
+  const core::Ordering o = core::compare_values(x, y);
+  if (o == core::Ordering::Equal) return 0;
+  const bool before = descending ? o == core::Ordering::Greater : o == core::Ordering::Less;
+  return before ? -1 : 1;
+}
+
 bool compare_sort_keys(std::span<const Value> a, std::span<const Value> b,
                        std::span<const SortKey> keys) noexcept {
   for (const SortKey& key : keys) {
     if (key.column >= a.size() || key.column >= b.size()) continue;
-    const Value& x = a[key.column];
-    const Value& y = b[key.column];
-    if (x.is_empty()) {
-      if (y.is_empty()) continue;
-      return false;
-    }
-    if (y.is_empty()) return true;
-    if (x.is_error() && y.is_error()) continue;
-    core::Ordering o = core::compare_values(x, y);
-    if (o == core::Ordering::Equal) continue;
-    return key.descending ? o == core::Ordering::Greater : o == core::Ordering::Less;
+    if (int c = compare_sort_key(a[key.column], b[key.column], key.descending)) return c < 0;
   }
   return false;
 }
 
+std::vector<std::uint32_t> sorted_row_order(const core::Array& keys, std::span<const SortKey> by) {
+  struct Item {
+    Value first;
+    std::uint32_t row;
+  };
+  std::vector<std::uint32_t> order;
+  order.reserve(keys.rows);
+  if (by.empty() || by.front().column >= keys.cols) {
+    for (std::size_t r = 0; r < keys.rows; ++r) order.push_back(static_cast<std::uint32_t>(r));
+    if (by.empty()) return order;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return compare_sort_keys(row_view(keys, a), row_view(keys, b), by);
+    });
+    return order;
+  }
+  const SortKey head = by.front();
+  const std::span<const SortKey> rest = by.subspan(1);
+  std::vector<Item> items;
+  items.reserve(keys.rows);
+  for (std::size_t r = 0; r < keys.rows; ++r)
+    items.push_back({keys.data[r * keys.cols + head.column], static_cast<std::uint32_t>(r)});
+  std::stable_sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (int c = compare_sort_key(a.first, b.first, head.descending)) return c < 0;
+    return !rest.empty() && compare_sort_keys(row_view(keys, a.row), row_view(keys, b.row), rest);
+  });
+  for (const Item& item : items) order.push_back(item.row);
+  return order;
+}
+
+void append_row_identity(std::string& out, std::span<const Value> values) {
+  for (const Value& raw : values) {
+    const Value& v = key_scalar(raw);
+    switch (v.kind()) {
+      case ValueKind::Number: {
+        double x = v.as_number();
+        if (x == 0) x = 0;
+        const auto bits = std::bit_cast<std::uint64_t>(x);
+        out += 'n';
+        for (int shift = 0; shift < 64; shift += 8) out += static_cast<char>(bits >> shift);
+        break;
+      }
+      case ValueKind::Text: {
+        std::string_view t = v.as_text();
+        bool ascii = true;
+        for (char c : t)
+          if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+          }
+        std::string lowered;
+        if (!ascii) {
+          lowered = base::to_lower(t);
+          t = lowered;
+        }
+        // The length first, so that no text runs into the next value.
+        const std::uint64_t n = t.size();
+        out += 't';
+        for (int shift = 0; shift < 64; shift += 8) out += static_cast<char>(n >> shift);
+        const std::size_t start = out.size();
+        out.append(t);
+        if (ascii)
+          for (std::size_t i = start; i < out.size(); ++i) out[i] = base::ascii_lower(out[i]);
+        break;
+      }
+      case ValueKind::Bool:
+        out += v.as_bool() ? 'B' : 'b';
+        break;
+      case ValueKind::Error:
+        out += 'x';
+        out += static_cast<char>(error_type_number(v.as_error()));
+        break;
+      default:
+        out += 'e';
+        break;
+    }
+  }
+}
+
 std::uint32_t RowGrouper::add(std::span<const Value> values) {
   scratch_.clear();
-  append_row_key(scratch_, values);
+  append_row_identity(scratch_, values);
   auto it = ids_.find(scratch_);
   if (it != ids_.end()) return it->second;
   const auto id = static_cast<std::uint32_t>(ids_.size());

@@ -73,16 +73,27 @@ inline std::span<const core::Value> row_view(const core::Array& array, std::size
 // (numbers by their bits, texts lower-cased, errors by code). Equal keys mean the same row.
 void append_row_key(std::string& out, std::span<const core::Value> values);
 std::string row_key_text(std::span<const core::Value> values);
+// A compact binary form with the same equalities as row_key_text (numbers as their 8 bytes, texts
+// lower-cased behind their length), short enough to stay in a string's inline buffer for one
+// number. The hash containers of the family key on it.
+void append_row_identity(std::string& out, std::span<const core::Value> values);
 
 // One sort key: a column of the compared rows and its direction.
 struct SortKey {
   std::size_t column = 0;
   bool descending = false;
 };
+// One key of compare_sort_keys: -1 when x goes before y, 1 when that is decided against it, 0 for
+// a tie (go on with the next key).
+int compare_sort_key(const core::Value& x, const core::Value& y, bool descending) noexcept;
 // Whether row a goes before row b: keys in order, a key skipped where either row has no such
 // cell; blanks last in both directions; two errors tie; otherwise compare_values.
 bool compare_sort_keys(std::span<const core::Value> a, std::span<const core::Value> b,
                        std::span<const SortKey> keys) noexcept;
+
+// The rows of `keys` (by row number) stably sorted with compare_sort_keys. The first key's cells
+// travel with the row numbers, so most comparisons read no other memory.
+std::vector<std::uint32_t> sorted_row_order(const core::Array& keys, std::span<const SortKey> by);
 
 // Ids of distinct rows by their key text, given in order of first appearance.
 class RowGrouper {

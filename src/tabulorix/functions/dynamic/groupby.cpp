@@ -93,7 +93,7 @@ std::expected<std::vector<Row>, ErrorKind> insert_subtotals(
     for (std::size_t i = 0; i < levels; ++i) {
       key = std::to_string(parent);
       key += '|';
-      append_row_key(key, std::span<const Value>(&data[m].cells[i], 1));
+      append_row_identity(key, std::span<const Value>(&data[m].cells[i], 1));
       auto [it, fresh] = ids.try_emplace(key, static_cast<std::uint32_t>(subtotal.size()));
       if (fresh) subtotal.push_back({i, {}});
       auto rows = groups.rows_of(data[m].group);

@@ -30,16 +30,6 @@ ScalarResult transposed_result(ScalarResult result) {
   return result;
 }
 
-// A permutation of the rows of `keys`, stably sorted by compare_sort_keys.
-std::vector<std::uint32_t> sorted_order(const core::Array& keys, std::span<const SortKey> by) {
-  std::vector<std::uint32_t> order(keys.rows);
-  std::iota(order.begin(), order.end(), 0u);
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return compare_sort_keys(row_view(keys, a), row_view(keys, b), by);
-  });
-  return order;
-}
-
 // An include flag: Empty false, text refused, errors passed on, the rest by value_to_bool.
 std::expected<bool, ErrorKind> include_flag(const Value& v) {
   switch (v.kind()) {
@@ -145,7 +135,7 @@ void fn_sort(Value& out, std::span<const FunctionArg> args, std::size_t count,
       continue;
     keys.push_back({column, (orders.size() == 1 ? orders[0] : orders[k]) < 0});
   }
-  ScalarResult result = rows_in_order(work, sorted_order(work, keys));
+  ScalarResult result = rows_in_order(work, sorted_row_order(work, keys));
   store_result(out, by_col ? transposed_result(std::move(result)) : std::move(result));
 }
 
@@ -198,7 +188,7 @@ void fn_sortby(Value& out, std::span<const FunctionArg> args, std::size_t count,
   key_rows.data.reserve(work.rows * by.size());
   for (std::size_t i = 0; i < work.rows; ++i)
     for (const auto& b : by) key_rows.data.push_back(i < b->data.size() ? b->data[i] : Value());
-  ScalarResult result = rows_in_order(work, sorted_order(key_rows, keys));
+  ScalarResult result = rows_in_order(work, sorted_row_order(key_rows, keys));
   store_result(out, sort_columns ? transposed_result(std::move(result)) : std::move(result));
 }
 
