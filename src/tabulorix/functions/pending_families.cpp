@@ -1,7 +1,5 @@
 // Families whose catalogues have not landed yet answer with empty lists. Each family removes its
 // builder (and the services it owns) from this file when it defines them itself.
-#include <cmath>
-
 #include "tabulorix/functions/args.h"
 #include "tabulorix/functions/catalogues.h"
 
@@ -9,10 +7,6 @@ namespace tabulorix::functions {
 
 std::vector<FunctionSpec> statistical_function_specs() { return {}; }
 std::vector<FunctionSpec> forecast_function_specs() { return {}; }
-std::vector<FunctionSpec> lookup_function_specs() { return {}; }
-std::vector<FunctionSpec> dynamic_array_function_specs() { return {}; }
-std::vector<FunctionSpec> information_function_specs() { return {}; }
-std::vector<FunctionSpec> database_function_specs() { return {}; }
 
 // Until the statistics family lands no aggregate is known.
 core::Value subtotal_value(std::uint32_t, std::span<const core::Value>) {
