@@ -176,15 +176,20 @@ const Unit* unit_named(std::string_view name) {
   return nullptr;
 }
 
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos;
-       at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
+// "^2" and "^3" written as plain digits ("m^2" is "m2").
+std::string without_carets(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '^' && i + 1 < text.size() && (text[i + 1] == '2' || text[i + 1] == '3'))
+      continue;
+    out.push_back(text[i]);
+  }
+  return out;
 }
 
 std::optional<FoundUnit> find_unit(std::string_view given) {
-  const std::string text = replace_all(replace_all(std::string(given), "^2", "2"), "^3", "3");
+  const std::string text = without_carets(given);
   if (const Unit* u = unit_named(text)) return FoundUnit{u, 1};
   const std::string_view t = text;
   for (const NamedPrefix& p : kBinaryPrefixes) {
