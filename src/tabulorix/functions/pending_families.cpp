@@ -7,7 +7,6 @@
 
 namespace tabulorix::functions {
 
-std::vector<FunctionSpec> statistical_function_specs() { return {}; }
 std::vector<FunctionSpec> forecast_function_specs() { return {}; }
 std::vector<FunctionSpec> date_function_specs() { return {}; }
 std::vector<FunctionSpec> lookup_function_specs() { return {}; }
@@ -16,14 +15,6 @@ std::vector<FunctionSpec> financial_function_specs() { return {}; }
 std::vector<FunctionSpec> information_function_specs() { return {}; }
 std::vector<FunctionSpec> engineering_function_specs() { return {}; }
 std::vector<FunctionSpec> database_function_specs() { return {}; }
-
-// Until the statistics family lands no aggregate is known.
-core::Value subtotal_value(std::uint32_t, std::span<const core::Value>) {
-  return core::Value::error(core::ErrorKind::Value);
-}
-core::Value aggregate_value(std::uint32_t, std::span<const core::Value>, const core::Value&) {
-  return core::Value::error(core::ErrorKind::Value);
-}
 
 std::expected<CumulativePaymentArgs, core::ErrorKind> cumulative_payment_args(
     std::span<const FunctionArg> args, std::size_t count) {
