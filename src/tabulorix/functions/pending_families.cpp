@@ -7,7 +7,6 @@
 
 namespace tabulorix::functions {
 
-std::vector<FunctionSpec> forecast_function_specs() { return {}; }
 std::vector<FunctionSpec> date_function_specs() { return {}; }
 std::vector<FunctionSpec> lookup_function_specs() { return {}; }
 std::vector<FunctionSpec> dynamic_array_function_specs() { return {}; }
