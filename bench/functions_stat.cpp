@@ -139,7 +139,7 @@ void BM_Linest(benchmark::State& state) {
 }
 BENCHMARK(BM_Linest)
     ->Args({100'000, 50})
-    ->Args({15'000, 255})  // the variable limit with n * k * k near its bound
+    ->Args({15'378, 255})  // the variable limit with n * k * k at its bound
     ->ArgNames({"n", "k"})
     ->Unit(benchmark::kMillisecond);
 
@@ -147,6 +147,7 @@ BENCHMARK(BM_Linest)
 // autocorrelation scan (8,760 lags at 200,000 points).
 void BM_ForecastEts(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));
+  const auto season = static_cast<double>(state.range(1));
   std::mt19937_64 rng(99);
   std::normal_distribution<double> noise(0, 1);
   std::vector<double> ys(n), ts(n);
@@ -155,13 +156,18 @@ void BM_ForecastEts(benchmark::State& state) {
             noise(rng);
     ts[t] = static_cast<double>(t + 1);
   }
-  run(state, "FORECAST.ETS",
-      {number(static_cast<double>(n + 5)), range(column(ys)), range(column(ts))});
+  std::vector<fn::FunctionArg> args{number(static_cast<double>(n + 5)), range(column(ys)),
+                                    range(column(ts))};
+  if (season > 0) args.push_back(number(season));
+  run(state, "FORECAST.ETS", std::move(args));
 }
+// season 0: automatic (the autocorrelation scan); 8,760: the longest fixed season, fitted with
+// three parameters.
 BENCHMARK(BM_ForecastEts)
-    ->Arg(1'000)
-    ->Arg(200'000)
-    ->ArgNames({"points"})
+    ->Args({1'000, 0})
+    ->Args({200'000, 0})
+    ->Args({200'000, 8'760})
+    ->ArgNames({"points", "season"})
     ->Unit(benchmark::kMillisecond);
 
 // Worst cases the limits allow: a million hypergeometric masses; 10,001 binomial masses.
