@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: all setup configure build test sanitize run bench fuzz format lint clean
+.PHONY: all setup configure build test sanitize run bench fuzz format lint clean xcheck
 
 all: build
 
@@ -26,6 +26,11 @@ sanitize: setup
 	@cmake --build $(SANITIZE) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE) -j $(JOBS) --output-on-failure --timeout 900
+
+# The function families' case grids computed by two peers (Gnumeric, LibreOffice) and compared
+# with ours; needs apt-get install gnumeric libreoffice-calc-nogui. Not part of CI.
+xcheck: build
+	@scripts/xcheck
 
 run: build
 	@$(RELEASE)/bin/tabulorix-dev --version
