@@ -1,5 +1,6 @@
 // The lookup family's heavy calls. Through the registry as the evaluator makes them: VLOOKUP
-// exact and approximate over 100,000 rows, XMATCH binary, MATCH exact; time per call. Through a
+// exact (from the exact-match index, and scanning) and approximate over 100,000 rows, XMATCH
+// binary, MATCH exact; time per call. Through a
 // full recalculation: a column of n exact VLOOKUPs into an n-row table, to show how the time
 // grows with n (linear growth per lookup means quadratic growth for the column).
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "tabulorix/calc/eval/eval_thread.h"
 #include "tabulorix/calc/recalc/recalc.h"
 #include "tabulorix/functions/calling.h"
+#include "tabulorix/functions/lookup/exact_index.h"
 #include "tabulorix/functions/registry.h"
 #include "tabulorix/model/cell_formula.h"
 #include "tabulorix/model/cell_store.h"
@@ -76,7 +78,25 @@ void BM_VLookupExact(benchmark::State& state) {
        literal(Value::boolean(false))},
       probe_keys(1024, true));
 }
-BENCHMARK(BM_VLookupExact)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VLookupExact)->Unit(benchmark::kNanosecond);
+
+// The same without the index: every call scans.
+void BM_VLookupExactScan(benchmark::State& state) {
+  const fn::FunctionSpec* record = fn::lookup_function("VLOOKUP");
+  std::vector<fn::FunctionArg> args{literal(Value()), range(sorted_table(kRows, 2)),
+                                    literal(Value::number(2)), literal(Value::boolean(false))};
+  const std::vector<double> keys = probe_keys(1024, true);
+  fn::PlainCallContext context;
+  std::size_t k = 0;
+  for (auto _ : state) {
+    fn::clear_lookup_indexes();
+    args[0].value = Value::number(keys[k++ % keys.size()]);
+    Value out;
+    fn::call_function_lifted(out, *record, args, args.size(), context);
+    benchmark::DoNotOptimize(out);
+  }
+}
+BENCHMARK(BM_VLookupExactScan)->Unit(benchmark::kMicrosecond);
 
 void BM_VLookupApproximate(benchmark::State& state) {
   run(state, "VLOOKUP",
@@ -145,7 +165,9 @@ BENCHMARK(BM_VLookupColumn)
     ->Arg(1'000)
     ->Arg(4'000)
     ->Arg(16'000)
+    ->Arg(100'000)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
     ->Iterations(1);
 
 }  // namespace
