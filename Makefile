@@ -27,6 +27,11 @@ sanitize: setup
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE) -j $(JOBS) --output-on-failure --timeout 900
 
+# The function families' case grids computed by two peers (Gnumeric, LibreOffice) and compared
+# with ours; needs apt-get install gnumeric libreoffice-calc-nogui. Not part of CI.
+xcheck: build
+	@scripts/xcheck
+
 run: build
 	@$(RELEASE)/bin/tabulorix-dev --version
 

@@ -37,8 +37,8 @@ Result table_lookup(Args args, std::size_t count, bool vertical) {
   const auto at = static_cast<std::size_t>(*index) - 1;
   const LookupVector vector =
       vertical ? LookupVector::column(*table, 0) : LookupVector::row(*table, 0);
-  const auto found =
-      approximate ? approximate_search(*value, vector, false) : exact_search(*value, vector);
+  const auto found = approximate ? approximate_search(*value, vector, false)
+                                 : exact_search(*value, vector, &table);
   if (!found) return std::unexpected(ErrorKind::NA);
   const Value* cell = vertical ? table->at(*found, at) : table->at(at, *found);
   return cell ? *cell : Value();
@@ -92,8 +92,8 @@ Result match(Args args, std::size_t count) {
     type = *t;
   }
   const LookupVector vector = LookupVector::all(*source);
-  const auto found =
-      type == 0 ? exact_search(*value, vector) : approximate_search(*value, vector, !(type > 0));
+  const auto found = type == 0 ? exact_search(*value, vector, &source)
+                               : approximate_search(*value, vector, !(type > 0));
   if (!found) return std::unexpected(ErrorKind::NA);
   return Value::number(double(*found) + 1);
 }

@@ -4,6 +4,7 @@
 
 #include "tabulorix/core/compare.h"
 #include "tabulorix/functions/criteria.h"
+#include "tabulorix/functions/lookup/exact_index.h"
 #include "tabulorix/functions/wildcard.h"
 
 namespace tabulorix::functions {
@@ -50,7 +51,15 @@ std::expected<Value, core::ErrorKind> lookup_value_of(const Value& value) {
   return v;
 }
 
-std::optional<std::size_t> exact_search(const Value& value, const LookupVector& vector) {
+namespace {
+
+// The first element equal to the value, texts compared literally (ignoring case).
+std::optional<std::size_t> literal_search(const Value& value, const LookupVector& vector,
+                                          const base::Arc<core::Array>* array) {
+  if (array) {
+    const IndexedAnswer answer = indexed_exact_search(value, vector, *array);
+    if (!answer.unanswered) return answer.position;
+  }
   const std::size_t n = vector.size;
   if (value.is_number()) {
     const double x = value.as_number();
@@ -60,17 +69,24 @@ std::optional<std::size_t> exact_search(const Value& value, const LookupVector& 
     }
     return std::nullopt;
   }
+  for (std::size_t i = 0; i < n; ++i)
+    if (lookup_values_equal(value, vector[i], false)) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::size_t> exact_search(const Value& value, const LookupVector& vector,
+                                        const base::Arc<core::Array>* array) {
   if (value.is_text() && text_has_wildcards(value.as_text())) {
     const WildcardTokens tokens = compile_wildcard_pattern(value.as_text());
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < vector.size; ++i) {
       const Value& e = vector[i];
       if (e.is_text() && text_wildcard_match(tokens, e.as_text())) return i;
     }
     return std::nullopt;
   }
-  for (std::size_t i = 0; i < n; ++i)
-    if (lookup_values_equal(value, vector[i], false)) return i;
-  return std::nullopt;
+  return literal_search(value, vector, array);
 }
 
 std::optional<std::size_t> approximate_search(const Value& value, const LookupVector& vector,
@@ -120,7 +136,7 @@ std::optional<std::size_t> approximate_search(const Value& value, const LookupVe
 
 std::expected<std::optional<std::size_t>, core::ErrorKind> flexible_search(
     const Value& value, const LookupVector& vector, std::int64_t match_mode,
-    std::int64_t search_mode) {
+    std::int64_t search_mode, const base::Arc<core::Array>* array) {
   if (match_mode < -1 || match_mode > 2 || search_mode < -2 || search_mode > 2 ||
       search_mode == 0) {
     return std::unexpected(core::ErrorKind::Value);
@@ -139,6 +155,8 @@ std::expected<std::optional<std::size_t>, core::ErrorKind> flexible_search(
         const Value& e = vector[position(k)];
         if (e.is_text() && text_wildcard_match(tokens, e.as_text())) return position(k);
       }
+    } else if (forward) {
+      if (auto found = literal_search(value, vector, array)) return found;
     } else {
       for (std::size_t k = 0; k < n; ++k)
         if (lookup_values_equal(value, vector[position(k)], false)) return position(k);

@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 
+#include "base/arc.h"
 #include "tabulorix/core/value.h"
 #include "tabulorix/functions/function_record.h"
 
@@ -43,8 +44,10 @@ struct LookupVector {
 std::expected<core::Value, core::ErrorKind> lookup_value_of(const core::Value& value);
 
 // The first element equal to the value (texts caselessly, as wildcard patterns when they hold
-// "*", "?" or "~"); none when no element is equal.
-std::optional<std::size_t> exact_search(const core::Value& value, const LookupVector& vector);
+// "*", "?" or "~"); none when no element is equal. With `array`, the storage `vector` views,
+// repeated searches of the same vector are answered from an index (exact_index.h).
+std::optional<std::size_t> exact_search(const core::Value& value, const LookupVector& vector,
+                                        const base::Arc<core::Array>* array = nullptr);
 
 // Binary search over data sorted ascending (descending when `descending`) that probes only
 // elements of the value's kind; an equal run resolves to its last element.
@@ -56,6 +59,6 @@ std::optional<std::size_t> approximate_search(const core::Value& value, const Lo
 // out of range; nullopt when nothing is found.
 std::expected<std::optional<std::size_t>, core::ErrorKind> flexible_search(
     const core::Value& value, const LookupVector& vector, std::int64_t match_mode,
-    std::int64_t search_mode);
+    std::int64_t search_mode, const base::Arc<core::Array>* array = nullptr);
 
 }  // namespace tabulorix::functions

@@ -52,7 +52,7 @@ ScalarResult xlookup(Args args, std::size_t count) {
   if (!match_mode) return ErrorMarker{match_mode.error()};
   auto search_mode = mode_arg(args, count, 5, 1);
   if (!search_mode) return ErrorMarker{search_mode.error()};
-  auto found = flexible_search(*value, LookupVector::all(*look), *match_mode, *search_mode);
+  auto found = flexible_search(*value, LookupVector::all(*look), *match_mode, *search_mode, &look);
   if (!found) return ErrorMarker{found.error()};
   if (!*found) {
     if (present(args, count, 3)) return args[3].value;
@@ -80,7 +80,7 @@ ScalarResult xmatch(Args args, std::size_t count) {
   if (!match_mode) return ErrorMarker{match_mode.error()};
   auto search_mode = mode_arg(args, count, 3, 1);
   if (!search_mode) return ErrorMarker{search_mode.error()};
-  auto found = flexible_search(*value, LookupVector::all(*look), *match_mode, *search_mode);
+  auto found = flexible_search(*value, LookupVector::all(*look), *match_mode, *search_mode, &look);
   if (!found) return ErrorMarker{found.error()};
   if (!*found) return ErrorMarker{ErrorKind::NA};
   return Value::number(double(**found) + 1);
