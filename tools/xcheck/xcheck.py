@@ -1,16 +1,18 @@
 #!/usr/bin/python3
 """Cross-checks the worksheet-function case files against two independent programs.
 
-Every case-file session that stays on one sheet (no other sheets, names, `at` or 1904 dates)
-becomes one sheet of an .xlsx: its `set` cells where they were, its scalar `expect` formulas in
-column BA. Gnumeric (`ssconvert --recalc`) and LibreOffice (`soffice --convert-to csv`) compute
-the workbook, and their values are compared with the expected literal by the line's tolerance
-class (exact lines with 1e-14 relative slack, since the peers print 15 to 20 digits). A peer that
-answers #NAME? lacks the function and is counted apart. Differences listed in allow.txt, each with
-its reason, are accepted. Needs the Debian packages gnumeric, libreoffice-calc-nogui and
-python3-openpyxl (scripts/setup installs only the last; the peers are large and CI does not run this).
+Each case file becomes one workbook: every session that stays on one sheet (no other sheets,
+names, `at` or 1904 dates) is one sheet of it, with its `set` cells where they were and its scalar
+`expect` formulas in column BA. Gnumeric (`ssconvert --recalc`) and LibreOffice (`soffice
+--convert-to csv`) compute the workbook, and their values are compared with the expected literal
+(which function_cases holds our build to) by the line's tolerance class (exact lines with 1e-14
+relative slack, since the peers print 15 to 20 digits). A peer that answers #NAME? lacks the
+function and is counted apart; a peer that fails on a file is reported for that file. Differences
+listed in allow.txt, each with its reason, are accepted. Needs the Debian packages gnumeric,
+libreoffice-calc-nogui and python3-openpyxl (scripts/setup installs only the last; the peers are
+large and CI does not run this).
 
-usage: xcheck.py [--files GLOB] [--keep DIR] [--verbose]
+usage: xcheck.py [--files GLOB] [--cases DIR] [--keep DIR] [--verbose]
 """
 import argparse
 import csv
@@ -200,51 +202,73 @@ def read_allow_list():
     return allowed
 
 
+def peer_values(peer, sessions, work, stem):
+    """The peer's result columns for one case file's sessions; None when the peer failed."""
+    folder = os.path.join(work, peer, stem)
+    os.makedirs(folder, exist_ok=True)
+    book = os.path.join(folder, "xcheck.xlsx")
+    write_workbook(sessions, book)
+    try:
+        where = run_gnumeric(book, folder) if peer == "gnumeric" else run_libreoffice(book, folder)
+    except (subprocess.CalledProcessError, OSError):
+        return None
+    out = []
+    for index, s in enumerate(sessions):
+        first = leftmost_column(s) if peer == "gnumeric" else 1
+        out.append(column_values(where(index), len(s.expects), first))
+    return out
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--files", default="*.cases", help="case files (glob in the cases folder)")
-    parser.add_argument("--keep", help="keep the workbook and peer outputs in this folder")
+    parser.add_argument("--cases", default=CASES, help="the cases folder")
+    parser.add_argument("--keep", help="keep the workbooks and peer outputs in this folder")
     parser.add_argument("--verbose", action="store_true", help="list every unexplained difference")
     args = parser.parse_args()
 
-    files = sorted(glob.glob(os.path.join(CASES, args.files)))
-    sessions = [s for f in files for s in read_sessions(f)]
     work = args.keep or tempfile.mkdtemp(prefix="xcheck-")
     os.makedirs(work, exist_ok=True)
-    book = os.path.join(work, "xcheck.xlsx")
-    write_workbook(sessions, book)
     allowed = read_allow_list()
-
-    outputs = {"gnumeric": run_gnumeric(book, work), "libreoffice": run_libreoffice(book, work)}
     totals = {}
     unexplained = []
-    for peer in PEERS:
-        where = outputs[peer]
-        for index, s in enumerate(sessions):
-            first = leftmost_column(s) if peer == "gnumeric" else 1
-            got = column_values(where(index), len(s.expects), first)
-            stem = os.path.basename(s.path)
+    crashed = []
+    # One workbook per case file, so that a peer failing on one file costs only that file.
+    for path in sorted(glob.glob(os.path.join(args.cases, args.files))):
+        sessions = read_sessions(path)
+        if not sessions:
+            continue
+        stem = os.path.basename(path)
+        for peer in PEERS:
             t = totals.setdefault((peer, stem), [0, 0, 0, 0])  # agree, allowed, lacks, differ
-            for (number, formula, expected, tol), value in zip(s.expects, got):
-                if agrees(expected, value, tol):
-                    t[0] += 1
-                elif (peer, formula) in allowed:
-                    t[1] += 1
-                elif value == "#NAME?" and expected != "#NAME?":
-                    t[2] += 1
-                else:
-                    t[3] += 1
-                    unexplained.append((peer, stem, number, formula, expected, value))
+            values = peer_values(peer, sessions, work, os.path.splitext(stem)[0])
+            if values is None:
+                crashed.append((peer, stem))
+                continue
+            for s, got in zip(sessions, values):
+                for (number, formula, expected, tol), value in zip(s.expects, got):
+                    if agrees(expected, value, tol):
+                        t[0] += 1
+                    elif (peer, formula) in allowed:
+                        t[1] += 1
+                    elif value == "#NAME?" and expected != "#NAME?":
+                        t[2] += 1
+                    else:
+                        t[3] += 1
+                        unexplained.append((peer, stem, number, formula, expected, value))
 
     print(f"{'file':32} {'peer':12} {'agree':>6} {'allowed':>8} {'lacks':>6} {'differ':>7}")
     for (peer, stem), (a, al, la, d) in sorted(totals.items(), key=lambda kv: (kv[0][1], kv[0][0])):
-        print(f"{stem:32} {peer:12} {a:6} {al:8} {la:6} {d:7}")
+        note = "  (peer failed on this file)" if (peer, stem) in crashed else ""
+        print(f"{stem:32} {peer:12} {a:6} {al:8} {la:6} {d:7}{note}")
     for peer in PEERS:
         sums = [sum(v[i] for (p, _), v in totals.items() if p == peer) for i in range(4)]
         compared = sums[0] + sums[1] + sums[3]
         share = 100.0 * sums[0] / compared if compared else 0.0
+        failed = sum(1 for p, _ in crashed if p == peer)
         print(f"{peer}: {sums[0]} agree, {sums[1]} allowed, {sums[2]} function missing, "
-              f"{sums[3]} unexplained ({share:.1f} % of compared lines agree)")
+              f"{sums[3]} unexplained ({share:.1f} % of compared lines agree); "
+              f"failed on {failed} file(s)")
     if args.verbose:
         for peer, stem, number, formula, expected, value in unexplained:
             print(f"{peer}\t{stem}:{number}\t{formula}\texpected {expected}\tgot {value!r}")

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <unordered_map>
+
+#include "base/hash.h"
 
 namespace tabulorix::functions {
 
@@ -79,7 +80,7 @@ std::expected<double, ErrorKind> median_of(std::vector<double>& xs) {
 }
 
 std::vector<double> most_frequent_values(std::span<const double> xs) {
-  std::unordered_map<std::uint64_t, std::size_t> index;
+  base::FlatMap<std::uint64_t, std::size_t> index;
   index.reserve(xs.size());
   std::vector<double> distinct;
   std::vector<std::size_t> counts;
