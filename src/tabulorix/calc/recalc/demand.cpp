@@ -296,8 +296,9 @@ bool spill_blocked(PassHost& host, const CellKey& anchor, std::uint64_t rows, st
     for (const auto& [other, rect] : s->spill_areas) {
       if (other.row == anchor.row && other.col == anchor.col) continue;
       if (!detail::rect_contains(rect, at.row, at.col)) continue;
+      // The area another anchor of this pass holds decides here as it will at write-back: were
+      // it ignored, readers would see an array that write-back then refuses to place.
       const CellKey other_key{anchor.sheet, other.row, other.col};
-      if (host.slot_of(other_key)) continue;
       if (spill_takes_precedence(context, SpillClaim{other_key, rect}, mine, at.row, at.col)) {
         blocked = true;
         return false;
