@@ -4,7 +4,9 @@
 #include "tabulorix/calc/eval/eval.h"
 
 #include <memory>
+#include <tuple>
 
+#include "base/hash.h"
 #include "base/saturating.h"
 #include "tabulorix/calc/eval/detail/operand_steps.h"
 #include "tabulorix/calc/eval/function_call.h"
@@ -344,6 +346,16 @@ void resolve_ref_node(EvalResult& out, EvalContext& ctx, const formula::RefNode&
   out = EvalResult(std::move(areas));
 }
 
+struct NameTreeCache {
+  // Trees live on the heap: an evaluation in progress keeps using one while names it reaches
+  // are added.
+  base::FlatMap<std::tuple<const model::DefinedName*, std::uint32_t, std::uint32_t>,
+                std::unique_ptr<FormulaExpr>>
+      trees;
+};
+
+void NameTreeCacheDeleter::operator()(NameTreeCache* p) const noexcept { delete p; }
+
 namespace {
 
 // The data body of a table (rows after the header, before the totals); none when empty.
@@ -357,8 +369,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> table_body_rows(const mod
 }
 
 // The name's formula as a tree placed for the current cell; none when it does not parse. Names
-// are re-read at every use (their text may change between evaluations); the union operator is
-// allowed at the top level of a name's formula.
+// are read afresh by every evaluation (their text may change between evaluations) and parsed
+// once within it; the union operator is allowed at the top level of a name's formula.
 TBX_NOINLINE std::unique_ptr<FormulaExpr> name_tree(const EvalContext& ctx,
                                                     const model::DefinedName& name) {
   auto parsed = formula::parse_formula(name.formula, false, true);
@@ -371,6 +383,16 @@ TBX_NOINLINE std::unique_ptr<FormulaExpr> name_tree(const EvalContext& ctx,
   return std::make_unique<FormulaExpr>(std::move(tree));
 }
 
+// The tree of the name for this evaluation, parsed on its first use; null when it does not parse.
+// Keyed by the record itself (the workbook does not change while an evaluation runs) and by the
+// cell, which places relative references.
+const FormulaExpr* cached_name_tree(EvalContext& ctx, const model::DefinedName& name) {
+  if (!ctx.name_trees) ctx.name_trees.reset(new NameTreeCache);
+  auto [it, inserted] = ctx.name_trees->trees.try_emplace(std::tuple(&name, ctx.row, ctx.col));
+  if (inserted) it->second = name_tree(ctx, name);
+  return it->second.get();
+}
+
 // Names may refer to names: the tree lives on the heap so this frame stays small.
 TBX_NOINLINE void eval_defined_name(EvalResult& out, EvalContext& ctx,
                                     const model::DefinedName& name) {
@@ -378,7 +400,7 @@ TBX_NOINLINE void eval_defined_name(EvalResult& out, EvalContext& ctx,
     out = EvalResult::error(ErrorKind::Calc);
     return;
   }
-  std::unique_ptr<FormulaExpr> tree = name_tree(ctx, name);
+  const FormulaExpr* tree = cached_name_tree(ctx, name);
   if (!tree) {
     out = EvalResult::error(ErrorKind::Name);
     return;
