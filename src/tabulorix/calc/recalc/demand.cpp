@@ -6,9 +6,12 @@
 
 #include "tabulorix/calc/eval/eval.h"
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
+#include "tabulorix/calc/recalc/detail/stored_cells.h"
 #include "tabulorix/model/sheet_access.h"
 
 namespace tabulorix::calc {
+
+using detail::sheet_at;
 namespace {
 
 using core::ErrorKind;
@@ -16,10 +19,6 @@ using core::Value;
 
 using core::kGridCols;
 using core::kGridRows;
-
-const model::Sheet* sheet_at(const model::Workbook& wb, std::uint64_t sheet) noexcept {
-  return sheet < wb.sheets.size() ? wb.sheets[sheet].get() : nullptr;
-}
 
 __attribute__((noinline)) std::uintptr_t current_stack_position() noexcept {
   return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
