@@ -3,7 +3,10 @@
 // within the stack guard in every build.
 #include "tabulorix/calc/eval/eval.h"
 
+#include <absl/strings/string_view.h>
+
 #include <memory>
+#include <string>
 #include <tuple>
 
 #include "base/hash.h"
@@ -352,6 +355,8 @@ struct NameTreeCache {
   base::FlatMap<std::tuple<const model::DefinedName*, std::uint32_t, std::uint32_t>,
                 std::unique_ptr<FormulaExpr>>
       trees;
+  // find_defined_name's answers (null: no such name) by scope sheet and exact spelling.
+  base::FlatMap<std::uint64_t, base::FlatMap<std::string, const model::DefinedName*>> found;
 };
 
 void NameTreeCacheDeleter::operator()(NameTreeCache* p) const noexcept { delete p; }
@@ -415,6 +420,19 @@ TBX_NOINLINE void eval_defined_name(EvalResult& out, EvalContext& ctx,
 
 namespace {
 
+// find_defined_name, answered once per evaluation for each spelling and scope: the workbook does
+// not change while an evaluation runs.
+const model::DefinedName* found_defined_name(EvalContext& ctx, std::string_view name,
+                                             std::uint64_t scope_sheet) {
+  if (!ctx.name_trees) ctx.name_trees.reset(new NameTreeCache);
+  auto& by_text = ctx.name_trees->found[scope_sheet];
+  if (auto it = by_text.find(absl::string_view(name.data(), name.size())); it != by_text.end())
+    return it->second;
+  const model::DefinedName* dn = model::find_defined_name(ctx.host->workbook(), name, scope_sheet);
+  by_text.emplace(std::string(name), dn);
+  return dn;
+}
+
 // Everything a name can stand for except a defined name, which it returns for the caller to
 // evaluate (keeping this frame off the stack while names refer to names).
 TBX_NOINLINE const model::DefinedName* resolve_name(EvalResult& out, EvalContext& ctx,
@@ -437,7 +455,7 @@ TBX_NOINLINE const model::DefinedName* resolve_name(EvalResult& out, EvalContext
     name = text.substr(bang + 1);
   }
   const model::Workbook& wb = ctx.host->workbook();
-  if (const model::DefinedName* dn = model::find_defined_name(wb, name, scope_sheet)) return dn;
+  if (const model::DefinedName* dn = found_defined_name(ctx, name, scope_sheet)) return dn;
   if (auto found = model::find_table_by_name(wb.sheets, name)) {
     const model::Table& t = wb.sheets[found->first]->tables[found->second];
     auto body = table_body_rows(t);

@@ -212,6 +212,12 @@ TEST_F(EvalCore, NamesReferringToNamesChargeEveryUse) {
   // A relative name is placed for each cell an evaluation runs for.
   EXPECT_EQ(eval("Rel+Rel", "C5"), "70");
   EXPECT_EQ(eval("Rel+Rel", "D6"), "4");
+
+  // One spelling found in two scopes within one evaluation.
+  add_sheets(2);
+  names.push_back({"Local", 1u, "=\"two\"", {}, false});
+  names.push_back({"Local", std::nullopt, "=\"book\"", {}, false});
+  EXPECT_EQ(eval("Local&Sheet2!Local&Local&Sheet2!LOCAL"), "\"booktwobooktwo\"");
 }
 
 TEST_F(EvalCore, TablesAndStructuredReferences) {
