@@ -451,12 +451,12 @@ TEST(RebuildGraphTest, LargeRebuildMatchesOneByOne) {
   EXPECT_EQ(testing::ranges_text(direct_precedents(g, key("C7"))), "A7,B50,A7:B9");
   EXPECT_EQ(g.volatile_cells, by_hand.volatile_cells);
   EXPECT_EQ(g.volatile_cells.size(), std::size_t{kRows / 5});
-  ASSERT_EQ(g.cell_dependents.size(), by_hand.cell_dependents.size());
-  for (const auto& [cell, readers] : by_hand.cell_dependents) {
+  ASSERT_EQ(g.cell_dependents.cells(), by_hand.cell_dependents.cells());
+  for (const CellKey& cell : by_hand.cell_dependents.cells()) {
     std::vector<CellKey> want, got;
-    readers.append_to(want);
+    by_hand.cell_dependents.append_readers(cell, want);
     ASSERT_TRUE(g.cell_dependents.contains(cell));
-    g.cell_dependents.at(cell).append_to(got);
+    g.cell_dependents.append_readers(cell, got);
     EXPECT_EQ(keys_text(got), keys_text(want));
   }
   for (const auto& [col, index] : by_hand.column_index) {
