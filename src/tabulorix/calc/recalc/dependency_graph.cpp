@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,7 +26,13 @@ bool has_error(const core::Value& v, core::ErrorKind kind) {
 // answers every query as adding every formula and compacting would.
 class GraphBuilder {
  public:
-  explicit GraphBuilder(DependencyGraph& graph) : graph_(graph) {}
+  // `stored`: the workbook's stored cells, a bound on its formulas. Room reserved but never
+  // written costs no memory; the formula table gives back a large surplus when finished.
+  GraphBuilder(DependencyGraph& graph, std::size_t stored) : graph_(graph) {
+    graph_.precedents.reserve(stored);
+    // Most formulas read about one cell of their own; a wrong guess costs a regrowth.
+    reads_.reserve(stored);
+  }
 
   // Duplicate reads collapse as classify_dependencies would: readers are a set, and index entries
   // are made unique when each index is built.
@@ -47,8 +54,7 @@ class GraphBuilder {
   }
 
   void finish() {
-    graph_.precedents.shrink_to_fit();
-    graph_.volatile_cells.shrink_to_fit();
+    graph_.precedents.trim();
     graph_.cell_dependents.build(std::move(reads_));
     for (auto& [key, entries] : spans_) fill(graph_.column_index[key], std::move(entries));
     for (auto& [sheet, entries] : wides_) fill(graph_.wide_index[sheet], std::move(entries));
@@ -181,8 +187,15 @@ void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workboo
   state.graph = DependencyGraph{};
   state.spill_error_cells.clear();
   state.graph_sheet_ids.clear();
-  GraphBuilder builder(state.graph);
+  std::size_t stored = 0;
+  for (const auto& sheet : workbook.sheets) stored += static_cast<std::size_t>(sheet->cells.len);
+  GraphBuilder builder(state.graph, stored);
   std::vector<CellKey> candidates;
+  // Cells of a shared formula (filled down, or read from a file's shared formulas) hold one
+  // record: on one sheet they read the same ranges, so the analysis runs once per run of them.
+  const model::CellFormula* analysed = nullptr;
+  std::uint64_t analysed_sheet = 0;
+  std::optional<FormulaDeps> deps;
   for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
     const model::Sheet& sheet = *workbook.sheets[s];
     state.graph_sheet_ids.push_back(sheet.id);
@@ -192,7 +205,12 @@ void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workboo
             state.spill_error_cells[{s, row}].insert(col);
           const CellKey key{s, row, col};
           if (cell.formula) {
-            if (auto deps = formula_dependencies(*cell.formula, workbook, s, known)) {
+            if (cell.formula.get() != analysed || s != analysed_sheet) {
+              analysed = cell.formula.get();
+              analysed_sheet = s;
+              deps = formula_dependencies(*cell.formula, workbook, s, known);
+            }
+            if (deps) {
               builder.add(key, {deps->ranges.data(), deps->ranges.size()}, deps->is_volatile);
               if (has_error(cell.value, core::ErrorKind::Circ)) candidates.push_back(key);
               return;

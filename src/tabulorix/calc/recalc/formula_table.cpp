@@ -154,15 +154,25 @@ void FormulaTable::consolidate_if_large() {
     merged.append_sorted(keys_[pos], reads.ranges, reads.is_volatile);
   }
   take_later_below(nullptr);
-  merged.shrink_to_fit();
   *this = std::move(merged);
 }
 
-void FormulaTable::shrink_to_fit() {
-  keys_.shrink_to_fit();
-  first_.shrink_to_fit();
-  ranges_.shrink_to_fit();
-  flags_.shrink_to_fit();
+void FormulaTable::reserve(std::size_t formulas) {
+  keys_.reserve(formulas);
+  first_.reserve(formulas + 1);
+  ranges_.reserve(formulas);
+  flags_.reserve(formulas);
+}
+
+void FormulaTable::trim() {
+  // Pages reserved but never written cost no memory, so only a large surplus is worth a copy.
+  auto trim_one = [](auto& v) {
+    if (v.size() < v.capacity() / 2) v.shrink_to_fit();
+  };
+  trim_one(keys_);
+  trim_one(first_);
+  trim_one(ranges_);
+  trim_one(flags_);
 }
 
 std::size_t FormulaTable::heap_bytes() const noexcept {

@@ -54,7 +54,10 @@ class FormulaTable {
   // Merges the registrations made since the bulk build into the bulk part when they have grown
   // large against it, or when most of the bulk part was removed. Changes no answer.
   void consolidate_if_large();
-  void shrink_to_fit();
+  // Room for this many bulk formulas reading one range each.
+  void reserve(std::size_t formulas);
+  // Gives back reserved room when most of it went unused.
+  void trim();
   // Heap bytes held, for the benchmarks.
   std::size_t heap_bytes() const noexcept;
 
@@ -139,7 +142,7 @@ class SortedKeys {
   bool empty() const noexcept { return keys_.empty(); }
   const_iterator begin() const noexcept { return keys_.begin(); }
   const_iterator end() const noexcept { return keys_.end(); }
-  void shrink_to_fit() { keys_.shrink_to_fit(); }
+  void reserve(std::size_t n) { keys_.reserve(n); }
   std::size_t heap_bytes() const noexcept { return keys_.capacity() * sizeof(CellKey); }
   friend bool operator==(const SortedKeys&, const SortedKeys&) = default;
 
