@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -158,68 +160,102 @@ bool read_less(const CellRead& a, const CellRead& b) noexcept {
   return a.cell < b.cell || (a.cell == b.cell && a.reader < b.reader);
 }
 
-// Sorts by (cell, reader). The rows of the read cells serve as buckets: one counting pass and one
-// scatter, then each row's few reads are put in column order. A walk makes reads in ascending
-// reader order, which the scatter keeps, so a row is usually sorted once its columns are. When
-// the rows are too sparse for buckets, a comparison sort does it.
-void sort_reads(std::vector<CellRead>& reads) {
-  const std::size_t n = reads.size();
-  if (n < 2) return;
+// Where each read cell's row lands among the buckets of a counting sort: a sheet has one bucket
+// per row up to its last read row. None when the rows are too sparse for buckets to pay.
+std::optional<std::vector<std::uint64_t>> row_buckets(const std::vector<CellRead>& reads) {
+  const std::size_t limit = 2 * reads.size() + 65'536;
   std::uint64_t max_sheet = 0;
   for (const CellRead& r : reads) max_sheet = std::max(max_sheet, r.cell.sheet);
-  const std::size_t bucket_limit = 2 * n + 65'536;
-  if (max_sheet >= bucket_limit || n >= std::numeric_limits<std::uint32_t>::max()) {
-    std::sort(reads.begin(), reads.end(), read_less);
-    return;
-  }
-  // start[s]: the first bucket of sheet s; a sheet has one bucket per row up to its last read one.
+  if (max_sheet >= limit) return std::nullopt;
+  // start[s]: the first bucket of sheet s; start.back(): the number of buckets.
   std::vector<std::uint64_t> start(max_sheet + 2, 0);
   for (const CellRead& r : reads)
     start[r.cell.sheet + 1] = std::max<std::uint64_t>(start[r.cell.sheet + 1], r.cell.row + 1ull);
   for (std::size_t s = 1; s < start.size(); ++s) {
     start[s] += start[s - 1];
-    if (start[s] > bucket_limit) {
-      std::sort(reads.begin(), reads.end(), read_less);
-      return;
-    }
+    if (start[s] > limit) return std::nullopt;
   }
-  const std::size_t buckets = start.back();
-  std::vector<std::uint32_t> next(buckets + 1, 0);
-  for (const CellRead& r : reads) ++next[start[r.cell.sheet] + r.cell.row + 1];
-  for (std::size_t b = 1; b <= buckets; ++b) next[b] += next[b - 1];
-  std::vector<CellRead> sorted(n);
-  for (const CellRead& r : reads) sorted[next[start[r.cell.sheet] + r.cell.row]++] = r;
-  std::vector<std::uint32_t>().swap(next);
-  // Each run of one (sheet, row): usually one to three reads.
-  for (std::size_t i = 0; i < n;) {
-    std::size_t j = i + 1;
-    while (j < n && sorted[j].cell.sheet == sorted[i].cell.sheet &&
-           sorted[j].cell.row == sorted[i].cell.row)
-      ++j;
-    if (j - i > 1 && !std::is_sorted(sorted.begin() + i, sorted.begin() + j, read_less))
-      std::sort(sorted.begin() + i, sorted.begin() + j, read_less);
-    i = j;
-  }
-  reads = std::move(sorted);
+  return start;
+}
+
+// Puts one row's reads, (cols[i], readers[i]) for i in [lo, hi), in (column, reader) order. A
+// walk makes reads in ascending reader order, which the scatter keeps, so rows are mostly sorted
+// already or hold a few reads.
+void sort_row(std::vector<std::uint32_t>& cols, std::vector<CellKey>& readers, std::size_t lo,
+              std::size_t hi) {
+  auto less = [&](std::size_t a, std::size_t b) {
+    return cols[a] < cols[b] || (cols[a] == cols[b] && readers[a] < readers[b]);
+  };
+  bool sorted = true;
+  for (std::size_t i = lo + 1; i < hi && sorted; ++i) sorted = !less(i, i - 1);
+  if (sorted) return;
+  std::vector<std::pair<std::uint32_t, CellKey>> row;
+  row.reserve(hi - lo);
+  for (std::size_t i = lo; i < hi; ++i) row.emplace_back(cols[i], readers[i]);
+  std::sort(row.begin(), row.end());
+  for (std::size_t i = lo; i < hi; ++i) std::tie(cols[i], readers[i]) = row[i - lo];
 }
 
 }  // namespace
 
 void ReaderIndex::build(std::vector<CellRead> reads) {
   *this = ReaderIndex{};
-  sort_reads(reads);
-  if (reads.size() >= std::numeric_limits<std::uint32_t>::max()) {
+  const std::size_t n = reads.size();
+  if (n >= std::numeric_limits<std::uint32_t>::max()) {
     // Offsets are 32-bit; so many reads never fit in memory anyway, but stay correct.
     for (const CellRead& r : reads) insert(r.cell, r.reader);
     return;
   }
-  std::size_t distinct_cells = 0;
-  for (std::size_t i = 0; i < reads.size(); ++i)
-    distinct_cells += i == 0 || !(reads[i].cell == reads[i - 1].cell);
-  cells_.reserve(distinct_cells);
-  first_.reserve(distinct_cells + 1);
-  alive_.reserve(distinct_cells);
-  readers_.reserve(reads.size());
+  const auto start = row_buckets(reads);
+  if (!start) {
+    std::sort(reads.begin(), reads.end(), read_less);
+    build_sorted(reads);
+    return;
+  }
+  // A counting sort by row: one pass counts, one scatters each read's reader and column straight
+  // to its place in readers_.
+  const std::size_t buckets = start->back();
+  std::vector<std::uint32_t> end(buckets + 1, 0);
+  for (const CellRead& r : reads) ++end[(*start)[r.cell.sheet] + r.cell.row + 1];
+  for (std::size_t b = 1; b <= buckets; ++b) end[b] += end[b - 1];
+  readers_.resize(n);
+  std::vector<std::uint32_t> cols(n);
+  for (const CellRead& r : reads) {
+    const std::uint32_t at = end[(*start)[r.cell.sheet] + r.cell.row]++;
+    readers_[at] = r.reader;
+    cols[at] = r.cell.col;
+  }
+  std::vector<CellRead>().swap(reads);
+  // Now end[b] is where bucket b ends. Each row is put in order, then its cells are listed and
+  // repeated pairs dropped, compacting readers_ in place.
+  std::size_t kept = 0;
+  std::size_t lo = 0;
+  for (std::uint64_t sheet = 0; sheet + 1 < start->size(); ++sheet) {
+    for (std::uint64_t b = (*start)[sheet]; b < (*start)[sheet + 1]; ++b) {
+      const std::size_t hi = end[b];
+      if (hi - lo > 1) sort_row(cols, readers_, lo, hi);
+      const auto row = static_cast<std::uint32_t>(b - (*start)[sheet]);
+      for (std::size_t i = lo; i < hi; ++i) {
+        if (i == lo || cols[i] != cols[i - 1]) {
+          cells_.push_back(CellKey{sheet, row, cols[i]});
+          first_.push_back(static_cast<std::uint32_t>(kept));
+          alive_.push_back(0);
+        } else if (readers_[i] == readers_[kept - 1]) {
+          continue;
+        }
+        readers_[kept++] = readers_[i];
+        ++alive_.back();
+      }
+      lo = hi;
+    }
+  }
+  first_.push_back(static_cast<std::uint32_t>(kept));
+  readers_.resize(kept);
+  erased_.assign(kept, 0);
+  live_ = kept;
+}
+
+void ReaderIndex::build_sorted(const std::vector<CellRead>& reads) {
   for (std::size_t i = 0; i < reads.size(); ++i) {
     const CellRead& r = reads[i];
     if (i == 0 || !(r.cell == reads[i - 1].cell)) {
@@ -362,7 +398,8 @@ void ReaderIndex::consolidate() {
     for (const CellKey& r : list) reads.push_back({cell, r});
   }
   std::sort(reads.begin(), reads.end(), read_less);
-  build(std::move(reads));
+  *this = ReaderIndex{};
+  build_sorted(reads);
 }
 
 std::size_t ReaderIndex::heap_bytes() const noexcept {

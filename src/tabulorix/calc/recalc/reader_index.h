@@ -96,6 +96,8 @@ class ReaderIndex {
     return {readers_.data() + first_[pos], readers_.data() + first_[pos + 1]};
   }
   void consolidate();
+  // Fills an empty index from reads sorted by (cell, reader).
+  void build_sorted(const std::vector<CellRead>& reads);
 
   std::vector<CellKey> cells_;        // bulk part: read cells ascending
   std::vector<std::uint32_t> first_;  // cells_.size() + 1 offsets into readers_

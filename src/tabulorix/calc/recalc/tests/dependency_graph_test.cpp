@@ -484,6 +484,23 @@ TEST(RebuildGraphTest, EditsAfterARebuildMatchAScan) {
   std::map<CellKey, FormulaDeps> model;
   for (const auto& [k, d] : g.precedents) model[k] = d;
   ASSERT_EQ(model.size(), std::size_t{kRows});
+  {
+    // A read far down the sheet makes row buckets too sparse: the rebuild sorts instead.
+    model::Workbook far = wb;
+    testing::put_formula(far, 1, "D1", "=A1000000+A1");
+    RecalcState far_state;
+    rebuild_dependency_graph(far_state, far, [](std::string_view name) { return name == "SUM"; });
+    EXPECT_EQ(far_state.graph.cell_dependents.cells().size(), g.cell_dependents.cells().size() + 1);
+    for (const char* cell : {"A1", "A2", "B8"}) {
+      std::vector<CellKey> near_readers, far_readers;
+      g.cell_dependents.append_readers(key(cell), near_readers);
+      far_state.graph.cell_dependents.append_readers(key(cell), far_readers);
+      EXPECT_EQ(far_readers, near_readers) << cell;
+    }
+    std::vector<CellKey> out;
+    direct_dependents(far_state.graph, 1, 999'999, 0, out);
+    EXPECT_EQ(keys_text(out), "1!D1");
+  }
 
   std::mt19937 rng(1217);
   auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
