@@ -26,8 +26,8 @@ bool has_error(const core::Value& v, core::ErrorKind kind) {
 // answers every query as adding every formula and compacting would.
 class GraphBuilder {
  public:
-  // `stored`: the workbook's stored cells, a bound on its formulas. Room reserved but never
-  // written costs no memory; the formula table gives back a large surplus when finished.
+  // `stored`: the workbook's stored cells, a bound on its formulas; the formula table gives back
+  // the surplus when finished.
   GraphBuilder(DependencyGraph& graph, std::size_t stored) : graph_(graph) {
     graph_.precedents.reserve(stored);
     // Most formulas read about one cell of their own; a wrong guess costs a regrowth.

@@ -165,9 +165,9 @@ void FormulaTable::reserve(std::size_t formulas) {
 }
 
 void FormulaTable::trim() {
-  // Pages reserved but never written cost no memory, so only a large surplus is worth a copy.
+  // The bulk build reserves for every stored cell; the copy costs less than the formulas' analysis.
   auto trim_one = [](auto& v) {
-    if (v.size() < v.capacity() / 2) v.shrink_to_fit();
+    if (v.capacity() - v.size() > v.size() / 8) v.shrink_to_fit();
   };
   trim_one(keys_);
   trim_one(first_);
