@@ -38,6 +38,12 @@ run: build
 bench: build
 	@for b in $(RELEASE)/bin/bench_*; do echo "== $$b"; $$b; done
 
+# Worksheet-function case files against Gnumeric and LibreOffice (not part of CI); XCHECK_FILES
+# narrows the case files (a glob), e.g. make xcheck XCHECK_FILES='stat*.cases'.
+XCHECK_FILES ?= *.cases
+xcheck:
+	@/usr/bin/python3 tools/xcheck/xcheck.py --files '$(XCHECK_FILES)'
+
 # Builds every libFuzzer target and runs each for FUZZ_SECONDS (default 60) on its corpus folder.
 FUZZ_SECONDS ?= 60
 fuzz: setup

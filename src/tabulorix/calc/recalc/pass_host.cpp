@@ -7,10 +7,13 @@
 #include "tabulorix/calc/recalc/demand.h"
 #include "tabulorix/calc/recalc/detail/prefetch.h"
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
+#include "tabulorix/calc/recalc/detail/stored_cells.h"
 #include "tabulorix/functions/lookup/exact_index.h"
 #include "tabulorix/model/sheet_access.h"
 
 namespace tabulorix::calc {
+
+using detail::sheet_at;
 namespace {
 
 constexpr std::uint32_t kLastRow = 1'048'575;
@@ -24,10 +27,6 @@ core::RangeRef to_range(const CellRect& r) {
 
 bool is_formula_cell(const model::Cell& cell) noexcept {
   return static_cast<bool>(cell.formula) || static_cast<bool>(cell.py);
-}
-
-const model::Sheet* sheet_at(const model::Workbook& wb, std::uint64_t sheet) noexcept {
-  return sheet < wb.sheets.size() ? wb.sheets[sheet].get() : nullptr;
 }
 
 // The area a pass array occupies from its anchor, far corner saturating.
