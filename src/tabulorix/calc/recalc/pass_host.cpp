@@ -8,6 +8,7 @@
 #include "tabulorix/calc/recalc/detail/prefetch.h"
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
 #include "tabulorix/calc/recalc/detail/stored_cells.h"
+#include "tabulorix/functions/lookup/exact_index.h"
 #include "tabulorix/model/sheet_access.h"
 
 namespace tabulorix::calc {
@@ -74,6 +75,8 @@ PassHost::PassHost(const model::Workbook& workbook, const FormulaCells& cells,
   }
   set_slots(std::move(keys), std::move(exprs));
 }
+
+PassHost::~PassHost() { functions::clear_lookup_indexes(); }
 
 PassHost::PassHost(const model::Workbook& workbook, std::vector<CellKey> keys,
                    std::vector<const formula::FormulaExpr*> exprs, std::uint64_t& rng_state,

@@ -108,6 +108,8 @@ class PassHost final : public EvalHost {
            std::vector<const formula::FormulaExpr*> exprs, std::uint64_t& rng_state, double now);
   PassHost(const PassHost&) = delete;
   PassHost& operator=(const PassHost&) = delete;
+  // Drops this thread's lookup indexes, which hold arrays read in this pass.
+  ~PassHost();
 
   // Cells answered from these values instead of being evaluated (saved Python results).
   void attach_precomputed(CellValues values);

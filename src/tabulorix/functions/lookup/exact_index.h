@@ -7,7 +7,8 @@
 // wildcard patterns never reach the index.
 //
 // The cache is per thread and small; each entry holds a reference to its array, whose storage
-// is immutable while shared, so an entry can never describe other data than it indexed.
+// is immutable while shared, so an entry can never describe other data than it indexed. The
+// recalculation drops the cache when a pass ends, so no array outlives its pass through it.
 #include <cstddef>
 #include <optional>
 
@@ -32,7 +33,7 @@ struct IndexedAnswer {
 IndexedAnswer indexed_exact_search(const core::Value& value, const LookupVector& vector,
                                    const base::Arc<core::Array>& array);
 
-// Drops every cached index of this thread (tests).
+// Drops every cached index of this thread, and the arrays they hold.
 void clear_lookup_indexes();
 
 }  // namespace tabulorix::functions

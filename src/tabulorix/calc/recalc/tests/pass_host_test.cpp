@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "pass_fixture.h"
 #include "tabulorix/calc/recalc/demand.h"
 
@@ -233,6 +235,50 @@ TEST_F(PassHostTest, SharedRangesOnlyOverConstantsAndFromTheSecondRead) {
   iterating.iterative = true;
   EXPECT_FALSE(iterating.shared_range(0, constants));
   EXPECT_FALSE(iterating.shared_range(0, constants));
+}
+
+TEST_F(PassHostTest, SharedRangesEqualFreshReads) {
+  // A 40 x 6 sheet of numbers, texts, blanks, formula cells and earlier spilled values; every
+  // rectangle that is shared must read as range_values reads it.
+  std::mt19937_64 rng_cells(7);
+  for (std::uint32_t r = 0; r < 40; ++r) {
+    for (std::uint32_t c = 0; c < 6; ++c) {
+      const std::string a1 = std::string(1, char('A' + c)) + std::to_string(r + 1);
+      switch (rng_cells() % 12) {
+        case 0:
+          add_formula(a1, std::to_string(r) + "+1");
+          break;
+        case 1:
+          sheet().spill_values[{r, c}] = Value::number(r);
+          break;
+        case 2:
+        case 3:
+          break;  // blank
+        case 4:
+          set(a1, "t" + std::to_string(r));
+          break;
+        default:
+          set(a1, std::to_string(rng_cells() % 100));
+      }
+    }
+  }
+  PassHost host(wb, formulas, rng, 0);
+  std::size_t shared = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::uint32_t r0 = rng_cells() % 40, c0 = rng_cells() % 6;
+    const std::uint32_t r1 = r0 + rng_cells() % (40 - r0), c1 = c0 + rng_cells() % (6 - c0);
+    const CellRect rect{r0, c0, r1, c1};
+    for (int read = 0; read < 3; ++read) {
+      auto v = host.shared_range(0, rect);
+      if (!v) continue;
+      ++shared;
+      ASSERT_TRUE(v->is_array());
+      EXPECT_EQ(values_text(v->as_array().data), values_text(host.range_values(0, rect)));
+      EXPECT_EQ(v->as_array().rows, r1 - r0 + 1);
+      EXPECT_EQ(v->as_array().cols, c1 - c0 + 1);
+    }
+  }
+  EXPECT_GT(shared, 20u);
 }
 
 TEST_F(PassHostTest, SpillRangeOfAPassAnchorNeedsFreeRoom) {
