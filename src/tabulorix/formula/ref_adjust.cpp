@@ -224,10 +224,12 @@ FormulaExpr rename_sheet_references(FormulaExpr tree, std::string_view old_name,
   auto same = [&](std::string_view s) { return base::ascii_eq_ignore_case(s, old_name); };
   return rewrite_formula_tree(std::move(tree), [&](FormulaExpr n) {
     if (auto* r = n.get_if<RefNode>()) {
-      if (r->sheet.kind == RefSheet::Kind::One && same(r->sheet.first)) r->sheet.first = new_name;
-      if (r->sheet.kind == RefSheet::Kind::Range) {
-        if (same(r->sheet.first)) r->sheet.first = new_name;
-        if (same(r->sheet.last)) r->sheet.last = new_name;
+      const RefSheet& s = r->sheet;
+      if (s.kind() == RefSheet::Kind::One && same(s.first())) {
+        r->sheet = RefSheet::one(std::string(new_name));
+      } else if (s.kind() == RefSheet::Kind::Range && (same(s.first()) || same(s.last()))) {
+        r->sheet = RefSheet::range(same(s.first()) ? std::string(new_name) : s.first(),
+                                   same(s.last()) ? std::string(new_name) : s.last());
       }
     } else if (auto* nm = n.get_if<NameNode>()) {
       std::size_t bang = nm->name.rfind('!');
@@ -251,14 +253,14 @@ FormulaExpr remove_sheet_references(FormulaExpr tree, std::string_view deleted,
   return rewrite_formula_tree(std::move(tree), [&](FormulaExpr n) -> FormulaExpr {
     auto* r = n.get_if<RefNode>();
     if (!r) return n;
-    if (r->sheet.kind == RefSheet::Kind::One)
-      return same(r->sheet.first, deleted) ? ref_error() : std::move(n);
-    if (r->sheet.kind != RefSheet::Kind::Range) return n;
-    bool first_deleted = same(r->sheet.first, deleted);
-    bool last_deleted = same(r->sheet.last, deleted);
+    if (r->sheet.kind() == RefSheet::Kind::One)
+      return same(r->sheet.first(), deleted) ? ref_error() : std::move(n);
+    if (r->sheet.kind() != RefSheet::Kind::Range) return n;
+    bool first_deleted = same(r->sheet.first(), deleted);
+    bool last_deleted = same(r->sheet.last(), deleted);
     if (!first_deleted && !last_deleted) return n;
-    auto j0 = index_of(r->sheet.first);
-    auto k0 = index_of(r->sheet.last);
+    auto j0 = index_of(r->sheet.first());
+    auto k0 = index_of(r->sheet.last());
     if (!j0 || !k0) return n;
     std::int64_t j = static_cast<std::int64_t>(*j0);
     std::int64_t k = static_cast<std::int64_t>(*k0);
@@ -282,9 +284,9 @@ FormulaExpr adjust_formula_references(FormulaExpr tree, std::string_view host_sh
   return rewrite_formula_tree(std::move(tree), [&](FormulaExpr n) -> FormulaExpr {
     auto* r = n.get_if<RefNode>();
     if (!r) return n;
-    bool touched = (r->sheet.kind == RefSheet::Kind::None && host_is_edited) ||
-                   (r->sheet.kind == RefSheet::Kind::One &&
-                    base::ascii_eq_ignore_case(r->sheet.first, edited_sheet));
+    bool touched = (r->sheet.kind() == RefSheet::Kind::None && host_is_edited) ||
+                   (r->sheet.kind() == RefSheet::Kind::One &&
+                    base::ascii_eq_ignore_case(r->sheet.first(), edited_sheet));
     if (!touched) return n;
     auto moved = adjust_reference_for_edit(*r, edit);
     if (!moved) return ref_error();
