@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <mutex>
+#include <ostream>
 #include <vector>
 
 #include "tabulorix/formula/detail/children.h"
@@ -281,6 +282,30 @@ const std::string& RefSheet::first() const noexcept {
 const std::string& RefSheet::last() const noexcept {
   return names_ && names_->kind == Kind::Range ? names_->last : no_sheet_name();
 }
+
+void FunctionName::init(std::string_view s) {
+  if (s.size() < kTag) {
+    std::memcpy(buf_, s.data(), s.size());
+    buf_[kTag] = static_cast<char>(s.size());
+    return;
+  }
+  char* p = new char[s.size()];
+  std::memcpy(p, s.data(), s.size());
+  const auto n = static_cast<std::uint32_t>(s.size());
+  std::memcpy(buf_, &p, sizeof p);
+  std::memcpy(buf_ + sizeof p, &n, sizeof n);
+  buf_[kTag] = kHeap;
+}
+
+void FunctionName::release() noexcept {
+  if (!on_heap()) return;
+  char* p;
+  std::memcpy(&p, buf_, sizeof p);
+  delete[] p;
+  buf_[kTag] = 0;
+}
+
+std::ostream& operator<<(std::ostream& os, const FunctionName& name) { return os << name.view(); }
 
 bool operator==(const RefSheet& a, const RefSheet& b) noexcept {
   if (a.kind() != b.kind()) return false;

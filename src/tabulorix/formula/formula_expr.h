@@ -5,12 +5,14 @@
 // shape can be dropped, printed, copied, compared and rewritten without exhausting the stack.
 // Trees are move-only values; copy one with clone_formula_tree, share one with base::Arc.
 //
-// Memory: a node is 48 bytes and comes from a node store (no heap allocation of its own); the
+// Memory: a node is 40 bytes and comes from a node store (no heap allocation of its own); the
 // rare large payloads (sheet names, structured references) sit behind one shared pointer, and a
 // call's arguments are one allocation per call.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <iosfwd>
 #include <iterator>
 #include <new>
 #include <optional>
@@ -145,6 +147,62 @@ class ExprList {
   Block* b_ = nullptr;
 };
 
+// A function name: up to 15 bytes inside the object, longer ones on the heap. Reads as a
+// string_view.
+class FunctionName {
+ public:
+  FunctionName() noexcept { buf_[kTag] = 0; }
+  FunctionName(std::string_view s) { init(s); }
+  FunctionName(const std::string& s) { init(s); }
+  FunctionName(const char* s) { init(s); }
+  FunctionName(const FunctionName& o) { init(o.view()); }
+  FunctionName(FunctionName&& o) noexcept {
+    std::memcpy(buf_, o.buf_, sizeof buf_);
+    o.buf_[kTag] = 0;
+  }
+  FunctionName& operator=(const FunctionName& o) {
+    if (this != &o) *this = FunctionName(o);
+    return *this;
+  }
+  FunctionName& operator=(FunctionName&& o) noexcept {
+    if (this != &o) {
+      release();
+      std::memcpy(buf_, o.buf_, sizeof buf_);
+      o.buf_[kTag] = 0;
+    }
+    return *this;
+  }
+  ~FunctionName() { release(); }
+
+  std::string_view view() const noexcept {
+    if (!on_heap()) return {buf_, static_cast<std::size_t>(buf_[kTag])};
+    const char* p;
+    std::uint32_t n;
+    std::memcpy(&p, buf_, sizeof p);
+    std::memcpy(&n, buf_ + sizeof p, sizeof n);
+    return {p, n};
+  }
+  operator std::string_view() const noexcept { return view(); }
+  std::string str() const { return std::string(view()); }
+  std::size_t size() const noexcept { return view().size(); }
+  bool empty() const noexcept { return size() == 0; }
+  const char* data() const noexcept { return view().data(); }
+
+  friend bool operator==(const FunctionName& a, std::string_view b) noexcept {
+    return a.view() == b;
+  }
+
+ private:
+  static constexpr std::size_t kTag = 15;
+  static constexpr char kHeap = static_cast<char>(0xFF);
+  bool on_heap() const noexcept { return buf_[kTag] == kHeap; }
+  void init(std::string_view s);
+  void release() noexcept;
+
+  char buf_[16];
+};
+std::ostream& operator<<(std::ostream& os, const FunctionName& name);
+
 // Binary operators in code order; see binary_op_text and binary_op_strength.
 enum class BinaryOp : std::uint8_t {
   Add,
@@ -210,9 +268,10 @@ class RefSheet {
 };
 
 // One corner of a reference: zero-based row and column with their "$" flags.
+// Columns fit 16 bits (the grid has 16,384), which keeps a Ref node small.
 struct RefCorner {
   std::uint32_t row = 0;
-  std::uint32_t col = 0;
+  std::uint16_t col = 0;
   bool row_abs = false;
   bool col_abs = false;
   friend bool operator==(const RefCorner&, const RefCorner&) = default;
@@ -234,7 +293,9 @@ struct RefShape {
     return {Kind::Rows, {r1, 0, abs1, false}, {r2, 0, abs2, false}};
   }
   static RefShape columns(std::uint32_t c1, bool abs1, std::uint32_t c2, bool abs2) {
-    return {Kind::Columns, {0, c1, false, abs1}, {0, c2, false, abs2}};
+    return {Kind::Columns,
+            {0, static_cast<std::uint16_t>(c1), false, abs1},
+            {0, static_cast<std::uint16_t>(c2), false, abs2}};
   }
   friend bool operator==(const RefShape& a, const RefShape& b) noexcept;
 };
@@ -293,7 +354,7 @@ struct BinaryNode {
 };
 // The name is normalised (normalize_function_name).
 struct CallNode {
-  std::string name;
+  FunctionName name;
   ExprList args;
 };
 // A call of a computed callee, such as LAMBDA(x,x+1)(2).
@@ -385,7 +446,7 @@ struct FormulaExpr {
   static FormulaExpr missing() { return MissingNode{}; }
 };
 
-static_assert(sizeof(FormulaExpr) <= 48, "formula nodes must stay small");
+static_assert(sizeof(FormulaExpr) <= 40, "formula nodes must stay small");
 
 inline ExprBox::ExprBox(FormulaExpr&& node)
     : p_(new (detail::allocate_node()) FormulaExpr(std::move(node))) {}

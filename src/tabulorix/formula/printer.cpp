@@ -311,8 +311,8 @@ bool starts_as_reference_part(const FormulaExpr* n) {
       case ExprKind::Bool:
         return true;
       case ExprKind::Call:
-        return base::ascii_is_alpha(n->as<CallNode>().name.empty() ? '_'
-                                                                   : n->as<CallNode>().name[0]);
+        return word_start(n->as<CallNode>().name.view()) &&
+               base::ascii_is_alpha(n->as<CallNode>().name.view()[0]);
       case ExprKind::StructRef:
         return word_start(n->as<StructRefNode>().parts->table);
       default:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "base/unicode.h"
 #include "tabulorix/core/references.h"
@@ -39,16 +40,17 @@ FormulaExpr move_relative(FormulaExpr n, std::int64_t dr, std::int64_t dc, bool 
   auto* r = n.get_if<RefNode>();
   if (!r) return n;
   auto mover = [wrap](std::int64_t d, std::uint32_t last) {
-    return [d, last, wrap](std::uint32_t& v, bool abs) {
+    return [d, last, wrap](auto& v, bool abs) {
+      using V = std::remove_reference_t<decltype(v)>;
       if (abs) return true;
       if (wrap) {
         // The grid sizes are powers of two: wrap on the low bits.
-        v = static_cast<std::uint32_t>((std::uint64_t{v} + static_cast<std::uint64_t>(d)) & last);
+        v = static_cast<V>((std::uint64_t{v} + static_cast<std::uint64_t>(d)) & last);
         return true;
       }
       std::int64_t moved = std::int64_t{v} + d;  // |d| is clamped by the caller
       if (moved < 0 || moved > std::int64_t{last}) return false;
-      v = static_cast<std::uint32_t>(moved);
+      v = static_cast<V>(moved);
       return true;
     };
   };
@@ -64,7 +66,14 @@ std::int64_t clamp_offset(std::int64_t d) {
 
 // ---- structural edits along one axis ----
 
-std::uint32_t& axis_of(RefCorner& c, Axis a) { return a == Axis::Rows ? c.row : c.col; }
+std::uint32_t axis_get(const RefCorner& c, Axis a) { return a == Axis::Rows ? c.row : c.col; }
+// `v` lies inside the grid.
+void axis_set(RefCorner& c, Axis a, std::uint64_t v) {
+  if (a == Axis::Rows)
+    c.row = static_cast<std::uint32_t>(v);
+  else
+    c.col = static_cast<std::uint16_t>(v);
+}
 
 std::optional<std::uint32_t> insert_single(std::uint32_t v, std::uint64_t at, std::uint64_t count,
                                            std::uint64_t last) {
@@ -88,15 +97,15 @@ bool edit_lines(RefShape& s, Axis axis, std::uint64_t at, std::uint64_t count, b
   const Kind other = axis == Axis::Rows ? Kind::Columns : Kind::Rows;
   if (s.kind == other) return true;
   if (s.kind == Kind::Cell) {
-    std::uint32_t& v = axis_of(s.first, axis);
+    std::uint32_t v = axis_get(s.first, axis);
     auto moved = insert ? insert_single(v, at, count, last) : delete_single(v, at, count);
     if (!moved) return false;
-    v = *moved;
+    axis_set(s.first, axis, *moved);
     return true;
   }
   (void)span;
-  std::uint32_t& a = axis_of(s.first, axis);
-  std::uint32_t& b = axis_of(s.second, axis);
+  const std::uint32_t a = axis_get(s.first, axis);
+  const std::uint32_t b = axis_get(s.second, axis);
   std::uint64_t lo = std::min(a, b);
   std::uint64_t hi = std::max(a, b);
   std::uint64_t lo2 = 0;
@@ -112,8 +121,8 @@ bool edit_lines(RefShape& s, Axis axis, std::uint64_t at, std::uint64_t count, b
     hi2 = hi < at ? hi : hi < end ? at - 1 : hi - count;
     hi2 = std::max(hi2, lo2);
   }
-  a = static_cast<std::uint32_t>(lo2);
-  b = static_cast<std::uint32_t>(hi2);
+  axis_set(s.first, axis, lo2);
+  axis_set(s.second, axis, hi2);
   return true;
 }
 
@@ -149,10 +158,10 @@ bool move_inside_block(RefShape& s, std::uint32_t top, std::uint32_t left, std::
   const std::int64_t dr = std::int64_t{dest_row} - top;
   const std::int64_t dc = std::int64_t{dest_col} - left;
   auto mover = [](std::int64_t d, std::int64_t last) {
-    return [d, last](std::uint32_t& v, bool) {
+    return [d, last](auto& v, bool) {
       std::int64_t moved = std::int64_t{v} + d;
       if (moved < 0 || moved > last) return false;
-      v = static_cast<std::uint32_t>(moved);
+      v = static_cast<std::remove_reference_t<decltype(v)>>(moved);
       return true;
     };
   };

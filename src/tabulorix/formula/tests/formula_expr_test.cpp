@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,27 @@ TEST(FormulaExpr, ArgumentListsGrowShrinkAndMove) {
   auto tree = parse_formula(many);
   ASSERT_TRUE(tree);
   EXPECT_EQ("=" + formula_to_text(*tree), many);
+}
+
+// Names up to 15 bytes sit inside the node, longer ones on the heap; both behave as strings.
+TEST(FormulaExpr, FunctionNamesShortAndLong) {
+  for (std::string_view text :
+       {"", "SUM", "FIFTEEN_CHARS__", "SIXTEEN_CHARS___", "_xludf.A_RATHER_LONG_USER_FUNCTION"}) {
+    FunctionName name(text);
+    EXPECT_EQ(name.view(), text);
+    FunctionName copy = name;
+    FunctionName moved = std::move(name);
+    EXPECT_TRUE(copy == text);
+    EXPECT_EQ(moved.view(), text);
+    EXPECT_TRUE(name.empty());
+    copy = moved;
+    moved = FunctionName("X");
+    EXPECT_EQ(copy.view(), text);
+    EXPECT_EQ(moved.view(), "X");
+  }
+  auto tree = parse_formula("=_xludf.A_RATHER_LONG_USER_FUNCTION(1)");
+  ASSERT_TRUE(tree);
+  EXPECT_EQ(tree->as<CallNode>().name, "_xludf.A_RATHER_LONG_USER_FUNCTION");
 }
 
 // Trees made on one thread may be dropped on another; the node store recycles across threads.
