@@ -94,8 +94,9 @@ std::size_t count_nodes(const FormulaExpr& tree) {
   return n;
 }
 
-// Holds the parsed trees of `texts` at once and reports what they cost per node. Runs first, so
-// the node store starts empty and every byte it takes shows.
+// Holds the parsed trees of `texts` at once and reports what they cost per node: heap bytes,
+// with the node store counted by the slots the trees hold (not by the slabs it keeps, which an
+// earlier run may have filled).
 void tree_memory(benchmark::State& state, const std::vector<std::string>& texts) {
   std::size_t nodes = 0;
   double bytes = 0, allocations = 0;
@@ -104,9 +105,13 @@ void tree_memory(benchmark::State& state, const std::vector<std::string>& texts)
     trees.reserve(texts.size());
     const std::int64_t bytes_before = g_live_bytes.load();
     const std::uint64_t allocations_before = g_allocations.load();
+    const auto store_before = detail::node_store_use();
     for (const auto& f : texts)
       if (auto t = parse_formula(f)) trees.push_back(std::move(*t));
-    bytes = double(g_live_bytes.load() - bytes_before);
+    const auto store_after = detail::node_store_use();
+    bytes = double(g_live_bytes.load() - bytes_before) -
+            double(store_after.slab_bytes - store_before.slab_bytes) +
+            double(store_after.slots - store_before.slots) * double(sizeof(FormulaExpr));
     allocations = double(g_allocations.load() - allocations_before);
     nodes = 0;
     for (const auto& t : trees) nodes += count_nodes(t);
@@ -116,7 +121,7 @@ void tree_memory(benchmark::State& state, const std::vector<std::string>& texts)
   state.counters["nodes"] = double(nodes);
   state.counters["bytes/node"] = bytes / double(nodes);
   state.counters["target_bytes/node"] = 48;
-  state.counters["allocs/node"] = allocations / double(nodes);
+  state.counters["heap_allocs/node"] = allocations / double(nodes);
   state.counters["sizeof(FormulaExpr)"] = double(sizeof(FormulaExpr));
 }
 

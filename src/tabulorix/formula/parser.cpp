@@ -163,11 +163,11 @@ class Parser {
   }
   ExprBox too_deep() { return fail("formula is nested too deeply", pos()); }
 
-  // Each node is built in place on the heap; subtrees move around as pointers.
+  // Each node is built in place in the node store; subtrees move around as pointers.
   template <class N>
   ExprBox box(N&& n) {
     ++nodes_;
-    return ExprBox::adopt(new FormulaExpr(std::forward<N>(n)));
+    return ExprBox::make(std::forward<N>(n));
   }
   ExprBox unary(UnaryOp op, ExprBox operand) { return box(UnaryNode{op, std::move(operand)}); }
 
@@ -178,7 +178,7 @@ class Parser {
       auto* l = left->get_if<RefNode>();
       auto* r = right->get_if<RefNode>();
       if (l && r && l->shape.kind == RefShape::Kind::Cell &&
-          r->shape.kind == RefShape::Kind::Cell && r->sheet.kind == RefSheet::Kind::None) {
+          r->shape.kind == RefShape::Kind::Cell && r->sheet.kind() == RefSheet::Kind::None) {
         l->shape = RefShape::area(l->shape.first, r->shape.first);
         return left;
       }
@@ -210,7 +210,7 @@ class Parser {
                                           left->is<ApplyNode>() || left->is<ParenNode>())) {
         if (depth_ + postfix + 1 > kMaxFormulaNesting) return too_deep();
         take();
-        std::vector<ExprBox> args;
+        ExprList args;
         if (!arguments(args)) return {};
         ++postfix;
         left = box(ApplyNode{std::move(left), std::move(args)});
@@ -360,9 +360,9 @@ class Parser {
         }
       }
     }
-    switch (sheet.kind) {
+    switch (sheet.kind()) {
       case RefSheet::Kind::One: {
-        std::string name = std::move(sheet.first);
+        std::string name = std::move(sheet.first());
         name.push_back('!');
         name += w;
         return box(NameNode{std::move(name)});
@@ -381,7 +381,7 @@ class Parser {
   }
 
   // Reads the arguments after "(" through ")" into `args`; false after a failure.
-  bool arguments(std::vector<ExprBox>& args) {
+  bool arguments(ExprList& args) {
     if (cur().kind == TokenKind::RParen) {
       take();
       return true;
@@ -411,7 +411,7 @@ class Parser {
 
   ExprBox call(std::string_view written) {
     std::string name = normalize_function_name(written);
-    std::vector<ExprBox> args;
+    ExprList args;
     if (!arguments(args)) return {};
     if (args.size() == 1) {
       if (name == "SINGLE") {

@@ -74,20 +74,20 @@ void append_sheet_name(std::string& out, std::string_view name) {
 }
 
 void append_sheet_prefix(std::string& out, const RefSheet& sheet) {
-  switch (sheet.kind) {
+  switch (sheet.kind()) {
     case RefSheet::Kind::None:
       return;
     case RefSheet::Kind::One:
-      append_sheet_name(out, sheet.first);
+      append_sheet_name(out, sheet.first());
       out.push_back('!');
       return;
     case RefSheet::Kind::Range: {
-      bool quote =
-          core::sheet_name_needs_quotes(sheet.first) || core::sheet_name_needs_quotes(sheet.last);
+      bool quote = core::sheet_name_needs_quotes(sheet.first()) ||
+                   core::sheet_name_needs_quotes(sheet.last());
       if (!quote) {
-        out += sheet.first;
+        out += sheet.first();
         out.push_back(':');
-        out += sheet.last;
+        out += sheet.last();
         out.push_back('!');
         return;
       }
@@ -98,9 +98,9 @@ void append_sheet_prefix(std::string& out, const RefSheet& sheet) {
           out.push_back(c);
         }
       };
-      doubled(sheet.first);
+      doubled(sheet.first());
       out.push_back(':');
-      doubled(sheet.last);
+      doubled(sheet.last());
       out += "'!";
       return;
     }
@@ -301,7 +301,7 @@ bool starts_as_reference_part(const FormulaExpr* n) {
         continue;
       }
       case ExprKind::Ref:
-        return n->as<RefNode>().sheet.kind == RefSheet::Kind::None;
+        return n->as<RefNode>().sheet.kind() == RefSheet::Kind::None;
       case ExprKind::Name: {
         std::string_view name = n->as<NameNode>().name;
         return word_start(name) && name.find('!') == std::string_view::npos;
@@ -311,10 +311,10 @@ bool starts_as_reference_part(const FormulaExpr* n) {
       case ExprKind::Bool:
         return true;
       case ExprKind::Call:
-        return base::ascii_is_alpha(n->as<CallNode>().name.empty() ? '_'
-                                                                   : n->as<CallNode>().name[0]);
+        return word_start(n->as<CallNode>().name.view()) &&
+               base::ascii_is_alpha(n->as<CallNode>().name.view()[0]);
       case ExprKind::StructRef:
-        return word_start(n->as<StructRefNode>().table);
+        return word_start(n->as<StructRefNode>().parts->table);
       default:
         return false;
     }
@@ -360,7 +360,7 @@ bool is_cell(const FormulaExpr* n) {
 bool right_end_merges(const FormulaExpr& left, const FormulaExpr& right) {
   if (!is_cell(right_edge(&left))) return false;
   auto* first = left_edge(&right)->get_if<RefNode>();
-  return first && first->sheet.kind == RefSheet::Kind::None &&
+  return first && first->sheet.kind() == RefSheet::Kind::None &&
          (first->shape.kind == RefShape::Kind::Cell || first->shape.kind == RefShape::Kind::Area);
 }
 
@@ -420,7 +420,7 @@ bool starts_as_operand(const FormulaExpr* n) {
       case ExprKind::Paren:
         return true;
       case ExprKind::StructRef:
-        return !n->as<StructRefNode>().table.empty();
+        return !n->as<StructRefNode>().parts->table.empty();
       default:
         return false;
     }
@@ -452,7 +452,7 @@ std::string leading_word(const FormulaExpr& n, const RefStyle& st) {
       return name.find('!') == std::string_view::npos ? std::string(name) : std::string();
     }
     case ExprKind::StructRef:
-      return first->as<StructRefNode>().table;
+      return first->as<StructRefNode>().parts->table;
     case ExprKind::Number: {
       std::string t;
       append_number(t, first->as<NumberNode>().value);
@@ -460,7 +460,7 @@ std::string leading_word(const FormulaExpr& n, const RefStyle& st) {
     }
     case ExprKind::Ref: {
       const auto& r = first->as<RefNode>();
-      if (r.sheet.kind != RefSheet::Kind::None) return {};
+      if (r.sheet.kind() != RefSheet::Kind::None) return {};
       std::string t;
       print_reference(t, r, st);
       return t.substr(0, t.find(':'));
@@ -494,14 +494,14 @@ bool sheet_joins_left(const FormulaExpr& left, const FormulaExpr& right) {
   const FormulaExpr* first = left_edge(&right);
   if (auto* n = first->get_if<NameNode>()) return n->name.find('!') != std::string::npos;
   auto* r = first->get_if<RefNode>();
-  if (!r || r->sheet.kind == RefSheet::Kind::None) return false;
-  if (r->sheet.kind == RefSheet::Kind::One && core::sheet_name_needs_quotes(r->sheet.first))
+  if (!r || r->sheet.kind() == RefSheet::Kind::None) return false;
+  if (r->sheet.kind() == RefSheet::Kind::One && core::sheet_name_needs_quotes(r->sheet.first()))
     return false;
   // The exception holds for a word right after its own sheet prefix: a single cell.
   auto* l = last->get_if<RefNode>();
-  return !(l && l->shape.kind == RefShape::Kind::Cell && l->sheet.kind == RefSheet::Kind::One &&
-           r->sheet.kind == RefSheet::Kind::One &&
-           base::ascii_eq_ignore_case(l->sheet.first, r->sheet.first));
+  return !(l && l->shape.kind == RefShape::Kind::Cell && l->sheet.kind() == RefSheet::Kind::One &&
+           r->sheet.kind() == RefSheet::Kind::One &&
+           base::ascii_eq_ignore_case(l->sheet.first(), r->sheet.first()));
 }
 
 // Whether the text of `n` ends inside the operand of a prefix "-" or "+", which reads on through
@@ -635,7 +635,7 @@ class Printer {
   }
 
   // Pushes "open arg1 sep arg2 ... close" in reverse so that it prints in order.
-  void list(std::string_view open, const std::vector<ExprBox>& items, std::string_view close) {
+  void list(std::string_view open, const ExprList& items, std::string_view close) {
     lit(close);
     for (std::size_t i = items.size(); i-- > 0;) {
       enclosed(*items[i]);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <type_traits>
 
 #include "base/unicode.h"
 #include "tabulorix/core/references.h"
@@ -39,16 +40,17 @@ FormulaExpr move_relative(FormulaExpr n, std::int64_t dr, std::int64_t dc, bool 
   auto* r = n.get_if<RefNode>();
   if (!r) return n;
   auto mover = [wrap](std::int64_t d, std::uint32_t last) {
-    return [d, last, wrap](std::uint32_t& v, bool abs) {
+    return [d, last, wrap](auto& v, bool abs) {
+      using V = std::remove_reference_t<decltype(v)>;
       if (abs) return true;
       if (wrap) {
         // The grid sizes are powers of two: wrap on the low bits.
-        v = static_cast<std::uint32_t>((std::uint64_t{v} + static_cast<std::uint64_t>(d)) & last);
+        v = static_cast<V>((std::uint64_t{v} + static_cast<std::uint64_t>(d)) & last);
         return true;
       }
       std::int64_t moved = std::int64_t{v} + d;  // |d| is clamped by the caller
       if (moved < 0 || moved > std::int64_t{last}) return false;
-      v = static_cast<std::uint32_t>(moved);
+      v = static_cast<V>(moved);
       return true;
     };
   };
@@ -64,7 +66,14 @@ std::int64_t clamp_offset(std::int64_t d) {
 
 // ---- structural edits along one axis ----
 
-std::uint32_t& axis_of(RefCorner& c, Axis a) { return a == Axis::Rows ? c.row : c.col; }
+std::uint32_t axis_get(const RefCorner& c, Axis a) { return a == Axis::Rows ? c.row : c.col; }
+// `v` lies inside the grid.
+void axis_set(RefCorner& c, Axis a, std::uint64_t v) {
+  if (a == Axis::Rows)
+    c.row = static_cast<std::uint32_t>(v);
+  else
+    c.col = static_cast<std::uint16_t>(v);
+}
 
 std::optional<std::uint32_t> insert_single(std::uint32_t v, std::uint64_t at, std::uint64_t count,
                                            std::uint64_t last) {
@@ -88,15 +97,15 @@ bool edit_lines(RefShape& s, Axis axis, std::uint64_t at, std::uint64_t count, b
   const Kind other = axis == Axis::Rows ? Kind::Columns : Kind::Rows;
   if (s.kind == other) return true;
   if (s.kind == Kind::Cell) {
-    std::uint32_t& v = axis_of(s.first, axis);
+    std::uint32_t v = axis_get(s.first, axis);
     auto moved = insert ? insert_single(v, at, count, last) : delete_single(v, at, count);
     if (!moved) return false;
-    v = *moved;
+    axis_set(s.first, axis, *moved);
     return true;
   }
   (void)span;
-  std::uint32_t& a = axis_of(s.first, axis);
-  std::uint32_t& b = axis_of(s.second, axis);
+  const std::uint32_t a = axis_get(s.first, axis);
+  const std::uint32_t b = axis_get(s.second, axis);
   std::uint64_t lo = std::min(a, b);
   std::uint64_t hi = std::max(a, b);
   std::uint64_t lo2 = 0;
@@ -112,8 +121,8 @@ bool edit_lines(RefShape& s, Axis axis, std::uint64_t at, std::uint64_t count, b
     hi2 = hi < at ? hi : hi < end ? at - 1 : hi - count;
     hi2 = std::max(hi2, lo2);
   }
-  a = static_cast<std::uint32_t>(lo2);
-  b = static_cast<std::uint32_t>(hi2);
+  axis_set(s.first, axis, lo2);
+  axis_set(s.second, axis, hi2);
   return true;
 }
 
@@ -149,10 +158,10 @@ bool move_inside_block(RefShape& s, std::uint32_t top, std::uint32_t left, std::
   const std::int64_t dr = std::int64_t{dest_row} - top;
   const std::int64_t dc = std::int64_t{dest_col} - left;
   auto mover = [](std::int64_t d, std::int64_t last) {
-    return [d, last](std::uint32_t& v, bool) {
+    return [d, last](auto& v, bool) {
       std::int64_t moved = std::int64_t{v} + d;
       if (moved < 0 || moved > last) return false;
-      v = static_cast<std::uint32_t>(moved);
+      v = static_cast<std::remove_reference_t<decltype(v)>>(moved);
       return true;
     };
   };
@@ -224,10 +233,12 @@ FormulaExpr rename_sheet_references(FormulaExpr tree, std::string_view old_name,
   auto same = [&](std::string_view s) { return base::ascii_eq_ignore_case(s, old_name); };
   return rewrite_formula_tree(std::move(tree), [&](FormulaExpr n) {
     if (auto* r = n.get_if<RefNode>()) {
-      if (r->sheet.kind == RefSheet::Kind::One && same(r->sheet.first)) r->sheet.first = new_name;
-      if (r->sheet.kind == RefSheet::Kind::Range) {
-        if (same(r->sheet.first)) r->sheet.first = new_name;
-        if (same(r->sheet.last)) r->sheet.last = new_name;
+      const RefSheet& s = r->sheet;
+      if (s.kind() == RefSheet::Kind::One && same(s.first())) {
+        r->sheet = RefSheet::one(std::string(new_name));
+      } else if (s.kind() == RefSheet::Kind::Range && (same(s.first()) || same(s.last()))) {
+        r->sheet = RefSheet::range(same(s.first()) ? std::string(new_name) : s.first(),
+                                   same(s.last()) ? std::string(new_name) : s.last());
       }
     } else if (auto* nm = n.get_if<NameNode>()) {
       std::size_t bang = nm->name.rfind('!');
@@ -251,14 +262,14 @@ FormulaExpr remove_sheet_references(FormulaExpr tree, std::string_view deleted,
   return rewrite_formula_tree(std::move(tree), [&](FormulaExpr n) -> FormulaExpr {
     auto* r = n.get_if<RefNode>();
     if (!r) return n;
-    if (r->sheet.kind == RefSheet::Kind::One)
-      return same(r->sheet.first, deleted) ? ref_error() : std::move(n);
-    if (r->sheet.kind != RefSheet::Kind::Range) return n;
-    bool first_deleted = same(r->sheet.first, deleted);
-    bool last_deleted = same(r->sheet.last, deleted);
+    if (r->sheet.kind() == RefSheet::Kind::One)
+      return same(r->sheet.first(), deleted) ? ref_error() : std::move(n);
+    if (r->sheet.kind() != RefSheet::Kind::Range) return n;
+    bool first_deleted = same(r->sheet.first(), deleted);
+    bool last_deleted = same(r->sheet.last(), deleted);
     if (!first_deleted && !last_deleted) return n;
-    auto j0 = index_of(r->sheet.first);
-    auto k0 = index_of(r->sheet.last);
+    auto j0 = index_of(r->sheet.first());
+    auto k0 = index_of(r->sheet.last());
     if (!j0 || !k0) return n;
     std::int64_t j = static_cast<std::int64_t>(*j0);
     std::int64_t k = static_cast<std::int64_t>(*k0);
@@ -282,9 +293,9 @@ FormulaExpr adjust_formula_references(FormulaExpr tree, std::string_view host_sh
   return rewrite_formula_tree(std::move(tree), [&](FormulaExpr n) -> FormulaExpr {
     auto* r = n.get_if<RefNode>();
     if (!r) return n;
-    bool touched = (r->sheet.kind == RefSheet::Kind::None && host_is_edited) ||
-                   (r->sheet.kind == RefSheet::Kind::One &&
-                    base::ascii_eq_ignore_case(r->sheet.first, edited_sheet));
+    bool touched = (r->sheet.kind() == RefSheet::Kind::None && host_is_edited) ||
+                   (r->sheet.kind() == RefSheet::Kind::One &&
+                    base::ascii_eq_ignore_case(r->sheet.first(), edited_sheet));
     if (!touched) return n;
     auto moved = adjust_reference_for_edit(*r, edit);
     if (!moved) return ref_error();

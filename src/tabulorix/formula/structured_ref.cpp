@@ -70,7 +70,7 @@ std::string_view struct_item_keyword(StructItem item) noexcept {
 
 std::expected<StructRefNode, std::string> parse_structured_ref(
     std::optional<std::string_view> table, std::string_view bracket_text) {
-  StructRefNode node;
+  StructRefParts node;
   if (table) node.table.assign(*table);
   // Kept inline: a reference names at most a few parts.
   absl::InlinedVector<std::string, 3> columns;
@@ -170,10 +170,11 @@ std::expected<StructRefNode, std::string> parse_structured_ref(
     return std::unexpected(std::string("a structured reference names at most two columns"));
   if (!columns.empty()) node.first_column = std::move(columns[0]);
   if (columns.size() == 2) node.last_column = std::move(columns[1]);
-  return node;
+  return StructRefNode{base::Arc<StructRefParts>::make(std::move(node))};
 }
 
-void print_structured_ref(std::string& out, const StructRefNode& node, bool at_shorthand) {
+void print_structured_ref(std::string& out, const StructRefNode& ref, bool at_shorthand) {
+  const StructRefParts& node = *ref.parts;
   out += node.table;
   const bool shorthand =
       at_shorthand && node.items.size() == 1 && node.items[0] == StructItem::ThisRow;

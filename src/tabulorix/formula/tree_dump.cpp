@@ -1,5 +1,6 @@
 #include "tabulorix/formula/tree_dump.h"
 
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -31,7 +32,7 @@ std::string dump_formula_tree(const FormulaExpr& tree) {
   std::string out;
   std::vector<Task> stack{{&tree, {}}};
   auto lit = [&](std::string_view s) { stack.push_back({nullptr, s}); };
-  auto items = [&](const std::vector<ExprBox>& xs) {
+  auto items = [&](std::span<const ExprBox> xs) {
     for (std::size_t i = xs.size(); i-- > 0;) {
       stack.push_back({xs[i].get(), {}});
       if (i > 0) lit(", ");

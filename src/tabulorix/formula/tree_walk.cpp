@@ -243,7 +243,7 @@ int binary_strength_of(const FormulaExpr& n) {
 void wrap(ExprBox& slot) {
   if (slot) slot = ExprBox(FormulaExpr::paren(std::move(*slot)));
 }
-void wrap_union_args(std::vector<ExprBox>& args) {
+void wrap_union_args(ExprList& args) {
   for (auto& a : args) {
     auto* b = a ? a->get_if<BinaryNode>() : nullptr;
     if (b && b->op == BinaryOp::Union) wrap(a);

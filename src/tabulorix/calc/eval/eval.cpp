@@ -208,7 +208,7 @@ void eval_expr(EvalResult& out, EvalContext& ctx, const FormulaExpr& node) {
 
 bool detail::read_own_sheet_cell(EvalResult& out, EvalContext& ctx, const FormulaExpr& node) {
   const auto& ref = *std::get_if<formula::RefNode>(&node.node);
-  if (ref.sheet.kind != formula::RefSheet::Kind::None ||
+  if (ref.sheet.kind() != formula::RefSheet::Kind::None ||
       ref.shape.kind != formula::RefShape::Kind::Cell || !leaf_well_within_limits(ctx))
     return false;
   --ctx.step_budget;
@@ -312,15 +312,15 @@ void read_area(Value& out, EvalContext& ctx, const Area& area) {
 void resolve_ref_node(EvalResult& out, EvalContext& ctx, const formula::RefNode& ref) {
   std::uint64_t first_sheet = ctx.sheet;
   std::uint64_t last_sheet = ctx.sheet;
-  if (ref.sheet.kind != formula::RefSheet::Kind::None) {
-    auto a = find_sheet_index(ctx, ref.sheet.first);
+  if (ref.sheet.kind() != formula::RefSheet::Kind::None) {
+    auto a = find_sheet_index(ctx, ref.sheet.first());
     if (!a) {
       out = EvalResult::error(ErrorKind::Ref);
       return;
     }
     first_sheet = last_sheet = *a;
-    if (ref.sheet.kind == formula::RefSheet::Kind::Range) {
-      auto b = find_sheet_index(ctx, ref.sheet.last);
+    if (ref.sheet.kind() == formula::RefSheet::Kind::Range) {
+      auto b = find_sheet_index(ctx, ref.sheet.last());
       if (!b) {
         out = EvalResult::error(ErrorKind::Ref);
         return;
@@ -483,7 +483,8 @@ void eval_name(EvalResult& out, EvalContext& ctx, std::string_view text) {
   if (const model::DefinedName* dn = resolve_name(out, ctx, text)) eval_defined_name(out, ctx, *dn);
 }
 
-void eval_structured_ref(EvalResult& out, EvalContext& ctx, const formula::StructRefNode& node) {
+void eval_structured_ref(EvalResult& out, EvalContext& ctx, const formula::StructRefNode& ref) {
+  const formula::StructRefParts& node = *ref.parts;
   const model::Workbook& wb = ctx.host->workbook();
   const model::Table* table = nullptr;
   std::uint64_t table_sheet = ctx.sheet;

@@ -7,8 +7,8 @@
 
 #include "base/unicode.h"
 #include "tabulorix/calc/eval/eval.h"
-#include "tabulorix/calc/eval/operators.h"
 #include "tabulorix/calc/eval/form_steps.h"
+#include "tabulorix/calc/eval/operators.h"
 #include "tabulorix/formula/names.h"
 #include "tabulorix/formula/tree_walk.h"
 #include "tabulorix/functions/registry.h"
@@ -82,7 +82,8 @@ std::optional<std::string> parameter_name(const FormulaExpr& node) {
     while (!text.empty() && text.back() == ']') text.remove_suffix(1);
     return std::string(text);
   }
-  if (const auto* s = node.get_if<formula::StructRefNode>()) {
+  if (const auto* ref = node.get_if<formula::StructRefNode>()) {
+    const formula::StructRefParts* s = ref->parts.get();
     if (s->table.empty() && s->items.empty() && s->first_column && !s->last_column &&
         !s->first_column->empty())
       return *s->first_column;

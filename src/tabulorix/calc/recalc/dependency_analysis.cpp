@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -128,7 +129,7 @@ class Walk {
     stack_.push(&node, context, kNoGroup);
   }
   // Children go on the stack last first, so they are walked first to last.
-  void push_children(const std::vector<formula::ExprBox>& children, std::size_t context) {
+  void push_children(std::span<const formula::ExprBox> children, std::size_t context) {
     for (auto it = children.rbegin(); it != children.rend(); ++it) push_visit(**it, context);
   }
 
@@ -198,13 +199,13 @@ class Walk {
   void record(const Rect& rect, const formula::RefSheet& part, std::size_t context) {
     std::uint64_t first = sheet_;
     std::uint64_t last = sheet_;
-    if (part.kind == formula::RefSheet::Kind::One) {
-      auto s = sheet_position(part.first);
+    if (part.kind() == formula::RefSheet::Kind::One) {
+      auto s = sheet_position(part.first());
       if (!s) return;
       first = last = *s;
-    } else if (part.kind == formula::RefSheet::Kind::Range) {
-      auto a = sheet_position(part.first);
-      auto b = sheet_position(part.last);
+    } else if (part.kind() == formula::RefSheet::Kind::Range) {
+      auto a = sheet_position(part.first());
+      auto b = sheet_position(part.last());
       if (!a || !b) return;
       first = std::min(*a, *b);
       last = std::max(*a, *b);
@@ -261,9 +262,9 @@ class Walk {
     }
     const auto* ref = call.args[1]->get_if<formula::RefNode>();
     std::optional<std::uint64_t> sheet;
-    if (ref && ref->sheet.kind == formula::RefSheet::Kind::None) sheet = sheet_;
-    if (ref && ref->sheet.kind == formula::RefSheet::Kind::One)
-      sheet = sheet_position(ref->sheet.first);
+    if (ref && ref->sheet.kind() == formula::RefSheet::Kind::None) sheet = sheet_;
+    if (ref && ref->sheet.kind() == formula::RefSheet::Kind::One)
+      sheet = sheet_position(ref->sheet.first());
     if (!sheet || *sheet >= workbook_.sheets.size()) {
       deps_.is_volatile = true;
       return;

@@ -95,7 +95,7 @@ TEST(Printer, TreesBuiltInCode) {
 // parenthesize_for_print makes code-built trees print as text that parses back to them.
 TEST(Printer, ParenthesizeForPrintRoundTrips) {
   using E = FormulaExpr;
-  auto cell = [](std::uint32_t r, std::uint32_t c) {
+  auto cell = [](std::uint32_t r, std::uint16_t c) {
     return E::ref({}, RefShape::cell({r, c, false, false}));
   };
   auto bin = [](BinaryOp op, E a, E b) { return E::binary(op, std::move(a), std::move(b)); };

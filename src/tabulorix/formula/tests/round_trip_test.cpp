@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -279,7 +280,7 @@ bool same_formula(const FormulaExpr& a, const FormulaExpr& b) {
     auto* p = b.get_if<ParenNode>();
     return p && same_formula(a, *p->inner);
   }
-  auto all_same = [](const std::vector<ExprBox>& x, const std::vector<ExprBox>& y) {
+  auto all_same = [](std::span<const ExprBox> x, std::span<const ExprBox> y) {
     if (x.size() != y.size()) return false;
     for (std::size_t i = 0; i < x.size(); ++i)
       if (!same_formula(*x[i], *y[i])) return false;

@@ -53,10 +53,10 @@ TEST(StructuredRef, ReadAndWrite) {
 TEST(StructuredRef, FieldsAndErrors) {
   auto n = parse_structured_ref(std::string_view("Sales"), "[#Headers],[Q'[1']]");
   ASSERT_TRUE(n);
-  EXPECT_EQ(n->table, "Sales");
-  EXPECT_EQ(n->items, std::vector<StructItem>{StructItem::Headers});
-  EXPECT_EQ(n->first_column, "Q[1]");
-  EXPECT_FALSE(n->last_column);
+  EXPECT_EQ(n->parts->table, "Sales");
+  EXPECT_EQ(n->parts->items, std::vector<StructItem>{StructItem::Headers});
+  EXPECT_EQ(n->parts->first_column, "Q[1]");
+  EXPECT_FALSE(n->parts->last_column);
 
   const std::pair<std::string_view, std::string_view> errors[] = {
       {"[A],[B],[C]", "a structured reference names at most two columns"},
@@ -79,7 +79,8 @@ TEST(StructuredRef, FieldsAndErrors) {
 TEST(StructuredRef, EmptyColumnNameRoundTrips) {
   for (bool at : {true, false}) {
     for (auto items : {std::vector<StructItem>{}, std::vector<StructItem>{StructItem::ThisRow}}) {
-      StructRefNode node{"T", items, std::string(), std::nullopt};
+      StructRefNode node{
+          base::Arc<StructRefParts>::make(StructRefParts{"T", items, std::string(), std::nullopt})};
       std::string out;
       print_structured_ref(out, node, at);
       auto back = parse_structured_ref(std::string_view("T"),

@@ -28,7 +28,7 @@ std::string label(const FormulaExpr& n) {
     case ExprKind::Unary:
       return std::string(unary_op_name(n.as<UnaryNode>().op));
     case ExprKind::Call:
-      return "Call " + n.as<CallNode>().name;
+      return "Call " + n.as<CallNode>().name.str();
     case ExprKind::Apply:
       return "Apply";
     case ExprKind::Array:
