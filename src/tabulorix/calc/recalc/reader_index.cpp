@@ -153,7 +153,7 @@ void CellReaders::append_to(std::vector<CellKey>& out) const {
 
 namespace {
 
-// Below this many pairs added since the bulk build, they are never merged into it.
+// Below this many cells read since the bulk build (or pairs removed from it), nothing is merged.
 constexpr std::size_t kMinAddedForMerge = 256;
 
 bool read_less(const CellRead& a, const CellRead& b) noexcept {
