@@ -1,5 +1,6 @@
 // Evaluator throughput: nodes per second over arithmetic chains, nested operators and cell
-// references, lifted calls over a 1,000,000-cell array, and round_decimal.
+// references, defined names referring to names until the step budget ends, lifted calls over a
+// 1,000,000-cell array, and round_decimal.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -65,6 +66,30 @@ void BM_CellReferenceChain(benchmark::State& state) {
   eval_formula(state, text, 999, std::move(wb));
 }
 BENCHMARK(BM_CellReferenceChain);
+
+void BM_NamesDoublingUntilBudget(benchmark::State& state) {
+  // Twice_1 = 1, Twice_k = Twice_(k-1) + Twice_(k-1): Twice_40 runs the whole step budget of one
+  // cell (256,000,000) and ends in #CALC!. Each name is parsed once per evaluation.
+  model::Workbook wb = model::new_workbook();
+  wb.names.push_back({"Twice_1", std::nullopt, "=1", {}, false});
+  for (int k = 2; k <= 40; ++k) {
+    const std::string prev = "Twice_" + std::to_string(k - 1);
+    wb.names.push_back(
+        {"Twice_" + std::to_string(k), std::nullopt, "=" + prev + "+" + prev, {}, false});
+  }
+  calc::ConstantHost host(std::move(wb));
+  auto tree = formula::parse_formula("Twice_40");
+  for (auto _ : state) {
+    calc::EvalContext ctx(host, 0, 0, 0);
+    core::Value v;
+    calc::eval_to_value(v, ctx, *tree);
+    if (!v.is_error() || v.as_error() != core::ErrorKind::Calc) state.SkipWithError("no #CALC!");
+    benchmark::DoNotOptimize(v);
+  }
+  state.counters["steps/s"] =
+      benchmark::Counter(double(calc::kStepBudget), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_NamesDoublingUntilBudget)->Unit(benchmark::kMillisecond);
 
 void add_one(core::Value& out, std::span<const functions::FunctionArg> args, std::size_t n,
              functions::FunctionCallContext&) {

@@ -20,67 +20,18 @@
 #include <vector>
 
 #include "calc_shapes.h"
+#include "interim_catalogue.h"
 #include "tabulorix/calc/eval/eval_thread.h"
 #include "tabulorix/calc/recalc/dependency_graph.h"
 #include "tabulorix/calc/recalc/recalc.h"
 #include "tabulorix/core/input.h"
-#include "tabulorix/functions/args.h"
-#include "tabulorix/functions/registry.h"
 #include "tabulorix/model/sheet_access.h"
 
 namespace {
 
 using namespace tabulorix;
 
-// SUM and SEQUENCE for the shapes that need them, while the function families are not all in
-// the process-wide registry.
-void impl_sum(core::Value& out, std::span<const functions::FunctionArg> args, std::size_t n,
-              functions::FunctionCallContext&) {
-  auto nums = functions::arg_numbers(args, n);
-  if (!nums) return functions::store_result(out, functions::ErrorMarker{nums.error()});
-  double s = 0;
-  for (double x : *nums) s += x;
-  out = core::Value::number(s);
-}
-
-void impl_sequence(core::Value& out, std::span<const functions::FunctionArg> args, std::size_t,
-                   functions::FunctionCallContext&) {
-  auto rows = functions::arg_integer(args, 1, 0);
-  if (!rows || *rows < 1 || *rows > 1'000'000) {
-    out = core::Value::error(core::ErrorKind::Value);
-    return;
-  }
-  std::vector<core::Value> data;
-  for (std::int64_t i = 0; i < *rows; ++i) data.push_back(core::Value::number(double(i + 1)));
-  auto a = core::array_from_values(std::size_t(*rows), 1, std::move(data));
-  out = a ? core::Value::array(std::move(*a)) : core::Value::error(core::ErrorKind::Value);
-}
-
-const functions::FunctionRegistry& registry() {
-  static const functions::FunctionRegistry reg = [] {
-    std::vector<functions::FunctionSpec> fns;
-    for (const functions::FunctionSpec& s : functions::function_registry().specs())
-      fns.push_back(s);
-    auto add = [&](std::string_view name, std::uint32_t max_args, functions::FunctionImpl impl) {
-      if (functions::function_registry().lookup(name)) return;
-      functions::FunctionSpec s;
-      s.name = name;
-      s.arg_kinds = {0};
-      s.min_args = 1;
-      s.max_args = max_args;
-      s.implementation = impl;
-      fns.push_back(std::move(s));
-    };
-    add("SUM", functions::kUnboundedArgs, impl_sum);
-    add("SEQUENCE", 1, impl_sequence);
-    return functions::FunctionRegistry::from_catalogues({std::move(fns)}, {});
-  }();
-  return reg;
-}
-
-bool knows(std::string_view name) { return registry().lookup(name) != nullptr; }
-
-calc::RecalcFunctions functions_for_bench() { return {&registry(), knows}; }
+calc::RecalcFunctions functions_for_bench() { return dev::shape_functions(); }
 
 enum Shape { kIndependent, kChain, kRunning, kColumns, kSpills };
 constexpr const char* kShapeNames[] = {"independent", "chain", "running", "columns", "spills"};

@@ -3,8 +3,13 @@
 // within the stack guard in every build.
 #include "tabulorix/calc/eval/eval.h"
 
-#include <memory>
+#include <absl/strings/string_view.h>
 
+#include <memory>
+#include <string>
+#include <tuple>
+
+#include "base/hash.h"
 #include "base/saturating.h"
 #include "tabulorix/calc/eval/detail/operand_steps.h"
 #include "tabulorix/calc/eval/function_call.h"
@@ -288,6 +293,13 @@ void read_area(Value& out, EvalContext& ctx, const Area& area) {
     out = Value::error(ErrorKind::Calc);
     return;
   }
+  // A table read by many formulas (a column of lookups) is copied once, not once per formula.
+  if (n >= kSharedReadCells) {
+    if (auto shared = ctx.host->shared_range(a.sheet, area_rect(a))) {
+      out = std::move(*shared);
+      return;
+    }
+  }
   std::vector<Value> values = ctx.host->range_values(a.sheet, area_rect(a));
   if (values.size() != n) {
     out = Value::error(ErrorKind::Value);
@@ -344,6 +356,18 @@ void resolve_ref_node(EvalResult& out, EvalContext& ctx, const formula::RefNode&
   out = EvalResult(std::move(areas));
 }
 
+struct NameTreeCache {
+  // Trees live on the heap: an evaluation in progress keeps using one while names it reaches
+  // are added.
+  base::FlatMap<std::tuple<const model::DefinedName*, std::uint32_t, std::uint32_t>,
+                std::unique_ptr<FormulaExpr>>
+      trees;
+  // find_defined_name's answers (null: no such name) by scope sheet and exact spelling.
+  base::FlatMap<std::uint64_t, base::FlatMap<std::string, const model::DefinedName*>> found;
+};
+
+void NameTreeCacheDeleter::operator()(NameTreeCache* p) const noexcept { delete p; }
+
 namespace {
 
 // The data body of a table (rows after the header, before the totals); none when empty.
@@ -357,8 +381,8 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> table_body_rows(const mod
 }
 
 // The name's formula as a tree placed for the current cell; none when it does not parse. Names
-// are re-read at every use (their text may change between evaluations); the union operator is
-// allowed at the top level of a name's formula.
+// are read afresh by every evaluation (their text may change between evaluations) and parsed
+// once within it; the union operator is allowed at the top level of a name's formula.
 TBX_NOINLINE std::unique_ptr<FormulaExpr> name_tree(const EvalContext& ctx,
                                                     const model::DefinedName& name) {
   auto parsed = formula::parse_formula(name.formula, false, true);
@@ -371,6 +395,16 @@ TBX_NOINLINE std::unique_ptr<FormulaExpr> name_tree(const EvalContext& ctx,
   return std::make_unique<FormulaExpr>(std::move(tree));
 }
 
+// The tree of the name for this evaluation, parsed on its first use; null when it does not parse.
+// Keyed by the record itself (the workbook does not change while an evaluation runs) and by the
+// cell, which places relative references.
+const FormulaExpr* cached_name_tree(EvalContext& ctx, const model::DefinedName& name) {
+  if (!ctx.name_trees) ctx.name_trees.reset(new NameTreeCache);
+  auto [it, inserted] = ctx.name_trees->trees.try_emplace(std::tuple(&name, ctx.row, ctx.col));
+  if (inserted) it->second = name_tree(ctx, name);
+  return it->second.get();
+}
+
 // Names may refer to names: the tree lives on the heap so this frame stays small.
 TBX_NOINLINE void eval_defined_name(EvalResult& out, EvalContext& ctx,
                                     const model::DefinedName& name) {
@@ -378,7 +412,7 @@ TBX_NOINLINE void eval_defined_name(EvalResult& out, EvalContext& ctx,
     out = EvalResult::error(ErrorKind::Calc);
     return;
   }
-  std::unique_ptr<FormulaExpr> tree = name_tree(ctx, name);
+  const FormulaExpr* tree = cached_name_tree(ctx, name);
   if (!tree) {
     out = EvalResult::error(ErrorKind::Name);
     return;
@@ -392,6 +426,19 @@ TBX_NOINLINE void eval_defined_name(EvalResult& out, EvalContext& ctx,
 }  // namespace
 
 namespace {
+
+// find_defined_name, answered once per evaluation for each spelling and scope: the workbook does
+// not change while an evaluation runs.
+const model::DefinedName* found_defined_name(EvalContext& ctx, std::string_view name,
+                                             std::uint64_t scope_sheet) {
+  if (!ctx.name_trees) ctx.name_trees.reset(new NameTreeCache);
+  auto& by_text = ctx.name_trees->found[scope_sheet];
+  if (auto it = by_text.find(absl::string_view(name.data(), name.size())); it != by_text.end())
+    return it->second;
+  const model::DefinedName* dn = model::find_defined_name(ctx.host->workbook(), name, scope_sheet);
+  by_text.emplace(std::string(name), dn);
+  return dn;
+}
 
 // Everything a name can stand for except a defined name, which it returns for the caller to
 // evaluate (keeping this frame off the stack while names refer to names).
@@ -415,7 +462,7 @@ TBX_NOINLINE const model::DefinedName* resolve_name(EvalResult& out, EvalContext
     name = text.substr(bang + 1);
   }
   const model::Workbook& wb = ctx.host->workbook();
-  if (const model::DefinedName* dn = model::find_defined_name(wb, name, scope_sheet)) return dn;
+  if (const model::DefinedName* dn = found_defined_name(ctx, name, scope_sheet)) return dn;
   if (auto found = model::find_table_by_name(wb.sheets, name)) {
     const model::Table& t = wb.sheets[found->first]->tables[found->second];
     auto body = table_body_rows(t);

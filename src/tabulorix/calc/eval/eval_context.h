@@ -34,6 +34,8 @@ inline constexpr std::uint64_t kLambdaBudget = 16'000'000;
 inline constexpr std::uint64_t kMaxLambdaDepth = 140;         // nested invocations
 inline constexpr std::uint64_t kMaxReadCells = 16'000'000;    // one range read
 inline constexpr std::uint64_t kMaxResultCells = 16'000'000;  // one operator result
+// Range reads of at least this many cells may share one Array across the reads of a pass.
+inline constexpr std::uint64_t kSharedReadCells = 4'096;
 
 // One rectangle of a reference: zero-based, start <= end, on the sheet at that index.
 struct Area {
@@ -196,6 +198,12 @@ struct CallScratchDeleter {
   void operator()(CallScratch* p) const noexcept;
 };
 
+// The defined names found and their trees parsed during one evaluation (eval.cpp).
+struct NameTreeCache;
+struct NameTreeCacheDeleter {
+  void operator()(NameTreeCache* p) const noexcept;
+};
+
 struct EvalContext {
   EvalContext(EvalHost& h, std::uint64_t sheet_index, std::uint32_t r, std::uint32_t c) noexcept
       : host(&h), sheet(sheet_index), row(r), col(c) {}
@@ -221,6 +229,10 @@ struct EvalContext {
   // One scratch per registry call in progress, kept for reuse; keeps evaluator frames small.
   std::vector<std::unique_ptr<CallScratch, CallScratchDeleter>> call_scratch;
   std::size_t call_scratch_used = 0;
+  // Each defined name used is looked up, parsed and placed for this cell once per evaluation, not
+  // at every use (names referring to names many times over would otherwise parse the same text
+  // again and again); created on the first use.
+  std::unique_ptr<NameTreeCache, NameTreeCacheDeleter> name_trees;
 
   const functions::FunctionRegistry& functions() const;
 };

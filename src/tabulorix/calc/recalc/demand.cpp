@@ -6,9 +6,12 @@
 
 #include "tabulorix/calc/eval/eval.h"
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
+#include "tabulorix/calc/recalc/detail/stored_cells.h"
 #include "tabulorix/model/sheet_access.h"
 
 namespace tabulorix::calc {
+
+using detail::sheet_at;
 namespace {
 
 using core::ErrorKind;
@@ -16,10 +19,6 @@ using core::Value;
 
 using core::kGridCols;
 using core::kGridRows;
-
-const model::Sheet* sheet_at(const model::Workbook& wb, std::uint64_t sheet) noexcept {
-  return sheet < wb.sheets.size() ? wb.sheets[sheet].get() : nullptr;
-}
 
 __attribute__((noinline)) std::uintptr_t current_stack_position() noexcept {
   return reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
@@ -296,8 +295,9 @@ bool spill_blocked(PassHost& host, const CellKey& anchor, std::uint64_t rows, st
     for (const auto& [other, rect] : s->spill_areas) {
       if (other.row == anchor.row && other.col == anchor.col) continue;
       if (!detail::rect_contains(rect, at.row, at.col)) continue;
+      // The area another anchor of this pass holds decides here as it will at write-back: were
+      // it ignored, readers would see an array that write-back then refuses to place.
       const CellKey other_key{anchor.sheet, other.row, other.col};
-      if (host.slot_of(other_key)) continue;
       if (spill_takes_precedence(context, SpillClaim{other_key, rect}, mine, at.row, at.col)) {
         blocked = true;
         return false;

@@ -14,6 +14,7 @@
 #include "tabulorix/calc/recalc/closure.h"
 #include "tabulorix/calc/recalc/demand.h"
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
+#include "tabulorix/calc/recalc/detail/stored_cells.h"
 #include "tabulorix/calc/recalc/iteration.h"
 #include "tabulorix/calc/recalc/pass_host.h"
 #include "tabulorix/calc/recalc/spill_writeback.h"
@@ -21,20 +22,14 @@
 #include "tabulorix/model/cell_store.h"
 
 namespace tabulorix::calc {
+
+using detail::is_spill_error;
+using detail::stored_cell;
 namespace {
 
 void profile_line(const std::string& line) {
   std::fputs(line.c_str(), stderr);
   std::fputc('\n', stderr);
-}
-
-const model::Cell* stored_cell(const model::Workbook& wb, const CellKey& k) {
-  if (k.sheet >= wb.sheets.size()) return nullptr;
-  return model::cell_store_get(wb.sheets[k.sheet]->cells, k.row, k.col);
-}
-
-bool is_spill_error(const core::Value& v) {
-  return v.is_error() && v.as_error() == core::ErrorKind::Spill;
 }
 
 // Every #SPILL! anchor on the sheet above and to the left of (row1, col1) that is still a formula
@@ -88,8 +83,9 @@ class StoreCursor {
     }
     if (row_ >= rows.size() || rows[row_].row != row) return nullptr;
     const auto& cells = rows[row_].cells;
-    auto it = std::lower_bound(cells.begin(), cells.end(), col,
-                               [](const model::ColumnCell& c, std::uint32_t v) { return c.col < v; });
+    auto it =
+        std::lower_bound(cells.begin(), cells.end(), col,
+                         [](const model::ColumnCell& c, std::uint32_t v) { return c.col < v; });
     if (it == cells.end() || it->col != col) return nullptr;
     column_ = static_cast<std::size_t>(it - cells.begin());
     return &it->cell;

@@ -12,6 +12,7 @@
 #include "base/hash.h"
 #include "tabulorix/calc/recalc/closure.h"
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
+#include "tabulorix/calc/recalc/detail/stored_cells.h"
 #include "tabulorix/calc/recalc/passes.h"
 #include "tabulorix/calc/recalc/spill_area_index.h"
 #include "tabulorix/calc/recalc/spill_writeback.h"
@@ -19,16 +20,10 @@
 #include "tabulorix/model/sheet_access.h"
 
 namespace tabulorix::calc {
+
+using detail::is_spill_error;
+using detail::stored_cell;
 namespace {
-
-bool is_spill_error(const core::Value& v) {
-  return v.is_error() && v.as_error() == core::ErrorKind::Spill;
-}
-
-const model::Cell* stored_cell(const model::Workbook& wb, const CellKey& k) {
-  if (k.sheet >= wb.sheets.size()) return nullptr;
-  return model::cell_store_get(wb.sheets[k.sheet]->cells, k.row, k.col);
-}
 
 bool shows_spill_error(const model::Workbook& wb, const CellKey& k) {
   const model::Cell* c = stored_cell(wb, k);

@@ -180,6 +180,46 @@ TEST_F(EvalCore, DefinedNames) {
   EXPECT_TRUE(ctx.budget_exhausted);
 }
 
+TEST_F(EvalCore, NamesReferringToNamesChargeEveryUse) {
+  // Twice_1 = 1, Twice_k = Twice_(k-1) + Twice_(k-1): Twice_40 would read Twice_1 2^39 times.
+  auto& names = host.workbook_mut().names;
+  names.push_back({"Twice_1", std::nullopt, "=1", {}, false});
+  for (int k = 2; k <= 40; ++k) {
+    const std::string prev = "Twice_" + std::to_string(k - 1);
+    names.push_back(
+        {"Twice_" + std::to_string(k), std::nullopt, "=" + prev + "+" + prev, {}, false});
+  }
+  names.push_back({"Rel", std::nullopt, "=A1", {}, false});
+  set("C5", "35");
+  set("D6", "2");
+
+  // Every use pays the name node, its text and its tree, however often the name was met before:
+  // Twice_1 costs 1 + 2 + 1 (node, text, tree), Twice_k 1 + 16 + 1 + 2 × Twice_(k-1).
+  EvalContext ctx = context();
+  EvalResult r;
+  eval_expr(r, ctx, parse("Twice_3"));
+  EXPECT_EQ(value_literal_text(r.value()), "4");
+  EXPECT_EQ(kStepBudget - ctx.step_budget, 70u);
+  eval_expr(r, ctx, parse("Twice_3"));
+  EXPECT_EQ(kStepBudget - ctx.step_budget, 140u);
+
+  ctx = context();
+  ctx.step_budget = 1'000'000;
+  eval_expr(r, ctx, parse("Twice_40"));
+  EXPECT_EQ(value_literal_text(r.value()), "#CALC!");
+  EXPECT_TRUE(ctx.budget_exhausted);
+
+  // A relative name is placed for each cell an evaluation runs for.
+  EXPECT_EQ(eval("Rel+Rel", "C5"), "70");
+  EXPECT_EQ(eval("Rel+Rel", "D6"), "4");
+
+  // One spelling found in two scopes within one evaluation.
+  add_sheets(2);
+  names.push_back({"Local", 1u, "=\"two\"", {}, false});
+  names.push_back({"Local", std::nullopt, "=\"book\"", {}, false});
+  EXPECT_EQ(eval("Local&Sheet2!Local&Local&Sheet2!LOCAL"), "\"booktwobooktwo\"");
+}
+
 TEST_F(EvalCore, TablesAndStructuredReferences) {
   model::Table t;
   t.name = "Sales";

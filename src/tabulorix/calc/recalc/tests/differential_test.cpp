@@ -1,10 +1,19 @@
-// Incremental recalculation against full recalculation: random small workbooks (constants,
-// references, ranges, SUM, IF, INDEX, SEQUENCE spills, cross-sheet reads and the cycles they make)
-// take random edits; after every recalc_after_edit the values, spill areas, #SPILL! cells and
-// circular references must equal those of a copy recalculated from scratch.
+// Incremental recalculation against full recalculation: random workbooks of three sheets take
+// random edits; after every recalc_after_edit the values, spill areas, #SPILL! cells and circular
+// references must equal those of a copy recalculated from scratch. The inputs reach the indexes
+// and fallbacks of the incremental path: a 20 × 8 hot area plus cells out to column BX (ranges
+// wider than 64 columns), dozens of formulas over the same columns (interval indexes that
+// compact), batches of 17-24 changed cells (the spill-area index), constant and volatile spilling
+// anchors, spills read by other formulas and through X#, MAP and LET, 3-D and cross-sheet reads,
+// whole rows and columns, OFFSET and INDIRECT.
+//
+// The default run checks a few hundred workbooks; TABULORIX_DIFFERENTIAL_WORKBOOKS sets another
+// count (the "long" test configuration runs tens of thousands: ctest -C long -L long).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -19,52 +28,186 @@
 namespace tabulorix::calc::testing {
 namespace {
 
-constexpr std::uint32_t kRows = 8;
-constexpr std::uint32_t kCols = 6;
+constexpr std::uint64_t kSheets = 3;
+constexpr std::uint32_t kHotRows = 20;
+constexpr std::uint32_t kHotCols = 8;
+constexpr std::uint32_t kFarCols = 76;  // A..BX
+// Every spill of the generated formulas fits in 4 rows × 3 columns.
+constexpr std::uint32_t kMaxSpillRows = 4;
+constexpr std::uint32_t kMaxSpillCols = 3;
+// The part of each sheet that formulas, their spills and the comparison cover.
+constexpr std::uint32_t kAreaRows = kHotRows + kMaxSpillRows;
+constexpr std::uint32_t kAreaCols = kFarCols + kMaxSpillCols;
+
+// A rectangle on a span of sheets, corners included.
+struct Rect {
+  std::uint64_t sheet0 = 0, sheet1 = 0;
+  std::uint32_t row0 = 0, col0 = 0, row1 = 0, col1 = 0;
+};
+
+// A generated input with what it may read, for finding cycles.
+struct Input {
+  std::string text;  // "" clears the cell
+  std::vector<Rect> reads;
+};
+
+const char* const kSheetNames[] = {"S1", "S2", "S3"};
 
 class Generator {
  public:
   explicit Generator(std::uint64_t seed) : rng_(seed) {}
 
+  bool crowded = false;
+
   std::uint32_t below(std::uint32_t n) {
     return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng_);
   }
+  bool one_in(std::uint32_t n) { return below(n) == 0; }
 
-  std::string cell() { return core::cell_to_a1({below(kRows), below(kCols)}); }
-  std::string range() {
-    const std::uint32_t r0 = below(kRows), c0 = below(kCols);
-    const std::uint32_t r1 = std::min(kRows - 1, r0 + below(4)),
-                        c1 = std::min(kCols - 1, c0 + below(3));
-    return core::range_to_a1({{r0, c0}, {r1, c1}});
+  // A position for a cell: mostly the hot area, sometimes out to column BX.
+  core::CellRef position() {
+    const std::uint32_t row = below(kHotRows);
+    return {row, one_in(6) ? kHotCols + below(kFarCols - kHotCols) : below(kHotCols)};
   }
-  std::string number() { return std::to_string(below(7)); }
 
-  // The text typed into a cell: "" clears it.
-  std::string input() {
-    switch (below(12)) {
+  // A position a formula at `at` reads: half the time close by, where spills of neighbours meet.
+  core::CellRef read_position(core::CellRef at) {
+    if (one_in(2)) return position();
+    const std::uint32_t row = std::min(kHotRows - 1, at.row + below(4) - std::min(at.row, 1u));
+    const std::uint32_t col = std::min(kFarCols - 1, at.col + below(4) - std::min(at.col, 1u));
+    return {row, col};
+  }
+
+  // The input typed into (sheet, at).
+  Input input(std::uint64_t sheet, core::CellRef here) {
+    Input in;
+    auto near = [&] { return read_position(here); };
+    auto cell = [&](std::uint64_t s = ~std::uint64_t{0}) {
+      if (s == ~std::uint64_t{0}) s = sheet;
+      const core::CellRef at = near();
+      in.reads.push_back({s, s, at.row, at.col, at.row, at.col});
+      return core::cell_to_a1(at);
+    };
+    // A block of at most 4 × 3 cells.
+    auto block = [&] {
+      const core::CellRef at = near();
+      const std::uint32_t r1 = std::min(kHotRows - 1, at.row + below(kMaxSpillRows));
+      const std::uint32_t c1 = std::min(kFarCols - 1, at.col + below(kMaxSpillCols));
+      in.reads.push_back({sheet, sheet, at.row, at.col, r1, c1});
+      return core::range_to_a1({at, {r1, c1}});
+    };
+    auto number = [&] { return std::to_string(below(7)); };
+    // Crowded workbooks type mostly spilling anchors that read their neighbours, so that spills
+    // collide where other spills read.
+    static constexpr std::uint32_t kCrowded[] = {0, 8, 13, 14, 14, 15, 17, 20, 22, 23};
+    const std::uint32_t kind =
+        crowded && !one_in(4) ? kCrowded[below(std::size(kCrowded))] : below(24);
+    switch (kind) {
       case 0:
       case 1:
       case 2:
-        return "";
       case 3:
+        return in;
       case 4:
-        return number();
       case 5:
-        return "=" + cell() + "+" + cell();
       case 6:
-        return "=SUM(" + range() + ")";
+        in.text = number();
+        return in;
       case 7:
-        return "=IF(" + cell() + ">3," + cell() + "," + cell() + "*2)";
+        in.text = "=" + cell() + "+" + cell();
+        return in;
       case 8:
-        return "=INDEX(" + range() + "," + std::to_string(1 + below(3)) + ",1)";
-      case 9:
-        return below(2) ? "=SEQUENCE(" + std::to_string(1 + below(4)) + ")"
-                        : "=SEQUENCE(" + std::to_string(1 + below(3)) + "," +
-                              std::to_string(1 + below(3)) + ")";
-      case 10:
-        return std::string(below(2) ? "=S1!" : "=S2!") + cell() + "+1";
+        in.text = "=SUM(" + block() + ")";
+        return in;
+      case 9: {
+        // Wider than 64 columns.
+        const std::uint32_t r0 = below(kHotRows), r1 = std::min(kHotRows - 1, r0 + below(3));
+        in.reads.push_back({sheet, sheet, r0, 0, r1, kFarCols - 1});
+        in.text = "=SUM(" + core::range_to_a1({{r0, 0}, {r1, kFarCols - 1}}) + ")";
+        return in;
+      }
+      case 10: {
+        // A whole column or row.
+        if (one_in(2)) {
+          const std::uint32_t c = below(kHotCols);
+          in.reads.push_back({sheet, sheet, 0, c, core::kGridRows - 1, c});
+          const std::string letters = core::column_letters(c);
+          in.text = "=COUNT(" + letters + ":" + letters + ")";
+        } else {
+          const std::uint32_t r = below(kHotRows);
+          in.reads.push_back({sheet, sheet, r, 0, r, core::kGridCols - 1});
+          in.text = "=SUM(" + std::to_string(r + 1) + ":" + std::to_string(r + 1) + ")";
+        }
+        return in;
+      }
+      case 11:
+        in.text = "=IF(" + cell() + ">3," + cell() + "," + cell() + "*2)";
+        return in;
+      case 12:
+        in.text = "=INDEX(" + block() + "," + std::to_string(1 + below(3)) + ",1)";
+        return in;
+      case 13: {
+        in.text = "=SEQUENCE(" + std::to_string(1 + below(kMaxSpillRows)) + "," +
+                  std::to_string(one_in(2) ? 1 : 1 + below(kMaxSpillCols)) + ")";
+        // Volatile anchors: recalculated by every edit that leaves a spill behind.
+        if (one_in(3)) in.text += one_in(2) ? "+RAND()*0" : "+NOW()*0";
+        return in;
+      }
+      case 14:
+        in.text = "=" + block() + "*2";
+        return in;
+      case 15:
+        in.text = "=MAP(" + block() + ",LAMBDA(x,x+1))";
+        return in;
+      case 16:
+        in.text = "=LET(x," + cell() + ",y," + cell() + ",x*2+y)";
+        return in;
+      case 17: {
+        // A spill read as a whole: the anchor and whatever area it holds.
+        const core::CellRef at = near();
+        in.reads.push_back(
+            {sheet, sheet, at.row, at.col, at.row + kMaxSpillRows - 1, at.col + kMaxSpillCols - 1});
+        const std::string ref = core::cell_to_a1(at) + "#";
+        in.text = one_in(2) ? "=SUM(" + ref + ")" : "=" + ref;
+        return in;
+      }
+      case 18: {
+        const std::string b = block();
+        in.reads.back().sheet0 = 0;
+        in.reads.back().sheet1 = kSheets - 1;
+        in.text = "=SUM(S1:S3!" + b + ")";
+        return in;
+      }
+      case 19: {
+        const std::uint64_t other = below(kSheets);
+        in.text = std::string("=") + kSheetNames[other] + "!" + cell(other) + "+1";
+        return in;
+      }
+      case 20: {
+        // OFFSET(base, rows, cols, height, width): reads and may spill the moved block.
+        const core::CellRef base = near();
+        const std::uint32_t dr = below(3), dc = below(2);
+        const std::uint32_t h = 1 + below(3), w = 1 + below(kMaxSpillCols);
+        const std::uint32_t r0 = base.row + dr, c0 = base.col + dc;
+        in.reads.push_back({sheet, sheet, r0, c0, r0 + h - 1, c0 + w - 1});
+        in.text = "=OFFSET(" + core::cell_to_a1(base) + "," + std::to_string(dr) + "," +
+                  std::to_string(dc) + "," + std::to_string(h) + "," + std::to_string(w) + ")";
+        if (one_in(2)) in.text = "=SUM(" + in.text.substr(1) + ")";
+        return in;
+      }
+      case 21: {
+        const std::uint64_t other = below(kSheets);
+        const std::string target = cell(other);
+        in.text = std::string("=INDIRECT(\"") + (other == sheet ? "" : kSheetNames[other]) +
+                  (other == sheet ? "" : "!") + target + "\")*3";
+        return in;
+      }
+      case 22:
+        in.text = "=COUNT(" + block() + ")";
+        return in;
       default:
-        return "=" + cell();
+        in.text = "=" + cell();
+        return in;
     }
   }
 
@@ -72,64 +215,148 @@ class Generator {
   std::mt19937_64 rng_;
 };
 
-class DifferentialTest : public EntryFixture {
- protected:
-  void put(std::uint64_t s, std::uint32_t row, std::uint32_t col, const std::string& input) {
-    model::Sheet& sh = model::sheet_make_mut(wb, s);
-    if (input.empty()) {
-      model::remove_cell(sh, row, col);
-    } else if (input.front() == '=') {
-      model::Cell c;
-      c.formula = model::share_formula(model::formula_from_text(input.substr(1)));
-      model::set_cell(sh, row, col, std::move(c));
-    } else {
-      model::set_cell_value(sh, row, col, core::value_from_input_text(input, false).value);
+// Where evaluation enters a cycle decides which of its cells show #CIRC! and which another error
+// met on the way, and which cell represents it; that entry moves with unrelated edits. A formula
+// that reads a spill depending on itself (an anchor reading its own area, or two spills feeding
+// each other) keeps whatever value the passes left. So cells on or after either kind of cycle are
+// left out of the comparison, and cycles are compared by their smallest member. Cycles are found
+// from what each formula may read (a superset of the cells any evaluation asks for) and from the
+// spill areas placed before or after the edit.
+struct Cycles {
+  std::set<CellKey> affected;  // on a cycle or reading one, or a value spilled from one
+  std::map<CellKey, CellKey> smallest_member;  // cell on a cycle → smallest cell of that cycle
+};
+
+using SpillAreas = std::map<CellKey, core::RangeRef>;  // anchor → area
+
+void add_areas(SpillAreas& out, const model::Workbook& book) {
+  for (std::uint64_t s = 0; s < book.sheets.size(); ++s)
+    for (const auto& [anchor, area] : book.sheets[s]->spill_areas) {
+      auto [it, added] = out.try_emplace(CellKey{s, anchor.row, anchor.col}, area);
+      if (!added) {  // the smallest rectangle holding both
+        it->second.end.row = std::max(it->second.end.row, area.end.row);
+        it->second.end.col = std::max(it->second.end.col, area.end.col);
+      }
+    }
+}
+
+Cycles find_cycles(const std::map<CellKey, Input>& formulas, const SpillAreas& areas) {
+  std::vector<CellKey> cells;
+  std::vector<const Input*> inputs;
+  for (const auto& [k, in] : formulas) {
+    cells.push_back(k);
+    inputs.push_back(&in);
+  }
+  const std::size_t n = cells.size();
+  auto area_of = [&](std::size_t i) {
+    auto it = areas.find(cells[i]);
+    return it == areas.end()
+               ? core::RangeRef{{cells[i].row, cells[i].col}, {cells[i].row, cells[i].col}}
+               : it->second;
+  };
+  // Per sheet and grid cell: the formulas whose cell or spill area holds it.
+  std::vector<std::vector<std::uint32_t>> holding(kSheets * kAreaRows * kAreaCols);
+  auto slot = [](std::uint64_t s, std::uint32_t r, std::uint32_t c) {
+    return (s * kAreaRows + r) * kAreaCols + c;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const core::RangeRef a = area_of(i);
+    for (std::uint32_t r = a.start.row; r <= std::min(a.end.row, kAreaRows - 1); ++r)
+      for (std::uint32_t c = a.start.col; c <= std::min(a.end.col, kAreaCols - 1); ++c)
+        holding[slot(cells[i].sheet, r, c)].push_back(std::uint32_t(i));
+  }
+  std::vector<std::vector<std::uint32_t>> edges(n), reverse(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::set<std::uint32_t> to;
+    for (const Rect& rect : inputs[i]->reads)
+      for (std::uint64_t s = rect.sheet0; s <= rect.sheet1; ++s)
+        for (std::uint32_t r = rect.row0; r <= std::min(rect.row1, kAreaRows - 1); ++r)
+          for (std::uint32_t c = rect.col0; c <= std::min(rect.col1, kAreaCols - 1); ++c)
+            for (std::uint32_t j : holding[slot(s, r, c)]) to.insert(j);
+    for (std::uint32_t j : to) {
+      edges[i].push_back(j);
+      reverse[j].push_back(std::uint32_t(i));
     }
   }
-
-  // Where evaluation enters a cycle decides which of its cells show #CIRC! and which another error
-  // met on the way, and which cell represents it; that entry moves with unrelated edits. So cells
-  // on or after a cycle are left out of the comparison, and cycles are compared by their smallest
-  // member.
-  struct Cycles {
-    std::set<CellKey> affected;                  // on a cycle or reading one
-    std::map<CellKey, CellKey> smallest_member;  // cell on a cycle → smallest cell of that cycle
-  };
-
-  static Cycles find_cycles(const DependencyGraph& g) {
-    std::vector<CellKey> cells;
-    for (const auto& [k, deps] : g.precedents) cells.push_back(k);
-    std::sort(cells.begin(), cells.end());
-    std::map<CellKey, std::size_t> index;
-    for (std::size_t i = 0; i < cells.size(); ++i) index[cells[i]] = i;
-    // reach[i][j]: formula i reads formula j, directly or through others.
-    const std::size_t n = cells.size();
-    std::vector<std::vector<char>> reach(n, std::vector<char>(n, 0));
-    for (std::size_t i = 0; i < n; ++i)
-      for (const RangeDep& r : direct_precedents(g, cells[i]))
-        for (std::uint32_t row = r.row0; row <= r.row1; ++row)
-          for (std::uint32_t col = r.col0; col <= r.col1; ++col)
-            if (auto it = index.find({r.sheet, row, col}); it != index.end())
-              reach[i][it->second] = 1;
-    for (std::size_t m = 0; m < n; ++m)  // transitive closure
-      for (std::size_t i = 0; i < n; ++i)
-        if (reach[i][m])
-          for (std::size_t j = 0; j < n; ++j) reach[i][j] |= reach[m][j];
-    Cycles out;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (!reach[i][i]) continue;
-      std::size_t smallest = i;
-      for (std::size_t j = 0; j < i; ++j)
-        if (reach[i][j] && reach[j][i]) {
-          smallest = j;
-          break;
-        }
-      out.smallest_member[cells[i]] = cells[smallest];
+  // Strongly connected components (Tarjan); the recursion is as deep as the formulas are many.
+  std::vector<int> index(n, -1), low(n, 0), component(n, -1);
+  std::vector<char> on_stack(n, 0);
+  std::vector<std::uint32_t> stack;
+  int counter = 0, components = 0;
+  std::function<void(std::uint32_t)> visit = [&](std::uint32_t v) {
+    index[v] = low[v] = counter++;
+    stack.push_back(v);
+    on_stack[v] = 1;
+    for (std::uint32_t w : edges[v]) {
+      if (index[w] < 0) {
+        visit(w);
+        low[v] = std::min(low[v], low[w]);
+      } else if (on_stack[w]) {
+        low[v] = std::min(low[v], index[w]);
+      }
     }
-    for (std::size_t i = 0; i < n; ++i)
-      for (std::size_t j = 0; j < n; ++j)
-        if (reach[i][j] && reach[j][j]) out.affected.insert(cells[i]);
-    return out;
+    if (low[v] != index[v]) return;
+    std::uint32_t w;
+    do {
+      w = stack.back();
+      stack.pop_back();
+      on_stack[w] = 0;
+      component[w] = components;
+    } while (w != v);
+    ++components;
+  };
+  for (std::uint32_t v = 0; v < n; ++v)
+    if (index[v] < 0) visit(v);
+
+  std::vector<std::size_t> size(std::size_t(components), 0), smallest(std::size_t(components), n);
+  for (std::size_t v = 0; v < n; ++v) {
+    ++size[std::size_t(component[v])];
+    smallest[std::size_t(component[v])] = std::min(smallest[std::size_t(component[v])], v);
+  }
+  Cycles out;
+  std::vector<std::uint32_t> work;
+  for (std::uint32_t v = 0; v < n; ++v) {
+    const auto c = std::size_t(component[v]);
+    const bool self = std::find(edges[v].begin(), edges[v].end(), v) != edges[v].end();
+    if (size[c] < 2 && !self) continue;
+    out.smallest_member[cells[v]] = cells[smallest[c]];
+    work.push_back(v);
+  }
+  std::vector<char> seen(n, 0);
+  for (std::uint32_t v : work) seen[v] = 1;
+  while (!work.empty()) {
+    const std::uint32_t v = work.back();
+    work.pop_back();
+    const core::RangeRef a = area_of(v);
+    for (std::uint32_t r = a.start.row; r <= a.end.row; ++r)
+      for (std::uint32_t c = a.start.col; c <= a.end.col; ++c)
+        out.affected.insert({cells[v].sheet, r, c});
+    for (std::uint32_t u : reverse[v])
+      if (!seen[u]) {
+        seen[u] = 1;
+        work.push_back(u);
+      }
+  }
+  return out;
+}
+
+class DifferentialTest : public EntryFixture {
+ protected:
+  std::map<CellKey, Input> formulas;
+
+  void put(const CellKey& k, Input in) {
+    model::Sheet& sh = model::sheet_make_mut(wb, k.sheet);
+    formulas.erase(k);
+    if (in.text.empty()) {
+      model::remove_cell(sh, k.row, k.col);
+    } else if (in.text.front() == '=') {
+      model::Cell c;
+      c.formula = model::share_formula(model::formula_from_text(in.text.substr(1)));
+      model::set_cell(sh, k.row, k.col, std::move(c));
+      formulas.emplace(k, std::move(in));
+    } else {
+      model::set_cell_value(sh, k.row, k.col, core::value_from_input_text(in.text, false).value);
+    }
   }
 
   // What both recalculations must agree on, as text.
@@ -138,11 +365,16 @@ class DifferentialTest : public EntryFixture {
     std::string out;
     for (std::size_t s = 0; s < book.sheets.size(); ++s) {
       const model::Sheet& sh = *book.sheets[s];
-      for (std::uint32_t r = 0; r < kRows + 4; ++r)
-        for (std::uint32_t c = 0; c < kCols + 3; ++c)
-          out += cycles.affected.contains({s, r, c})
-                     ? "~|"
-                     : value_literal_text(model::cell_value(sh, r, c)) + "|";
+      for (std::uint32_t r = 0; r < kAreaRows; ++r) {
+        for (std::uint32_t c = 0; c < kAreaCols; ++c) {
+          if (cycles.affected.contains({s, r, c})) {
+            out += "~|";
+            continue;
+          }
+          const core::Value v = model::cell_value(sh, r, c);
+          if (!v.is_empty()) out += core::cell_to_a1({r, c}) + "=" + value_literal_text(v) + "|";
+        }
+      }
       out += "\nareas:";
       for (const auto& [anchor, area] : sh.spill_areas)
         out += core::cell_to_a1(anchor) + "=" + core::range_to_a1(area) + " ";
@@ -169,38 +401,77 @@ class DifferentialTest : public EntryFixture {
           " " + key_text(k) + (deps.is_volatile ? "!" : "") + "(" + ranges_text(deps.ranges) + ")";
     return out;
   }
-};
 
-TEST_F(DifferentialTest, IncrementalEqualsFull) {
-  constexpr int kWorkbooks = 100;
-  constexpr int kEdits = 12;
-  for (std::uint64_t seed = 1; seed <= kWorkbooks; ++seed) {
+  // One workbook: typed in, recalculated in full, then edited `edits` times.
+  void check_workbook(std::uint64_t seed, int edits) {
     Generator gen(seed);
-    wb = workbook_with_sheets({"S1", "S2"});
+    gen.crowded = gen.one_in(3);
+    wb = workbook_with_sheets({kSheetNames[0], kSheetNames[1], kSheetNames[2]});
     state = {};
-    for (std::uint64_t s = 0; s < 2; ++s)
-      for (std::uint32_t r = 0; r < kRows; ++r)
-        for (std::uint32_t c = 0; c < kCols; ++c) put(s, r, c, gen.input());
+    formulas.clear();
+    for (std::uint64_t s = 0; s < kSheets; ++s) {
+      for (std::uint32_t r = 0; r < kHotRows; ++r)
+        for (std::uint32_t c = 0; c < kHotCols; ++c) put({s, r, c}, gen.input(s, {r, c}));
+      for (int i = 0; i < 12; ++i) {
+        const core::CellRef at{gen.below(kHotRows), kHotCols + gen.below(kFarCols - kHotCols)};
+        put({s, at.row, at.col}, gen.input(s, at));
+      }
+    }
+    // Now and then 40 formulas over the same columns, enough for their index to compact.
+    if (gen.one_in(3)) {
+      const std::uint64_t s = gen.below(kSheets);
+      const std::uint32_t c0 = gen.below(kHotCols - 2);
+      for (std::uint32_t i = 0; i < 40; ++i) {
+        const std::uint32_t r0 = gen.below(kHotRows - 4);
+        Input in;
+        in.reads.push_back({s, s, r0, c0, r0 + 3, c0 + 2});
+        in.text = "=SUM(" + core::range_to_a1({{r0, c0}, {r0 + 3, c0 + 2}}) + ")";
+        put({s, i % kHotRows, kFarCols - 1 - i / kHotRows}, std::move(in));
+      }
+    }
     full();
-    for (int step = 0; step < kEdits; ++step) {
-      // Mostly small edits; now and then one large enough for the spill-area index.
-      const std::uint32_t count = gen.below(8) == 0 ? 17 + gen.below(8) : 1 + gen.below(3);
+    for (int step = 0; step < edits; ++step) {
+      // Mostly small edits; often one large enough for the spill-area index.
+      const std::uint32_t count = gen.one_in(3) ? 17 + gen.below(8) : 1 + gen.below(3);
       std::vector<CellKey> changed;
       for (std::uint32_t i = 0; i < count; ++i) {
-        const CellKey k{gen.below(2), gen.below(kRows), gen.below(kCols)};
-        put(k.sheet, k.row, k.col, gen.input());
+        const std::uint64_t s = gen.below(kSheets);
+        const core::CellRef at = gen.position();
+        const CellKey k{s, at.row, at.col};
+        put(k, gen.input(s, at));
         changed.push_back(k);
       }
       model::Workbook fresh = wb;
+      SpillAreas areas;
+      add_areas(areas, wb);
       recalc_after_edit(state, wb, changed, fns);
       RecalcState fresh_state;
       recalc_all(fresh_state, fresh, fns);
-      const Cycles cycles = find_cycles(fresh_state.graph);
+      add_areas(areas, wb);
+      add_areas(areas, fresh);
+      const Cycles cycles = find_cycles(formulas, areas);
       const std::string incremental = outcome(wb, state, cycles);
       const std::string expected = outcome(fresh, fresh_state, cycles);
       ASSERT_EQ(incremental, expected)
           << "seed " << seed << ", edit " << step << ": " << keys_text(changed);
     }
+  }
+};
+
+std::uint64_t workbook_count() {
+  if (const char* v = std::getenv("TABULORIX_DIFFERENTIAL_WORKBOOKS")) {
+    char* end = nullptr;
+    const unsigned long long n = std::strtoull(v, &end, 10);
+    if (end != v && *end == '\0' && n > 0) return n;
+  }
+  return 200;
+}
+
+TEST_F(DifferentialTest, IncrementalEqualsFull) {
+  const std::uint64_t workbooks = workbook_count();
+  for (std::uint64_t seed = 1; seed <= workbooks; ++seed) {
+    check_workbook(seed, 12);
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the pass tests: a small catalogue (SUM, SEQUENCE, RAND, NOW and array probes), a
+// Shared by the pass tests: a small catalogue (SUM, SEQUENCE, COUNT, RAND, NOW and array probes), a
 // one-sheet workbook typed in A1 terms, and runs of the evaluation passes over it.
 #include <gtest/gtest.h>
 
@@ -43,6 +43,14 @@ inline void impl_sequence(Value& out, std::span<const FunctionArg> args, std::si
   out = a ? Value::array(std::move(*a)) : Value::error(core::ErrorKind::Value);
 }
 
+// COUNT(...): the numbers among the arguments' values; errors are skipped.
+inline void impl_count(Value& out, std::span<const FunctionArg> args, std::size_t n,
+                       FunctionCallContext&) {
+  double count = 0;
+  for (const Value& v : functions::flatten_args(args, n)) count += v.is_number() ? 1 : 0;
+  out = Value::number(count);
+}
+
 inline void impl_rand(Value& out, std::span<const FunctionArg>, std::size_t,
                       FunctionCallContext& ctx) {
   out = Value::number(ctx.random());
@@ -77,6 +85,7 @@ inline const functions::FunctionRegistry& pass_registry() {
     std::vector<functions::FunctionSpec> fns = {
         test_spec("SUM", 1, functions::kUnboundedArgs, impl_sum),
         test_spec("SEQUENCE", 1, 2, impl_sequence),
+        test_spec("COUNT", 1, functions::kUnboundedArgs, impl_count),
         test_spec("RAND", 0, 0, impl_rand, true),
         test_spec("NOW", 0, 0, impl_now, true),
         test_spec("BLANKS", 0, 0, impl_blanks),

@@ -83,6 +83,29 @@ TEST_F(RecalcTest, SpillsFollowEditsOfTheAnchorAndOfTheirArea) {
   EXPECT_EQ(area("A1") + "," + text("A2") + "," + text("C1"), ",,7");
 }
 
+TEST_F(RecalcTest, ReadersNeverSeeAnArrayThatWasNotPlaced) {
+  // G4 spills G4:G9 and F6 wants F6:H6: they meet at G6, where the higher G4 wins, and F6's area
+  // covers H6, which G4 reads. G11 must never count the value F6 would show.
+  set("G4", "=H5:H10*2");
+  set("F6", "=E4:G4");
+  set("G11", "=COUNT(D6:F8)");
+  const model::Workbook typed = wb;
+  full();
+  EXPECT_EQ(text("F6") + "," + area("G4") + "," + text("G11"), "#SPILL!,G4:G9,0");
+  edit({{"A1", "1"}});
+  EXPECT_EQ(text("G11"), "0");
+  wb = typed;
+  state = {};
+  edit({{"A1", "1"}, {"G4", "=H5:H10*2"}, {"F6", "=E4:G4"}, {"G11", "=COUNT(D6:F8)"}});
+  EXPECT_EQ(text("F6") + "," + area("G4") + "," + text("G11"), "#SPILL!,G4:G9,0");
+
+  // G4 gives up its area in the pass that evaluates F6 again: F6 is blocked by the area while it
+  // is evaluated, and spills in the next pass once the area is freed.
+  edit({{"G4", "=1"}});
+  EXPECT_EQ(text("F6") + "," + area("F6") + "," + area("G4") + "," + text("G11"), "0,F6:H6,,1");
+  EXPECT_EQ(keys_text(spill_error_list()), "");
+}
+
 TEST_F(RecalcTest, BlockedAnchorsAreReexaminedNearAndAboveChangedCells) {
   // A1 cannot spill 200 rows down while A150 holds a value.
   set("A150", "1");
