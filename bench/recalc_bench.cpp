@@ -67,15 +67,22 @@ std::uint64_t formula_count(const model::Workbook& wb) {
 constexpr double kTargetFormulasPerSecond = 5'000'000;
 constexpr double kTargetGraphBytesPerFormula = 150;
 
+// A shared workbook is a copy of another snapshot (as undo keeps them): writing the results
+// copies each band first. An own workbook is held by nothing else, as one just read from a file.
+enum Snapshot { kShared, kOwn };
+
 void BM_FullRecalc(benchmark::State& state) {
   const Shape shape = static_cast<Shape>(state.range(0));
   const auto n = static_cast<std::uint32_t>(state.range(1));
+  const auto snapshot = static_cast<Snapshot>(state.range(2));
   const model::Workbook& source = shape_workbook(shape, n);
   const double formulas = double(formula_count(source));
   double graph_bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    auto wb = std::make_unique<model::Workbook>(source);
+    auto wb = snapshot == kShared
+                  ? std::make_unique<model::Workbook>(source)
+                  : std::make_unique<model::Workbook>(*dev::generate_shape(kShapeNames[shape], n));
     auto rs = std::make_unique<calc::RecalcState>();
     state.ResumeTiming();
     on_eval_stack([&] { calc::recalc_all(*rs, *wb, functions_for_bench()); });
@@ -87,6 +94,7 @@ void BM_FullRecalc(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.SetLabel(std::string(kShapeNames[shape]) + ":" + std::to_string(n) +
+                 (snapshot == kShared ? " shared" : " own") +
                  " (targets: 5M formulas/s, 150 graph B/formula)");
   state.counters["formulas"] = formulas;
   state.counters["formulas/s"] =
@@ -101,11 +109,14 @@ void BM_FullRecalc(benchmark::State& state) {
 }
 // 500,000 rows of the independent shape hold 1,000,000 formulas.
 BENCHMARK(BM_FullRecalc)
-    ->Args({kIndependent, 500'000})
-    ->Args({kChain, 200'000})
-    ->Args({kRunning, 200'000})
-    ->Args({kColumns, 100'000})
-    ->Args({kSpills, 10'000})
+    ->Args({kIndependent, 500'000, kShared})
+    ->Args({kIndependent, 500'000, kOwn})
+    ->Args({kChain, 200'000, kShared})
+    ->Args({kChain, 200'000, kOwn})
+    ->Args({kRunning, 200'000, kShared})
+    ->Args({kRunning, 200'000, kOwn})
+    ->Args({kColumns, 100'000, kShared})
+    ->Args({kSpills, 10'000, kShared})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();

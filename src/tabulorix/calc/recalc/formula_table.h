@@ -32,8 +32,7 @@ class FormulaTable {
  public:
   class const_iterator;
 
-  // Bulk registration: keys ascending and not yet registered, only while nothing was added
-  // otherwise since the table was cleared.
+  // Bulk registration: each key above every key appended before and not registered otherwise.
   void append_sorted(const CellKey& key, std::span<const RangeDep> ranges, bool is_volatile);
   // Registers or replaces the formula.
   void assign(const CellKey& key, FormulaDeps deps);
@@ -56,7 +55,7 @@ class FormulaTable {
   void consolidate_if_large();
   // Room for this many bulk formulas reading one range each.
   void reserve(std::size_t formulas);
-  // Gives back reserved room when most of it went unused.
+  // Gives back reserved room beyond an eighth of what is used.
   void trim();
   // Heap bytes held, for the benchmarks.
   std::size_t heap_bytes() const noexcept;

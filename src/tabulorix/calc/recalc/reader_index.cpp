@@ -153,7 +153,7 @@ void CellReaders::append_to(std::vector<CellKey>& out) const {
 
 namespace {
 
-// Below this many pairs added since the bulk build, they are never merged into it.
+// Below this many cells read since the bulk build (or pairs removed from it), nothing is merged.
 constexpr std::size_t kMinAddedForMerge = 256;
 
 bool read_less(const CellRead& a, const CellRead& b) noexcept {
@@ -226,14 +226,23 @@ void ReaderIndex::build(std::vector<CellRead> reads) {
     cols[at] = r.cell.col;
   }
   std::vector<CellRead>().swap(reads);
-  // Now end[b] is where bucket b ends. Each row is put in order, then its cells are listed and
-  // repeated pairs dropped, compacting readers_ in place.
+  // Now end[b] is where bucket b ends. Each row is put in order and its cells counted, so that
+  // the cell lists are allocated once; then the cells are listed and repeated pairs dropped,
+  // compacting readers_ in place.
+  std::size_t distinct = 0;
+  for (std::size_t b = 0, lo = 0; b < buckets; lo = end[b], ++b) {
+    const std::size_t hi = end[b];
+    if (hi - lo > 1) sort_row(cols, readers_, lo, hi);
+    for (std::size_t i = lo; i < hi; ++i) distinct += i == lo || cols[i] != cols[i - 1];
+  }
+  cells_.reserve(distinct);
+  first_.reserve(distinct + 1);
+  alive_.reserve(distinct);
   std::size_t kept = 0;
   std::size_t lo = 0;
   for (std::uint64_t sheet = 0; sheet + 1 < start->size(); ++sheet) {
     for (std::uint64_t b = (*start)[sheet]; b < (*start)[sheet + 1]; ++b) {
       const std::size_t hi = end[b];
-      if (hi - lo > 1) sort_row(cols, readers_, lo, hi);
       const auto row = static_cast<std::uint32_t>(b - (*start)[sheet]);
       for (std::size_t i = lo; i < hi; ++i) {
         if (i == lo || cols[i] != cols[i - 1]) {
