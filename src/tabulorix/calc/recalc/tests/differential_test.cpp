@@ -7,8 +7,9 @@
 // anchors, spills read by other formulas and through X#, MAP and LET, 3-D and cross-sheet reads,
 // whole rows and columns, OFFSET and INDIRECT.
 //
-// The default run checks a few hundred workbooks; TABULORIX_DIFFERENTIAL_WORKBOOKS sets another
-// count (the "long" test configuration runs tens of thousands: ctest -C long -L long).
+// The default run checks a few hundred workbooks (fewer under the sanitizers);
+// TABULORIX_DIFFERENTIAL_WORKBOOKS sets another count (the "long" test configuration runs tens of
+// thousands: ctest -C long -L long).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -458,13 +459,20 @@ class DifferentialTest : public EntryFixture {
   }
 };
 
+// A few hundred workbooks; the sanitizer build, ten times slower, checks fewer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kDefaultWorkbooks = 40;
+#else
+constexpr std::uint64_t kDefaultWorkbooks = 200;
+#endif
+
 std::uint64_t workbook_count() {
   if (const char* v = std::getenv("TABULORIX_DIFFERENTIAL_WORKBOOKS")) {
     char* end = nullptr;
     const unsigned long long n = std::strtoull(v, &end, 10);
     if (end != v && *end == '\0' && n > 0) return n;
   }
-  return 200;
+  return kDefaultWorkbooks;
 }
 
 TEST_F(DifferentialTest, IncrementalEqualsFull) {
