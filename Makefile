@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: all setup configure build test sanitize run bench fuzz format lint clean
+.PHONY: all setup configure build test sanitize run bench fuzz format lint clean xcheck
 
 all: build
 
@@ -27,11 +27,22 @@ sanitize: setup
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE) -j $(JOBS) --output-on-failure --timeout 900
 
+# The function families' case grids computed by two peers (Gnumeric, LibreOffice) and compared
+# with ours; needs apt-get install gnumeric libreoffice-calc-nogui. Not part of CI.
+xcheck: build
+	@scripts/xcheck
+
 run: build
 	@$(RELEASE)/bin/tabulorix-dev --version
 
 bench: build
 	@for b in $(RELEASE)/bin/bench_*; do echo "== $$b"; $$b; done
+
+# Worksheet-function case files against Gnumeric and LibreOffice (not part of CI); XCHECK_FILES
+# narrows the case files (a glob), e.g. make xcheck XCHECK_FILES='stat*.cases'.
+XCHECK_FILES ?= *.cases
+xcheck:
+	@/usr/bin/python3 tools/xcheck/xcheck.py --files '$(XCHECK_FILES)'
 
 # Builds every libFuzzer target and runs each for FUZZ_SECONDS (default 60) on its corpus folder.
 FUZZ_SECONDS ?= 60

@@ -19,7 +19,8 @@ void BM_PasswordHash(benchmark::State& state) {
   const SecretBytes pw = password_utf16le(secret_from_text("correct horse"));
   for (auto _ : state)
     benchmark::DoNotOptimize(iterate_password_hash(HashAlgorithm::Sha512, salt, pw,
-                                                   static_cast<std::uint32_t>(state.range(0))));
+                                                   static_cast<std::uint32_t>(state.range(0)))
+                                 .value());
 }
 BENCHMARK(BM_PasswordHash)->Arg(100'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
 

@@ -90,6 +90,37 @@ void BM_PackageReadAllParts(benchmark::State& state) {
 }
 BENCHMARK(BM_PackageReadAllParts)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// 60,000 small stored entries opened and each read by name. Arg 0: ASCII names; arg 1: names in
+// code page 437 (not UTF-8), found through their decoded form. Both must cost the same per
+// entry: a lookup that scans the entries grows with the square of their number.
+void BM_PackageManyEntries(benchmark::State& state) {
+  constexpr int kEntries = 60'000;
+  const bool cp437 = state.range(0) != 0;
+  std::vector<std::string> names;
+  vexil::opc::ArchiveWriter writer;
+  for (int i = 0; i < kEntries; ++i) {
+    names.push_back((cp437 ? "d\x81r/f\x82" : "dir/fi") + std::to_string(i) + ".xml");
+    (void)vexil::opc::archive_add_entry(writer, names.back(), as_bytes(names.back()),
+                                        vexil::opc::kStored, 0);
+  }
+  const auto archive = *vexil::opc::archive_finish(std::move(writer));
+  std::vector<std::string> decoded;
+  for (const auto& n : names) decoded.push_back(vexil::opc::decode_entry_name(n));
+  for (auto _ : state) {
+    auto package = vexil::opc::opc_open_package(archive, vexil::opc::kDefaultPackageLimits);
+    if (!package) state.SkipWithError(vexil::opc::format_opc_error(package.error()).c_str());
+    for (const auto& n : decoded) {
+      auto part = vexil::opc::opc_read_part(*package, n, 1 << 20);
+      if (!part || !*part) state.SkipWithError("an entry was not found");
+      benchmark::DoNotOptimize(part);
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * archive.size()));
+  state.counters["entries/s"] = benchmark::Counter(static_cast<double>(kEntries),
+                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PackageManyEntries)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_RawDeflateZlib6(benchmark::State& state) {
   const std::string& xml = worksheet_xml();
   std::vector<std::uint8_t> out;

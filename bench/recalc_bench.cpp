@@ -1,9 +1,10 @@
 // Recalculation over the generated shapes of `tabulorix-dev calc` (calc_shapes.h): full
-// recalculation (formulas/s, peak RSS), a chain against independent formulas of the same size
-// (both linear), a running total, a one-cell edit with a tiny closure in every shape, and 10,000
-// spill anchors of which one edit blocks and the next unblocks one. As a rough peer figure, the
-// same shapes written as .xlsx (python3-openpyxl) are converted to CSV by LibreOffice and, when
-// installed, Gnumeric's ssconvert --recalc; their times include starting the program.
+// recalculation of 1,000,000 independent formulas, a 200,000-row chain and a running total of as
+// many rows (formulas/s and graph bytes per formula beside their targets, peak RSS), a one-cell
+// edit with a tiny closure in every shape, and 10,000 spill anchors of which one edit blocks and
+// the next unblocks one. As a rough peer figure, the same shapes written as .xlsx
+// (python3-openpyxl) are converted to CSV by LibreOffice and, when installed, Gnumeric's
+// ssconvert --recalc; their times include starting the program.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 #include "calc_shapes.h"
 #include "interim_catalogue.h"
 #include "tabulorix/calc/eval/eval_thread.h"
+#include "tabulorix/calc/recalc/dependency_graph.h"
 #include "tabulorix/calc/recalc/recalc.h"
 #include "tabulorix/core/input.h"
 #include "tabulorix/model/sheet_access.h"
@@ -60,11 +62,17 @@ std::uint64_t formula_count(const model::Workbook& wb) {
   return n;
 }
 
+// What a full recalculation must reach for simple formulas on one core, graph rebuild included,
+// and what the graph may hold per formula.
+constexpr double kTargetFormulasPerSecond = 5'000'000;
+constexpr double kTargetGraphBytesPerFormula = 150;
+
 void BM_FullRecalc(benchmark::State& state) {
   const Shape shape = static_cast<Shape>(state.range(0));
   const auto n = static_cast<std::uint32_t>(state.range(1));
   const model::Workbook& source = shape_workbook(shape, n);
   const double formulas = double(formula_count(source));
+  double graph_bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto wb = std::make_unique<model::Workbook>(source);
@@ -73,21 +81,29 @@ void BM_FullRecalc(benchmark::State& state) {
     on_eval_stack([&] { calc::recalc_all(*rs, *wb, functions_for_bench()); });
     // Dropping the copies is the harness's cost, not the recalculation's.
     state.PauseTiming();
+    graph_bytes = double(calc::dependency_graph_heap_bytes(rs->graph));
     rs.reset();
     wb.reset();
     state.ResumeTiming();
   }
-  state.SetLabel(std::string(kShapeNames[shape]) + ":" + std::to_string(n));
+  state.SetLabel(std::string(kShapeNames[shape]) + ":" + std::to_string(n) +
+                 " (targets: 5M formulas/s, 150 graph B/formula)");
   state.counters["formulas"] = formulas;
   state.counters["formulas/s"] =
       benchmark::Counter(formulas * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["of_target"] =
+      benchmark::Counter(formulas * double(state.iterations()) / kTargetFormulasPerSecond,
+                         benchmark::Counter::kIsRate);
+  state.counters["graph_B/formula"] = formulas > 0 ? graph_bytes / formulas : 0;
+  state.counters["B_of_target"] =
+      formulas > 0 ? graph_bytes / formulas / kTargetGraphBytesPerFormula : 0;
   state.counters["peak_rss_MB"] = peak_rss_mb();
 }
+// 500,000 rows of the independent shape hold 1,000,000 formulas.
 BENCHMARK(BM_FullRecalc)
-    ->Args({kIndependent, 1'000'000})
-    ->Args({kIndependent, 100'000})
-    ->Args({kChain, 100'000})
-    ->Args({kRunning, 100'000})
+    ->Args({kIndependent, 500'000})
+    ->Args({kChain, 200'000})
+    ->Args({kRunning, 200'000})
     ->Args({kColumns, 100'000})
     ->Args({kSpills, 10'000})
     ->Unit(benchmark::kMillisecond)

@@ -130,49 +130,82 @@ void BM_Tokenize(benchmark::State& state) {
 }
 BENCHMARK(BM_Tokenize)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-void BM_EventReader(benchmark::State& state) {
-  const std::string& doc = worksheet();
-  const XmlLimits l = limits(doc.size());
-  for (auto _ : state) {
-    XmlEventReader reader(doc, l, XmlEndNames::Omit);
-    XmlEvent e;
-    while (reader.next(e).value_or(false)) benchmark::DoNotOptimize(e);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+// Printed beside the measured MB/s so the figure reads against its goal.
+void goal(benchmark::State& state, double mb_per_s) {
+  state.counters["goal_MB/s"] = benchmark::Counter(mb_per_s);
 }
-BENCHMARK(BM_EventReader)->Unit(benchmark::kMillisecond);
 
-void BM_ParseTree(benchmark::State& state) {
-  const std::string& doc = worksheet();
-  const XmlLimits l = limits(doc.size());
-  for (auto _ : state) {
-    auto tree = parse_xml_tree(doc, l);
-    benchmark::DoNotOptimize(tree);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
-}
-BENCHMARK(BM_ParseTree)->Unit(benchmark::kMillisecond);
-
-// Namespace-aware reading as package readers do it: every element and attribute name is mapped
-// through the bindings in scope to the caller's prefixes.
-void BM_ParseTreeCanonicalPrefixes(benchmark::State& state) {
-  const std::string& doc = worksheet();
-  const XmlPrefixTable table{
+const XmlPrefixTable& sheet_prefixes() {
+  static const XmlPrefixTable table{
       .entries = {{"", "http://schemas.openxmlformats.org/spreadsheetml/2006/main"},
                   {"r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships"}},
       .fallback_prefix = "ns",
       .element_hook = {},
       .attribute_hook = {},
   };
-  XmlLimits l = limits(doc.size());
-  l.namespace_mode = NamespaceMode::CanonicalPrefixes;
-  l.prefix_table = &table;
+  return table;
+}
+
+// Arg: 0 as written, 1 local names, 2 canonical prefixes, 3 strict (namespaces followed, repeated
+// attributes checked by expanded name).
+XmlLimits mode_limits(std::size_t bytes, std::int64_t mode) {
+  XmlLimits l = limits(bytes);
+  l.prefix_table = &sheet_prefixes();
+  if (mode == 3)
+    l.strict = true;
+  else
+    l.namespace_mode = static_cast<NamespaceMode>(mode);
+  return l;
+}
+
+void BM_EventReader(benchmark::State& state) {
+  const std::string& doc = worksheet();
+  const XmlLimits l = mode_limits(doc.size(), state.range(0));
+  for (auto _ : state) {
+    XmlEventReader reader(doc, l, XmlEndNames::Omit);
+    XmlEvent e;
+    while (reader.next(e).value_or(false)) benchmark::DoNotOptimize(e);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+  goal(state, 300);
+}
+BENCHMARK(BM_EventReader)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// 10,000 nested elements each declaring a prefix, then 200,000 elements at the bottom whose
+// names and attributes use the outermost one: a lookup that scans the bindings in scope makes
+// this quadratic.
+void BM_EventReaderDeepDeclarations(benchmark::State& state) {
+  static const std::string doc = [] {
+    constexpr int kDepth = 10'000;
+    std::string s;
+    for (int i = 0; i < kDepth; ++i)
+      s += "<p" + std::to_string(i) + ":e xmlns:p" + std::to_string(i) + "=\"urn:n" +
+           std::to_string(i) + "\">";
+    for (int i = 0; i < 200'000; ++i) s += "<p0:c p0:a=\"1\" b=\"2\"/>";
+    for (int i = kDepth - 1; i >= 0; --i) s += "</p" + std::to_string(i) + ":e>";
+    return s;
+  }();
+  XmlLimits l = mode_limits(doc.size(), state.range(0));
+  l.max_depth = 20'000;
+  for (auto _ : state) {
+    XmlEventReader reader(doc, l, XmlEndNames::Omit);
+    XmlEvent e;
+    while (reader.next(e).value_or(false)) benchmark::DoNotOptimize(e);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+  goal(state, 300);
+}
+BENCHMARK(BM_EventReaderDeepDeclarations)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+void BM_ParseTree(benchmark::State& state) {
+  const std::string& doc = worksheet();
+  const XmlLimits l = mode_limits(doc.size(), state.range(0));
   for (auto _ : state) {
     auto tree = parse_xml_tree(doc, l);
     benchmark::DoNotOptimize(tree);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }
-BENCHMARK(BM_ParseTreeCanonicalPrefixes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseTree)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,7 +19,8 @@ char32_t utf8_prev(std::string_view s, std::size_t& i) noexcept;
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i) noexcept;
 
 bool utf8_is_valid(std::string_view s) noexcept;
-// Replaces each ill-formed byte with U+FFFD.
+// Replaces each maximal ill-formed subpart with one U+FFFD (the Unicode Standard's practice): a
+// truncated sequence becomes one U+FFFD, a stray byte one each.
 std::string utf8_lossy(std::string_view bytes);
 
 void utf8_append(std::string& out, char32_t cp);

@@ -1,12 +1,15 @@
 // json: the JSON module from the command line.
 //   json fmt FLOAT [--f32]                       the written form of a number
 //   json read FILE                               "ok", or the error line (exit 1)
+//   json roundtrip FILE                          read, write (both layouts), read again and
+//                                                compare: "ok", or what differs (exit 1)
 //   json gen [--seed S] [--bytes N] [--compact]  deterministic generic JSON on stdout
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "base/decimal.h"
 #include "base/json/generate.h"
@@ -52,19 +55,58 @@ int json_fmt(std::span<const std::string_view> args) {
   return 0;
 }
 
-int json_read(std::span<const std::string_view> args) {
-  if (args.size() != 2) return 2;
-  std::ifstream in(std::string(args[1]), std::ios::binary);
+bool slurp(std::string_view path, std::string& out) {
+  std::ifstream in(std::string(path), std::ios::binary);
   if (!in) {
-    std::fprintf(stderr, "cannot open %.*s\n", int(args[1].size()), args[1].data());
-    return 2;
+    std::fprintf(stderr, "cannot open %.*s\n", int(path.size()), path.data());
+    return false;
   }
   std::ostringstream buf;
   buf << in.rdbuf();
-  auto v = base::json::parse_value(buf.str());
+  out = std::move(buf).str();
+  return true;
+}
+
+int json_read(std::span<const std::string_view> args) {
+  if (args.size() != 2) return 2;
+  std::string text;
+  if (!slurp(args[1], text)) return 2;
+  auto v = base::json::parse_value(text);
   if (!v) {
     std::printf("%s\n", v.error().display().c_str());
     return 1;
+  }
+  std::printf("ok\n");
+  return 0;
+}
+
+// The value read back from each written form must equal the first reading, and writing it again
+// must give the same text.
+int json_roundtrip(std::span<const std::string_view> args) {
+  if (args.size() != 2) return 2;
+  std::string text;
+  if (!slurp(args[1], text)) return 2;
+  auto v = base::json::parse_value(text);
+  if (!v) {
+    std::printf("%s\n", v.error().display().c_str());
+    return 1;
+  }
+  for (auto [layout, name] : {std::pair{base::json::Layout::Pretty, "pretty"},
+                              std::pair{base::json::Layout::Compact, "compact"}}) {
+    const std::string written = base::json::print_value(*v, layout);
+    auto again = base::json::parse_value(written);
+    if (!again) {
+      std::printf("the %s form does not read back: %s\n", name, again.error().display().c_str());
+      return 1;
+    }
+    if (!(*again == *v)) {
+      std::printf("the %s form reads back as a different value\n", name);
+      return 1;
+    }
+    if (base::json::print_value(*again, layout) != written) {
+      std::printf("the %s form is not stable: writing it again gives other text\n", name);
+      return 1;
+    }
   }
   std::printf("ok\n");
   return 0;
@@ -94,19 +136,23 @@ int json_main(std::span<const std::string_view> args) {
     int rc = 2;
     if (args[0] == "fmt") rc = json_fmt(args);
     if (args[0] == "read") rc = json_read(args);
+    if (args[0] == "roundtrip") rc = json_roundtrip(args);
     if (args[0] == "gen") rc = json_gen(args);
     if (rc != 2) return rc;
   }
   std::fprintf(stderr,
                "usage: tabulorix-dev json fmt FLOAT [--f32]\n"
                "       tabulorix-dev json read FILE\n"
+               "       tabulorix-dev json roundtrip FILE\n"
                "       tabulorix-dev json gen [--seed S] [--bytes N] [--compact]\n");
   return 2;
 }
 
 }  // namespace
 
-TBX_DEV_COMMAND("json", "fmt FLOAT [--f32] | read FILE | gen [--seed S] [--bytes N] [--compact]",
+TBX_DEV_COMMAND("json",
+                "fmt FLOAT [--f32] | read FILE | roundtrip FILE | gen [--seed S] [--bytes N] "
+                "[--compact]",
                 json_main);
 
 }  // namespace tabulorix::dev

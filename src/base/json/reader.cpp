@@ -506,7 +506,7 @@ std::expected<Value, JsonError> Reader::read_value_inner() {
     case '{': {
       ++pos_;
       if (auto s = enter(); !s) return std::unexpected(std::move(s.error()));
-      Object obj;
+      std::vector<Object::Member> members;
       bool first = true;
       std::string_view key;
       while (true) {
@@ -517,9 +517,9 @@ std::expected<Value, JsonError> Reader::read_value_inner() {
         if (auto s = colon(); !s) return std::unexpected(std::move(s.error()));
         auto v = read_value_inner();
         if (!v) return v;
-        obj.set(std::move(k), std::move(*v));
+        members.emplace_back(std::move(k), std::move(*v));
       }
-      return Value(std::move(obj));
+      return Value(Object::from_members(std::move(members)));
     }
     case '[': {
       ++pos_;

@@ -577,15 +577,16 @@ struct Codec<std::map<K, V>> {
     return {};
   }
   static ValueResult to_value(const std::map<K, V>& m) {
-    Object obj;
+    std::vector<Object::Member> members;
+    members.reserve(m.size());
     for (const auto& [k, v] : m) {
       auto ev = Codec<V>::to_value(v);
       if (!ev) return ev;
-      obj.set(std::is_signed_v<K> ? format_integer(static_cast<std::int64_t>(k))
-                                  : format_unsigned(static_cast<std::uint64_t>(k)),
-              std::move(*ev));
+      members.emplace_back(std::is_signed_v<K> ? format_integer(static_cast<std::int64_t>(k))
+                                               : format_unsigned(static_cast<std::uint64_t>(k)),
+                           std::move(*ev));
     }
-    return Value(std::move(obj));
+    return Value(Object::from_members(std::move(members)));
   }
   static Status from_value(const Value& v, std::map<K, V>& out) {
     const Object* obj = v.as_object();

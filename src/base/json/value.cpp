@@ -1,6 +1,7 @@
 #include "base/json/value.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/json/error.h"
 #include "base/json/writer.h"
@@ -30,6 +31,58 @@ auto lower(const std::vector<Object::Member>& m, std::string_view key) {
                           [](const Object::Member& e, std::string_view k) { return e.first < k; });
 }
 }  // namespace
+
+Object Object::from_members(std::vector<Member> members) {
+  Object obj;
+  const auto by_key = [](const Member& a, const Member& b) { return a.first < b.first; };
+  // Writers of sorted objects hand members already in order; check before sorting.
+  if (!std::is_sorted(members.begin(), members.end(), by_key)) {
+    // Sort small (key, position) pairs rather than the members; the position breaks ties, so
+    // equal keys stay in reading order.
+    // The key's first eight bytes, big-endian and zero-padded, settle most comparisons
+    // without a call into memcmp.
+    struct Entry {
+      std::uint64_t head;
+      std::string_view key;
+      std::size_t position;
+    };
+    std::vector<Entry> order;
+    order.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const std::string& key = members[i].first;
+      std::uint64_t head = 0;
+      for (std::size_t b = 0; b < 8; ++b)
+        head = head << 8 | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+      order.push_back({head, key, i});
+    }
+    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+      if (a.head != b.head) return a.head < b.head;
+      if (const int c = a.key.compare(b.key); c != 0) return c < 0;
+      return a.position < b.position;
+    });
+    std::vector<Member> sorted;
+    sorted.reserve(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      // Of equal keys the last one read stays.
+      if (i + 1 < order.size() && order[i + 1].head == order[i].head &&
+          order[i + 1].key == order[i].key)
+        continue;
+      sorted.push_back(std::move(members[order[i].position]));
+    }
+    obj.members_ = std::move(sorted);
+    return obj;
+  }
+  // Sorted: equal keys stand together in reading order; keep the last of each run.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+    if (kept != i) members[kept] = std::move(members[i]);
+    ++kept;
+  }
+  members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+  obj.members_ = std::move(members);
+  return obj;
+}
 
 Value& Object::set(std::string key, Value value) {
   auto it = lower(members_, key);

@@ -75,7 +75,11 @@ class Object {
   Object& operator=(Object&&) noexcept;
   ~Object();
 
-  // Inserts or replaces in place; returns the stored value.
+  // Members in reading order become an object with one stable sort by key; of a repeated key
+  // the last one stays, as if each member had been set in turn. Linear-logarithmic, where
+  // setting members one by one would be quadratic.
+  static Object from_members(std::vector<Member> members);
+  // Inserts or replaces in place; returns the stored value. For single edits.
   Value& set(std::string key, Value value);
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);

@@ -22,10 +22,38 @@ TEST(Utf8, IllFormedBytesDecodeAsReplacementOneByteAtATime) {
             "h\xC3\xA9\xF0\x9F\x98\x80");
 }
 
+TEST(Utf8, LossyTextReplacesEachMaximalSubpartOnce) {
+  const std::string r = "\xEF\xBF\xBD";
+  const struct {
+    std::string in;
+    std::string out;
+  } cases[] = {
+      {"plain \xC3\xA9", "plain \xC3\xA9"},
+      {"\xE2\x82x", r + "x"},                   // truncated: one for the lot
+      {"\xF0\x9F\x98", r},                      // truncated at the end
+      {"\xFF\xFE", r + r},                      // never a lead byte
+      {"\xC0\xAF", r + r},                      // overlong lead, then a stray continuation
+      {"\xE0\x80\x80", r + r + r},              // second byte out of the lead's range
+      {"\xED\xA0\x80", r + r + r},              // encoded surrogate
+      {"\xF4\x90\x80\x80", r + r + r + r},      // above U+10FFFF
+      {"\xF1\x80\x80\xE1\x80\xC2", r + r + r},  // three truncated sequences
+      {"a\xF1\x80\x80\xE1\x80\xC2"
+       "b\x80"
+       "c\x80\xBF"
+       "d",
+       "a" + r + r + r + "b" + r + "c" + r + r + "d"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(base::utf8_lossy(c.in), c.out) << c.in;
+}
+
 TEST(Unicode, CaseMappingAndWhiteSpace) {
-  EXPECT_EQ(base::case_fold("Stra\xC3\x9F" "e"), base::case_fold("STRASSE"));
+  EXPECT_EQ(base::case_fold("Stra\xC3\x9F"
+                            "e"),
+            base::case_fold("STRASSE"));
   EXPECT_EQ(base::to_lower("\xC3\x89T\xC3\x89"), "\xC3\xA9t\xC3\xA9");
-  EXPECT_EQ(base::to_upper("stra\xC3\x9F" "e"), "STRASSE");
+  EXPECT_EQ(base::to_upper("stra\xC3\x9F"
+                           "e"),
+            "STRASSE");
   EXPECT_EQ(base::trim_white_space("\xC2\xA0 x y\t\xE3\x80\x80"), "x y");
   EXPECT_TRUE(base::ascii_eq_ignore_case("Sheet1", "sHEET1"));
 }

@@ -1,6 +1,7 @@
 #include "tabulorix/core/date.h"
 
 #include <chrono>
+#include <cmath>
 
 #include "base/calendar.h"
 #include "base/saturating.h"
@@ -37,6 +38,61 @@ std::optional<std::int64_t> date_serial(bool date1904, std::int64_t year, std::i
   *serial -= 1;
   if (*serial < 0 || *serial > (date1904 ? kMaxSerial1904 : kMaxSerial1900)) return std::nullopt;
   return *serial;
+}
+
+namespace {
+
+constexpr std::int64_t kMsPerDay = 86'400'000;
+
+std::int64_t last_serial(bool date1904) { return date1904 ? kMaxSerial1904 : kMaxSerial1900; }
+
+void set_civil(DateParts& p, std::int64_t days_since_1970) {
+  const base::CivilDate c = base::civil_from_days(days_since_1970);
+  p.year = static_cast<std::int32_t>(c.year);
+  p.month = c.month;
+  p.day = c.day;
+}
+
+DateParts date_of_day(bool date1904, std::int64_t day) {
+  DateParts p;
+  if (date1904) {
+    set_civil(p, day - 24107);
+    p.weekday = static_cast<std::uint32_t>(((day - 24103) % 7 + 7) % 7);
+    return p;
+  }
+  p.weekday = static_cast<std::uint32_t>((day + 6) % 7);
+  if (day == 0) {
+    p.year = 1900;
+    p.month = 1;
+    p.day = 0;
+  } else if (day == 60) {
+    p.year = 1900;
+    p.month = 2;
+    p.day = 29;
+  } else {
+    set_civil(p, day - 25569 + (day < 60 ? 1 : 0));
+  }
+  return p;
+}
+
+}  // namespace
+
+std::optional<DateParts> serial_to_date_parts(bool date1904, double x) noexcept {
+  if (!(std::isfinite(x) && x >= 0 && x < double(last_serial(date1904) + 1))) return std::nullopt;
+  const double fday = std::floor(x);
+  auto day = static_cast<std::int64_t>(fday);
+  auto ms = static_cast<std::int64_t>(std::round((x - fday) * double(kMsPerDay)));
+  if (ms >= kMsPerDay) {
+    ms -= kMsPerDay;
+    ++day;
+    if (day > last_serial(date1904)) return std::nullopt;
+  }
+  DateParts p = date_of_day(date1904, day);
+  p.hour = static_cast<std::uint32_t>(ms / 3'600'000);
+  p.minute = static_cast<std::uint32_t>((ms / 60'000) % 60);
+  p.second = static_cast<std::uint32_t>((ms / 1'000) % 60);
+  p.millisecond = static_cast<std::uint32_t>(ms % 1'000);
+  return p;
 }
 
 std::int64_t current_utc_year() noexcept {

@@ -20,6 +20,22 @@ int days_in_month(std::int64_t year, std::int64_t month) noexcept;
 std::optional<std::int64_t> date_serial(bool date1904, std::int64_t year, std::int64_t month,
                                         std::int64_t day) noexcept;
 
+struct DateParts {
+  std::int32_t year = 0;
+  std::uint32_t month = 1;  // 1..12
+  std::uint32_t day = 0;    // 0 only for serial 0 of the 1900 system
+  std::uint32_t hour = 0;
+  std::uint32_t minute = 0;
+  std::uint32_t second = 0;
+  std::uint32_t millisecond = 0;
+  std::uint32_t weekday = 0;  // 0 Sunday .. 6 Saturday
+};
+
+// The parts of a serial, its time rounded to the millisecond. None for non-finite or out-of-range
+// serials (0 <= x < 2,958,466 in the 1900 system, 0 <= x < 2,957,004 in the 1904 system), also
+// when the time rounds past the last day.
+std::optional<DateParts> serial_to_date_parts(bool date1904, double x) noexcept;
+
 // The year of today's date in UTC, from the system clock.
 std::int64_t current_utc_year() noexcept;
 

@@ -30,30 +30,12 @@ namespace {
 
 using core::ErrorKind;
 using detail::LexToken;
+using detail::looks_like_ref_part;
 
 bool is_space_char(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 bool ref_lead(char c) noexcept {
   return c == '$' || base::ascii_is_alpha(c) || base::ascii_is_digit(c);
-}
-
-// An optional "$", then: 1-3 letters; or 1-3 letters, an optional "$" and digits; or digits.
-bool looks_like_ref_part(std::string_view w) noexcept {
-  std::size_t i = 0;
-  if (i < w.size() && w[i] == '$') ++i;
-  std::size_t letters = 0;
-  while (i < w.size() && base::ascii_is_alpha(w[i])) ++i, ++letters;
-  if (letters > 3) return false;
-  if (letters == 0) {
-    std::size_t digits = 0;
-    while (i < w.size() && base::ascii_is_digit(w[i])) ++i, ++digits;
-    return digits > 0 && i == w.size();
-  }
-  if (i == w.size()) return true;
-  if (w[i] == '$') ++i;
-  std::size_t digits = 0;
-  while (i < w.size() && base::ascii_is_digit(w[i])) ++i, ++digits;
-  return digits > 0 && i == w.size();
 }
 
 struct ErrorLiteral {
@@ -663,4 +645,25 @@ std::expected<std::vector<FormulaToken>, FormulaParseError> tokenize_formula(std
   return out;
 }
 
+namespace detail {
+
+bool looks_like_ref_part(std::string_view w) noexcept {
+  std::size_t i = 0;
+  if (i < w.size() && w[i] == '$') ++i;
+  std::size_t letters = 0;
+  while (i < w.size() && base::ascii_is_alpha(w[i])) ++i, ++letters;
+  if (letters > 3) return false;
+  if (letters == 0) {
+    std::size_t digits = 0;
+    while (i < w.size() && base::ascii_is_digit(w[i])) ++i, ++digits;
+    return digits > 0 && i == w.size();
+  }
+  if (i == w.size()) return true;
+  if (w[i] == '$') ++i;
+  std::size_t digits = 0;
+  while (i < w.size() && base::ascii_is_digit(w[i])) ++i, ++digits;
+  return digits > 0 && i == w.size();
+}
+
+}  // namespace detail
 }  // namespace tabulorix::formula

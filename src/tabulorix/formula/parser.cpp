@@ -374,7 +374,8 @@ class Parser {
     }
     if (!w.empty() && base::ascii_is_digit(w.front()))
       return fail("unexpected `" + std::string(w) + "`", pos());
-    if (w.size() >= 7 && base::ascii_eq_ignore_case(w.substr(0, 7), "_xleta."))
+    // "_xleta." alone stays a name: an empty name would print as nothing.
+    if (w.size() > 7 && base::ascii_eq_ignore_case(w.substr(0, 7), "_xleta."))
       return box(NameNode{base::ascii_to_upper(w.substr(7))});
     return box(NameNode{std::string(w)});
   }

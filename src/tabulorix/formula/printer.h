@@ -1,7 +1,11 @@
 #pragma once
-// The formula printer: the one writer of formula text. It writes no leading "=", adds no spaces
-// and never adds parentheses: a "(" appears exactly where the tree holds a Paren node (see
-// parenthesize_for_print for trees built in code).
+// The formula printer: the one writer of formula text. It writes no leading "=" and adds no
+// spaces. Operator precedence is the tree's business (see parenthesize_for_print for trees built
+// in code); the printer adds parentheses, or writes a trim operator in its _TRO_ function form,
+// only where the plain text would read back as another formula: constants and some names before
+// ":" (which would read as rows, columns or a longer word), ends that would run into a reference
+// or sheet range, operands of "%", ":", "," and " " that end inside a sign's operand, and
+// unions inside argument lists.
 
 #include <cstdint>
 #include <string>

@@ -40,7 +40,7 @@ bool has_relative_reference(const FormulaExpr& tree);
 std::size_t formula_nesting_levels(const FormulaExpr& tree);
 
 // Adds the Paren nodes a tree built in code needs so that its printed text parses back to the
-// same grouping (the printer itself never adds parentheses).
+// same grouping (the printer adds parentheses only where text would lex differently).
 FormulaExpr parenthesize_for_print(FormulaExpr tree);
 
 }  // namespace tabulorix::formula

@@ -1,7 +1,6 @@
 #pragma once
 // The eleven family catalogues the registry joins, in registry order, and the family services
-// the evaluator and the calling convention use. Families not yet built answer with empty lists
-// (pending_families.cpp); each family defines its own builder when it lands.
+// the evaluator and the calling convention use.
 #include <cstdint>
 #include <expected>
 #include <span>

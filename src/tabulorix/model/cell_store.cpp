@@ -17,6 +17,44 @@ const BandRow* row_at(const CellStore& store, std::uint32_t row) {
   return row_in(band_at(store, band_of_row(row)), row);
 }
 
+// Inserts into a row's cells, growing the vector by a quarter (at least 4) instead of doubling it:
+// a row of 20 cells then holds exactly 20, and long rows still grow geometrically.
+void insert_cell(std::vector<ColumnCell>& cells, std::vector<ColumnCell>::iterator at,
+                 ColumnCell cell) {
+  if (cells.size() == cells.capacity()) {
+    const auto pos = at - cells.begin();
+    cells.reserve(cells.size() + std::max<std::size_t>(4, cells.size() / 4));
+    at = cells.begin() + pos;
+  }
+  cells.insert(at, std::move(cell));
+}
+
+// True when a band read from a file can be kept as it is: every row belongs to `index`, rows and
+// columns ascend without repeats, no row is empty, nothing lies outside the grid and no record is
+// blank.
+bool band_is_clean(std::uint32_t index, const Band& band) {
+  if (band.rows.empty()) return false;
+  std::uint32_t prev_row = 0;
+  bool first_row = true;
+  for (const auto& r : band.rows) {
+    if (band_of_row(r.row) != index || r.row > kLastRow || r.cells.empty()) return false;
+    if (!first_row && r.row <= prev_row) return false;
+    first_row = false;
+    prev_row = r.row;
+    for (std::size_t i = 0; i < r.cells.size(); ++i) {
+      const ColumnCell& cc = r.cells[i];
+      if (cc.col > kLastCol || cell_is_blank(cc.cell)) return false;
+      if (i > 0 && cc.col <= r.cells[i - 1].col) return false;
+    }
+  }
+  return true;
+}
+
+void shrink_rows(Band& band) {
+  band.rows.shrink_to_fit();
+  for (auto& r : band.rows) r.cells.shrink_to_fit();
+}
+
 // A new position from a key and a signed offset; none when it leaves [0, last].
 std::optional<std::uint32_t> moved_key(std::uint32_t key, std::int64_t offset, std::uint32_t last) {
   std::int64_t k;
@@ -63,7 +101,7 @@ void place_moved_rows(CellStore& store, std::uint32_t band_index, std::vector<Ba
       } else if (occupied) {
         cit->cell = std::move(cc.cell);
       } else {
-        cells.insert(cit, std::move(cc));
+        insert_cell(cells, cit, std::move(cc));
         ++store.len;
       }
     }
@@ -109,7 +147,7 @@ void cell_store_set(CellStore& store, std::uint32_t row, std::uint32_t col, Cell
   if (cit != rit->cells.end() && cit->col == col) {
     cit->cell = std::move(cell);
   } else {
-    rit->cells.insert(cit, ColumnCell{col, std::move(cell)});
+    insert_cell(rit->cells, cit, ColumnCell{col, std::move(cell)});
     ++store.len;
   }
 }
@@ -189,17 +227,40 @@ std::uint64_t cell_store_drop_outside_grid(CellStore& store) {
   store.bands.clear();
   store.len = 0;
   std::uint64_t dropped = 0;
-  for (const auto& be : taken) {
-    for (const auto& r : be.band->rows) {
-      for (const auto& cc : r.cells) {
-        if (r.row > kLastRow || cc.col > kLastCol) {
-          ++dropped;
-          continue;
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    BandEntry& entry = taken[i];
+    base::Arc<Band> band = std::move(entry.band);
+    if (band.is_unique()) {
+      // This store held the only reference: cells move instead of being copied, and a band that
+      // is already in order is kept whole.
+      Band& owned = band.make_mut();
+      if (band_is_clean(entry.index, owned) && !store.bands.find(entry.index)) {
+        shrink_rows(owned);
+        for (const auto& r : owned.rows) store.len += r.cells.size();
+        store.bands.get_or_insert(entry.index).band = std::move(band);
+        continue;
+      }
+      for (auto& r : owned.rows) {
+        for (auto& cc : r.cells) {
+          if (r.row > kLastRow || cc.col > kLastCol)
+            ++dropped;
+          else
+            cell_store_set(store, r.row, cc.col, std::move(cc.cell));
         }
-        cell_store_set(store, r.row, cc.col, cc.cell);
+      }
+      continue;
+    }
+    for (const auto& r : band->rows) {
+      for (const auto& cc : r.cells) {
+        if (r.row > kLastRow || cc.col > kLastCol)
+          ++dropped;
+        else
+          cell_store_set(store, r.row, cc.col, cc.cell);
       }
     }
   }
+  // A bulk load leaves every band new to this store: trim what growth left over.
+  for (std::size_t i = 0; i < store.bands.size(); ++i) shrink_rows(store.bands[i].band.make_mut());
   return dropped;
 }
 
@@ -241,11 +302,10 @@ std::vector<BandRow> take_cells_in_rect(CellStore& store, std::uint32_t r0, std:
     }
     Band& band = store.bands.find_mut(index)->band.make_mut();
     auto lo = find_row(band.rows, r0);
-    auto hi = r1 == kMaxKey ? band.rows.end()
-                            : std::upper_bound(lo, band.rows.end(), r1,
-                                               [](std::uint32_t x, const BandRow& r) {
-                                                 return x < r.row;
-                                               });
+    auto hi = r1 == kMaxKey
+                  ? band.rows.end()
+                  : std::upper_bound(lo, band.rows.end(), r1,
+                                     [](std::uint32_t x, const BandRow& r) { return x < r.row; });
     std::vector<BandRow> kept;
     for (auto rit = lo; rit != hi; ++rit) {
       if (all_cols) {
@@ -255,11 +315,11 @@ std::vector<BandRow> take_cells_in_rect(CellStore& store, std::uint32_t r0, std:
       }
       auto& cells = rit->cells;
       auto clo = find_col(cells, c0);
-      auto chi = c1 == kMaxKey ? cells.end()
-                               : std::upper_bound(clo, cells.end(), c1,
-                                                  [](std::uint32_t x, const ColumnCell& c) {
-                                                    return x < c.col;
-                                                  });
+      auto chi =
+          c1 == kMaxKey
+              ? cells.end()
+              : std::upper_bound(clo, cells.end(), c1,
+                                 [](std::uint32_t x, const ColumnCell& c) { return x < c.col; });
       if (clo == cells.begin() && chi == cells.end()) {  // the whole row goes: no cell moves
         store.len -= cells.size();
         out.push_back(std::move(*rit));
@@ -277,8 +337,10 @@ std::vector<BandRow> take_cells_in_rect(CellStore& store, std::uint32_t r0, std:
     // Rows below r0, the rows of the middle that kept cells, then rows above r1.
     std::vector<BandRow> rows;
     rows.reserve(band.rows.size());
-    rows.insert(rows.end(), std::make_move_iterator(band.rows.begin()), std::make_move_iterator(lo));
-    rows.insert(rows.end(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
+    rows.insert(rows.end(), std::make_move_iterator(band.rows.begin()),
+                std::make_move_iterator(lo));
+    rows.insert(rows.end(), std::make_move_iterator(kept.begin()),
+                std::make_move_iterator(kept.end()));
     rows.insert(rows.end(), std::make_move_iterator(hi), std::make_move_iterator(band.rows.end()));
     band.rows = std::move(rows);
     if (band.rows.empty()) store.bands.take(index);
@@ -289,8 +351,8 @@ std::vector<BandRow> take_cells_in_rect(CellStore& store, std::uint32_t r0, std:
 std::vector<TakenCell> take_cells_in_range(CellStore& store, const core::RangeRef& range) {
   std::vector<TakenCell> out;
   if (range.end.col >= kLastCol) {
-    for (auto& r : take_cells_in_rect(store, range.start.row, range.end.row, range.start.col,
-                                      range.end.col))
+    for (auto& r :
+         take_cells_in_rect(store, range.start.row, range.end.row, range.start.col, range.end.col))
       for (auto& cc : r.cells) out.push_back({r.row, cc.col, std::move(cc.cell)});
     return out;
   }
@@ -383,6 +445,28 @@ void delete_lines(CellStore& store, std::span<const LineSpan> spans, LineAxis ax
     return k - cumulative[u - 1];
   };
   const std::uint32_t start = spans.front().start;
+  // A band whose every cell lies in deleted lines (inside the taken rectangle) is detached whole:
+  // nothing in it is copied, emptied or moved, and a version sharing it keeps it as it is.
+  const std::uint32_t row_lo = axis == LineAxis::Rows ? std::min(start, kLastRow) : 0;
+  const std::uint32_t row_hi = axis == LineAxis::Rows ? std::max(start, kLastRow) : kMaxKey;
+  auto deleted = [&](std::uint32_t k) { return !new_key(k); };
+  std::vector<std::uint32_t> doomed;
+  for (auto it = find_band(store.bands, band_of_row(row_lo)); it != store.bands.end(); ++it) {
+    const Band& band = *it->band;
+    if (band.rows.empty() || band.rows.front().row < row_lo) continue;
+    if (band.rows.back().row > row_hi) break;
+    const bool all = std::all_of(band.rows.begin(), band.rows.end(), [&](const BandRow& r) {
+      if (axis == LineAxis::Rows)
+        return deleted(r.row) && (r.cells.empty() || r.cells.back().col <= kLastCol);
+      return std::all_of(r.cells.begin(), r.cells.end(),
+                         [&](const ColumnCell& cc) { return cc.col >= start && deleted(cc.col); });
+    });
+    if (all) doomed.push_back(it->index);
+  }
+  for (std::uint32_t index : doomed) {
+    base::Arc<Band> band = store.bands.take(index);
+    for (const auto& r : band->rows) store.len -= r.cells.size();
+  }
   std::vector<BandRow> moved;
   if (axis == LineAxis::Rows) {
     const std::uint32_t lo = std::min(start, kLastRow), hi = std::max(start, kLastRow);

@@ -13,6 +13,7 @@
 #include "tabulorix/core/references.h"
 #include "tabulorix/core/value.h"
 #include "tabulorix/model/cell_store.h"
+#include "tabulorix/model/chunked_map.h"
 #include "tabulorix/model/color.h"
 #include "tabulorix/model/line_map.h"
 #include "tabulorix/model/objects.h"
@@ -25,6 +26,9 @@ enum class SheetVisibility : std::uint8_t { Visible, Hidden, VeryHidden };
 enum class SheetViewMode : std::uint8_t { normal, pageLayout, pageBreakPreview };
 
 using CellMap = std::map<core::CellRef, base::Arc<CellPicture>>;
+// Spill maps, ordered by (row, col); shared between sheet versions until one of them writes.
+using SpillValueMap = ChunkedMap<core::CellRef, core::Value>;
+using SpillAreaMap = ChunkedMap<core::CellRef, core::RangeRef>;
 
 struct Sheet {
   std::string name;
@@ -71,8 +75,8 @@ struct Sheet {
   std::uint64_t id = 0;  // process-unique, kept by copy-on-write versions
   // Package content of the sheet the model does not represent; null when there is none.
   base::Arc<PassthroughContent> passthrough;
-  std::map<core::CellRef, core::Value> spill_values;    // values spilled into other cells
-  std::map<core::CellRef, core::RangeRef> spill_areas;  // anchor -> area it covers
+  SpillValueMap spill_values;  // values spilled into other cells
+  SpillAreaMap spill_areas;    // anchor -> area it covers
 };
 
 // The next process-wide sheet id (starts at 1, never reused).

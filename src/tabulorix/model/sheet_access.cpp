@@ -19,12 +19,18 @@ void remove_picture(Sheet& sheet, std::uint32_t row, std::uint32_t col) {
 template <class SheetT, class Fn>
 auto with_object_list(SheetT& sheet, ObjectKind kind, Fn&& fn) {
   switch (kind) {
-    case ObjectKind::Image: return fn(sheet.images, false);
-    case ObjectKind::Shape: return fn(sheet.shapes, false);
-    case ObjectKind::Slicer: return fn(sheet.slicers, false);
-    case ObjectKind::Equation: return fn(sheet.shapes, true);
-    case ObjectKind::Control: return fn(sheet.controls, false);
-    default: return fn(sheet.charts, false);
+    case ObjectKind::Image:
+      return fn(sheet.images, false);
+    case ObjectKind::Shape:
+      return fn(sheet.shapes, false);
+    case ObjectKind::Slicer:
+      return fn(sheet.slicers, false);
+    case ObjectKind::Equation:
+      return fn(sheet.shapes, true);
+    case ObjectKind::Control:
+      return fn(sheet.controls, false);
+    default:
+      return fn(sheet.charts, false);
   }
 }
 
@@ -38,8 +44,8 @@ bool is_equation(const Shape& s) { return s.kind == ShapeKind::Equation; }
 
 std::optional<ObjectKind> object_kind_from_name(std::string_view name) noexcept {
   static constexpr std::pair<std::string_view, ObjectKind> kNames[] = {
-      {"chart", ObjectKind::Chart},   {"image", ObjectKind::Image},
-      {"shape", ObjectKind::Shape},   {"slicer", ObjectKind::Slicer},
+      {"chart", ObjectKind::Chart},       {"image", ObjectKind::Image},
+      {"shape", ObjectKind::Shape},       {"slicer", ObjectKind::Slicer},
       {"equation", ObjectKind::Equation}, {"control", ObjectKind::Control}};
   for (const auto& [n, k] : kNames)
     if (base::ascii_eq_ignore_case(name, n)) return k;
@@ -132,9 +138,8 @@ std::optional<Cell> remove_cell(Sheet& sheet, std::uint32_t row, std::uint32_t c
 }
 
 std::vector<TakenCell> remove_cells_in_range(Sheet& sheet, const core::RangeRef& range) {
-  std::erase_if(sheet.cell_pictures, [&](const auto& e) {
-    return range_contains(range, e.first.row, e.first.col);
-  });
+  std::erase_if(sheet.cell_pictures,
+                [&](const auto& e) { return range_contains(range, e.first.row, e.first.col); });
   return take_cells_in_range(sheet.cells, range);
 }
 
@@ -157,16 +162,17 @@ void clear_spill_at(Sheet& sheet, std::uint32_t row, std::uint32_t col) {
   if (it == sheet.spill_areas.end()) return;
   const core::RangeRef area = it->second;
   sheet.spill_areas.erase(it);
-  std::vector<std::pair<CellRef, Value>> moved;
-  for (auto sit = sheet.spill_values.begin(); sit != sheet.spill_values.end();) {
-    if (range_contains(area, sit->first.row, sit->first.col)) {
-      moved.emplace_back(sit->first, std::move(sit->second));
-      sit = sheet.spill_values.erase(sit);
-    } else {
-      ++sit;
-    }
-  }
-  for (auto& [cell, value] : moved) {
+  std::vector<CellRef> cells;
+  std::vector<Value> values;
+  spilled_values_in(sheet.spill_values, area, [&](const CellRef& at, const Value& v) {
+    cells.push_back(at);
+    values.push_back(v);
+    return true;
+  });
+  sheet.spill_values.erase_keys(cells);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const CellRef cell = cells[i];
+    Value& value = values[i];
     if (value.is_empty() || cell == anchor) continue;
     const Cell* existing = cell_store_get(sheet.cells, cell.row, cell.col);
     if (!existing) {
@@ -179,21 +185,14 @@ void clear_spill_at(Sheet& sheet, std::uint32_t row, std::uint32_t col) {
 }
 
 void clear_spill_values_in_range(Sheet& sheet, const core::RangeRef& range) {
-  auto span = [](std::uint32_t a, std::uint32_t b) -> std::uint64_t {
-    if (b < a) return 0;
-    std::uint32_t n = b - a + 1;  // wraps to 0 only for the full 32-bit span
-    return n == 0 ? std::numeric_limits<std::uint32_t>::max() : n;
-  };
-  const std::uint64_t cells = span(range.start.row, range.end.row) * span(range.start.col, range.end.col);
-  if (cells > sheet.spill_values.size()) {
-    std::erase_if(sheet.spill_values,
-                  [&](const auto& e) { return range_contains(range, e.first.row, e.first.col); });
-    return;
-  }
-  if (range.end.row < range.start.row || range.end.col < range.start.col) return;
-  for (std::uint64_t r = range.start.row; r <= range.end.row; ++r)
-    for (std::uint64_t c = range.start.col; c <= range.end.col; ++c)
-      sheet.spill_values.erase(CellRef{std::uint32_t(r), std::uint32_t(c)});
+  // Only the keys inside the range are visited, whether the range is a few cells or whole
+  // columns, so the choice between per-cell lookups and a pass over the map is not needed.
+  std::vector<CellRef> doomed;
+  spilled_values_in(sheet.spill_values, range, [&](const CellRef& at, const Value&) {
+    doomed.push_back(at);
+    return true;
+  });
+  sheet.spill_values.erase_keys(doomed);
 }
 
 std::optional<core::RangeRef> merge_at_cell(const Sheet& sheet, std::uint32_t row,
@@ -252,11 +251,12 @@ ObjectKind object_kind_by_id(const Sheet& sheet, std::uint32_t id) {
 }
 
 std::optional<Anchor> object_anchor(const Sheet& sheet, std::uint32_t id, ObjectKind kind) {
-  return with_object_list(sheet, kind, [&](const auto& list, bool equations) -> std::optional<Anchor> {
-    for (const auto& o : list)
-      if (o.id == id && (!equations || is_equation(o))) return o.anchor;
-    return std::nullopt;
-  });
+  return with_object_list(sheet, kind,
+                          [&](const auto& list, bool equations) -> std::optional<Anchor> {
+                            for (const auto& o : list)
+                              if (o.id == id && (!equations || is_equation(o))) return o.anchor;
+                            return std::nullopt;
+                          });
 }
 
 Anchor* object_anchor_mut(Sheet& sheet, std::uint32_t id, ObjectKind kind) {

@@ -14,7 +14,13 @@ namespace tabulorix::model {
 
 // Codes are fixed: callers store and compare them.
 enum class ObjectKind : std::uint8_t {
-  Chart = 0, Image = 1, Shape = 2, Slicer = 3, Equation = 4, Control = 5, None = 255
+  Chart = 0,
+  Image = 1,
+  Shape = 2,
+  Slicer = 3,
+  Equation = 4,
+  Control = 5,
+  None = 255
 };
 // "chart", "image", "shape", "slicer", "equation", "control", ASCII case ignored.
 std::optional<ObjectKind> object_kind_from_name(std::string_view name) noexcept;
@@ -40,6 +46,28 @@ std::optional<Cell> remove_cell(Sheet& sheet, std::uint32_t row, std::uint32_t c
 std::vector<TakenCell> remove_cells_in_range(Sheet& sheet, const core::RangeRef& range);
 void place_cell_picture(Sheet& sheet, std::uint32_t row, std::uint32_t col,
                         base::Arc<CellPicture> picture);
+
+// fn(const CellRef&, const Value&) for each entry of `values` inside `range`, row by row and within
+// a row by column; fn returns false to stop. Visits only the keys inside the range (plus one
+// search per row that holds keys), never the positions between them nor the rest of the map.
+template <class Fn>
+void spilled_values_in(const SpillValueMap& values, const core::RangeRef& range, Fn&& fn) {
+  const core::RangeRef& r = range;
+  if (r.end.row < r.start.row || r.end.col < r.start.col) return;
+  auto it = values.lower_bound(r.start);
+  while (it != values.end() && it->first.row <= r.end.row) {
+    const core::CellRef at = it->first;
+    if (at.col < r.start.col) {
+      it = values.lower_bound(core::CellRef{at.row, r.start.col});
+    } else if (at.col > r.end.col) {
+      if (at.row == r.end.row) return;
+      it = values.lower_bound(core::CellRef{at.row + 1, r.start.col});
+    } else {
+      if (!fn(at, it->second)) return;
+      ++it;
+    }
+  }
+}
 
 std::optional<core::CellRef> spill_anchor_at(const Sheet& sheet, std::uint32_t row,
                                              std::uint32_t col);

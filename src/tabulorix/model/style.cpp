@@ -14,9 +14,7 @@ bool font_eq(const Font& a, const Font& b) {
 
 struct Mixer {
   std::size_t h = 0x9E3779B97F4A7C15ull;
-  void add(std::uint64_t v) {
-    h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
-  }
+  void add(std::uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); }
   void add(std::string_view s) { add(std::hash<std::string_view>{}(s)); }
   void add(const Color& c) {
     add(static_cast<std::uint64_t>(c.kind));
@@ -59,8 +57,8 @@ std::size_t style_hash(const Style& s) noexcept {
   m.add(static_cast<std::uint64_t>(s.fill.pattern));
   m.add(s.fill.fg);
   m.add(s.fill.bg);
-  for (const BorderLine* b : {&s.borders.left, &s.borders.right, &s.borders.top,
-                              &s.borders.bottom, &s.borders.diag_down, &s.borders.diag_up})
+  for (const BorderLine* b : {&s.borders.left, &s.borders.right, &s.borders.top, &s.borders.bottom,
+                              &s.borders.diag_down, &s.borders.diag_up})
     m.add(*b);
   const Alignment& a = s.align;
   m.add(std::uint64_t(a.h) | (std::uint64_t(a.v) << 8) | (std::uint64_t(a.wrap) << 16) |
@@ -114,6 +112,10 @@ void rebuild_style_index(StyleTable& table) {
 }
 
 std::uint32_t intern_style(StyleTable& table, Style style) {
+  // A hit reads the shared table: only a new style copies a table another version holds.
+  if (const auto* shared = table.data_.get(); shared && !shared->index.empty()) {
+    if (auto it = shared->index.find(style); it != shared->index.end()) return it->second;
+  }
   auto& d = table.data_.make_mut();
   if (d.index.empty() && !d.styles.empty()) rebuild_style_index(table);
   if (auto it = d.index.find(style); it != d.index.end()) return it->second;
@@ -140,7 +142,8 @@ StyleTable default_style_table() { return style_table_from_style(default_style()
 std::uint32_t style_with_number_format(StyleTable& table, std::uint32_t index,
                                        std::string_view format_text) {
   Style copy = style_at(table, index);
-  copy.num_fmt = format_text == "General" ? general_format_text() : base::SharedText::from(format_text);
+  copy.num_fmt =
+      format_text == "General" ? general_format_text() : base::SharedText::from(format_text);
   return intern_style(table, std::move(copy));
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/calendar.h"
 #include "tabulorix/core/date.h"
 #include "tabulorix/numfmt/calendar_names.h"
 
@@ -12,44 +11,11 @@ namespace tabulorix::numfmt {
 namespace {
 
 constexpr std::int64_t kMsPerDay = 86'400'000;
-constexpr std::int64_t kLastSerial1900 = core::kMaxSerial1900;
-constexpr std::int64_t kLastSerial1904 = core::kMaxSerial1904;
 constexpr unsigned kMaxPadding = 20;
 
-std::int64_t last_serial(bool date1904) { return date1904 ? kLastSerial1904 : kLastSerial1900; }
-
 bool serial_in_range(bool date1904, double x) {
-  return std::isfinite(x) && x >= 0 && x < double(last_serial(date1904) + 1);
-}
-
-// Proleptic Gregorian date of a day count from 1970-01-01.
-void civil_from_days(std::int64_t z, std::int32_t& y, std::uint32_t& m, std::uint32_t& d) {
-  const base::CivilDate c = base::civil_from_days(z);
-  y = static_cast<std::int32_t>(c.year);
-  m = c.month;
-  d = c.day;
-}
-
-DateParts date_of_day(bool date1904, std::int64_t day) {
-  DateParts p;
-  if (date1904) {
-    civil_from_days(day - 24107, p.year, p.month, p.day);
-    p.weekday = static_cast<std::uint32_t>(((day - 24103) % 7 + 7) % 7);
-    return p;
-  }
-  p.weekday = static_cast<std::uint32_t>((day + 6) % 7);
-  if (day == 0) {
-    p.year = 1900;
-    p.month = 1;
-    p.day = 0;
-  } else if (day == 60) {
-    p.year = 1900;
-    p.month = 2;
-    p.day = 29;
-  } else {
-    civil_from_days(day - 25569 + (day < 60 ? 1 : 0), p.year, p.month, p.day);
-  }
-  return p;
+  return std::isfinite(x) && x >= 0 &&
+         x < double((date1904 ? core::kMaxSerial1904 : core::kMaxSerial1900) + 1);
 }
 
 void append_number(std::string& out, std::uint64_t v, unsigned width) {
@@ -68,24 +34,6 @@ unsigned pad_width(std::uint8_t count) {
 }
 
 }  // namespace
-
-std::optional<DateParts> serial_to_date(bool date1904, double x) {
-  if (!serial_in_range(date1904, x)) return std::nullopt;
-  const double fday = std::floor(x);
-  auto day = static_cast<std::int64_t>(fday);
-  auto ms = static_cast<std::int64_t>(std::round((x - fday) * double(kMsPerDay)));
-  if (ms >= kMsPerDay) {
-    ms -= kMsPerDay;
-    ++day;
-    if (day > last_serial(date1904)) return std::nullopt;
-  }
-  DateParts p = date_of_day(date1904, day);
-  p.hour = static_cast<std::uint32_t>(ms / 3'600'000);
-  p.minute = static_cast<std::uint32_t>((ms / 60'000) % 60);
-  p.second = static_cast<std::uint32_t>((ms / 1'000) % 60);
-  p.millisecond = static_cast<std::uint32_t>(ms % 1'000);
-  return p;
-}
 
 std::optional<RenderedSection> render_datetime_section(const FormatSection& section, double x,
                                                        bool date1904) {
@@ -110,7 +58,8 @@ std::optional<RenderedSection> render_datetime_section(const FormatSection& sect
         return std::nullopt;
     }
   }
-  std::optional<DateParts> date = serial_to_date(date1904, section.has_date ? double(day) : 0.0);
+  std::optional<core::DateParts> date =
+      core::serial_to_date_parts(date1904, section.has_date ? double(day) : 0.0);
   if (!date) return std::nullopt;
   const std::optional<CalendarNames> names = calendar_names(
       section.hijri, CalendarDate{date->year, date->month, date->day, date->weekday});

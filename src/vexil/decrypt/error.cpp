@@ -24,6 +24,11 @@ void format_decrypt_error(const DecryptError& error, std::string& sink) {
       sink += error.text;
       sink += ')';
       return;
+    case DecryptError::Kind::CryptoFailed:
+      sink += "the cryptographic library failed (";
+      sink += error.text;
+      sink += ')';
+      return;
   }
 }
 

@@ -7,7 +7,7 @@
 #include <openssl/params.h>
 
 #include <algorithm>
-#include <cstdlib>
+#include <memory>
 #include <string_view>
 
 #include "base/utf8.h"
@@ -17,8 +17,9 @@ namespace vexil::decrypt {
 
 namespace detail {
 
-void require(bool ok) {
-  if (!ok) std::abort();
+Status check(bool ok, const char* step) {
+  if (ok) return {};
+  return std::unexpected(crypto_failed(step));
 }
 
 const char* hash_name(HashAlgorithm hash) {
@@ -32,29 +33,41 @@ const char* hash_name(HashAlgorithm hash) {
     case HashAlgorithm::Sha512:
       return "SHA2-512";
   }
-  return "SHA1";
+  return nullptr;
 }
 
 Hasher::Hasher(HashAlgorithm hash)
-    : md_(EVP_MD_fetch(nullptr, hash_name(hash), nullptr)), ctx_(EVP_MD_CTX_new()) {
-  require(md_ != nullptr && ctx_ != nullptr);
-}
+    : md_(hash_name(hash) ? EVP_MD_fetch(nullptr, hash_name(hash), nullptr) : nullptr),
+      ctx_(EVP_MD_CTX_new()) {}
 Hasher::~Hasher() {
   EVP_MD_CTX_free(ctx_);  // cleanses the state
   EVP_MD_free(md_);
 }
-void Hasher::begin() { require(EVP_DigestInit_ex2(ctx_, md_, nullptr) == 1); }
-void Hasher::update(std::span<const std::uint8_t> part) {
-  if (!part.empty()) require(EVP_DigestUpdate(ctx_, part.data(), part.size()) == 1);
+Status Hasher::begin() {
+  if (md_ == nullptr || ctx_ == nullptr) return check(false, "the digest is not available");
+  return check(EVP_DigestInit_ex2(ctx_, md_, nullptr) == 1, "digest start");
 }
-void Hasher::finish(std::uint8_t* out) { require(EVP_DigestFinal_ex(ctx_, out, nullptr) == 1); }
+Status Hasher::update(std::span<const std::uint8_t> part) {
+  if (part.empty()) return {};
+  if (md_ == nullptr || ctx_ == nullptr) return check(false, "the digest is not available");
+  return check(EVP_DigestUpdate(ctx_, part.data(), part.size()) == 1, "digest update");
+}
+Status Hasher::finish(std::uint8_t* out) {
+  if (md_ == nullptr || ctx_ == nullptr) return check(false, "the digest is not available");
+  return check(EVP_DigestFinal_ex(ctx_, out, nullptr) == 1, "digest end");
+}
 
 }  // namespace detail
 
 namespace {
 
+using detail::check;
 using detail::Hasher;
-using detail::require;
+
+struct MacFree {
+  void operator()(EVP_MAC* m) const { EVP_MAC_free(m); }
+  void operator()(EVP_MAC_CTX* c) const { EVP_MAC_CTX_free(c); }
+};
 
 constexpr std::uint8_t kFillByte = 0x36;
 
@@ -108,67 +121,81 @@ SecretBytes password_utf16le(Bytes utf8_password) {
   return out;
 }
 
-SecretBytes hash_concat(HashAlgorithm hash, std::initializer_list<Bytes> parts) {
+SecretResult hash_concat(HashAlgorithm hash, std::initializer_list<Bytes> parts) {
   Hasher h(hash);
-  h.begin();
-  for (Bytes p : parts) h.update(p);
+  if (auto ok = h.begin(); !ok) return std::unexpected(ok.error());
+  for (Bytes p : parts)
+    if (auto ok = h.update(p); !ok) return std::unexpected(ok.error());
   SecretBytes out(digest_size(hash));
-  h.finish(out.data());
+  if (auto ok = h.finish(out.data()); !ok) return std::unexpected(ok.error());
   return out;
 }
 
-SecretBytes hmac_digest(HashAlgorithm hash, Bytes key, Bytes message) {
-  EVP_MAC* mac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-  require(mac != nullptr);
-  EVP_MAC_CTX* ctx = EVP_MAC_CTX_new(mac);
-  require(ctx != nullptr);
-  OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(
-                             OSSL_MAC_PARAM_DIGEST, const_cast<char*>(detail::hash_name(hash)), 0),
-                         OSSL_PARAM_construct_end()};
+SecretResult hmac_digest(HashAlgorithm hash, Bytes key, Bytes message) {
+  const char* digest = detail::hash_name(hash);
+  if (digest == nullptr) return std::unexpected(crypto_failed("the digest is not available"));
+  std::unique_ptr<EVP_MAC, MacFree> mac(EVP_MAC_fetch(nullptr, "HMAC", nullptr));
+  if (!mac) return std::unexpected(crypto_failed("HMAC is not available"));
+  std::unique_ptr<EVP_MAC_CTX, MacFree> ctx(EVP_MAC_CTX_new(mac.get()));
+  if (!ctx) return std::unexpected(crypto_failed("HMAC start"));
+  OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, const_cast<char*>(digest), 0),
+      OSSL_PARAM_construct_end()};
   // An empty key is a valid HMAC key; the library wants a non-null pointer for it.
   static const std::uint8_t kEmpty = 0;
-  require(EVP_MAC_init(ctx, key.empty() ? &kEmpty : key.data(), key.size(), params) == 1);
-  if (!message.empty()) require(EVP_MAC_update(ctx, message.data(), message.size()) == 1);
+  if (auto ok = check(
+          EVP_MAC_init(ctx.get(), key.empty() ? &kEmpty : key.data(), key.size(), params) == 1,
+          "HMAC start");
+      !ok)
+    return std::unexpected(ok.error());
+  if (!message.empty())
+    if (auto ok =
+            check(EVP_MAC_update(ctx.get(), message.data(), message.size()) == 1, "HMAC update");
+        !ok)
+      return std::unexpected(ok.error());
   SecretBytes out(digest_size(hash));
   std::size_t written = 0;
-  require(EVP_MAC_final(ctx, out.data(), &written, out.size()) == 1 && written == out.size());
-  EVP_MAC_CTX_free(ctx);
-  EVP_MAC_free(mac);
+  if (auto ok = check(
+          EVP_MAC_final(ctx.get(), out.data(), &written, out.size()) == 1 && written == out.size(),
+          "HMAC end");
+      !ok)
+    return std::unexpected(ok.error());
   return out;
 }
 
-SecretBytes iterate_password_hash(HashAlgorithm hash, Bytes salt, Bytes password,
-                                  std::uint32_t spin_count) {
+SecretResult iterate_password_hash(HashAlgorithm hash, Bytes salt, Bytes password,
+                                   std::uint32_t spin_count) {
   Hasher h(hash);
   SecretBytes value(digest_size(hash));
-  h.begin();
-  h.update(salt);
-  h.update(password);
-  h.finish(value.data());
+  auto round = [&](Bytes first, Bytes second) -> Status {
+    if (auto ok = h.begin(); !ok) return ok;
+    if (auto ok = h.update(first); !ok) return ok;
+    if (auto ok = h.update(second); !ok) return ok;
+    return h.finish(value.data());
+  };
+  if (auto ok = round(salt, password); !ok) return std::unexpected(ok.error());
   const std::uint32_t rounds = std::min(spin_count, kMaxSpinCount);
   for (std::uint32_t i = 0; i < rounds; ++i) {
     auto counter = le32(i);
-    h.begin();
-    h.update(counter);
-    h.update(value);
-    h.finish(value.data());
+    if (auto ok = round(counter, value); !ok) return std::unexpected(ok.error());
   }
   return value;
 }
 
-SecretBytes derive_agile_key(HashAlgorithm hash, Bytes h_n, Bytes block_key,
-                             std::size_t key_length) {
-  SecretBytes key = hash_concat(hash, {h_n, block_key});
-  fit(key, key_length);
+SecretResult derive_agile_key(HashAlgorithm hash, Bytes h_n, Bytes block_key,
+                              std::size_t key_length) {
+  auto key = hash_concat(hash, {h_n, block_key});
+  if (key) fit(*key, key_length);
   return key;
 }
 
-std::vector<std::uint8_t> derive_agile_iv(HashAlgorithm hash, Bytes salt,
-                                          std::optional<Bytes> block_key, std::size_t block_size) {
+std::expected<std::vector<std::uint8_t>, DecryptError> derive_agile_iv(
+    HashAlgorithm hash, Bytes salt, std::optional<Bytes> block_key, std::size_t block_size) {
   std::vector<std::uint8_t> iv;
   if (block_key) {
-    SecretBytes d = hash_concat(hash, {salt, *block_key});
-    iv.assign(d.begin(), d.end());
+    auto d = hash_concat(hash, {salt, *block_key});
+    if (!d) return std::unexpected(std::move(d.error()));
+    iv.assign(d->begin(), d->end());
   } else {
     iv.assign(salt.begin(), salt.end());
   }
@@ -176,22 +203,26 @@ std::vector<std::uint8_t> derive_agile_iv(HashAlgorithm hash, Bytes salt,
   return iv;
 }
 
-SecretBytes derive_standard_key(Bytes password, Bytes salt, std::size_t key_length) {
-  SecretBytes h_n = iterate_password_hash(HashAlgorithm::Sha1, salt, password, kStandardSpinCount);
+SecretResult derive_standard_key(Bytes password, Bytes salt, std::size_t key_length) {
+  auto h_n = iterate_password_hash(HashAlgorithm::Sha1, salt, password, kStandardSpinCount);
+  if (!h_n) return h_n;
   auto block0 = le32(0);
-  SecretBytes h_final = hash_concat(HashAlgorithm::Sha1, {h_n, block0});
+  auto h_final = hash_concat(HashAlgorithm::Sha1, {*h_n, block0});
+  if (!h_final) return h_final;
   SecretBytes buffer1(64, 0x36);
   SecretBytes buffer2(64, 0x5C);
-  for (std::size_t i = 0; i < h_final.size(); ++i) {
-    buffer1[i] ^= h_final[i];
-    buffer2[i] ^= h_final[i];
+  for (std::size_t i = 0; i < h_final->size(); ++i) {
+    buffer1[i] ^= (*h_final)[i];
+    buffer2[i] ^= (*h_final)[i];
   }
-  SecretBytes x1 = hash_concat(HashAlgorithm::Sha1, {buffer1});
-  SecretBytes x2 = hash_concat(HashAlgorithm::Sha1, {buffer2});
+  auto x1 = hash_concat(HashAlgorithm::Sha1, {buffer1});
+  if (!x1) return x1;
+  auto x2 = hash_concat(HashAlgorithm::Sha1, {buffer2});
+  if (!x2) return x2;
   SecretBytes key;
-  key.reserve(x1.size() + x2.size());
-  key.insert(key.end(), x1.begin(), x1.end());
-  key.insert(key.end(), x2.begin(), x2.end());
+  key.reserve(x1->size() + x2->size());
+  key.insert(key.end(), x1->begin(), x1->end());
+  key.insert(key.end(), x2->begin(), x2->end());
   key.resize(std::min(key_length, key.size()));
   return key;
 }
@@ -236,10 +267,12 @@ std::expected<AesCipher, DecryptError> aes_key_schedule(Bytes key) {
   state->cbc = EVP_CIPHER_fetch(nullptr, cbc_name, nullptr);
   state->ecb_ctx = EVP_CIPHER_CTX_new();
   state->cbc_ctx = EVP_CIPHER_CTX_new();
-  require(state->ecb && state->cbc && state->ecb_ctx && state->cbc_ctx);
+  if (!state->ecb || !state->cbc || !state->ecb_ctx || !state->cbc_ctx)
+    return std::unexpected(crypto_failed("AES is not available"));
   static const std::uint8_t kZeroIv[16] = {};
-  require(EVP_DecryptInit_ex2(state->ecb_ctx, state->ecb, key.data(), nullptr, nullptr) == 1);
-  require(EVP_DecryptInit_ex2(state->cbc_ctx, state->cbc, key.data(), kZeroIv, nullptr) == 1);
+  if (EVP_DecryptInit_ex2(state->ecb_ctx, state->ecb, key.data(), nullptr, nullptr) != 1 ||
+      EVP_DecryptInit_ex2(state->cbc_ctx, state->cbc, key.data(), kZeroIv, nullptr) != 1)
+    return std::unexpected(crypto_failed("AES key schedule"));
   EVP_CIPHER_CTX_set_padding(state->ecb_ctx, 0);
   EVP_CIPHER_CTX_set_padding(state->cbc_ctx, 0);
   return AesCipher(std::move(state));
@@ -247,40 +280,45 @@ std::expected<AesCipher, DecryptError> aes_key_schedule(Bytes key) {
 
 namespace {
 
-void run_cipher(EVP_CIPHER_CTX* ctx, Bytes data, std::span<std::uint8_t> out) {
+Status run_cipher(EVP_CIPHER_CTX* ctx, Bytes data, std::span<std::uint8_t> out) {
   // Update takes an int length; feed large packages in pieces.
   constexpr std::size_t kPiece = std::size_t{1} << 30;
   std::size_t done = 0;
   while (done < data.size()) {
     std::size_t n = std::min(kPiece, data.size() - done);
     int written = 0;
-    require(EVP_DecryptUpdate(ctx, out.data() + done, &written, data.data() + done,
-                              static_cast<int>(n)) == 1 &&
-            static_cast<std::size_t>(written) == n);
+    if (EVP_DecryptUpdate(ctx, out.data() + done, &written, data.data() + done,
+                          static_cast<int>(n)) != 1 ||
+        static_cast<std::size_t>(written) != n)
+      return std::unexpected(crypto_failed("AES decryption"));
     done += n;
   }
+  return {};
 }
 
 }  // namespace
 
-bool AesCipher::cbc_decrypt(Bytes iv, Bytes data, std::span<std::uint8_t> out) const {
-  if (iv.size() != 16 || data.size() % 16 != 0 || out.size() < data.size()) return false;
-  require(EVP_DecryptInit_ex2(state_->cbc_ctx, kKeepCipher, nullptr, iv.data(), nullptr) == 1);
-  run_cipher(state_->cbc_ctx, data, out);
-  return true;
+Status AesCipher::cbc_decrypt(Bytes iv, Bytes data, std::span<std::uint8_t> out) const {
+  if (data.size() % 16 != 0 || out.size() < data.size())
+    return std::unexpected(damaged("encrypted data isn't a whole number of blocks"));
+  if (iv.size() != 16) return std::unexpected(damaged("bad initialization vector"));
+  if (EVP_DecryptInit_ex2(state_->cbc_ctx, kKeepCipher, nullptr, iv.data(), nullptr) != 1)
+    return std::unexpected(crypto_failed("AES decryption"));
+  return run_cipher(state_->cbc_ctx, data, out);
 }
 
-bool AesCipher::ecb_decrypt(Bytes data, std::span<std::uint8_t> out) const {
-  if (data.size() % 16 != 0 || out.size() < data.size()) return false;
-  run_cipher(state_->ecb_ctx, data, out);
-  return true;
+Status AesCipher::ecb_decrypt(Bytes data, std::span<std::uint8_t> out) const {
+  if (data.size() % 16 != 0 || out.size() < data.size())
+    return std::unexpected(damaged("encrypted data isn't a whole number of blocks"));
+  return run_cipher(state_->ecb_ctx, data, out);
 }
 
-void aes_decrypt_block(const AesCipher& cipher, std::span<std::uint8_t, 16> block) {
+Status aes_decrypt_block(const AesCipher& cipher, std::span<std::uint8_t, 16> block) {
   std::array<std::uint8_t, 16> in;
   std::copy(block.begin(), block.end(), in.begin());
-  cipher.ecb_decrypt(in, block);
+  auto ok = cipher.ecb_decrypt(in, block);
   OPENSSL_cleanse(in.data(), in.size());
+  return ok;
 }
 
 std::expected<SecretBytes, DecryptError> aes_cbc_decrypt(Bytes key, Bytes iv, Bytes data) {
@@ -290,7 +328,7 @@ std::expected<SecretBytes, DecryptError> aes_cbc_decrypt(Bytes key, Bytes iv, By
     return std::unexpected(damaged("encrypted data isn't a whole number of blocks"));
   if (iv.size() != 16) return std::unexpected(damaged("bad initialization vector"));
   SecretBytes out(data.size());
-  cipher->cbc_decrypt(iv, data, out);
+  if (auto ok = cipher->cbc_decrypt(iv, data, out); !ok) return std::unexpected(ok.error());
   return out;
 }
 
@@ -300,7 +338,7 @@ std::expected<SecretBytes, DecryptError> aes_ecb_decrypt(Bytes key, Bytes data) 
   if (data.size() % 16 != 0)
     return std::unexpected(damaged("encrypted data isn't a whole number of blocks"));
   SecretBytes out(data.size());
-  cipher->ecb_decrypt(data, out);
+  if (auto ok = cipher->ecb_decrypt(data, out); !ok) return std::unexpected(ok.error());
   return out;
 }
 
@@ -311,28 +349,34 @@ std::expected<SecretBytes, DecryptError> unlock_agile_key(const AgileEncryptionI
   const KeyParams& pk = info.password_key;
   const std::size_t d = digest_size(pk.hash);
   SecretBytes utf16 = password_utf16le(*password);
-  SecretBytes h_n = iterate_password_hash(pk.hash, pk.salt, utf16, info.spin_count);
+  auto h_n = iterate_password_hash(pk.hash, pk.salt, utf16, info.spin_count);
+  if (!h_n) return h_n;
   const auto key_len = static_cast<std::size_t>(pk.key_bytes);
-  SecretBytes input_key = derive_agile_key(pk.hash, h_n, kVerifierHashInputBlock, key_len);
-  SecretBytes value_key = derive_agile_key(pk.hash, h_n, kVerifierHashValueBlock, key_len);
-  std::vector<std::uint8_t> iv =
+  auto input_key = derive_agile_key(pk.hash, *h_n, kVerifierHashInputBlock, key_len);
+  if (!input_key) return input_key;
+  auto value_key = derive_agile_key(pk.hash, *h_n, kVerifierHashValueBlock, key_len);
+  if (!value_key) return value_key;
+  auto iv =
       derive_agile_iv(pk.hash, pk.salt, std::nullopt, static_cast<std::size_t>(pk.block_size));
+  if (!iv) return std::unexpected(std::move(iv.error()));
 
-  auto input = aes_cbc_decrypt(input_key, iv, info.encrypted_verifier_hash_input);
+  auto input = aes_cbc_decrypt(*input_key, *iv, info.encrypted_verifier_hash_input);
   if (!input) return std::unexpected(std::move(input.error()));
   if (input->size() < pk.salt_size)
     return std::unexpected(damaged("the password verifier is too short"));
-  auto expected_hash = aes_cbc_decrypt(value_key, iv, info.encrypted_verifier_hash_value);
+  auto expected_hash = aes_cbc_decrypt(*value_key, *iv, info.encrypted_verifier_hash_value);
   if (!expected_hash) return std::unexpected(std::move(expected_hash.error()));
   if (expected_hash->size() < d)
     return std::unexpected(damaged("the password verifier hash is too short"));
-  SecretBytes actual_hash =
+  auto actual_hash =
       hash_concat(pk.hash, {Bytes(*input).first(static_cast<std::size_t>(pk.salt_size))});
-  if (CRYPTO_memcmp(actual_hash.data(), expected_hash->data(), d) != 0)
+  if (!actual_hash) return actual_hash;
+  if (CRYPTO_memcmp(actual_hash->data(), expected_hash->data(), d) != 0)
     return std::unexpected(DecryptError{DecryptError::Kind::PasswordIncorrect, {}});
 
-  SecretBytes key_key = derive_agile_key(pk.hash, h_n, kEncryptedKeyValueBlock, key_len);
-  auto secret = aes_cbc_decrypt(key_key, iv, info.encrypted_key_value);
+  auto key_key = derive_agile_key(pk.hash, *h_n, kEncryptedKeyValueBlock, key_len);
+  if (!key_key) return key_key;
+  auto secret = aes_cbc_decrypt(*key_key, *iv, info.encrypted_key_value);
   if (!secret) return std::unexpected(std::move(secret.error()));
   const auto package_len = static_cast<std::size_t>(info.key_data.key_bytes);
   if (secret->size() < package_len)
@@ -346,14 +390,16 @@ std::expected<SecretBytes, DecryptError> unlock_standard_key(const StandardEncry
   if (password == nullptr)
     return std::unexpected(DecryptError{DecryptError::Kind::PasswordRequired, {}});
   SecretBytes utf16 = password_utf16le(*password);
-  SecretBytes key = derive_standard_key(utf16, info.salt, info.key_bits / 8);
-  auto verifier = aes_ecb_decrypt(key, info.encrypted_verifier);
+  auto key = derive_standard_key(utf16, info.salt, info.key_bits / 8);
+  if (!key) return key;
+  auto verifier = aes_ecb_decrypt(*key, info.encrypted_verifier);
   if (!verifier) return std::unexpected(std::move(verifier.error()));
-  auto verifier_hash = aes_ecb_decrypt(key, info.encrypted_verifier_hash);
+  auto verifier_hash = aes_ecb_decrypt(*key, info.encrypted_verifier_hash);
   if (!verifier_hash) return std::unexpected(std::move(verifier_hash.error()));
-  SecretBytes actual = hash_concat(HashAlgorithm::Sha1, {*verifier});
-  if (verifier_hash->size() < actual.size() ||
-      CRYPTO_memcmp(actual.data(), verifier_hash->data(), actual.size()) != 0)
+  auto actual = hash_concat(HashAlgorithm::Sha1, {*verifier});
+  if (!actual) return actual;
+  if (verifier_hash->size() < actual->size() ||
+      CRYPTO_memcmp(actual->data(), verifier_hash->data(), actual->size()) != 0)
     return std::unexpected(DecryptError{DecryptError::Kind::PasswordIncorrect, {}});
   return key;
 }

@@ -19,6 +19,9 @@
 namespace vexil::decrypt {
 
 using Bytes = std::span<const std::uint8_t>;
+// Failures of libcrypto itself come back as CryptoFailed, never as an abort.
+using Status = std::expected<void, DecryptError>;
+using SecretResult = std::expected<SecretBytes, DecryptError>;
 using BlockKey = std::array<std::uint8_t, 8>;
 
 inline constexpr BlockKey kVerifierHashInputBlock{0xfe, 0xa7, 0xd2, 0x76, 0x3b, 0x4b, 0x9e, 0x79};
@@ -34,22 +37,22 @@ inline constexpr std::uint32_t kStandardSpinCount = 50'000;
 SecretBytes password_utf16le(Bytes utf8_password);
 
 // Digest of the concatenation of `parts`.
-SecretBytes hash_concat(HashAlgorithm hash, std::initializer_list<Bytes> parts);
-SecretBytes hmac_digest(HashAlgorithm hash, Bytes key, Bytes message);
+SecretResult hash_concat(HashAlgorithm hash, std::initializer_list<Bytes> parts);
+SecretResult hmac_digest(HashAlgorithm hash, Bytes key, Bytes message);
 
 // H0 = H(salt + password); then min(spin_count, kMaxSpinCount) rounds of H(LE32(i) + H).
 // `password` is already UTF-16LE.
-SecretBytes iterate_password_hash(HashAlgorithm hash, Bytes salt, Bytes password,
-                                  std::uint32_t spin_count);
+SecretResult iterate_password_hash(HashAlgorithm hash, Bytes salt, Bytes password,
+                                   std::uint32_t spin_count);
 
 // H(h_n + block key), padded with 0x36 or cut to key_length.
-SecretBytes derive_agile_key(HashAlgorithm hash, Bytes h_n, Bytes block_key,
-                             std::size_t key_length);
+SecretResult derive_agile_key(HashAlgorithm hash, Bytes h_n, Bytes block_key,
+                              std::size_t key_length);
 // H(salt + block key), or the salt itself without a block key, fitted to block_size.
-std::vector<std::uint8_t> derive_agile_iv(HashAlgorithm hash, Bytes salt,
-                                          std::optional<Bytes> block_key, std::size_t block_size);
+std::expected<std::vector<std::uint8_t>, DecryptError> derive_agile_iv(
+    HashAlgorithm hash, Bytes salt, std::optional<Bytes> block_key, std::size_t block_size);
 // SHA-1 with 50,000 rounds, then the two-buffer derivation; `password` is UTF-16LE.
-SecretBytes derive_standard_key(Bytes password, Bytes salt, std::size_t key_length);
+SecretResult derive_standard_key(Bytes password, Bytes salt, std::size_t key_length);
 
 // An AES-128/192/256 decryption key schedule, chosen by the key length.
 class AesCipher {
@@ -59,10 +62,10 @@ class AesCipher {
   ~AesCipher();
 
   friend std::expected<AesCipher, DecryptError> aes_key_schedule(Bytes key);
-  friend void aes_decrypt_block(const AesCipher& cipher, std::span<std::uint8_t, 16> block);
-  // CBC over whole blocks into `out` (same length as `data`); `iv` is 16 bytes.
-  bool cbc_decrypt(Bytes iv, Bytes data, std::span<std::uint8_t> out) const;
-  bool ecb_decrypt(Bytes data, std::span<std::uint8_t> out) const;
+  // CBC over whole blocks into `out` (same length as `data`); `iv` is 16 bytes. Wrong sizes fail
+  // as DamagedFile.
+  Status cbc_decrypt(Bytes iv, Bytes data, std::span<std::uint8_t> out) const;
+  Status ecb_decrypt(Bytes data, std::span<std::uint8_t> out) const;
 
   struct State;
 
@@ -72,11 +75,11 @@ class AesCipher {
 };
 
 std::expected<AesCipher, DecryptError> aes_key_schedule(Bytes key);
-void aes_decrypt_block(const AesCipher& cipher, std::span<std::uint8_t, 16> block);
+Status aes_decrypt_block(const AesCipher& cipher, std::span<std::uint8_t, 16> block);
 
 // No padding is removed; the output has the data's length. Checks: key, whole blocks, IV.
-std::expected<SecretBytes, DecryptError> aes_cbc_decrypt(Bytes key, Bytes iv, Bytes data);
-std::expected<SecretBytes, DecryptError> aes_ecb_decrypt(Bytes key, Bytes data);
+SecretResult aes_cbc_decrypt(Bytes key, Bytes iv, Bytes data);
+SecretResult aes_ecb_decrypt(Bytes key, Bytes data);
 
 // The package key, or PasswordRequired, PasswordIncorrect or DamagedFile. `password` is UTF-8;
 // nullptr means none was given.

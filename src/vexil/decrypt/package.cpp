@@ -37,16 +37,19 @@ Result<void> check_integrity(const AgileEncryptionInfo& info, const SecretBytes&
   const KeyParams& kd = info.key_data;
   const std::size_t d = digest_size(kd.hash);
   const auto block = static_cast<std::size_t>(kd.block_size);
-  auto hmac_key = aes_cbc_decrypt(key, derive_agile_iv(kd.hash, kd.salt, kHmacKeyBlock, block),
-                                  info.encrypted_hmac_key);
+  auto key_iv = derive_agile_iv(kd.hash, kd.salt, kHmacKeyBlock, block);
+  if (!key_iv) return std::unexpected(std::move(key_iv.error()));
+  auto hmac_key = aes_cbc_decrypt(key, *key_iv, info.encrypted_hmac_key);
   if (!hmac_key) return std::unexpected(std::move(hmac_key.error()));
   if (hmac_key->size() > d) hmac_key->resize(d);
-  auto expected_value = aes_cbc_decrypt(
-      key, derive_agile_iv(kd.hash, kd.salt, kHmacValueBlock, block), info.encrypted_hmac_value);
+  auto value_iv = derive_agile_iv(kd.hash, kd.salt, kHmacValueBlock, block);
+  if (!value_iv) return std::unexpected(std::move(value_iv.error()));
+  auto expected_value = aes_cbc_decrypt(key, *value_iv, info.encrypted_hmac_value);
   if (!expected_value) return std::unexpected(std::move(expected_value.error()));
   if (expected_value->size() < d) return fail_damaged("the integrity check value is too short");
-  SecretBytes actual = hmac_digest(kd.hash, *hmac_key, package);
-  if (CRYPTO_memcmp(actual.data(), expected_value->data(), d) != 0)
+  auto actual = hmac_digest(kd.hash, *hmac_key, package);
+  if (!actual) return std::unexpected(std::move(actual.error()));
+  if (CRYPTO_memcmp(actual->data(), expected_value->data(), d) != 0)
     return fail_damaged("the document is damaged (its integrity check failed)");
   return {};
 }
@@ -74,14 +77,18 @@ Result<std::vector<std::uint8_t>> decrypt_agile(const AgileEncryptionInfo& info,
     const std::uint8_t block_key[4] = {std::uint8_t(i), std::uint8_t(i >> 8), std::uint8_t(i >> 16),
                                        std::uint8_t(i >> 24)};
     // derive_agile_iv with the segment number as block key, on one reused digest context.
-    hasher.begin();
-    hasher.update(kd.salt);
-    hasher.update(block_key);
-    hasher.finish(digest.data());
+    auto step = hasher.begin();
+    if (step) step = hasher.update(kd.salt);
+    if (step) step = hasher.update(block_key);
+    if (step) step = hasher.finish(digest.data());
+    if (!step) return std::unexpected(std::move(step.error()));
     iv.assign(digest.begin(), digest.end());
     iv.resize(static_cast<std::size_t>(kd.block_size), 0x36);
     if (iv.size() != 16) return fail_damaged("bad initialization vector");
-    cipher->cbc_decrypt(iv, package.subspan(8 + pos, n), std::span(out).subspan(pos, n));
+    if (auto ok =
+            cipher->cbc_decrypt(iv, package.subspan(8 + pos, n), std::span(out).subspan(pos, n));
+        !ok)
+      return std::unexpected(std::move(ok.error()));
     pos += n;
     ++segment;
   }
@@ -97,7 +104,8 @@ Result<std::vector<std::uint8_t>> decrypt_standard(const SecretBytes& key,
   auto cipher = aes_key_schedule(key);
   if (!cipher) return std::unexpected(std::move(cipher.error()));
   std::vector<std::uint8_t> out(static_cast<std::size_t>(padded));
-  cipher->ecb_decrypt(package.subspan(8, out.size()), out);
+  if (auto ok = cipher->ecb_decrypt(package.subspan(8, out.size()), out); !ok)
+    return std::unexpected(std::move(ok.error()));
   out.resize(static_cast<std::size_t>(stream_size));
   return out;
 }

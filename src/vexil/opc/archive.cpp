@@ -1,5 +1,6 @@
 #include "vexil/opc/archive.h"
 
+#include <absl/strings/string_view.h>
 #include <fmt/format.h>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -109,7 +110,11 @@ std::expected<EndInfo, std::string> find_end_record(std::span<const std::uint8_t
     if (zip64 && pos >= kZip64LocatorSize && le32(b, pos - kZip64LocatorSize) == kZip64LocatorSig) {
       const std::size_t loc = pos - kZip64LocatorSize;
       const std::uint64_t z = le64(b, loc + 8);
-      if (!has_sig(b, z, kZip64EndRecordSig) || !range_inside(b, z, kZip64EndRecordSize))
+      // The same rule as the entry-count pre-check: a record anywhere else was never counted,
+      // and its count must not size the table.
+      if (le32(b, loc + 16) > 1) return std::unexpected("split archives are not supported");
+      if (z >= loc || !has_sig(b, z, kZip64EndRecordSig) ||
+          !range_inside(b, z, kZip64EndRecordSize))
         return std::unexpected("the ZIP64 end of central directory record is missing");
       const auto zp = static_cast<std::size_t>(z);
       info.entries = le64(b, zp + 32);
@@ -294,6 +299,7 @@ std::expected<LimitedArchive, std::string> read_directory(std::span<const std::u
     if (a.by_raw_name.contains(e.raw_name)) continue;
     e.name = decode_entry_name(e.raw_name);
     a.by_raw_name.emplace(e.raw_name, a.entries.size());
+    if (e.name != e.raw_name) a.by_decoded_name.try_emplace(e.name, a.entries.size());
     a.entries.push_back(std::move(e));
   }
   return a;
@@ -465,11 +471,11 @@ std::vector<std::string> archive_entry_names(const LimitedArchive& archive) {
 
 std::optional<std::size_t> archive_entry_index(const LimitedArchive& archive,
                                                std::string_view decoded_name) {
-  if (auto it = archive.by_raw_name.find(std::string(decoded_name));
-      it != archive.by_raw_name.end())
+  const absl::string_view key(decoded_name.data(), decoded_name.size());
+  if (auto it = archive.by_raw_name.find(key); it != archive.by_raw_name.end()) return it->second;
+  // A raw name that is valid UTF-8 is its own decoded name, so only the others remain to match.
+  if (auto it = archive.by_decoded_name.find(key); it != archive.by_decoded_name.end())
     return it->second;
-  for (std::size_t i = 0; i < archive.entries.size(); ++i)
-    if (archive.entries[i].name == decoded_name) return i;
   return std::nullopt;
 }
 

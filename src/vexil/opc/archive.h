@@ -58,6 +58,8 @@ struct LimitedArchive {
   std::span<const std::uint8_t> bytes;
   std::vector<ZipEntry> entries;  // central-directory order, one per distinct raw name
   base::FlatMap<std::string, std::size_t> by_raw_name;
+  // Entries whose raw name is not UTF-8, by decoded name (the first such entry of each name).
+  base::FlatMap<std::string, std::size_t> by_decoded_name;
   std::uint64_t central_directory_offset = 0;  // where the directory was found in `bytes`
   // Bytes in front of the archive proper (self-extracting stubs): added to declared offsets.
   std::uint64_t shift = 0;

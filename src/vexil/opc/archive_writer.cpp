@@ -110,7 +110,8 @@ std::expected<void, ArchiveError> archive_add_entry(ArchiveWriter& w, std::strin
   if (name.size() > k16) return fail("the entry name is longer than 65535 bytes");
 
   const bool store = selector == kStored;
-  const int lvl = selector == kDeflateDefault ? kDefaultLevel : std::min(level, kMaxLevel);
+  // Levels outside the range deflate knows are taken as the nearest one (-1 is the default).
+  const int lvl = selector == kDeflateDefault ? kDefaultLevel : std::clamp(level, -1, kMaxLevel);
   const std::uint64_t worst = store ? bytes.size() : deflate_worst_case(bytes.size());
   const bool zip64 = size == EntrySize::Large || bytes.size() >= k32 || worst >= k32;
 

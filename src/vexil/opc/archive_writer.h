@@ -36,7 +36,8 @@ struct ArchiveWriter {
   bool failed = false;  // an entry failed: the archive must not be finished
 };
 
-// Appends one entry holding all of `bytes`. Levels above 9 are taken as 9. On failure the text
+// Appends one entry holding all of `bytes`. Levels above 9 are taken as 9, below -1 (the
+// default, 6) as -1. On failure the text
 // begins with the entry name and ": ", and the writer can no longer be finished.
 std::expected<void, ArchiveError> archive_add_entry(ArchiveWriter& writer, std::string_view name,
                                                     std::span<const std::uint8_t> bytes,

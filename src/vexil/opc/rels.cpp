@@ -40,55 +40,6 @@ int hex_value(char c) {
   return -1;
 }
 
-// UTF-8 decoding that replaces each maximal ill-formed subpart with one U+FFFD.
-std::string utf8_lossy_by_sequence(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto lead = static_cast<unsigned char>(s[i]);
-    if (lead < 0x80) {
-      out.push_back(static_cast<char>(lead));
-      ++i;
-      continue;
-    }
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      need = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      need = 2;
-      if (lead == 0xE0) lo = 0xA0;
-      if (lead == 0xED) hi = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      need = 3;
-      if (lead == 0xF0) lo = 0x90;
-      if (lead == 0xF4) hi = 0x8F;
-    }
-    std::size_t j = i + 1;
-    bool ok = need > 0;
-    for (std::size_t k = 0; ok && k < need; ++k, ++j) {
-      if (j >= s.size()) {
-        ok = false;
-        break;
-      }
-      const auto c = static_cast<unsigned char>(s[j]);
-      const unsigned char min = k == 0 ? lo : 0x80;
-      const unsigned char max = k == 0 ? hi : 0xBF;
-      if (c < min || c > max) ok = false;
-      if (!ok) break;
-    }
-    if (ok) {
-      out.append(s.substr(i, j - i));
-    } else {
-      base::utf8_append(out, base::kReplacementChar);
-      j = std::max(j, i + 1);
-    }
-    i = j;
-  }
-  return out;
-}
-
 }  // namespace
 
 xml::XmlLimits opc_rels_xml_limits() {
@@ -218,7 +169,7 @@ std::string opc_percent_decode(std::string_view name) {
       bytes.push_back(name[i]);
     }
   }
-  return utf8_lossy_by_sequence(bytes);
+  return base::utf8_lossy(bytes);
 }
 
 const Relationship* opc_rel_by_id(const Relationships& relationships, std::string_view id) {

@@ -1,6 +1,7 @@
 // The event reader: tokens to events under the well-formedness rules, names and namespaces.
 #include "vexil/xml/detail/reader.h"
 
+#include <absl/strings/string_view.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -195,7 +196,10 @@ struct EventReaderState {
   Tokenizer tokenizer;
   ReaderOptions opt;
   std::vector<OpenElement> open;
-  std::vector<XmlNamespaceBinding> bindings;
+  std::vector<XmlNamespaceBinding> bindings;  // in scope, outermost first
+  // Per prefix, the positions in `bindings` of its declarations in scope, innermost last: a
+  // lookup must not scan every binding, or deep declarations make reading quadratic.
+  base::FlatMap<std::string, std::vector<std::size_t>> scopes;
   bool started = false;
   bool pending_end = false;
   std::uint64_t pending_end_position = 0;  // the empty-element tag's '<'
@@ -218,9 +222,25 @@ struct EventReaderState {
 
   // The innermost URI bound to `prefix`, or null when unbound (a binding to "" unbinds).
   const std::string* lookup(std::string_view prefix) const noexcept {
-    for (auto it = bindings.rbegin(); it != bindings.rend(); ++it)
-      if (it->prefix == prefix) return it->uri.empty() ? nullptr : &it->uri;
-    return nullptr;
+    const auto it = scopes.find(absl::string_view(prefix.data(), prefix.size()));
+    if (it == scopes.end() || it->second.empty()) return nullptr;
+    const std::string& uri = bindings[it->second.back()].uri;
+    return uri.empty() ? nullptr : &uri;
+  }
+
+  void bind(std::string_view prefix, std::string uri) {
+    auto it = scopes.find(absl::string_view(prefix.data(), prefix.size()));
+    if (it == scopes.end()) it = scopes.try_emplace(std::string(prefix)).first;
+    it->second.push_back(bindings.size());
+    bindings.push_back({std::string(prefix), std::move(uri)});
+  }
+
+  // Drops the bindings declared after the first `depth`.
+  void unbind_to(std::size_t depth) {
+    while (bindings.size() > depth) {
+      scopes.find(bindings.back().prefix)->second.pop_back();
+      bindings.pop_back();
+    }
   }
 
   std::string_view namespace_of(std::string_view prefix, bool has_prefix, bool is_element) const {
@@ -316,7 +336,7 @@ std::expected<bool, XmlError> EventReaderState::start_tag(const Token& t, XmlEve
       if (!uri) return std::unexpected(std::move(uri.error()));
       const std::string_view prefix =
           raw.name.size() == 5 ? std::string_view{} : raw.name.substr(6);
-      bindings.push_back({std::string(prefix), std::move(*uri)});
+      bind(prefix, std::move(*uri));
     }
   }
 
@@ -395,7 +415,7 @@ std::expected<bool, XmlError> EventReaderState::start_tag(const Token& t, XmlEve
 
 void EventReaderState::close_innermost(XmlEvent& out) {
   OpenElement& e = open.back();
-  bindings.resize(e.binding_depth);
+  unbind_to(e.binding_depth);
   out.kind = XmlEventKind::End;
   out.attributes.clear();
   if (keeps_resulting_names())

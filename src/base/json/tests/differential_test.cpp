@@ -33,6 +33,35 @@ TEST(JsonRoundTrip, GeneratedTextsReadPrintAndReadAgainUnchanged) {
   }
 }
 
+// Reading builds objects by one sort; setting members one at a time is the simple model.
+TEST(JsonObjects, BuiltFromMembersAsIfEachWereSetInTurn) {
+  std::uint64_t state = 7;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return state >> 33;
+  };
+  for (std::size_t n : {0u, 1u, 2u, 3u, 17u, 300u, 5000u}) {
+    for (std::uint64_t keys : {1u, 4u, 64u, 100000u}) {
+      std::vector<json::Object::Member> members;
+      json::Object model;
+      for (std::size_t i = 0; i < n; ++i) {
+        // Prefixes of one another and repeats, so order and replacement both matter.
+        std::string key(next() % 3, 'k');
+        key += std::to_string(next() % keys);
+        members.emplace_back(key, json::Value::u64(i));
+        model.set(key, json::Value::u64(i));
+      }
+      // Already sorted input takes the no-sort path.
+      std::vector<json::Object::Member> sorted(model.begin(), model.end());
+      EXPECT_EQ(json::Object::from_members(std::move(members)), model) << n << " " << keys;
+      EXPECT_EQ(json::Object::from_members(std::move(sorted)), model) << n << " " << keys;
+    }
+  }
+  auto v = json::parse_value(R"({"b":1,"a":2,"b":3,"":4,"a":5})");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(json::print_value(*v, json::Layout::Compact), R"({"":4,"a":5,"b":3})");
+}
+
 struct Mutator {
   std::uint64_t s;
   std::uint64_t next() {

@@ -293,6 +293,13 @@ void read_area(Value& out, EvalContext& ctx, const Area& area) {
     out = Value::error(ErrorKind::Calc);
     return;
   }
+  // A table read by many formulas (a column of lookups) is copied once, not once per formula.
+  if (n >= kSharedReadCells) {
+    if (auto shared = ctx.host->shared_range(a.sheet, area_rect(a))) {
+      out = std::move(*shared);
+      return;
+    }
+  }
   std::vector<Value> values = ctx.host->range_values(a.sheet, area_rect(a));
   if (values.size() != n) {
     out = Value::error(ErrorKind::Value);

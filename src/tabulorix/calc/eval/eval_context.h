@@ -34,6 +34,8 @@ inline constexpr std::uint64_t kLambdaBudget = 16'000'000;
 inline constexpr std::uint64_t kMaxLambdaDepth = 140;         // nested invocations
 inline constexpr std::uint64_t kMaxReadCells = 16'000'000;    // one range read
 inline constexpr std::uint64_t kMaxResultCells = 16'000'000;  // one operator result
+// Range reads of at least this many cells may share one Array across the reads of a pass.
+inline constexpr std::uint64_t kSharedReadCells = 4'096;
 
 // One rectangle of a reference: zero-based, start <= end, on the sheet at that index.
 struct Area {

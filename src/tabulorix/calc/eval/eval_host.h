@@ -65,6 +65,13 @@ class EvalHost {
   virtual bool for_each_cell(std::uint64_t sheet, const CellRect& rect, CellVisitor& visitor) = 0;
   virtual std::optional<CachedAggregate> cached_aggregate(std::uint64_t sheet,
                                                           const CellRect& rect) = 0;
+  // The values of a rectangle as one Array shared by every read of it in this evaluation, or
+  // none (the caller reads the rectangle). Hosts answer only for rectangles whose values cannot
+  // change while they live, so a shared read equals a fresh one.
+  virtual std::optional<core::Value> shared_range(std::uint64_t /*sheet*/,
+                                                  const CellRect& /*rect*/) {
+    return std::nullopt;
+  }
   // The stack address the guard measures from; none lets the evaluator use its own position.
   virtual std::optional<std::uintptr_t> stack_base() = 0;
   virtual void note_stack_exhausted() = 0;

@@ -3,14 +3,14 @@
 // word hash every recalculation map and set uses. Sheets are positions in the workbook's `sheets`;
 // rows and columns are 0-based.
 
+#include <absl/container/inlined_vector.h>
+
 #include <bit>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#include <absl/container/inlined_vector.h>
 
 namespace tabulorix::calc {
 
@@ -37,9 +37,10 @@ struct RangeDep {
 };
 
 // What one formula reads, in the order the analysis found it (duplicates allowed), and whether it
-// must be evaluated in every recalculation. Most formulas read one range: it is held inline.
+// must be evaluated in every recalculation. Most formulas read one or two ranges: they are held
+// inline.
 struct FormulaDeps {
-  absl::InlinedVector<RangeDep, 1> ranges;
+  absl::InlinedVector<RangeDep, 2> ranges;
   bool is_volatile = false;
   friend bool operator==(const FormulaDeps&, const FormulaDeps&) = default;
 };

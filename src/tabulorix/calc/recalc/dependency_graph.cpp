@@ -2,14 +2,14 @@
 #include "tabulorix/calc/recalc/dependency_graph.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "tabulorix/calc/recalc/dependency_analysis.h"
-#include "tabulorix/calc/recalc/detail/prefetch.h"
 #include "tabulorix/calc/recalc/recalc_state.h"
 #include "tabulorix/model/workbook.h"
 
@@ -20,71 +20,27 @@ bool has_error(const core::Value& v, core::ErrorKind kind) {
   return v.is_error() && v.as_error() == kind;
 }
 
-// Splits a hash table's slots into runs of neighbouring slots. Abseil places a key near slot
-// (hash >> 7) ^ salt, masked by the capacity, with a salt fixed per table; keys whose masked
-// (hash >> 7) share their top bits therefore land in one run of the table, whatever the salt.
-// Should the placement ever change, inserting run by run stays correct, only less local.
-class SlotRuns {
- public:
-  // Runs of at least this many slots; at most 2^kMaxRunBits runs.
-  static constexpr unsigned kMinRunBits = 11;
-  static constexpr unsigned kMaxRunBits = 9;
-
-  explicit SlotRuns(std::size_t capacity) : mask_(capacity) {
-    const unsigned bits = static_cast<unsigned>(std::bit_width(capacity));
-    const unsigned run_bits = bits > kMinRunBits ? std::min(bits - kMinRunBits, kMaxRunBits) : 0;
-    shift_ = bits - run_bits;
-    count_ = std::size_t{1} << run_bits;
-  }
-  std::size_t count() const noexcept { return count_; }
-  std::size_t of(const CellKey& key) const noexcept {
-    return ((WordHash{}(key) >> 7) & mask_) >> shift_;
-  }
-
- private:
-  std::size_t mask_;
-  unsigned shift_ = 0;
-  std::size_t count_ = 1;
-};
-
-// Collects every formula of a workbook, then fills the maps and builds each interval index once.
-// The result is what adding every formula and compacting gives, without growing large pending
-// sets on the way.
-//
-// The two big maps are far larger than the caches and the address translation buffers, so
-// inserting in walk order waits for memory on nearly every key. Formulas and one-cell reads are
-// therefore sorted by the run of slots they will occupy while the sheets are walked, and inserted
-// run by run: each run's slots stay cached while it is filled.
+// Collects every formula of a workbook in walk order, then builds each index in one step: the
+// formula table grows by appending (the walk is in ascending key order), the single-cell reads
+// are grouped by cell in one sort, and each interval index gets its static part once. The result
+// answers every query as adding every formula and compacting would.
 class GraphBuilder {
  public:
-  GraphBuilder(DependencyGraph& graph, std::size_t formulas, std::vector<CellKey>* registered)
-      : graph_(graph), registered_(registered) {
-    graph_.precedents.reserve(formulas);
-    // Most formulas read about one cell of their own; a wrong guess is corrected in finish().
-    graph_.cell_dependents.reserve(formulas);
-    if (registered_) registered_->reserve(formulas);
-    formula_runs_ = SlotRuns(graph_.precedents.capacity());
-    read_runs_ = SlotRuns(graph_.cell_dependents.capacity());
-    formulas_.resize(formula_runs_.count());
-    reads_.resize(read_runs_.count());
-    // Keys spread evenly over the runs; a little headroom spares nearly every run a regrowth.
-    // Reads are guessed at two per formula: pages reserved but never written cost nothing.
-    auto per_run = [](std::size_t items, std::size_t runs) {
-      const std::size_t mean = items / runs;
-      return mean + mean / 8 + 16;
-    };
-    for (auto& run : formulas_) run.reserve(per_run(formulas, formulas_.size()));
-    for (auto& run : reads_) run.reserve(per_run(2 * formulas, reads_.size()));
+  // `stored`: the workbook's stored cells, a bound on its formulas; the formula table gives back
+  // the surplus when finished.
+  GraphBuilder(DependencyGraph& graph, std::size_t stored) : graph_(graph) {
+    graph_.precedents.reserve(stored);
+    // Most formulas read about one cell of their own; a wrong guess costs a regrowth.
+    reads_.reserve(stored);
   }
 
   // Duplicate reads collapse as classify_dependencies would: readers are a set, and index entries
   // are made unique when each index is built.
-  void add(const CellKey& key, FormulaDeps deps) {
-    if (registered_) registered_->push_back(key);
-    for (const RangeDep& r : deps.ranges) {
+  void add(const CellKey& key, std::span<const RangeDep> ranges, bool is_volatile) {
+    graph_.precedents.append_sorted(key, ranges, is_volatile);
+    for (const RangeDep& r : ranges) {
       if (r.row0 == r.row1 && r.col0 == r.col1) {
-        const CellKey cell{r.sheet, r.row0, r.col0};
-        reads_[read_runs_.of(cell)].push_back(Read{cell, key});
+        reads_.push_back(CellRead{CellKey{r.sheet, r.row0, r.col0}, key});
       } else if ((r.col1 < r.col0 ? 0 : r.col1 - r.col0) < kMaxSpanColumns) {
         for (std::uint32_t c = r.col0; c <= r.col1; ++c) {
           spans_[ColumnKey{r.sheet, c}].push_back(SpanEntry{r.row0, r.row1, key});
@@ -94,59 +50,21 @@ class GraphBuilder {
         wides_[r.sheet].push_back(WideEntry{r.row0, r.row1, r.col0, r.col1, key});
       }
     }
-    if (deps.is_volatile) volatile_.push_back(key);
-    auto& run = formulas_[formula_runs_.of(key)];
-    run.emplace_back();
-    run.back().key = key;
-    // An empty list is not moved: its inline storage was never written, and g++ warns about it.
-    if (!deps.ranges.empty()) run.back().deps.ranges = std::move(deps.ranges);
-    run.back().deps.is_volatile = deps.is_volatile;
+    if (is_volatile) graph_.volatile_cells.push_back_largest(key);
   }
 
   void finish() {
-    for (auto& run : formulas_) {
-      for (Formula& f : run) graph_.precedents.insert_or_assign(f.key, std::move(f.deps));
-      std::vector<Formula>().swap(run);  // give the memory back as the maps fill
-    }
-    for (auto& run : reads_) {
-      for (const Read& r : run) graph_.cell_dependents[r.cell].insert(r.reader);
-      std::vector<Read>().swap(run);
-    }
-    // Volatile formulas are few in most workbooks, but a workbook may consist of little else.
-    auto& vol = graph_.volatile_cells;
-    vol.reserve(volatile_.size());
-    const SlotRuns vol_runs(vol.capacity());
-    std::vector<std::size_t> starts(vol_runs.count() + 1, 0);
-    for (const CellKey& k : volatile_) ++starts[vol_runs.of(k) + 1];
-    for (std::size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
-    std::vector<CellKey> by_run(volatile_.size());
-    for (const CellKey& k : volatile_) by_run[starts[vol_runs.of(k)]++] = k;
-    std::vector<CellKey>().swap(volatile_);
-    vol.insert(by_run.begin(), by_run.end());
-    std::vector<CellKey>().swap(by_run);
-
-    // The reservation guessed one read cell per formula; give back what a smaller table saves.
-    auto& cells = graph_.cell_dependents;
-    if (cells.size() < cells.capacity() * 7 / 16) cells.rehash(0);
+    graph_.precedents.trim();
+    graph_.cell_dependents.build(std::move(reads_));
     for (auto& [key, entries] : spans_) fill(graph_.column_index[key], std::move(entries));
     for (auto& [sheet, entries] : wides_) fill(graph_.wide_index[sheet], std::move(entries));
   }
 
  private:
-  struct Formula {
-    CellKey key;
-    FormulaDeps deps;
-  };
-  struct Read {
-    CellKey cell;
-    CellKey reader;
-  };
-
   template <class Entry>
   static void fill(IntervalIndex<Entry>& index, std::vector<Entry> entries) {
     // Entries arrive in walk order, which often is already sorted (one range shape per column).
-    if (!std::is_sorted(entries.begin(), entries.end()))
-      std::sort(entries.begin(), entries.end());
+    if (!std::is_sorted(entries.begin(), entries.end())) std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
     if (entries.size() > kMaxPendingEntries)
       interval_index_set_static(index, std::move(entries));
@@ -155,12 +73,7 @@ class GraphBuilder {
   }
 
   DependencyGraph& graph_;
-  std::vector<CellKey>* registered_;
-  SlotRuns formula_runs_{0};
-  SlotRuns read_runs_{0};
-  std::vector<std::vector<Formula>> formulas_;  // per run of `precedents`, in walk order
-  std::vector<std::vector<Read>> reads_;        // per run of `cell_dependents`, in walk order
-  std::vector<CellKey> volatile_;               // in walk order
+  std::vector<CellRead> reads_;  // in walk order, so ascending by reader
   base::FlatMap<ColumnKey, std::vector<SpanEntry>, ColumnKeyHash> spans_;
   base::FlatMap<std::uint64_t, std::vector<WideEntry>, WordHash> wides_;
 };
@@ -243,8 +156,7 @@ std::vector<CellKey> circular_representatives(const DependencyGraph& graph,
   std::vector<std::uint32_t> sizes(n, 0);
   for (std::uint32_t c : component) ++sizes[c];
   auto in_cycle = [&](std::uint32_t i) {
-    return sizes[component[i]] >= 2 ||
-           std::binary_search(edges[i].begin(), edges[i].end(), i);
+    return sizes[component[i]] >= 2 || std::binary_search(edges[i].begin(), edges[i].end(), i);
   };
 
   std::vector<std::uint8_t> represented(n, 0);
@@ -275,14 +187,15 @@ void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workboo
   state.graph = DependencyGraph{};
   state.spill_error_cells.clear();
   state.graph_sheet_ids.clear();
-  if (registered) registered->clear();
-  // The formula and Python cells, in walk order: their count sizes the largest maps once, and
-  // knowing the next cells lets their formula trees be loaded while earlier ones are analysed.
-  struct Visit {
-    CellKey key;
-    const model::Cell* cell;
-  };
-  std::vector<Visit> visits;
+  std::size_t stored = 0;
+  for (const auto& sheet : workbook.sheets) stored += static_cast<std::size_t>(sheet->cells.len);
+  GraphBuilder builder(state.graph, stored);
+  std::vector<CellKey> candidates;
+  // Cells of a shared formula (filled down, or read from a file's shared formulas) hold one
+  // record: on one sheet they read the same ranges, so the analysis runs once per run of them.
+  const model::CellFormula* analysed = nullptr;
+  std::uint64_t analysed_sheet = 0;
+  std::optional<FormulaDeps> deps;
   for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
     const model::Sheet& sheet = *workbook.sheets[s];
     state.graph_sheet_ids.push_back(sheet.id);
@@ -290,44 +203,25 @@ void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workboo
         sheet.cells, [&](std::uint32_t row, std::uint32_t col, const model::Cell& cell) {
           if (has_error(cell.value, core::ErrorKind::Spill))
             state.spill_error_cells[{s, row}].insert(col);
-          if (cell.formula || cell.py) visits.push_back({CellKey{s, row, col}, &cell});
+          const CellKey key{s, row, col};
+          if (cell.formula) {
+            if (cell.formula.get() != analysed || s != analysed_sheet) {
+              analysed = cell.formula.get();
+              analysed_sheet = s;
+              deps = formula_dependencies(*cell.formula, workbook, s, known);
+            }
+            if (deps) {
+              builder.add(key, {deps->ranges.data(), deps->ranges.size()}, deps->is_volatile);
+              if (has_error(cell.value, core::ErrorKind::Circ)) candidates.push_back(key);
+              return;
+            }
+          }
+          // Python cells are known formula cells that no dependency re-evaluates.
+          if (cell.py) builder.add(key, {}, false);
         });
   }
-  GraphBuilder builder(state.graph, visits.size(), registered);
-  std::vector<CellKey> candidates;
-
-  // Each step ahead needs the one before it in cache: the cell, its formula record, the tree's
-  // root, the root's children.
-  constexpr std::size_t kStep = 8;
-  auto prefetch = [&](std::size_t i) {
-    if (i + 4 * kStep < visits.size()) __builtin_prefetch(visits[i + 4 * kStep].cell);
-    if (i + 3 * kStep < visits.size())
-      if (const auto& f = visits[i + 3 * kStep].cell->formula) __builtin_prefetch(f.get());
-    if (i + 2 * kStep < visits.size())
-      if (const auto& f = visits[i + 2 * kStep].cell->formula; f && f->tree)
-        __builtin_prefetch(f->tree.get());
-    if (i + kStep < visits.size())
-      if (const auto& f = visits[i + kStep].cell->formula; f && f->tree) {
-        unsigned budget = 4;
-        detail::prefetch_tree_level(*f->tree, 1, budget);
-      }
-  };
-  for (std::size_t i = 0; i < visits.size(); ++i) {
-    prefetch(i);
-    const CellKey& key = visits[i].key;
-    const model::Cell& cell = *visits[i].cell;
-    if (cell.formula) {
-      if (auto deps = formula_dependencies(*cell.formula, workbook, key.sheet, known)) {
-        builder.add(key, std::move(*deps));
-        if (has_error(cell.value, core::ErrorKind::Circ)) candidates.push_back(key);
-        continue;
-      }
-    }
-    // Python cells are known formula cells that no dependency re-evaluates.
-    if (cell.py) builder.add(key, FormulaDeps{});
-  }
-  std::vector<Visit>().swap(visits);
   builder.finish();
+  if (registered) *registered = state.graph.precedents.keys();
 
   if (workbook.calc.iterative || candidates.empty()) {
     state.circular_cells.clear();

@@ -14,13 +14,13 @@
 #include <span>
 #include <vector>
 
-#include <absl/container/inlined_vector.h>
-
 #include "base/hash.h"
-#include "tabulorix/core/references.h"
 #include "tabulorix/calc/recalc/cell_key.h"
 #include "tabulorix/calc/recalc/dependency_analysis.h"
+#include "tabulorix/calc/recalc/formula_table.h"
 #include "tabulorix/calc/recalc/interval_index.h"
+#include "tabulorix/calc/recalc/reader_index.h"
+#include "tabulorix/core/references.h"
 
 namespace tabulorix::model {
 struct Workbook;
@@ -33,51 +33,15 @@ struct RecalcState;
 // Ranges up to this many columns are indexed per column; wider ones per sheet.
 inline constexpr std::uint32_t kMaxSpanColumns = 64;
 
-// The formulas that read one cell. Most cells have one or two readers: they are held in place,
-// without a heap block; up to kListLimit readers go to a sorted heap list, more to a hash set (a
-// shared constant read by a whole column of formulas).
-class CellReaders {
- public:
-  static constexpr std::size_t kInlineCount = 2;
-  static constexpr std::size_t kListLimit = 8;
-
-  CellReaders() noexcept : keys_{} {}
-  CellReaders(const CellReaders& other);
-  CellReaders& operator=(const CellReaders& other);
-  CellReaders(CellReaders&& other) noexcept;
-  CellReaders& operator=(CellReaders&& other) noexcept;
-  ~CellReaders();
-
-  void insert(const CellKey& formula);
-  // True when the formula was there.
-  bool erase(const CellKey& formula);
-  bool empty() const noexcept { return size() == 0; }
-  std::size_t size() const noexcept;
-  // Appends the readers in ascending order.
-  void append_to(std::vector<CellKey>& out) const;
-
- private:
-  using Set = base::FlatSet<CellKey, WordHash>;
-  enum class Mode : std::uint32_t { kInline, kList, kSet };
-
-  void release() noexcept;
-
-  // kInline: keys_[0, count_) ascending; kList: *list_ ascending; kSet: *set_.
-  union {
-    CellKey keys_[kInlineCount];
-    std::vector<CellKey>* list_;
-    Set* set_;
-  };
-  std::uint32_t count_ = 0;
-  Mode mode_ = Mode::kInline;
-};
-
+// The formula table and the single-cell readers are sorted vectors built in one step by the
+// rebuild, with small hash maps for the edits since (formula_table.h, reader_index.h); the range
+// indexes are few (one per read column, one per sheet) and stay in maps.
 struct DependencyGraph {
-  base::FlatMap<CellKey, FormulaDeps, WordHash> precedents;
-  base::FlatMap<CellKey, CellReaders, WordHash> cell_dependents;
+  FormulaTable precedents;
+  ReaderIndex cell_dependents;
   base::FlatMap<ColumnKey, IntervalIndex<SpanEntry>, ColumnKeyHash> column_index;
   base::FlatMap<std::uint64_t, IntervalIndex<WideEntry>, WordHash> wide_index;
-  base::FlatSet<CellKey, WordHash> volatile_cells;
+  SortedKeys volatile_cells;
   base::FlatSet<ColumnKey, ColumnKeyHash> dirty_columns;
   base::FlatSet<std::uint64_t, WordHash> dirty_sheets;
 };
@@ -116,6 +80,9 @@ void add_formula_to_graph(DependencyGraph& graph, const CellKey& formula, Formul
 void remove_formula_from_graph(DependencyGraph& graph, const CellKey& formula);
 // Rebuilds or drops the indexes changed since the last compaction. Queries of a closure need it.
 void compact_range_indexes(DependencyGraph& graph);
+
+// Heap bytes the graph holds (its vectors, maps and indexes), for the benchmarks.
+std::size_t dependency_graph_heap_bytes(const DependencyGraph& graph);
 
 // Formula cells that read the cell directly.
 void direct_dependents(const DependencyGraph& graph, std::uint64_t sheet, std::uint32_t row,

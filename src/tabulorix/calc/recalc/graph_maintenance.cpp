@@ -3,150 +3,14 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "tabulorix/calc/recalc/dependency_graph.h"
 
 namespace tabulorix::calc {
-
-// ---- CellReaders ----
-
-// Two keys and a tag: a read cell's map slot stays small, and one or two readers need no heap.
-static_assert(sizeof(CellReaders) == 2 * sizeof(CellKey) + 8);
-
-CellReaders::CellReaders(const CellReaders& other) : keys_{} {
-  switch (other.mode_) {
-    case Mode::kInline:
-      for (std::uint32_t i = 0; i < other.count_; ++i) keys_[i] = other.keys_[i];
-      break;
-    case Mode::kList:
-      list_ = new std::vector<CellKey>(*other.list_);
-      break;
-    case Mode::kSet:
-      set_ = new Set(*other.set_);
-      break;
-  }
-  count_ = other.count_;
-  mode_ = other.mode_;
-}
-
-CellReaders& CellReaders::operator=(const CellReaders& other) {
-  if (this != &other) *this = CellReaders(other);
-  return *this;
-}
-
-CellReaders::CellReaders(CellReaders&& other) noexcept : keys_{} {
-  *this = std::move(other);
-}
-
-CellReaders& CellReaders::operator=(CellReaders&& other) noexcept {
-  if (this == &other) return *this;
-  release();
-  // Every mode's payload is plain bytes (keys or one owning pointer), so it moves as a copy.
-  if (other.mode_ == Mode::kInline) {
-    for (std::uint32_t i = 0; i < other.count_; ++i) keys_[i] = other.keys_[i];
-  } else if (other.mode_ == Mode::kList) {
-    list_ = other.list_;
-  } else {
-    set_ = other.set_;
-  }
-  count_ = other.count_;
-  mode_ = other.mode_;
-  other.mode_ = Mode::kInline;
-  other.count_ = 0;
-  return *this;
-}
-
-CellReaders::~CellReaders() { release(); }
-
-void CellReaders::release() noexcept {
-  if (mode_ == Mode::kList) delete list_;
-  if (mode_ == Mode::kSet) delete set_;
-  mode_ = Mode::kInline;
-  count_ = 0;
-}
-
-std::size_t CellReaders::size() const noexcept {
-  switch (mode_) {
-    case Mode::kInline:
-      return count_;
-    case Mode::kList:
-      return list_->size();
-    case Mode::kSet:
-      break;
-  }
-  return set_->size();
-}
-
-void CellReaders::insert(const CellKey& formula) {
-  if (mode_ == Mode::kInline) {
-    CellKey* end = keys_ + count_;
-    CellKey* it = std::lower_bound(keys_, end, formula);
-    if (it != end && *it == formula) return;
-    if (count_ < kInlineCount) {
-      std::copy_backward(it, end, end + 1);
-      *it = formula;
-      ++count_;
-      return;
-    }
-    auto* list = new std::vector<CellKey>();
-    list->reserve(kInlineCount + 1);
-    list->insert(list->end(), keys_, it);
-    list->push_back(formula);
-    list->insert(list->end(), it, end);
-    list_ = list;
-    mode_ = Mode::kList;
-    count_ = 0;
-    return;
-  }
-  if (mode_ == Mode::kList) {
-    auto it = std::lower_bound(list_->begin(), list_->end(), formula);
-    if (it != list_->end() && *it == formula) return;
-    if (list_->size() < kListLimit) {
-      list_->insert(it, formula);
-      return;
-    }
-    auto* set = new Set(list_->begin(), list_->end());
-    set->insert(formula);
-    delete list_;
-    set_ = set;
-    mode_ = Mode::kSet;
-    return;
-  }
-  set_->insert(formula);
-}
-
-bool CellReaders::erase(const CellKey& formula) {
-  if (mode_ == Mode::kSet) return set_->erase(formula) > 0;
-  if (mode_ == Mode::kList) {
-    auto it = std::lower_bound(list_->begin(), list_->end(), formula);
-    if (it == list_->end() || !(*it == formula)) return false;
-    list_->erase(it);
-    return true;
-  }
-  CellKey* end = keys_ + count_;
-  CellKey* it = std::lower_bound(keys_, end, formula);
-  if (it == end || !(*it == formula)) return false;
-  std::copy(it + 1, end, it);
-  --count_;
-  return true;
-}
-
-void CellReaders::append_to(std::vector<CellKey>& out) const {
-  if (mode_ == Mode::kInline) {
-    out.insert(out.end(), keys_, keys_ + count_);
-    return;
-  }
-  if (mode_ == Mode::kList) {
-    out.insert(out.end(), list_->begin(), list_->end());
-    return;
-  }
-  // The hash set's own order depends on the process; readers come out sorted instead.
-  const std::size_t start = out.size();
-  out.insert(out.end(), set_->begin(), set_->end());
-  std::sort(out.begin() + static_cast<std::ptrdiff_t>(start), out.end());
-}
 
 // ---- Registration ----
 
@@ -180,7 +44,7 @@ ClassifiedDeps classify_dependencies(std::span<const RangeDep> ranges) {
 void add_formula_to_graph(DependencyGraph& graph, const CellKey& formula, FormulaDeps deps) {
   remove_formula_from_graph(graph, formula);
   const ClassifiedDeps c = classify_dependencies(deps.ranges);
-  for (const CellKey& cell : c.cells) graph.cell_dependents[cell].insert(formula);
+  for (const CellKey& cell : c.cells) graph.cell_dependents.insert(cell, formula);
   for (const ColumnSpan& s : c.spans) {
     const ColumnKey key{s.sheet, s.col};
     interval_index_add(graph.column_index[key], SpanEntry{s.row0, s.row1, formula});
@@ -192,21 +56,14 @@ void add_formula_to_graph(DependencyGraph& graph, const CellKey& formula, Formul
     graph.dirty_sheets.insert(w.sheet);
   }
   if (deps.is_volatile) graph.volatile_cells.insert(formula);
-  graph.precedents.insert_or_assign(formula, std::move(deps));
+  graph.precedents.assign(formula, std::move(deps));
 }
 
 void remove_formula_from_graph(DependencyGraph& graph, const CellKey& formula) {
-  auto found = graph.precedents.find(formula);
-  if (found == graph.precedents.end()) return;
-  const FormulaDeps deps = std::move(found->second);
-  graph.precedents.erase(found);
-  const ClassifiedDeps c = classify_dependencies(deps.ranges);
-  for (const CellKey& cell : c.cells) {
-    auto it = graph.cell_dependents.find(cell);
-    if (it == graph.cell_dependents.end()) continue;
-    it->second.erase(formula);
-    if (it->second.empty()) graph.cell_dependents.erase(it);
-  }
+  const std::optional<FormulaDeps> deps = graph.precedents.erase(formula);
+  if (!deps) return;
+  const ClassifiedDeps c = classify_dependencies(deps->ranges);
+  for (const CellKey& cell : c.cells) graph.cell_dependents.erase(cell, formula);
   for (const ColumnSpan& s : c.spans) {
     const ColumnKey key{s.sheet, s.col};
     auto it = graph.column_index.find(key);
@@ -224,13 +81,14 @@ void remove_formula_from_graph(DependencyGraph& graph, const CellKey& formula) {
 }
 
 void compact_range_indexes(DependencyGraph& graph) {
+  graph.precedents.consolidate_if_large();
+  graph.cell_dependents.consolidate_if_large();
   auto columns = std::move(graph.dirty_columns);
   graph.dirty_columns.clear();
   for (const ColumnKey& key : columns) {
     auto it = graph.column_index.find(key);
     if (it == graph.column_index.end()) continue;
-    if (interval_index_compact(it->second) == CompactOutcome::Dropped)
-      graph.column_index.erase(it);
+    if (interval_index_compact(it->second) == CompactOutcome::Dropped) graph.column_index.erase(it);
   }
   auto sheets = std::move(graph.dirty_sheets);
   graph.dirty_sheets.clear();
@@ -245,9 +103,7 @@ void compact_range_indexes(DependencyGraph& graph) {
 
 void direct_dependents(const DependencyGraph& graph, std::uint64_t sheet, std::uint32_t row,
                        std::uint32_t col, std::vector<CellKey>& out) {
-  if (auto it = graph.cell_dependents.find(CellKey{sheet, row, col});
-      it != graph.cell_dependents.end())
-    it->second.append_to(out);
+  graph.cell_dependents.append_readers(CellKey{sheet, row, col}, out);
   if (auto it = graph.column_index.find(ColumnKey{sheet, col}); it != graph.column_index.end())
     interval_query(it->second, row, row, [&](const SpanEntry& e) { out.push_back(e.formula); });
   if (auto it = graph.wide_index.find(sheet); it != graph.wide_index.end())
@@ -262,8 +118,8 @@ namespace {
 // when every entry under it was reported or can never be reported in this closure, and is not
 // entered again. `accept` decides per entry whether it reads the queried cell at all.
 template <class Entry, class Accept, class Report>
-void walk_once(const IntervalIndex<Entry>& index, std::uint32_t row, std::vector<std::uint8_t>& flags,
-               Accept&& accept, Report&& report) {
+void walk_once(const IntervalIndex<Entry>& index, std::uint32_t row,
+               std::vector<std::uint8_t>& flags, Accept&& accept, Report&& report) {
   if (index.entries.empty()) return;
   const std::size_t d = detail::entries_reaching(index.entries, row);
   if (d == 0) return;
@@ -301,9 +157,7 @@ void walk_once(const IntervalIndex<Entry>& index, std::uint32_t row, std::vector
 
 void dependents_of_cell_once(const DependencyGraph& graph, std::uint64_t sheet, std::uint32_t row,
                              std::uint32_t col, DependentsMemo& memo, std::vector<CellKey>& out) {
-  if (auto it = graph.cell_dependents.find(CellKey{sheet, row, col});
-      it != graph.cell_dependents.end())
-    it->second.append_to(out);
+  graph.cell_dependents.append_readers(CellKey{sheet, row, col}, out);
   if (auto it = graph.column_index.find(ColumnKey{sheet, col}); it != graph.column_index.end()) {
     const auto& index = it->second;
     for (const SpanEntry& e : index.pending)
@@ -334,20 +188,15 @@ void dependents_of_range(const DependencyGraph& graph, std::uint64_t sheet,
   std::uint64_t cells = 0;
   if (__builtin_mul_overflow(rows, cols, &cells)) cells = UINT64_MAX;  // 2^32 × 2^32 at most
   if (cells > kMaxRangeCellLookups) {
-    // One scan of every read cell; the matches are visited in row-major order, as lookups would.
+    // One walk over the read cells of the rows; the matches come in row-major order, as lookups
+    // would give them.
     std::vector<CellKey> hits;
-    for (const auto& [key, readers] : graph.cell_dependents)
-      if (key.sheet == sheet && row0 <= key.row && key.row <= row1 && col0 <= key.col &&
-          key.col <= col1)
-        hits.push_back(key);
-    std::sort(hits.begin(), hits.end());
-    for (const CellKey& key : hits) graph.cell_dependents.find(key)->second.append_to(out);
+    graph.cell_dependents.cells_in(sheet, row0, row1, col0, col1, hits);
+    for (const CellKey& key : hits) graph.cell_dependents.append_readers(key, out);
   } else if (cells > 0) {
     for (std::uint32_t r = row0;; ++r) {
       for (std::uint32_t c = col0;; ++c) {
-        if (auto it = graph.cell_dependents.find(CellKey{sheet, r, c});
-            it != graph.cell_dependents.end())
-          it->second.append_to(out);
+        graph.cell_dependents.append_readers(CellKey{sheet, r, c}, out);
         if (c == col1) break;
       }
       if (r == row1) break;
@@ -380,9 +229,25 @@ void dependents_of_range(const DependencyGraph& graph, std::uint64_t sheet,
 }
 
 std::vector<RangeDep> direct_precedents(const DependencyGraph& graph, const CellKey& formula) {
-  auto it = graph.precedents.find(formula);
-  if (it == graph.precedents.end()) return {};
-  return {it->second.ranges.begin(), it->second.ranges.end()};
+  const std::optional<FormulaReads> reads = graph.precedents.find(formula);
+  if (!reads) return {};
+  return {reads->ranges.begin(), reads->ranges.end()};
+}
+
+std::size_t dependency_graph_heap_bytes(const DependencyGraph& graph) {
+  std::size_t bytes = graph.precedents.heap_bytes() + graph.cell_dependents.heap_bytes() +
+                      graph.volatile_cells.heap_bytes();
+  auto index_bytes = [](const auto& index) {
+    using Entry = typename std::decay_t<decltype(index.entries)>::value_type;
+    return index.entries.capacity() * sizeof(Entry) + index.deleted.capacity() +
+           index.max_end.capacity() * sizeof(std::uint32_t) +
+           index.pending.size() * (sizeof(Entry) + 4 * sizeof(void*));
+  };
+  for (const auto& [key, index] : graph.column_index)
+    bytes += sizeof(key) + sizeof(index) + index_bytes(index);
+  for (const auto& [key, index] : graph.wide_index)
+    bytes += sizeof(key) + sizeof(index) + index_bytes(index);
+  return bytes;
 }
 
 }  // namespace tabulorix::calc

@@ -491,4 +491,50 @@ std::optional<CachedAggregate> PassHost::cached_aggregate(std::uint64_t sheet,
   return result;
 }
 
+// Shared only where a fresh read would give the same values: no iteration, no spill placed on the
+// sheet in this pass, no spilled value inside, and no formula cell inside (formula results are
+// the pass's own and may not exist yet). The workbook's constants do not change while the host
+// lives. The first read of a rectangle is left to the caller, so one-off reads cost nothing.
+std::optional<core::Value> PassHost::shared_range(std::uint64_t sheet, const CellRect& rect) {
+  const model::Sheet* s = sheet_at(workbook_, sheet);
+  if (iterative || !s) return std::nullopt;
+  if (auto it = pass_spills.lower_bound(CellKey{sheet, 0, 0});
+      it != pass_spills.end() && it->first.sheet == sheet)
+    return std::nullopt;
+  SharedRange& entry =
+      shared_ranges[RangeKey{sheet, rect.start_row, rect.start_col, rect.end_row, rect.end_col}];
+  if (!entry.constant) return std::nullopt;
+  if (!entry.array.is_empty()) return entry.array;
+  if (++entry.reads < 2) return std::nullopt;
+
+  const std::uint64_t rows = std::uint64_t{rect.end_row} - rect.start_row + 1;
+  const std::uint64_t cols = std::uint64_t{rect.end_col} - rect.start_col + 1;
+  const core::RangeRef area = to_range(rect);
+  if (rect.end_row < rect.start_row || rect.end_col < rect.start_col ||
+      rows * cols > kMaxSharedRangeCells - shared_range_cells ||
+      detail::has_spilled_value_in(*s, area)) {
+    entry.constant = false;
+    return std::nullopt;
+  }
+  std::vector<core::Value> values(rows * cols);
+  bool constant = true;
+  detail::walk_stored_cells(
+      s->cells, area, [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+        if (is_formula_cell(cell)) {
+          constant = false;
+          return false;
+        }
+        values[std::uint64_t{r - rect.start_row} * cols + (c - rect.start_col)] = cell.value;
+        return true;
+      });
+  auto array = constant ? core::array_from_values(rows, cols, std::move(values)) : std::nullopt;
+  if (!array) {
+    entry.constant = false;
+    return std::nullopt;
+  }
+  entry.array = core::Value::array(std::move(*array));
+  shared_range_cells += rows * cols;
+  return entry.array;
+}
+
 }  // namespace tabulorix::calc

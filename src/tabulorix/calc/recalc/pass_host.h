@@ -56,6 +56,36 @@ struct AggregateKeyHash {
     return static_cast<std::size_t>(WordHash::fold(h, k.end_col));
   }
 };
+struct RangeKey {
+  std::uint64_t sheet = 0;
+  std::uint32_t start_row = 0;
+  std::uint32_t start_col = 0;
+  std::uint32_t end_row = 0;
+  std::uint32_t end_col = 0;
+  friend bool operator==(const RangeKey&, const RangeKey&) = default;
+  template <class H>
+  friend H AbslHashValue(H h, const RangeKey& k) {
+    return H::combine(std::move(h), k.sheet, k.start_row, k.start_col, k.end_row, k.end_col);
+  }
+};
+struct RangeKeyHash {
+  std::size_t operator()(const RangeKey& k) const noexcept {
+    std::uint64_t h = WordHash::fold(0, k.sheet);
+    h = WordHash::fold(h, k.start_row);
+    h = WordHash::fold(h, k.start_col);
+    h = WordHash::fold(h, k.end_row);
+    return static_cast<std::size_t>(WordHash::fold(h, k.end_col));
+  }
+};
+// A rectangle read more than once in the pass: its values as one shared Array once it has been
+// read twice and found to hold constants only.
+struct SharedRange {
+  std::uint32_t reads = 0;
+  bool constant = true;
+  core::Value array;  // Empty until shared
+};
+// Cells the shared reads of one pass may hold together.
+inline constexpr std::uint64_t kMaxSharedRangeCells = 16'000'000;
 // end row → answer; an absent answer (nullopt) means "not answerable from constants".
 using AggregateAnswers = std::map<std::uint32_t, std::optional<CachedAggregate>>;
 
@@ -109,6 +139,7 @@ class PassHost final : public EvalHost {
   bool for_each_cell(std::uint64_t sheet, const CellRect& rect, CellVisitor& visitor) override;
   std::optional<CachedAggregate> cached_aggregate(std::uint64_t sheet,
                                                   const CellRect& rect) override;
+  std::optional<core::Value> shared_range(std::uint64_t sheet, const CellRect& rect) override;
   std::optional<std::uintptr_t> stack_base() override;
   void note_stack_exhausted() override { stack_exhausted = true; }
 
@@ -134,6 +165,8 @@ class PassHost final : public EvalHost {
   CellSet cycle_members;       // iterative: cells found on a cycle
   CellSet tainted;             // iterative: last value depends on a value read through a cycle
   base::FlatMap<AggregateKey, AggregateAnswers, AggregateKeyHash> aggregate_cache;
+  base::FlatMap<RangeKey, SharedRange, RangeKeyHash> shared_ranges;
+  std::uint64_t shared_range_cells = 0;  // cells held by shared_ranges
   CellValues precomputed;
   // When `array_ranges_known`, the legacy array formulas among `formula_cells` with their ranges,
   // gathered by the creator; otherwise each evaluated cell is looked up in the workbook.
@@ -158,7 +191,8 @@ class PassHost final : public EvalHost {
   const model::Workbook& workbook_;
   std::size_t slot_hint_ = 0;  // the last slot found: most lookups land beside it
   detail::StoredCellReader stored_reader_;
-  detail::StoredCellReader ahead_reader_;  // prefetch_ahead's own, so stored_reader_ keeps its place
+  detail::StoredCellReader
+      ahead_reader_;  // prefetch_ahead's own, so stored_reader_ keeps its place
   std::uint64_t& rng_state_;
   double now_;
 };

@@ -12,9 +12,12 @@ std::expected<model::Workbook, j::JsonError> read_workbook_json(std::string_view
   // well-formedness and framing, and a well-formed text is refused rather than read as an empty
   // workbook, so no file ever opens as something it is not.
   j::Reader r(bytes);
+  r.peek();
+  const std::size_t start = r.offset();
   if (auto s = r.skip_value(); !s) return std::unexpected(std::move(s.error()));
   if (auto s = r.finish(); !s) return std::unexpected(std::move(s.error()));
-  return std::unexpected(j::JsonError{"the workbook record cannot be read yet", std::nullopt});
+  return std::unexpected(r.error_at(
+      "not a Tabulorix JSON workbook: this build cannot read workbook records yet", start));
 }
 
 std::expected<std::vector<j::Value>, j::JsonError> read_json_value_array(std::string_view bytes) {

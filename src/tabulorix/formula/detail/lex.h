@@ -33,6 +33,10 @@ struct LexToken {
   std::size_t end = 0;
 };
 
+// An optional "$", then: 1-3 letters; or 1-3 letters, an optional "$" and digits; or digits. A
+// word that looks so keeps a "." before ":" apart from itself (the start of a trim operator).
+bool looks_like_ref_part(std::string_view w) noexcept;
+
 // `text` with every doubled `q` written once.
 std::string undouble(std::string_view text, char q);
 

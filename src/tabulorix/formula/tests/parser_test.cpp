@@ -71,6 +71,9 @@ TEST(Parser, TreesAndReprint) {
       {"_xlfn.CONCAT(1)", "Call CONCAT(1)", "CONCAT(1)"},
       {"_xlfn._xlws.SORT(A1:A3)", "Call SORT(Ref(A1:A3))", "SORT(A1:A3)"},
       {"_xleta.sum", "Name(SUM)", "SUM"},
+      {"_XLETA.s", "Name(S)", "S"},
+      {"_xleta.+1", "Add(Name(_xleta.), 1)", ""},
+      {"_xleta.", "Name(_xleta.)", ""},
       {"=SUM( a1 , $B$2:c3 )", "Call SUM(Ref(A1), Ref($B$2:C3))", "SUM(A1,$B$2:C3)"},
       {"==1", "error: unexpected Op(\"=\") @1", ""},
   };

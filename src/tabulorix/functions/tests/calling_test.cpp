@@ -141,9 +141,19 @@ TEST(CallFunctionLifted, CumulativePaymentsEstimateTheirPeriods) {
     return std::vector<FunctionArg>{
         {num(0.1)}, {num(4e7)}, {num(1)}, {num(1)}, {row({num(end), num(2)})}, {num(0)}};
   };
+  // Four spans of 10,000,001 periods: 4 × 16 × 1e7 work units, over the cap before any call.
+  const std::vector<FunctionArg> wide{
+      {num(0.1)},
+      {num(4e7)},
+      {num(1)},
+      {num(1)},
+      {row({num(1e7 + 1), num(1e7 + 1), num(1e7 + 1), num(1e7 + 1)})},
+      {num(0)}};
   g_calls = 0;
-  EXPECT_EQ(call(cumipmt, args(3.2e7)), "#NUM!");  // 16 × 3.2e7 work units
+  EXPECT_EQ(call(cumipmt, wide), "#NUM!");
   EXPECT_EQ(g_calls, 0);
+  // A span over 10,000,000 periods is refused by the reader and so adds no weight.
+  EXPECT_EQ(call(cumipmt, args(3.2e7)), "{0.14000000011320000000,0.1400000001120}");
   EXPECT_EQ(call(cumipmt, args(3)), "{0.1400000001130,0.1400000001120}");
 }
 

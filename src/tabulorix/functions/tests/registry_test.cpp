@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+#include <vector>
+
 #include "tabulorix/functions/error_type.h"
 
 namespace tabulorix::functions {
@@ -92,9 +96,6 @@ TEST(Registry, RepeatingEntries) {
 TEST(Registry, ProcessRegistryHoldsEveryFamily) {
   const FunctionRegistry& reg = function_registry();
   EXPECT_EQ(&reg, &function_registry());
-  // Enabled by the change that lands the last function family.
-  GTEST_SKIP() << "function families still missing: " << reg.specs().size() << " of "
-               << kRegistryRecordCount << " records";
   ASSERT_EQ(reg.specs().size(), kRegistryRecordCount);
   EXPECT_EQ(reg.specs().front().name, "SUM");
   EXPECT_EQ(reg.specs().back().name, "DVARP");
@@ -105,6 +106,26 @@ TEST(Registry, ProcessRegistryHoldsEveryFamily) {
   EXPECT_EQ(volatile_names,
             (std::vector<std::string_view>{"NOW", "RAND", "RANDARRAY", "RANDBETWEEN", "TODAY"}));
   for (const auto& s : reg.specs()) EXPECT_FALSE(s.arg_kinds.empty()) << s.name;
+}
+
+TEST(Registry, EveryRecordAsCatalogued) {
+  std::ifstream in(TBX_REGISTRY_RECORDS);
+  ASSERT_TRUE(in) << TBX_REGISTRY_RECORDS;
+  std::vector<std::string> expected;
+  for (std::string line; std::getline(in, line);) expected.push_back(line);
+  const auto& specs = function_registry().specs();
+  ASSERT_EQ(specs.size(), expected.size());
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    const FunctionSpec& r = specs[i];
+    std::string kinds;
+    for (std::uint8_t k : r.arg_kinds) kinds += k == kScalar ? 's' : 'a';
+    const std::string max = r.max_args == kUnboundedArgs ? "U" : std::to_string(r.max_args);
+    const std::string line =
+        std::string(r.name) + '\t' + std::string(r.syntax) + '\t' + std::string(r.description) +
+        '\t' + std::to_string(r.min_args) + '\t' + max + '\t' + kinds + '\t' +
+        std::string(function_category_label(r.category)) + '\t' + (r.is_volatile ? "1" : "0");
+    EXPECT_EQ(line, expected[i]) << "record " << i;
+  }
 }
 
 TEST(ErrorTypeNumbers, FollowTheSharedTable) {

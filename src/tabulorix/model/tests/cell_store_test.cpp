@@ -368,3 +368,83 @@ TEST(CellStoreBands, ShiftsAndDeletesOverManyChunks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Cell by cell, as the operations are defined: survivors move back by the lines deleted before
+// them.
+Reference delete_reference(const Reference& ref, const std::vector<LineSpan>& spans,
+                           LineAxis axis) {
+  Reference out;
+  for (const auto& [k, v] : ref) {
+    std::uint32_t key = axis == LineAxis::Rows ? k.first : k.second, gone = 0;
+    bool dropped = false;
+    for (const auto& sp : spans) {
+      if (key >= sp.start && key - sp.start < sp.count) dropped = true;
+      if (key >= sp.start && key - sp.start >= sp.count) gone += sp.count;
+    }
+    if (dropped) continue;
+    if (axis == LineAxis::Rows)
+      out[{k.first - gone, k.second}] = v;
+    else
+      out[{k.first, k.second - gone}] = v;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Deleting lines that cover whole bands (detached without copying) and parts of others, on a store
+// whose bands another version shares, against the cell-by-cell reference.
+TEST(CellStoreShift, DeleteLinesOverWholeBandsOfASharedStore) {
+  std::mt19937 rng(5);
+  for (int round = 0; round < 40; ++round) {
+    CellStore s;
+    Reference ref;
+    for (int k = 0; k < 3000; ++k) {
+      const std::uint32_t r = rng() % 1500, c = rng() % 40;
+      cell_store_set(s, r, c, num(k));
+      ref[{r, c}] = k;
+    }
+    const CellStore before = s;
+    const LineAxis axis = round % 2 ? LineAxis::Columns : LineAxis::Rows;
+    std::vector<LineSpan> spans;
+    std::uint32_t at = rng() % (axis == LineAxis::Rows ? 200 : 10);
+    while (at < (axis == LineAxis::Rows ? 1500u : 40u)) {
+      const std::uint32_t count =
+          axis == LineAxis::Rows ? 1 + rng() % (round % 4 < 2 ? 300 : 5) : 1 + rng() % 6;
+      spans.push_back({at, count});
+      at += count + (axis == LineAxis::Rows ? rng() % 200 : rng() % 8);
+    }
+    delete_lines(s, spans, axis);
+    EXPECT_EQ(contents(s), delete_reference(ref, spans, axis)) << "round " << round;
+    EXPECT_EQ(s.len, contents(s).size());
+    ASSERT_NO_FATAL_FAILURE(expect_consistent(s));
+    EXPECT_EQ(contents(before), ref);  // the other version keeps every band
+  }
+}
+
+// The clean-up after loading: bands held only by the store move (a clean one is kept whole), bands
+// shared with another version are copied, rows filed under the wrong band land in the right one,
+// and the row vectors hold no spare room afterwards.
+TEST(CellStore, GridCleanupMovesUniqueBandsAndTrims) {
+  CellStore loaded;
+  for (std::uint32_t r = 0; r < 300; ++r)
+    for (std::uint32_t c = 0; c < 7; ++c) cell_store_set(loaded, r, c, num(r * 10 + c));
+  cell_store_set(loaded, 400, 16'384, num(1));  // outside the grid
+  // A row of band 9 filed under band 0, as a reader might leave it.
+  loaded.bands.front().band.make_mut().rows.push_back(BandRow{600, {{3, num(6003)}}});
+  const CellStore shared = loaded;
+  loaded.bands[1].band.make_mut();  // band 1 now unique again, band 2 still shared
+  EXPECT_EQ(cell_store_drop_outside_grid(loaded), 1u);
+  EXPECT_EQ(loaded.len, 300u * 7 + 1);
+  EXPECT_EQ(at(loaded, 600, 3), 6003);
+  EXPECT_EQ(at(loaded, 299, 6), 2996);
+  ASSERT_NO_FATAL_FAILURE(expect_consistent(loaded));
+  for (const auto& be : loaded.bands) {
+    EXPECT_EQ(be.band->rows.capacity(), be.band->rows.size());
+    for (const auto& r : be.band->rows) EXPECT_EQ(r.cells.capacity(), r.cells.size());
+  }
+  EXPECT_EQ(at(shared, 299, 6), 2996);  // the version sharing band 2 keeps it
+  EXPECT_EQ(cell_store_get(shared, 600, 3), nullptr);
+}

@@ -1,8 +1,10 @@
 #include "tabulorix/model/sheet_access.h"
 
-#include "object_helpers.h"
-
 #include <gtest/gtest.h>
+
+#include <map>
+
+#include "object_helpers.h"
 
 namespace {
 
@@ -135,6 +137,47 @@ TEST(SheetAccess, ObjectsById) {
   EXPECT_EQ(s.shapes.size(), 1u);
   EXPECT_EQ(object_kind_from_name("Equation"), ObjectKind::Equation);
   EXPECT_FALSE(object_kind_from_name("picture"));
+}
+
+}  // namespace
+
+namespace {
+
+// Many small spills side by side in the same rows and columns: clearing one leaves every other
+// spill's values where they are, and clearing a range takes exactly the values inside it.
+TEST(SheetAccess, ClearingSpillsTouchesOnlyTheirAreas) {
+  Sheet s = new_sheet("S");
+  std::map<CellRef, double> ref;
+  for (std::uint32_t a = 0; a < 30; ++a) {
+    const std::uint32_t row = 2 * (a % 5), col = 3 * (a / 5);  // 2 x 3 areas, tiled
+    s.spill_areas[CellRef{row, col}] = RangeRef{{row, col}, {row + 1, col + 2}};
+    for (std::uint32_t r = row; r <= row + 1; ++r)
+      for (std::uint32_t c = col; c <= col + 2; ++c) {
+        s.spill_values.insert_or_assign(CellRef{r, c}, Value::number(r * 100 + c));
+        ref[CellRef{r, c}] = r * 100 + c;
+      }
+  }
+  const Sheet before = s;
+  clear_spill_at(s, 4, 6);  // anchored at G5: rows 4-5, columns 6-8
+  for (std::uint32_t r = 4; r <= 5; ++r)
+    for (std::uint32_t c = 6; c <= 8; ++c) {
+      ref.erase(CellRef{r, c});
+      if (r == 4 && c == 6) continue;  // the anchor itself gets nothing
+      EXPECT_EQ(cell_value(s, r, c).as_number(), r * 100 + c);
+    }
+  EXPECT_EQ(cell_store_get(s.cells, 4, 6), nullptr);
+  clear_spill_values_in_range(s, RangeRef{{1, 4}, {7, 10}});
+  std::erase_if(ref, [](const auto& e) {
+    return e.first.row >= 1 && e.first.row <= 7 && e.first.col >= 4 && e.first.col <= 10;
+  });
+  std::map<CellRef, double> left;
+  for (const auto& [at, v] : s.spill_values) left[at] = v.as_number();
+  EXPECT_EQ(left, ref);
+  EXPECT_EQ(before.spill_values.size(), 180u);  // the earlier version keeps its maps
+  EXPECT_EQ(before.spill_areas.size(), 30u);
+  EXPECT_FALSE(same_storage(before.spill_values, s.spill_values));
+  clear_spill_values_in_range(s, RangeRef{{0, 0}, {1'048'575, 1}});  // whole columns A:B
+  for (const auto& [at, v] : s.spill_values) EXPECT_GE(at.col, 2u);
 }
 
 }  // namespace

@@ -36,6 +36,11 @@ TEST(StyleTable, CopiesShareUntilOneInterns) {
   EXPECT_EQ(intern_style(copy, bold_style()), 1u);
   EXPECT_EQ(t.size(), 1u);
   EXPECT_EQ(copy.size(), 2u);
+  // Interning a style the table holds reads the shared table without copying it.
+  StyleTable again = copy;
+  EXPECT_EQ(intern_style(again, bold_style()), 1u);
+  EXPECT_EQ(intern_style(again, default_style()), 0u);
+  EXPECT_EQ(&again.styles(), &copy.styles());
 }
 
 TEST(StyleTable, StyleAtFallsBackAndNanSizeEqualsNothing) {
@@ -65,10 +70,19 @@ TEST(Color, ResolveTintAndHex) {
   struct Case {
     const char* text;
     std::optional<std::uint32_t> v;
-  } cases[] = {{"#1F4E79", 0x1F4E79}, {"##1F4E79", 0x1F4E79}, {"FF1F4E79", 0x1F4E79},
-               {"zz1f4e79", 0x1F4E79}, {"1F4E7", std::nullopt}, {"1G4E79", std::nullopt},
-               {"+F4E79", 0xF4E79}, {"\xC3\xA9" "1F4E79", 0x1F4E79},
-               {"a\xC3\xA9" "F4E79", std::nullopt}};  // the alpha must end on a boundary
+  } cases[] = {{"#1F4E79", 0x1F4E79},
+               {"##1F4E79", 0x1F4E79},
+               {"FF1F4E79", 0x1F4E79},
+               {"zz1f4e79", 0x1F4E79},
+               {"1F4E7", std::nullopt},
+               {"1G4E79", std::nullopt},
+               {"+F4E79", 0xF4E79},
+               {"\xC3\xA9"
+                "1F4E79",
+                0x1F4E79},
+               {"a\xC3\xA9"
+                "F4E79",
+                std::nullopt}};  // the alpha must end on a boundary
   for (const auto& c : cases) EXPECT_EQ(parse_hex_rgb(c.text), c.v) << c.text;
 }
 

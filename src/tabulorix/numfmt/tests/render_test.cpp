@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tabulorix/numfmt/format_value.h"
+#include "tabulorix/core/date.h"
 #include "tabulorix/numfmt/render_datetime.h"
 #include "tabulorix/numfmt/render_number.h"
 
@@ -118,7 +119,7 @@ TEST(SerialToDate, Table) {
       {false, 45000.75, 2023, 3, 15, 18, 0, 0, 3},
   };
   for (const D& c : cases) {
-    const auto d = serial_to_date(c.date1904, c.serial);
+    const auto d = core::serial_to_date_parts(c.date1904, c.serial);
     ASSERT_TRUE(d) << c.serial;
     EXPECT_EQ(d->year, c.year) << c.serial;
     EXPECT_EQ(d->month, unsigned(c.month)) << c.serial;
@@ -127,8 +128,8 @@ TEST(SerialToDate, Table) {
     EXPECT_EQ(d->weekday, unsigned(c.weekday)) << c.serial;
   }
   for (double bad : {-1.0, 2958466.0, 2958465.999999999, std::nan(""), HUGE_VAL})
-    EXPECT_FALSE(serial_to_date(false, bad)) << bad;
-  EXPECT_FALSE(serial_to_date(true, 2957004));
+    EXPECT_FALSE(core::serial_to_date_parts(false, bad)) << bad;
+  EXPECT_FALSE(core::serial_to_date_parts(true, 2957004));
 }
 
 TEST(RenderDateTime, Table) {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <span>
 
+#include "vexil/decrypt/error.h"
 #include "vexil/decrypt/info.h"
+#include "vexil/decrypt/keys.h"
 
 namespace vexil::decrypt::detail {
 
@@ -18,19 +20,20 @@ class Hasher {
   Hasher& operator=(const Hasher&) = delete;
   ~Hasher();
 
-  void begin();
-  void update(std::span<const std::uint8_t> part);
+  // Every step fails with CryptoFailed when libcrypto refuses it (no digest, no memory).
+  Status begin();
+  Status update(std::span<const std::uint8_t> part);
   // `out` holds the digest size.
-  void finish(std::uint8_t* out);
+  Status finish(std::uint8_t* out);
 
  private:
   EVP_MD* md_;
   EVP_MD_CTX* ctx_;
 };
 
-// A failing libcrypto call here means it could not allocate: fatal, like running out of memory.
-void require(bool ok);
-// The libcrypto name of the digest.
+// Nothing when `ok`, else CryptoFailed naming `step`.
+Status check(bool ok, const char* step);
+// The libcrypto name of the digest; null for a value outside the enumeration.
 const char* hash_name(HashAlgorithm hash);
 
 }  // namespace vexil::decrypt::detail

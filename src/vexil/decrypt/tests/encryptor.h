@@ -114,30 +114,32 @@ inline AgileStreams agile_encrypt(Bytes plain, std::string_view password,
   for (std::size_t pos = 0, seg = 0; pos < padded.size(); pos += 4096, ++seg) {
     const std::uint8_t bk[4] = {std::uint8_t(seg), std::uint8_t(seg >> 8), std::uint8_t(seg >> 16),
                                 std::uint8_t(seg >> 24)};
-    ByteVec iv = derive_agile_iv(o.hash, kd_salt, Bytes(bk), 16);
+    ByteVec iv = derive_agile_iv(o.hash, kd_salt, Bytes(bk), 16).value();
     const std::size_t n = std::min<std::size_t>(4096, padded.size() - pos);
     ByteVec enc = aes_encrypt(key, &iv, Bytes(padded).subspan(pos, n));
     s.package.insert(s.package.end(), enc.begin(), enc.end());
   }
 
   const ByteVec hmac_key = fake_random(d, 4);
-  SecretBytes hmac_value = hmac_digest(o.hash, hmac_key, s.package);
-  ByteVec iv_hk = derive_agile_iv(o.hash, kd_salt, kHmacKeyBlock, 16);
-  ByteVec iv_hv = derive_agile_iv(o.hash, kd_salt, kHmacValueBlock, 16);
+  SecretBytes hmac_value = hmac_digest(o.hash, hmac_key, s.package).value();
+  ByteVec iv_hk = derive_agile_iv(o.hash, kd_salt, kHmacKeyBlock, 16).value();
+  ByteVec iv_hv = derive_agile_iv(o.hash, kd_salt, kHmacValueBlock, 16).value();
   const ByteVec enc_hmac_key = aes_encrypt(key, &iv_hk, pad16(hmac_key));
   const ByteVec enc_hmac_value = aes_encrypt(key, &iv_hv, pad16(hmac_value));
 
   SecretBytes utf16 = password_utf16le(secret_from_text(password));
-  SecretBytes h_n = iterate_password_hash(o.hash, pw_salt, utf16, o.spin_count);
-  ByteVec iv = derive_agile_iv(o.hash, pw_salt, std::nullopt, 16);
+  SecretBytes h_n = iterate_password_hash(o.hash, pw_salt, utf16, o.spin_count).value();
+  ByteVec iv = derive_agile_iv(o.hash, pw_salt, std::nullopt, 16).value();
   const ByteVec verifier = fake_random(o.salt_size, 5);
-  SecretBytes verifier_hash = hash_concat(o.hash, {verifier});
-  const ByteVec enc_input = aes_encrypt(
-      derive_agile_key(o.hash, h_n, kVerifierHashInputBlock, key_len), &iv, pad16(verifier));
-  const ByteVec enc_value = aes_encrypt(
-      derive_agile_key(o.hash, h_n, kVerifierHashValueBlock, key_len), &iv, pad16(verifier_hash));
-  const ByteVec enc_key =
-      aes_encrypt(derive_agile_key(o.hash, h_n, kEncryptedKeyValueBlock, key_len), &iv, key);
+  SecretBytes verifier_hash = hash_concat(o.hash, {verifier}).value();
+  const ByteVec enc_input =
+      aes_encrypt(derive_agile_key(o.hash, h_n, kVerifierHashInputBlock, key_len).value(), &iv,
+                  pad16(verifier));
+  const ByteVec enc_value =
+      aes_encrypt(derive_agile_key(o.hash, h_n, kVerifierHashValueBlock, key_len).value(), &iv,
+                  pad16(verifier_hash));
+  const ByteVec enc_key = aes_encrypt(
+      derive_agile_key(o.hash, h_n, kEncryptedKeyValueBlock, key_len).value(), &iv, key);
 
   const std::string params = "saltSize=\"" + std::to_string(o.salt_size) +
                              "\" blockSize=\"16\" keyBits=\"" + std::to_string(o.key_bits) +
@@ -179,9 +181,9 @@ inline StandardStreams standard_encrypt(Bytes plain, std::string_view password,
                                         unsigned key_bits = 128) {
   const ByteVec salt = fake_random(16, 6);
   SecretBytes utf16 = password_utf16le(secret_from_text(password));
-  SecretBytes key = derive_standard_key(utf16, salt, key_bits / 8);
+  SecretBytes key = derive_standard_key(utf16, salt, key_bits / 8).value();
   const ByteVec verifier = fake_random(16, 7);
-  SecretBytes verifier_hash = hash_concat(HashAlgorithm::Sha1, {verifier});
+  SecretBytes verifier_hash = hash_concat(HashAlgorithm::Sha1, {verifier}).value();
   ByteVec vh(verifier_hash.begin(), verifier_hash.end());
   vh.resize(32, 0);
 

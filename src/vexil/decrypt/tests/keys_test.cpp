@@ -46,19 +46,20 @@ TEST(Keys, DigestsAndHmac) {
        "fdcaeab1a34d4a6b4b636e070a38bce737"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(hex(hmac_digest(c.hash, jefe, msg)), c.hmac);
-    EXPECT_EQ(hash_concat(c.hash, {msg}).size(), digest_size(c.hash));
+    EXPECT_EQ(hex(hmac_digest(c.hash, jefe, msg).value()), c.hmac);
+    EXPECT_EQ(hash_concat(c.hash, {msg}).value().size(), digest_size(c.hash));
   }
   // A key longer than the 128-byte block is hashed first; an empty key is a key.
   EXPECT_EQ(
       hex(hmac_digest(HashAlgorithm::Sha384, ByteVec(131, 0xaa),
-                      text_bytes("Test Using Larger Than Block-Size Key - Hash Key First"))),
+                      text_bytes("Test Using Larger Than Block-Size Key - Hash Key First"))
+              .value()),
       "4ece084485813e9088d2c63a041bc5b44f9ef1012a2b588f3cd11f05033ac4c60c2ef6ab4030fe8296248df1"
       "63f44952");
-  EXPECT_EQ(hex(hmac_digest(HashAlgorithm::Sha256, {}, {})),
+  EXPECT_EQ(hex(hmac_digest(HashAlgorithm::Sha256, {}, {}).value()),
             "b613679a0814d9ec772f95d778c35fc5ff1697c493715653c6c712144292c5ad");
   // Parts are concatenated: "ab" + "c" is SHA-1("abc").
-  EXPECT_EQ(hex(hash_concat(HashAlgorithm::Sha1, {text_bytes("ab"), text_bytes("c")})),
+  EXPECT_EQ(hex(hash_concat(HashAlgorithm::Sha1, {text_bytes("ab"), text_bytes("c")}).value()),
             "a9993e364706816aba3e25717850c26c9cd0d89d");
 }
 
@@ -67,39 +68,40 @@ TEST(Keys, PasswordHash) {
   const SecretBytes pw = password_utf16le(secret_from_text("p\xF0\x9D\x84\x9E"));  // p𝄞
   EXPECT_EQ(hex(pw), "700034d81edd");
   // Spin count 0 leaves H0 = H(salt + password).
-  EXPECT_EQ(iterate_password_hash(HashAlgorithm::Sha1, salt, pw, 0),
-            hash_concat(HashAlgorithm::Sha1, {salt, pw}));
+  EXPECT_EQ(iterate_password_hash(HashAlgorithm::Sha1, salt, pw, 0).value(),
+            hash_concat(HashAlgorithm::Sha1, {salt, pw}).value());
   // One round: H(LE32(0) + H0).
   const ByteVec zero = {0, 0, 0, 0};
-  EXPECT_EQ(
-      iterate_password_hash(HashAlgorithm::Sha256, salt, pw, 1),
-      hash_concat(HashAlgorithm::Sha256, {zero, hash_concat(HashAlgorithm::Sha256, {salt, pw})}));
+  EXPECT_EQ(iterate_password_hash(HashAlgorithm::Sha256, salt, pw, 1).value(),
+            hash_concat(HashAlgorithm::Sha256,
+                        {zero, hash_concat(HashAlgorithm::Sha256, {salt, pw}).value()})
+                .value());
 }
 
 TEST(Keys, FittingKeysAndIvs) {
   const ByteVec h = testing::fake_random(64, 1);
   const ByteVec bk(kHmacKeyBlock.begin(), kHmacKeyBlock.end());
-  const SecretBytes full512 = hash_concat(HashAlgorithm::Sha512, {h, bk});
-  const SecretBytes cut = derive_agile_key(HashAlgorithm::Sha512, h, bk, 16);
+  const SecretBytes full512 = hash_concat(HashAlgorithm::Sha512, {h, bk}).value();
+  const SecretBytes cut = derive_agile_key(HashAlgorithm::Sha512, h, bk, 16).value();
   EXPECT_EQ(ByteVec(cut.begin(), cut.end()), ByteVec(full512.begin(), full512.begin() + 16));
 
-  const SecretBytes full1 = hash_concat(HashAlgorithm::Sha1, {h, bk});
+  const SecretBytes full1 = hash_concat(HashAlgorithm::Sha1, {h, bk}).value();
   ByteVec padded(full1.begin(), full1.end());
   padded.resize(32, 0x36);
-  const SecretBytes key = derive_agile_key(HashAlgorithm::Sha1, h, bk, 32);
+  const SecretBytes key = derive_agile_key(HashAlgorithm::Sha1, h, bk, 32).value();
   EXPECT_EQ(ByteVec(key.begin(), key.end()), padded);
 
   const ByteVec salt8 = testing::fake_random(8, 2);
   ByteVec iv8 = salt8;
   iv8.resize(16, 0x36);
-  EXPECT_EQ(derive_agile_iv(HashAlgorithm::Sha1, salt8, std::nullopt, 16), iv8);
+  EXPECT_EQ(derive_agile_iv(HashAlgorithm::Sha1, salt8, std::nullopt, 16).value(), iv8);
   const ByteVec salt20 = testing::fake_random(20, 3);
-  EXPECT_EQ(derive_agile_iv(HashAlgorithm::Sha1, salt20, std::nullopt, 16),
+  EXPECT_EQ(derive_agile_iv(HashAlgorithm::Sha1, salt20, std::nullopt, 16).value(),
             ByteVec(salt20.begin(), salt20.begin() + 16));
 
   // Standard: AES-128 takes 16 of the 40 derived bytes, AES-256 32.
-  const SecretBytes k256 = derive_standard_key(ByteVec{0x61, 0}, salt20, 32);
-  const SecretBytes k128 = derive_standard_key(ByteVec{0x61, 0}, salt20, 16);
+  const SecretBytes k256 = derive_standard_key(ByteVec{0x61, 0}, salt20, 32).value();
+  const SecretBytes k128 = derive_standard_key(ByteVec{0x61, 0}, salt20, 16).value();
   ASSERT_EQ(k256.size(), 32u);
   EXPECT_EQ(ByteVec(k128.begin(), k128.end()), ByteVec(k256.begin(), k256.begin() + 16));
 }
@@ -200,6 +202,27 @@ TEST(Keys, UnlockAgile) {
     c.damage(damaged_info);
     EXPECT_EQ(unlock_text(damaged_info, "Passw\xC3\xB6rd"), c.expected) << c.what;
   }
+}
+
+// A library that cannot do what is asked (here: a digest it does not provide) gives an error
+// value; the process goes on.
+TEST(Keys, LibraryFailuresAreErrors) {
+  const auto missing = static_cast<HashAlgorithm>(9);
+  const ByteVec data = {1, 2, 3};
+  const std::string text = "the cryptographic library failed (the digest is not available)";
+  auto shown = [](const auto& r) {
+    return r ? std::string("ok") : format_decrypt_error(r.error());
+  };
+  EXPECT_EQ(shown(hash_concat(missing, {data})), text);
+  EXPECT_EQ(shown(hmac_digest(missing, data, data)), text);
+  EXPECT_EQ(shown(iterate_password_hash(missing, data, data, 3)), text);
+  EXPECT_EQ(shown(derive_agile_key(missing, data, kHmacKeyBlock, 16)), text);
+  EXPECT_EQ(shown(derive_agile_iv(missing, data, Bytes(kHmacKeyBlock), 16)), text);
+  // Without a block key the IV is the salt itself: no digest is needed.
+  EXPECT_EQ(shown(derive_agile_iv(missing, data, std::nullopt, 16)), "ok");
+  AgileEncryptionInfo info = agile_info();
+  info.password_key.hash = missing;
+  EXPECT_EQ(unlock_text(info, "Passw\xC3\xB6rd"), text);
 }
 
 TEST(Keys, UnlockStandard) {

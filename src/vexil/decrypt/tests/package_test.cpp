@@ -105,8 +105,9 @@ TEST(Package, Sizes) {
     auto info = std::get<AgileEncryptionInfo>(read_encryption_info(s.info).value());
     const ByteVec key = testing::fake_random(32, 1);
     const ByteVec hmac_key = testing::fake_random(64, 4);
-    SecretBytes value = hmac_digest(HashAlgorithm::Sha512, hmac_key, s.package);
-    ByteVec iv = derive_agile_iv(HashAlgorithm::Sha512, info.key_data.salt, kHmacValueBlock, 16);
+    SecretBytes value = hmac_digest(HashAlgorithm::Sha512, hmac_key, s.package).value();
+    ByteVec iv =
+        derive_agile_iv(HashAlgorithm::Sha512, info.key_data.salt, kHmacValueBlock, 16).value();
     const std::string old_b64 = testing::base64(info.encrypted_hmac_value);
     const std::string new_b64 =
         testing::base64(testing::aes_encrypt(key, &iv, testing::pad16(value)));

@@ -4,6 +4,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,74 @@ TEST(ArchiveDeclaredEntries, GivesUpAfterSixteenEndRecords) {
   auto package = opc_open_package(as_bytes(bogus(17)), kDefaultPackageLimits);
   ASSERT_FALSE(package.has_value());
   EXPECT_EQ(format_opc_error(package.error()), "more than 16 end of central directory records");
+}
+
+TEST(ArchiveDeclaredEntries, Zip64RecordMustStandBeforeItsLocator) {
+  // ZIP64 end record declaring 300,000 entries, placed by `layout`.
+  std::string record;
+  put(record, 0x06064b50, 4);
+  put(record, 44, 8);
+  put(record, 45, 4);
+  put(record, 0, 8);
+  put(record, 300000, 8);
+  put(record, 300000, 8);
+  put(record, 0, 8);  // directory size
+  put(record, 0, 8);  // directory offset
+  const auto locator = [](std::uint64_t offset, std::uint32_t disks) {
+    std::string out;
+    put(out, 0x07064b50, 4);
+    put(out, 0, 4);
+    put(out, offset, 8);
+    put(out, disks, 4);
+    return out;
+  };
+  std::string end = end_record(0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
+  // The record in the end record's comment, after the locator.
+  std::string after = locator(20 + 22, 1) + end;
+  after[20 + 20] = static_cast<char>(record.size());
+  after += record;
+  const struct {
+    std::string bytes;
+    const char* result;
+  } cases[] = {
+      {record + locator(0, 1) + end, "the archive declares 300000 entries, more than 200000"},
+      {after, "not a ZIP archive: the ZIP64 end of central directory record is missing"},
+      {record + locator(0, 2) + end, "not a ZIP archive: split archives are not supported"},
+      // A locator pointing at itself.
+      {record + locator(record.size(), 1) + end,
+       "not a ZIP archive: the ZIP64 end of central directory record is missing"},
+  };
+  for (const auto& c : cases) {
+    auto archive = archive_open(as_bytes(c.bytes), 200000);
+    ASSERT_FALSE(archive.has_value());
+    EXPECT_EQ(format_archive_error(archive.error()), c.result);
+  }
+}
+
+// Lookups by decoded name go through two maps; the simple model scans every entry: the raw
+// name first, then the first entry whose decoded name matches.
+TEST(ArchiveOpen, EntryLookupMatchesAScanOfEveryName) {
+  const std::vector<std::string> raw = {
+      "a.xml",  "\x80.xml",   "\xC3\x87.xml", "\x80.xml", "b/\x81\x82", "b/\xC3\xBC\xC3\xA9",
+      "\x9A.x", "\xC3\x9C.x", "\xFF",         "\xC3\xBF", "c\x80",      "c\xC3\x87"};
+  std::vector<testing::RawEntry> entries;
+  for (const auto& n : raw) entries.push_back(entry(n, "data of " + n));
+  const std::string zip = build_zip(entries);
+  auto archive = archive_open(as_bytes(zip), 100);
+  ASSERT_TRUE(archive.has_value()) << format_archive_error(archive.error());
+  std::vector<std::string> queries = {"nothing", "", "\x80.xml"};
+  for (const auto& e : archive->entries) {
+    queries.push_back(e.name);
+    queries.push_back(e.raw_name);
+  }
+  for (const auto& q : queries) {
+    std::optional<std::size_t> model;
+    for (std::size_t i = 0; i < archive->entries.size() && !model; ++i)
+      if (archive->entries[i].raw_name == q) model = i;
+    for (std::size_t i = 0; i < archive->entries.size() && !model; ++i)
+      if (archive->entries[i].name == q) model = i;
+    EXPECT_EQ(archive_entry_index(*archive, q), model) << q;
+  }
 }
 
 TEST(ArchiveOpen, TableLargerThanLimit) {
@@ -200,6 +269,10 @@ TEST(ArchiveWriter, EntriesMethodsLevelsAndDates) {
       {"[Content_Types].xml", kDeflateDefault, 0, 8, 6},
       {"xl/a.xml", 2, 12, 8, 9},
       {"xl/b.xml", 2, 1, 8, 1},
+      // Below the range: the default level, and the writer stays usable.
+      {"xl/d.xml", 2, -1, 8, 6},
+      {"xl/e.xml", 2, -7, 8, 6},
+      {"xl/f.xml", 2, std::numeric_limits<int>::min(), 8, 6},
       {"xl/media/c.bin", kStored, 9, 0, -1},
       {"xl/é.xml", kDeflateDefault, 0, 8, 6},
   };
@@ -283,10 +356,11 @@ TEST(ArchiveWriter, Zip64WhenFlaggedOrNeeded) {
 TEST(ArchiveWriter, FailureNamesTheEntryAndStopsTheArchive) {
   ArchiveWriter writer;
   ASSERT_TRUE(archive_add_entry(writer, "a.xml", as_bytes("<a/>"), kDeflateDefault, 0));
-  auto failed = archive_add_entry(writer, "xl/styles.xml", as_bytes("<s/>"), 2, -5);
+  const std::string long_name = "xl/" + std::string(70000, 'n');
+  auto failed = archive_add_entry(writer, long_name, as_bytes("<s/>"), 2, 6);
   ASSERT_FALSE(failed.has_value());
   EXPECT_EQ(failed.error().kind, ArchiveError::Kind::WriteFailed);
-  EXPECT_TRUE(failed.error().text.starts_with("xl/styles.xml: ")) << failed.error().text;
+  EXPECT_TRUE(failed.error().text.starts_with(long_name + ": ")) << failed.error().text;
   EXPECT_EQ(format_opc_error(opc_error_from_archive(failed.error())),
             "could not write the package: " + failed.error().text);
 

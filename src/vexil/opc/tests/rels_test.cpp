@@ -1,5 +1,6 @@
 #include "vexil/opc/rels.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +10,8 @@
 
 #include "base/log.h"
 #include "vexil/opc/archive_writer.h"
+#include "vexil/xml/access.h"
+#include "vexil/xml/tree.h"
 #include "zip_fixture.h"
 
 namespace vexil::opc {
@@ -92,6 +95,23 @@ TEST(RelsNames, PercentDecode) {
       {"%ED%A0%80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogates are not UTF-8
   };
   for (const auto& c : cases) EXPECT_EQ(opc_percent_decode(c.in), c.out) << c.in;
+}
+
+// Part names and XML text replace broken bytes by the same rule.
+TEST(RelsNames, PercentDecodingAndXmlTextAgree) {
+  for (const std::string bytes : {"\xE2\x82x", "\xFF\xFE",
+                                  "a\xF1\x80\x80\xE1\x80\xC2"
+                                  "b\x80\xBF",
+                                  "\xED\xA0\x80", "\xF0\x9F\x98"}) {
+    std::string encoded;
+    for (unsigned char c : bytes) encoded += fmt::format("%{:02X}", c);
+    xml::XmlLimits limits = xml::XmlLimits{};
+    limits.max_bytes = limits.max_depth = limits.max_nodes = limits.max_elements = 100;
+    limits.max_attributes_per_element = limits.max_attributes_total = 100;
+    auto tree = xml::parse_xml_tree("<a>" + bytes + "</a>", limits);
+    ASSERT_TRUE(tree.has_value());
+    EXPECT_EQ(xml::xml_text_deep(*tree), opc_percent_decode(encoded)) << encoded;
+  }
 }
 
 TEST(RelsTypes, Comparisons) {

@@ -156,6 +156,11 @@ TEST(XmlParse, StrictAndLenientReading) {
       {"<a x='1' x='2'/>", Strict, "malformed XML at byte 0: duplicate attribute `x`"},
       {"<a xmlns:p='u' xmlns:q='u' p:x='1' q:x='2'/>", Strict,
        "malformed XML at byte 0: duplicate expanded attribute `q:x`"},
+      // A prefix declared again inside hides the outer binding until that element closes.
+      {"<a xmlns:p='u'><b xmlns:p='v' xmlns:q='u' p:x='1' q:x='2'/></a>", Strict,
+       "a(b[p:x=1,q:x=2])"},
+      {"<a xmlns:p='u'><b xmlns:p='v'/><c xmlns:q='u' p:x='1' q:x='2'/></a>", Strict,
+       "malformed XML at byte 31: duplicate expanded attribute `q:x`"},
       {"<a p:x='1' x='2'/>", Strict, "a[p:x=1,x=2]"},
       {"<a xmlns:p='u' p:x='1' x='2'/>", Strict, "a[p:x=1,x=2]"},
       {"<a x=1/>", Strict, "malformed XML at byte 0: the value of the attribute `x` is not quoted"},

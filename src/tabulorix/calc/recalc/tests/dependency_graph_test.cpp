@@ -451,17 +451,117 @@ TEST(RebuildGraphTest, LargeRebuildMatchesOneByOne) {
   EXPECT_EQ(testing::ranges_text(direct_precedents(g, key("C7"))), "A7,B50,A7:B9");
   EXPECT_EQ(g.volatile_cells, by_hand.volatile_cells);
   EXPECT_EQ(g.volatile_cells.size(), std::size_t{kRows / 5});
-  ASSERT_EQ(g.cell_dependents.size(), by_hand.cell_dependents.size());
-  for (const auto& [cell, readers] : by_hand.cell_dependents) {
+  ASSERT_EQ(g.cell_dependents.cells(), by_hand.cell_dependents.cells());
+  for (const CellKey& cell : by_hand.cell_dependents.cells()) {
     std::vector<CellKey> want, got;
-    readers.append_to(want);
+    by_hand.cell_dependents.append_readers(cell, want);
     ASSERT_TRUE(g.cell_dependents.contains(cell));
-    g.cell_dependents.at(cell).append_to(got);
+    g.cell_dependents.append_readers(cell, got);
     EXPECT_EQ(keys_text(got), keys_text(want));
   }
   for (const auto& [col, index] : by_hand.column_index) {
     EXPECT_EQ(g.column_index.at(col).entries, index.entries);
     EXPECT_EQ(g.column_index.at(col).pending, index.pending);
+  }
+}
+
+// A rebuilt graph keeps its bulk part in sorted vectors and takes later edits beside it, merging
+// them in once they grow: after every compaction of a long random run of edits, every query must
+// agree with a scan of the registrations.
+TEST(RebuildGraphTest, EditsAfterARebuildMatchAScan) {
+  constexpr std::uint32_t kRows = 400;
+  model::Workbook wb = testing::workbook_with_sheets({"One", "Two"});
+  for (std::uint32_t r = 1; r <= kRows; ++r) {
+    const std::string row = std::to_string(r);
+    std::string text = "=A" + row + "+B" + std::to_string(r * 7 % kRows + 1) + "+Two!A" + row +
+                       "+SUM(A" + row + ":B" + std::to_string(r + 2) + ")";
+    if (r % 9 == 0) text += "+RAND()";
+    testing::put_formula(wb, 0, "C" + row, text);
+  }
+  RecalcState state;
+  rebuild_dependency_graph(state, wb, [](std::string_view name) { return name == "SUM"; });
+  DependencyGraph& g = state.graph;
+  std::map<CellKey, FormulaDeps> model;
+  for (const auto& [k, d] : g.precedents) model[k] = d;
+  ASSERT_EQ(model.size(), std::size_t{kRows});
+  {
+    // A read far down the sheet makes row buckets too sparse: the rebuild sorts instead.
+    model::Workbook far = wb;
+    testing::put_formula(far, 1, "D1", "=A1000000+A1");
+    RecalcState far_state;
+    rebuild_dependency_graph(far_state, far, [](std::string_view name) { return name == "SUM"; });
+    EXPECT_EQ(far_state.graph.cell_dependents.cells().size(), g.cell_dependents.cells().size() + 1);
+    for (const char* cell : {"A1", "A2", "B8"}) {
+      std::vector<CellKey> near_readers, far_readers;
+      g.cell_dependents.append_readers(key(cell), near_readers);
+      far_state.graph.cell_dependents.append_readers(key(cell), far_readers);
+      EXPECT_EQ(far_readers, near_readers) << cell;
+    }
+    std::vector<CellKey> out;
+    direct_dependents(far_state.graph, 1, 999'999, 0, out);
+    EXPECT_EQ(keys_text(out), "1!D1");
+  }
+
+  std::mt19937 rng(1217);
+  auto pick = [&](std::uint32_t n) { return static_cast<std::uint32_t>(rng() % n); };
+  auto check = [&](int step) {
+    ASSERT_EQ(g.precedents.size(), model.size()) << step;
+    std::vector<CellKey> keys;
+    for (const auto& [k, d] : model) {
+      keys.push_back(k);
+      ASSERT_EQ(direct_precedents(g, k), std::vector<RangeDep>(d.ranges.begin(), d.ranges.end()))
+          << step << " " << testing::key_text(k);
+      ASSERT_EQ(g.volatile_cells.contains(k), d.is_volatile) << step;
+    }
+    ASSERT_EQ(g.precedents.keys(), keys) << step;
+    std::map<CellKey, std::vector<CellKey>> readers;  // one-cell reads only
+    for (const auto& [k, d] : model)
+      for (const CellKey& c : classify_dependencies(d.ranges).cells) readers[c].push_back(k);
+    std::vector<CellKey> read_cells;
+    for (const auto& [c, list] : readers) read_cells.push_back(c);
+    ASSERT_EQ(g.cell_dependents.cells(), read_cells) << step;
+    for (const auto& [c, list] : readers) {
+      std::vector<CellKey> got;
+      g.cell_dependents.append_readers(c, got);
+      ASSERT_EQ(got, list) << step << " " << testing::key_text(c);
+    }
+    for (int q = 0; q < 40; ++q) {
+      const CellKey c{pick(2), pick(kRows + 10), pick(4)};
+      std::multiset<CellKey> want;
+      for (const auto& [k, d] : model) {
+        const ClassifiedDeps cd = classify_dependencies(d.ranges);
+        for (const CellKey& x : cd.cells)
+          if (x == c) want.insert(k);
+        for (const ColumnSpan& sp : cd.spans)
+          if (sp.sheet == c.sheet && sp.col == c.col && sp.row0 <= c.row && c.row <= sp.row1)
+            want.insert(k);
+      }
+      std::vector<CellKey> out;
+      direct_dependents(g, c.sheet, c.row, c.col, out);
+      ASSERT_EQ(std::multiset<CellKey>(out.begin(), out.end()), want) << step;
+    }
+  };
+  for (int step = 0; step < 3000; ++step) {
+    // Formula cells in and beside the filled column, reading cells and short spans.
+    const CellKey f{pick(2), pick(kRows + 50), 2 + pick(2)};
+    if (pick(3) == 0) {
+      remove_formula_from_graph(g, f);
+      model.erase(f);
+    } else {
+      FormulaDeps d;
+      for (std::uint32_t n = pick(4); n > 0; --n) {
+        const std::uint32_t row = pick(kRows + 10), col = pick(4);
+        const bool span = pick(4) == 0;
+        d.ranges.push_back({row, col, span ? row + pick(5) : row, col, pick(2)});
+      }
+      d.is_volatile = pick(7) == 0;
+      add_formula_to_graph(g, f, d);
+      model[f] = d;
+    }
+    if (step % 97 == 0 || step == 2999) {
+      compact_range_indexes(g);
+      check(step);
+    }
   }
 }
 

@@ -91,8 +91,8 @@ TEST_F(PassHostTest, ParallelListsOutOfOrderArePutRight) {
   const formula::FormulaExpr one = formula::FormulaExpr::number(1);
   const formula::FormulaExpr two = formula::FormulaExpr::number(2);
   const formula::FormulaExpr three = formula::FormulaExpr::number(3);
-  PassHost host(wb, {key("B2"), key("A1"), key("B2"), key("A3")}, {&two, &one, &three, &three},
-                rng, 0);
+  PassHost host(wb, {key("B2"), key("A1"), key("B2"), key("A3")}, {&two, &one, &three, &three}, rng,
+                0);
   // Row-major: A1, B2, A3.
   ASSERT_EQ(host.slot_keys, (std::vector<CellKey>{key("A1"), key("B2"), key("A3")}));
   EXPECT_EQ(host.slot_exprs, (std::vector<const formula::FormulaExpr*>{&one, &two, &three}));
@@ -202,6 +202,37 @@ TEST_F(PassHostTest, AggregateCacheAnswersOnlyFromConstants) {
   EXPECT_FALSE(host.cached_aggregate(0, {0, 1, 9, 1}));
   host.iterative = true;
   EXPECT_FALSE(host.cached_aggregate(0, {0, 0, 2, 0}));
+}
+
+TEST_F(PassHostTest, SharedRangesOnlyOverConstantsAndFromTheSecondRead) {
+  set("A1", "1");
+  set("B1", "x");
+  set("A2", "2");
+  add_formula("A3", "1+2");
+  sheet().spill_values[{0, 4}] = Value::number(7);
+  PassHost host(wb, formulas, rng, 0);
+  const CellRect constants{0, 0, 1, 2};           // A1:C2, blanks included
+  EXPECT_FALSE(host.shared_range(0, constants));  // the first read is the caller's
+  auto second = host.shared_range(0, constants);
+  ASSERT_TRUE(second && second->is_array());
+  EXPECT_EQ(values_text(second->as_array().data), "1,\"x\",,2,,");
+  EXPECT_EQ(values_text(host.range_values(0, constants)), "1,\"x\",,2,,");
+  auto third = host.shared_range(0, constants);
+  ASSERT_TRUE(third);
+  EXPECT_TRUE(ptr_eq(second->shared_array(), third->shared_array()));
+  // A formula cell or an earlier spilled value inside: never shared.
+  for (const CellRect& rect : {CellRect{0, 0, 2, 0}, CellRect{0, 4, 1, 4}}) {
+    EXPECT_FALSE(host.shared_range(0, rect));
+    EXPECT_FALSE(host.shared_range(0, rect));
+    EXPECT_FALSE(host.shared_range(0, rect));
+  }
+  // A spill of this pass on the sheet, or iteration, stops sharing even what was shared.
+  add_pass_spill(host, "H1", 2, 1, {Value::number(1), Value::number(2)});
+  EXPECT_FALSE(host.shared_range(0, constants));
+  PassHost iterating(wb, formulas, rng, 0);
+  iterating.iterative = true;
+  EXPECT_FALSE(iterating.shared_range(0, constants));
+  EXPECT_FALSE(iterating.shared_range(0, constants));
 }
 
 TEST_F(PassHostTest, SpillRangeOfAPassAnchorNeedsFreeRoom) {

@@ -98,6 +98,12 @@ TEST(EngineJsonEntries, ValueArraysAndFileFraming) {
   EXPECT_EQ(workbook(""), "EOF while parsing a value at line 1 column 0");
   EXPECT_EQ(workbook(" \n "), "EOF while parsing a value at line 2 column 1");
   EXPECT_EQ(workbook("{}\n x"), "trailing characters at line 2 column 2");
+  // Well-formed texts are refused in the format's own words until workbook records read.
+  for (const char* text : {"{}", "\n  {\"sheets\": []}", "[1]", "null"})
+    EXPECT_TRUE(workbook(text).starts_with("not a Tabulorix JSON workbook: ")) << text;
+  EXPECT_EQ(workbook("\n  {\"sheets\": []}  "),
+            "not a Tabulorix JSON workbook: this build cannot read workbook records yet at line 2 "
+            "column 2");
 }
 
 std::string slurp(const std::filesystem::path& p) {

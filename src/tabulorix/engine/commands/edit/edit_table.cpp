@@ -1,0 +1,108 @@
+#include "tabulorix/engine/commands/edit/edit_table.h"
+
+namespace tabulorix::engine {
+
+std::vector<CommandInfo> register_edit_commands() {
+  using enum EnabledPredicate;
+  using enum CommandFlags;
+  return {
+      command("cell.set", "Enter Cell", {}, {}, needs_workbook, RecordableUndoable,
+              R"~({cell?: "B2", input: "text, number or =formula", sheet?, array?: bool})~"),
+      command(
+          "range.setValues", "Set Values", {}, {}, needs_workbook, RecordableUndoable,
+          R"~({range?: "A1", values: [[...]] (rows of numbers/strings/bools/null; strings starting with = are formulas), parse?: bool (default true: a string goes through typed input, so "05.04.2026" becomes a date and "2.500" a number, by en-US rules; false stores every other string as the text it is, so a dd.mm.yyyy date or a thousands separator survives, a leading ' is kept and an empty string clears the cell)} → {cells, convertedCount, converted: [{cell, input, stored}] (up to 20 of the strings typed input read as a number, date, time, boolean or error, so a script can notice)})~"),
+      command(
+          "range.fill", "Fill Range With Input", "Ctrl+Enter", {}, needs_workbook,
+          RecordableUndoable,
+          R"~({range?, input}: enters the same input in every selected cell (relative formulas adjust))~"),
+      command("selection.set", "Select", {}, {}, needs_workbook, Recordable,
+              R"~({range: "A1:B2,D4" | cell, active?: "A1", sheet?})~"),
+      command("selection.move", "Move Selection", {}, {}, needs_workbook, Recordable,
+              R"~({dr, dc, extend?: bool, jump?: bool (Ctrl+arrow), page?: bool})~"),
+      command("selection.next", "Next Cell in Selection", {}, {}, needs_workbook, Recordable,
+              R"~({forward?: true, byRow?: false} (Enter/Tab inside a selection))~"),
+      command(
+          "selection.nextCorner", "Next Corner of Selection", "Ctrl+.", {}, needs_workbook,
+          Recordable,
+          R"~({} (the active cell moves clockwise to the next corner of the selected area, which stays selected))~"),
+      command("edit.selectAll", "Select All", "Cmd+A", {"Edit"}, needs_workbook, Recordable,
+              R"~({} (current region first, then the whole sheet))~"),
+      command("selection.currentRegion", "Select Current Region", "Ctrl+Shift+8", {},
+              needs_workbook, Recordable, R"~({})~"),
+      command("selection.row", "Select Entire Row", "Shift+Space", {}, needs_workbook, Recordable,
+              R"~({})~"),
+      command("selection.column", "Select Entire Column", "Ctrl+Space", {}, needs_workbook,
+              Recordable, R"~({})~"),
+      command(
+          "edit.goTo", "Go To…", "Ctrl+G", {"Home", "Editing", "Find & Select"}, needs_workbook,
+          Recordable,
+          R"~({reference: "B5" | "Sheet2!A1:C3" | name | "Sheet2!Name" | "B14:C22,F19:G30" | "Price, Type", record?: bool} (record: keep a reference without names among the recent ones) or {list: true} → {names, recent})~"),
+      command(
+          "edit.goToSpecial", "Go To Special…", {}, {"Home", "Editing", "Find & Select"},
+          needs_workbook, Recordable,
+          R"~({kind: blanks|constants|formulas|comments|lastCell|currentRegion|visible|conditionalFormats|dataValidation|errors|numbers|text})~"),
+      command("edit.undo", "Undo", "Cmd+Z", {"Edit"}, can_undo, Recordable, R"~({steps?: 1})~"),
+      command("edit.redo", "Redo", "Cmd+Y", {"Edit"}, can_redo, Recordable, R"~({steps?: 1})~"),
+      command(
+          "edit.copy", "Copy", "Cmd+C", {"Home", "Clipboard"}, needs_workbook, Recordable,
+          R"~({range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough))~"),
+      command(
+          "edit.cut", "Cut", "Cmd+X", {"Home", "Clipboard"}, needs_workbook, Recordable,
+          R"~({range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough))~"),
+      command(
+          "edit.paste", "Paste", "Cmd+V", {"Home", "Clipboard"}, needs_workbook, RecordableUndoable,
+          R"~({at?: "C3", text?: "tab-separated text from the system clipboard", html?: "the clipboard's HTML flavour; cells the source recorded as numbers (x:num, sdval) stay numbers"})~"),
+      command(
+          "range.move", "Drag and Drop", {}, {}, needs_workbook, RecordableUndoable,
+          R"~({range?, to: "C3", overwrite?: bool} (drag the selection's border: a cut and paste that asks before replacing data unless overwrite))~"),
+      command(
+          "edit.pasteSpecial", "Paste Special…", "Ctrl+Alt+V", {"Home", "Clipboard"},
+          needs_clipboard, RecordableUndoable,
+          R"~({what: all|formulas|values|formats|comments|validation|allExceptBorders|columnWidths|formulasAndNumberFormats|valuesAndNumberFormats, operation?: none|add|subtract|multiply|divide, skipBlanks?, transpose?, link?})~",
+          "Ctrl+Cmd+V"),
+      command("edit.clearClipboard", "Cancel Copy", "Escape", {}, needs_workbook, Recordable,
+              R"~({})~"),
+      command("edit.clearAll", "Clear All", {}, {"Home", "Editing", "Clear"}, needs_workbook,
+              RecordableUndoable, R"~({range?})~"),
+      command("edit.clearFormats", "Clear Formats", {}, {"Home", "Editing", "Clear"},
+              needs_workbook, RecordableUndoable, R"~({range?})~"),
+      command("edit.clearContents", "Clear Contents", "Delete", {"Home", "Editing", "Clear"},
+              needs_workbook, RecordableUndoable, R"~({range?})~"),
+      command("edit.clearComments", "Clear Comments and Notes", {}, {"Home", "Editing", "Clear"},
+              needs_workbook, RecordableUndoable, R"~({range?})~"),
+      command("edit.clearHyperlinks", "Clear Hyperlinks", {}, {"Home", "Editing", "Clear"},
+              needs_workbook, RecordableUndoable, R"~({range?})~"),
+      command("edit.fillDown", "Fill Down", "Cmd+D", {"Home", "Editing", "Fill"}, needs_workbook,
+              RecordableUndoable, R"~({range?})~"),
+      command("edit.fillRight", "Fill Right", "Cmd+R", {"Home", "Editing", "Fill"}, needs_workbook,
+              RecordableUndoable, R"~({range?})~"),
+      command("edit.fillUp", "Fill Up", {}, {"Home", "Editing", "Fill"}, needs_workbook,
+              RecordableUndoable, R"~({range?})~"),
+      command("edit.fillLeft", "Fill Left", {}, {"Home", "Editing", "Fill"}, needs_workbook,
+              RecordableUndoable, R"~({range?})~"),
+      command(
+          "edit.autoFill", "AutoFill", {}, {}, needs_workbook, RecordableUndoable,
+          R"~({source: "A1:A2", target: "A1:A10", mode?: series|alternate|copy|formats|values|extend|days|weekdays|months|years}: the fill-handle drag (alternate = Ctrl+drag: a lone number counts up, any other series copies; values = Fill Without Formatting: the series, targets keep their formats; extend = Fill Series: the series, and a lone number counts up; days, weekdays, months, years = Fill Days, Fill Weekdays, Fill Months, Fill Years: dates step by one unit, or by the difference between the first two dates in that unit, and weekdays skip Saturday and Sunday))~"),
+      command(
+          "edit.fillSeries", "Series…", {}, {"Home", "Editing", "Fill"}, needs_workbook,
+          RecordableUndoable,
+          R"~({range?, direction?: columns|rows, type?: linear|growth|date|autofill, step?: 1, stop?, dateUnit?: day|weekday|month|year})~"),
+      command("edit.flashFill", "Flash Fill", "Ctrl+E", {"Home", "Editing", "Fill"}, needs_workbook,
+              RecordableUndoable, R"~({range?})~"),
+      command(
+          "edit.find", "Find…", "Cmd+F", {"Home", "Editing", "Find & Select"}, needs_workbook,
+          Recordable,
+          R"~({what, matchCase?, wholeCell?, lookIn?: formulas|values, byColumns?, all?: bool, within?: sheet|workbook|selection} (selection: only the selected cells; Find Next keeps them selected and moves the active cell))~"),
+      command(
+          "edit.replace", "Replace…", "Ctrl+H", {"Home", "Editing", "Find & Select"},
+          needs_workbook, RecordableUndoable,
+          R"~({what, with, matchCase?, wholeCell?, all?: true, within?: sheet|workbook|selection} → {replaced, skipped?} (in a Python cell the code is edited; skipped counts Python cells whose code would no longer fit))~"),
+      command(
+          "edit.formatPainter", "Format Painter", {}, {"Home", "Clipboard"}, needs_workbook,
+          RecordableUndoable,
+          R"~({sticky?: bool} — first call picks up the selection's formats; with {apply: "C3:D4"} pastes them)~"),
+      command("edit.beginEdit", "Edit Cell", "F2", {}, needs_workbook, Recordable, R"~({})~"),
+  };
+}
+
+}  // namespace tabulorix::engine
