@@ -231,7 +231,8 @@ struct EvalContext {
   std::size_t call_scratch_used = 0;
   // Each defined name used is looked up, parsed and placed for this cell once per evaluation, not
   // at every use (names referring to names many times over would otherwise parse the same text
-  // again and again); created on the first use.
+  // again and again); created on the first use. Holds pointers into the host's workbook, which
+  // must not change while the context lives.
   std::unique_ptr<NameTreeCache, NameTreeCacheDeleter> name_trees;
 
   const functions::FunctionRegistry& functions() const;

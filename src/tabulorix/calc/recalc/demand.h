@@ -28,7 +28,8 @@ core::Value demand_value(PassHost& host, const CellKey& key);
 // chain until done.
 void evaluate_with_restarts(PassHost& host, const CellKey& key);
 
-// Whether a spill of rows × cols from the anchor cannot be placed.
+// Whether a spill of rows × cols from the anchor cannot be placed, judged as the write-back
+// judges it against the areas the sheet records now, those of other anchors of the pass included.
 bool spill_blocked(PassHost& host, const CellKey& anchor, std::uint64_t rows, std::uint64_t cols);
 
 // The value shaped to a legacy array-formula range: broadcast, repeated along a single row or

@@ -7,8 +7,9 @@
 // anchors, spills read by other formulas and through X#, MAP and LET, 3-D and cross-sheet reads,
 // whole rows and columns, OFFSET and INDIRECT.
 //
-// The default run checks a few hundred workbooks; TABULORIX_DIFFERENTIAL_WORKBOOKS sets another
-// count (the "long" test configuration runs tens of thousands: ctest -C long -L long).
+// The default run checks a few hundred workbooks (fewer under the sanitizers);
+// TABULORIX_DIFFERENTIAL_WORKBOOKS sets another count (the "long" test configuration runs tens of
+// thousands: ctest -C long -L long).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -225,6 +226,9 @@ class Generator {
 struct Cycles {
   std::set<CellKey> affected;  // on a cycle or reading one, or a value spilled from one
   std::map<CellKey, CellKey> smallest_member;  // cell on a cycle → smallest cell of that cycle
+  // Smallest cells of cycles that read another cycle: whether evaluation enters them at all
+  // (through a branch of IF, say) depends on where it entered the other one.
+  std::set<CellKey> conditional;
 };
 
 using SpillAreas = std::map<CellKey, core::RangeRef>;  // anchor → area
@@ -337,6 +341,12 @@ Cycles find_cycles(const std::map<CellKey, Input>& formulas, const SpillAreas& a
         work.push_back(u);
       }
   }
+  for (std::uint32_t v = 0; v < n; ++v) {
+    if (!out.smallest_member.contains(cells[v])) continue;
+    for (std::uint32_t w : edges[v])
+      if (component[w] != component[v] && seen[w])
+        out.conditional.insert(cells[smallest[std::size_t(component[v])]]);
+  }
   return out;
 }
 
@@ -388,7 +398,8 @@ class DifferentialTest : public EntryFixture {
     std::set<CellKey> represented;
     for (const CellKey& k : st.circular_cells) {
       auto it = cycles.smallest_member.find(k);
-      represented.insert(it == cycles.smallest_member.end() ? k : it->second);
+      const CellKey& member = it == cycles.smallest_member.end() ? k : it->second;
+      if (!cycles.conditional.contains(member)) represented.insert(member);
     }
     out += "\ncircular: " + keys_text({represented.begin(), represented.end()});
     out += "\ngraph:";
@@ -458,18 +469,29 @@ class DifferentialTest : public EntryFixture {
   }
 };
 
-std::uint64_t workbook_count() {
-  if (const char* v = std::getenv("TABULORIX_DIFFERENTIAL_WORKBOOKS")) {
+// A few hundred workbooks; the sanitizer build, ten times slower, checks fewer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::uint64_t kDefaultWorkbooks = 40;
+#else
+constexpr std::uint64_t kDefaultWorkbooks = 200;
+#endif
+
+// A positive count from the environment, or `otherwise`.
+std::uint64_t count_from_env(const char* name, std::uint64_t otherwise) {
+  if (const char* v = std::getenv(name)) {
     char* end = nullptr;
     const unsigned long long n = std::strtoull(v, &end, 10);
     if (end != v && *end == '\0' && n > 0) return n;
   }
-  return 200;
+  return otherwise;
 }
 
 TEST_F(DifferentialTest, IncrementalEqualsFull) {
-  const std::uint64_t workbooks = workbook_count();
-  for (std::uint64_t seed = 1; seed <= workbooks; ++seed) {
+  // TABULORIX_DIFFERENTIAL_SEED starts at a seed a failure named.
+  const std::uint64_t first = count_from_env("TABULORIX_DIFFERENTIAL_SEED", 1);
+  const std::uint64_t workbooks =
+      count_from_env("TABULORIX_DIFFERENTIAL_WORKBOOKS", kDefaultWorkbooks);
+  for (std::uint64_t seed = first; seed < first + workbooks; ++seed) {
     check_workbook(seed, 12);
     if (HasFatalFailure()) return;
   }
