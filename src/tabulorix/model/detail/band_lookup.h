@@ -28,6 +28,7 @@ inline const Band* band_at(const CellStore& store, std::uint32_t index) {
 }
 inline const BandRow* row_in(const Band* b, std::uint32_t row) {
   if (!b) return nullptr;
+  if (const BandRow* own = b->rows.at_own_place(row)) return own;
   auto it = find_row(b->rows, row);
   return it != b->rows.end() && it->row == row ? &*it : nullptr;
 }
