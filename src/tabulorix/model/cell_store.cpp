@@ -13,6 +13,8 @@ using core::kLastCol;
 using core::kLastRow;
 constexpr std::uint32_t kMaxKey = std::numeric_limits<std::uint32_t>::max();
 
+const Band* band_at(const CellStore& store, std::uint32_t index) { return store.bands.find(index); }
+
 const BandRow* row_at(const CellStore& store, std::uint32_t row) {
   return row_in(band_at(store, band_of_row(row)), row);
 }
