@@ -89,6 +89,28 @@ void BM_SequentialGet(benchmark::State& state) {
 }
 BENCHMARK(BM_SequentialGet);
 
+// The memory floor of the random reads: the same number of 48-byte records in one flat array,
+// read at random positions. No lookup structure can read faster than this on the machine.
+void BM_RandomFlatArrayFloor(benchmark::State& state) {
+  struct Record {
+    std::uint32_t col;
+    char rest[44];
+  };
+  static const std::vector<Record> flat = [] {
+    std::vector<Record> v(std::size_t{kRows} * kCols);
+    for (std::size_t i = 0; i < v.size(); ++i)
+      v[i].col = static_cast<std::uint32_t>(i);  // real pages
+    return v;
+  }();
+  std::mt19937 rng(7);
+  for (auto _ : state) {
+    const std::uint32_t r = rng() % kRows, c = rng() % kCols;
+    std::uint32_t col = flat[std::size_t{r} * kCols + c].col;
+    benchmark::DoNotOptimize(col);
+  }
+}
+BENCHMARK(BM_RandomFlatArrayFloor);
+
 void BM_CopyWriteDiff(benchmark::State& state) {
   const auto rows = static_cast<std::uint32_t>(state.range(0));
   const CellStore& s = sheet(rows);

@@ -13,6 +13,8 @@ using core::kLastCol;
 using core::kLastRow;
 constexpr std::uint32_t kMaxKey = std::numeric_limits<std::uint32_t>::max();
 
+const Band* band_at(const CellStore& store, std::uint32_t index) { return store.bands.find(index); }
+
 const BandRow* row_at(const CellStore& store, std::uint32_t row) {
   return row_in(band_at(store, band_of_row(row)), row);
 }
@@ -51,7 +53,6 @@ bool band_is_clean(std::uint32_t index, const Band& band) {
 }
 
 void shrink_rows(Band& band) {
-  band.rows.shrink_to_fit();
   for (auto& r : band.rows) r.cells.shrink_to_fit();
 }
 
@@ -126,6 +127,8 @@ void place_rows_grouped(CellStore& store, std::vector<BandRow> rows) {
 const Cell* cell_store_get(const CellStore& store, std::uint32_t row, std::uint32_t col) noexcept {
   const BandRow* r = row_at(store, row);
   if (!r) return nullptr;
+  // A row filled from column A holds column c at position c: one load decides.
+  if (col < r->cells.size() && r->cells[col].col == col) return &r->cells[col].cell;
   auto it = find_col(r->cells, col);
   return it != r->cells.end() && it->col == col ? &it->cell : nullptr;
 }
@@ -289,7 +292,7 @@ std::vector<BandRow> take_cells_in_rect(CellStore& store, std::uint32_t r0, std:
     if (all_cols && shared.rows.front().row >= r0 && shared.rows.back().row <= r1) {
       // The whole band goes: reuse its rows when this store held the only reference.
       base::Arc<Band> band = store.bands.take(index);
-      std::vector<BandRow> rows;
+      BandRows rows;
       if (band.is_unique())
         rows = std::move(band.make_mut().rows);
       else

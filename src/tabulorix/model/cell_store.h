@@ -15,6 +15,7 @@
 #include "tabulorix/core/references.h"
 #include "tabulorix/model/cell.h"
 #include "tabulorix/model/cell_store_bands.h"
+#include "tabulorix/model/detail/band_lookup.h"
 
 namespace tabulorix::model {
 
@@ -42,12 +43,43 @@ std::optional<std::uint32_t> column_run_end(const CellStore& store, std::uint32_
 // records, recounts len. Returns the number of cells dropped for being outside the grid.
 std::uint64_t cell_store_drop_outside_grid(CellStore& store);
 
+// Rows ahead whose cells a walk asks the memory for: the cells of each row are a block of their
+// own, and asking a few rows early hides part of the latency on stores larger than the caches.
+inline constexpr std::size_t kCellWalkRowsAhead = 16;
+
+// The one walk over stored cells (every other walk is built on it): fn(row, col, const Cell&) ->
+// bool (false stops) for each stored cell with rect.start <= (row, col) <= rect.end, row by row
+// and within a row by column. Returns false when fn stopped it. An empty rectangle (end before
+// start either way) visits nothing. Costs follow the stored cells, not the rectangle's size.
+template <class Fn>
+bool walk_cells_in(const CellStore& store, const core::RangeRef& rect, Fn&& fn) {
+  if (rect.end.row < rect.start.row || rect.end.col < rect.start.col) return true;
+  const std::uint32_t last_band = band_of_row(rect.end.row);
+  for (auto band = store.bands.lower_bound(band_of_row(rect.start.row));
+       band != store.bands.end() && band->index <= last_band; ++band) {
+    const auto& rows = band->band->rows;
+    auto row = detail::find_row(rows, rect.start.row);
+    for (; row != rows.end() && row->row <= rect.end.row; ++row) {
+      const std::size_t ahead = static_cast<std::size_t>(row - rows.begin()) + kCellWalkRowsAhead;
+      if (ahead < rows.size()) __builtin_prefetch(rows[ahead].cells.data());
+      for (auto cell = detail::find_col(row->cells, rect.start.col);
+           cell != row->cells.end() && cell->col <= rect.end.col; ++cell)
+        if (!fn(row->row, cell->col, cell->cell)) return false;
+    }
+  }
+  return true;
+}
+
+// Every position a store can hold.
+inline constexpr core::RangeRef kWholeStore{{0, 0}, {0xFFFF'FFFFu, 0xFFFF'FFFFu}};
+
 // Visits every stored cell in row-major order: fn(row, col, const Cell&).
 template <class Fn>
 void cell_store_for_each(const CellStore& store, Fn&& fn) {
-  for (const auto& be : store.bands)
-    for (const auto& r : be.band->rows)
-      for (const auto& cc : r.cells) fn(r.row, cc.col, cc.cell);
+  walk_cells_in(store, kWholeStore, [&](std::uint32_t r, std::uint32_t c, const Cell& cell) {
+    fn(r, c, cell);
+    return true;
+  });
 }
 
 // ---- Moving cells for structural edits ----

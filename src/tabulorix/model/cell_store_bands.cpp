@@ -39,8 +39,7 @@ BandIndex::const_iterator BandIndex::lower_bound(std::uint32_t index) const noex
   return {this, s, off};
 }
 
-const Band* BandIndex::find(std::uint32_t index) const noexcept {
-  if (slots_.empty()) return nullptr;
+const Band* BandIndex::find_searched(std::uint32_t index) const noexcept {
   const Slot& slot = slots_[slot_for_index(index)];
   const BandChunk& chunk = *slot.chunk;
   const std::uint32_t off = chunk_lower_bound(chunk, slot.first, index);

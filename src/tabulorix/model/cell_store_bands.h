@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <span>
 #include <vector>
@@ -31,9 +32,106 @@ struct BandRow {
   std::vector<ColumnCell> cells;
 };
 
+// The rows of one band, held inside the band record itself rather than in an array of their own:
+// a lookup goes from the band straight to the row's cells, one dependent memory load fewer on
+// every read. Vector-like; holds at most kBandRows rows, which the rows of one band never exceed
+// (a loader files each row into its own band).
+class BandRows {
+ public:
+  using value_type = BandRow;
+  using iterator = BandRow*;
+  using const_iterator = const BandRow*;
+
+  BandRows() = default;
+  BandRows(const BandRows& o) : size_(o.size_) { std::copy(o.begin(), o.end(), rows_.begin()); }
+  BandRows(BandRows&& o) noexcept : size_(o.size_) {
+    std::move(o.begin(), o.end(), rows_.begin());
+    o.clear();
+  }
+  BandRows& operator=(const BandRows& o) {
+    if (this != &o) {
+      clear();
+      std::copy(o.begin(), o.end(), rows_.begin());
+      size_ = o.size_;
+    }
+    return *this;
+  }
+  BandRows& operator=(BandRows&& o) noexcept {
+    if (this != &o) {
+      clear();
+      std::move(o.begin(), o.end(), rows_.begin());
+      size_ = o.size_;
+      o.clear();
+    }
+    return *this;
+  }
+  // Takes rows ascending, at most kBandRows of them.
+  BandRows& operator=(std::vector<BandRow>&& rows) {
+    clear();
+    for (auto& r : rows) push_back(std::move(r));
+    return *this;
+  }
+
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  static constexpr std::size_t capacity() noexcept { return kBandRows; }
+  iterator begin() noexcept { return rows_.data(); }
+  iterator end() noexcept { return rows_.data() + size_; }
+  const_iterator begin() const noexcept { return rows_.data(); }
+  const_iterator end() const noexcept { return rows_.data() + size_; }
+  BandRow* data() noexcept { return rows_.data(); }
+  const BandRow* data() const noexcept { return rows_.data(); }
+  BandRow& operator[](std::size_t i) noexcept { return rows_[i]; }
+  const BandRow& operator[](std::size_t i) const noexcept { return rows_[i]; }
+  // The row at `row & 63` if it is stored there (the place of a row in a full band), else null;
+  // slots past the last row hold no cells, so no size check is needed.
+  const BandRow* at_own_place(std::uint32_t row) const noexcept {
+    const BandRow& r = rows_[row & (kBandRows - 1)];
+    return r.row == row && !r.cells.empty() ? &r : nullptr;
+  }
+  BandRow& front() noexcept { return rows_[0]; }
+  BandRow& back() noexcept { return rows_[size_ - 1]; }
+  const BandRow& front() const noexcept { return rows_[0]; }
+  const BandRow& back() const noexcept { return rows_[size_ - 1]; }
+
+  iterator insert(const_iterator at, BandRow row) {
+    full_check();
+    const auto i = static_cast<std::size_t>(at - begin());
+    std::move_backward(begin() + i, end(), end() + 1);
+    rows_[i] = std::move(row);
+    ++size_;
+    return begin() + i;
+  }
+  void push_back(BandRow row) {
+    full_check();
+    rows_[size_++] = std::move(row);
+  }
+  iterator erase(const_iterator at) { return erase(at, at + 1); }
+  iterator erase(const_iterator first, const_iterator last) {
+    const auto i = static_cast<std::size_t>(first - begin());
+    const auto n = static_cast<std::size_t>(last - first);
+    std::move(begin() + i + n, end(), begin() + i);
+    for (std::size_t k = size_ - n; k < size_; ++k) rows_[k] = BandRow{};
+    size_ -= static_cast<std::uint32_t>(n);
+    return begin() + i;
+  }
+  void clear() noexcept {
+    for (std::size_t k = 0; k < size_; ++k) rows_[k] = BandRow{};
+    size_ = 0;
+  }
+
+ private:
+  void full_check() const {
+    // Only a row filed under another band can overflow a band; the store never does that.
+    if (size_ == kBandRows) std::abort();
+  }
+  std::array<BandRow, kBandRows> rows_{};
+  std::uint32_t size_ = 0;
+};
+
 // 64 rows: rows ascending, each in this band, never empty once stored.
 struct Band {
-  std::vector<BandRow> rows;
+  BandRows rows;
 };
 
 struct BandEntry {
@@ -176,7 +274,21 @@ class BandIndex {
   // The first entry whose index is at least `index`.
   const_iterator lower_bound(std::uint32_t index) const noexcept;
   // The band stored at `index`, or null.
-  const Band* find(std::uint32_t index) const noexcept;
+  const Band* find(std::uint32_t index) const noexcept {
+    // Chunks filled in order hold 64 consecutive bands each, which puts a band of a dense sheet
+    // at a computed place: checking that place first spares the search and its mispredicted
+    // branches on most reads.
+    if (slots_.empty()) return nullptr;
+    const std::size_t guess = (index - slots_[0].first) / kBandChunk;
+    if (guess < slots_.size()) {
+      const Slot& slot = slots_[guess];
+      const std::uint32_t off = index - slot.first;
+      const BandChunk& chunk = *slot.chunk;
+      if (off < chunk.count && chunk.entries[off].index == index)
+        return chunk.entries[off].band.get();
+    }
+    return find_searched(index);
+  }
   // The entry at `index` with its chunk made unique, or null; nothing is created.
   BandEntry* find_mut(std::uint32_t index);
   // The entry at `index` with its chunk made unique, inserted with an empty band when missing.
@@ -193,6 +305,7 @@ class BandIndex {
 
  private:
   const_iterator at_position(std::size_t pos) const noexcept;
+  const Band* find_searched(std::uint32_t index) const noexcept;
   // The slot whose chunk holds or would receive `index`; slots_ must not be empty.
   std::size_t slot_for_index(std::uint32_t index) const noexcept;
   BandChunk& unique_chunk(std::size_t slot) { return slots_[slot].chunk.make_mut(); }

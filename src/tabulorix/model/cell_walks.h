@@ -19,17 +19,10 @@ namespace tabulorix::model {
 // the store spans. fn returns false to stop.
 template <class Fn>
 void cells_in_range(const CellStore& store, const core::RangeRef& range, Fn&& fn) {
-  const auto extent = cell_store_extent(store);
-  if (!extent) return;
-  const std::uint32_t r0 = std::max(std::min(range.start.row, range.end.row), extent->start.row);
-  const std::uint32_t r1 = std::min(std::max(range.start.row, range.end.row), extent->end.row);
-  const std::uint32_t c0 = std::min(range.start.col, range.end.col);
-  const std::uint32_t c1 = std::max(range.start.col, range.end.col);
-  for (std::uint32_t r = r0; r <= r1 && r0 <= r1; ++r) {
-    for (const ColumnCell& cc : row_cells_in_columns(store, r, c0, c1))
-      if (!fn(r, cc.col, cc.cell)) return;
-    if (r == r1) break;
-  }
+  const core::RangeRef rect{
+      {std::min(range.start.row, range.end.row), std::min(range.start.col, range.end.col)},
+      {std::max(range.start.row, range.end.row), std::max(range.start.col, range.end.col)}};
+  walk_cells_in(store, rect, std::forward<Fn>(fn));
 }
 
 // The first of positions[cursor…] whose cell has something to draw, with what `drawable(sheet,

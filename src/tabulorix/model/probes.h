@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "tabulorix/model/cell_formula.h"
-#include "tabulorix/model/detail/band_lookup.h"
 #include "tabulorix/model/sheet.h"
 #include "tabulorix/model/style.h"
 
@@ -15,17 +14,9 @@ namespace tabulorix::model {
 // returns whether it did.
 template <class Fn>
 bool any_stored_cell_in(const CellStore& store, const core::RangeRef& region, Fn&& fn) {
-  if (region.end.row < region.start.row || region.end.col < region.start.col) return false;
-  for (auto it = detail::find_band(store.bands, band_of_row(region.start.row));
-       it != store.bands.end() && it->index <= band_of_row(region.end.row); ++it) {
-    const auto& rows = it->band->rows;
-    for (auto r = detail::find_row(rows, region.start.row);
-         r != rows.end() && r->row <= region.end.row; ++r)
-      for (auto c = detail::find_col(r->cells, region.start.col);
-           c != r->cells.end() && c->col <= region.end.col; ++c)
-        if (fn(r->row, c->col, c->cell)) return true;
-  }
-  return false;
+  return !walk_cells_in(store, region, [&](std::uint32_t r, std::uint32_t c, const Cell& cell) {
+    return !fn(r, c, cell);
+  });
 }
 
 // A stored cell with a value, a formula or Python code (a style alone is blank).
@@ -39,10 +30,9 @@ bool row_needs_measuring(const Sheet& sheet, std::uint32_t row, const StyleTable
 // Visits the formula cells in row-major order until fn(row, col, formula) returns true.
 template <class Fn>
 void formula_cells(const Sheet& sheet, Fn&& fn) {
-  for (const auto& be : sheet.cells.bands)
-    for (const auto& r : be.band->rows)
-      for (const auto& cc : r.cells)
-        if (cc.cell.formula && fn(r.row, cc.col, cc.cell.formula)) return;
+  walk_cells_in(sheet.cells, kWholeStore, [&](std::uint32_t r, std::uint32_t c, const Cell& cell) {
+    return !(cell.formula && fn(r, c, cell.formula));
+  });
 }
 
 struct VisibleBounds {

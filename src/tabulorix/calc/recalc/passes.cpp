@@ -19,6 +19,7 @@
 #include "tabulorix/calc/recalc/pass_host.h"
 #include "tabulorix/calc/recalc/spill_writeback.h"
 #include "tabulorix/formula/parser.h"
+#include "tabulorix/model/cell_cursor.h"
 #include "tabulorix/model/cell_store.h"
 
 namespace tabulorix::calc {
@@ -51,87 +52,6 @@ void append_unblocked_candidates(const RecalcState& state, const model::Workbook
   }
 }
 
-// Finds cells of one store for keys visited in row-major order, resuming from the previous hit
-// instead of searching from the first band. Keeps positions, plus pointers to the current and the
-// next band for reading; writable() re-reads the current band after making it unique, and a band
-// not yet written stays alive (shared with another snapshot, or never copied), so the pointers
-// stay valid while cell values are written (the shapes of the bands do not change).
-class StoreCursor {
-  // How far ahead the cells of upcoming rows are requested from memory.
-  static constexpr std::size_t kRowsAhead = 12;
-
- public:
-  // The stored cell at (row, col), or null; rows never go back between calls.
-  const model::Cell* find(const model::CellStore& store, std::uint32_t row, std::uint32_t col) {
-    const std::uint32_t index = model::band_of_row(row);
-    if (!band_ptr_ || band_index_ < index) {
-      const std::size_t n = store.bands.size();
-      if (band_ptr_) ++band_;
-      while (band_ < n && store.bands[band_].index < index) ++band_;
-      if (band_ >= n) {
-        band_ptr_ = nullptr;
-        return nullptr;
-      }
-      enter_band(store);
-    }
-    if (band_index_ != index) return nullptr;
-    const auto& rows = band_ptr_->rows;
-    if (row_ < rows.size() && rows[row_].row < row) {
-      do ++row_;
-      while (row_ < rows.size() && rows[row_].row < row);
-      prefetch_rows_ahead();
-    }
-    if (row_ >= rows.size() || rows[row_].row != row) return nullptr;
-    const auto& cells = rows[row_].cells;
-    auto it =
-        std::lower_bound(cells.begin(), cells.end(), col,
-                         [](const model::ColumnCell& c, std::uint32_t v) { return c.col < v; });
-    if (it == cells.end() || it->col != col) return nullptr;
-    column_ = static_cast<std::size_t>(it - cells.begin());
-    return &it->cell;
-  }
-  // The cell the last successful find returned, its band made unique first.
-  model::Cell& writable(model::CellStore& store) {
-    if (!writable_band_) {
-      model::Band& band = store.bands[band_].band.make_mut();
-      band_ptr_ = &band;
-      writable_band_ = &band;  // stays unique: nothing else copies it while the pass writes
-    }
-    return writable_band_->rows[row_].cells[column_].cell;
-  }
-
- private:
-  void enter_band(const model::CellStore& store) {
-    band_ptr_ = store.bands[band_].band.get();
-    writable_band_ = nullptr;
-    band_index_ = store.bands[band_].index;
-    next_band_ = band_ + 1 < store.bands.size() ? store.bands[band_ + 1].band.get() : nullptr;
-    row_ = 0;
-    for (std::size_t i = 0; i <= kRowsAhead; ++i) prefetch_row(row_ahead(i));
-  }
-  // The row `ahead` rows after the current one, in this band or the next; null past the end.
-  const model::BandRow* row_ahead(std::size_t ahead) const {
-    if (!band_ptr_) return nullptr;
-    const std::size_t at = row_ + ahead;
-    if (at < band_ptr_->rows.size()) return &band_ptr_->rows[at];
-    const std::size_t over = at - band_ptr_->rows.size();
-    if (next_band_ && over < next_band_->rows.size()) return &next_band_->rows[over];
-    return nullptr;
-  }
-  static void prefetch_row(const model::BandRow* r) {
-    if (r) detail::prefetch_lines(r->cells.data(), r->cells.size() * sizeof(model::ColumnCell));
-  }
-  void prefetch_rows_ahead() const { prefetch_row(row_ahead(kRowsAhead)); }
-
-  const model::Band* band_ptr_ = nullptr;
-  const model::Band* next_band_ = nullptr;
-  model::Band* writable_band_ = nullptr;  // the current band, once made unique
-  std::size_t band_ = 0;
-  std::uint32_t band_index_ = 0;
-  std::size_t row_ = 0;
-  std::size_t column_ = 0;
-};
-
 // Stores the pass's results in the working copy, in key order so that the cell store is walked
 // once per sheet. A cell whose value is unchanged is not written, so its band stays shared.
 // `keys` ascend without repeats; values[i] is the result of keys[i] where states[i] is Done.
@@ -139,7 +59,7 @@ void write_back_results(RecalcState& state, model::Workbook& workbook,
                         std::span<const CellKey> keys, std::span<core::Value> values,
                         std::span<const SlotState> states) {
   std::uint64_t cursor_sheet = std::numeric_limits<std::uint64_t>::max();
-  StoreCursor cursor;
+  model::CellCursor cursor;
   model::Sheet* writable_sheet = nullptr;  // the cursor's sheet, once made unique
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const CellKey& k = keys[i];
@@ -147,7 +67,7 @@ void write_back_results(RecalcState& state, model::Workbook& workbook,
     if (states[i] != SlotState::Done) continue;
     if (k.sheet != cursor_sheet) {
       cursor_sheet = k.sheet;
-      cursor = StoreCursor{};
+      cursor.forget();
       writable_sheet = nullptr;
     }
     const model::Cell* current = cursor.find(workbook.sheets[k.sheet]->cells, k.row, k.col);
@@ -231,7 +151,7 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     precomputed.clear();
     array_ranges.clear();
     std::uint64_t cursor_sheet = std::numeric_limits<std::uint64_t>::max();
-    StoreCursor cursor;
+    model::CellCursor cursor;
     const CellKey* previous_key = nullptr;
     for (const CellKey& k : cells) {
       if (k.sheet >= workbook.sheets.size()) break;
@@ -240,7 +160,7 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
       previous_key = &k;
       if (k.sheet != cursor_sheet) {
         cursor_sheet = k.sheet;
-        cursor = StoreCursor{};
+        cursor.forget();
       }
       const model::CellStore& store = workbook.sheets[k.sheet]->cells;
       const model::Cell* cell = cursor.find(store, k.row, k.col);

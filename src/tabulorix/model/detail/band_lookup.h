@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tabulorix/model/cell_store.h"
+#include "tabulorix/model/cell_store_bands.h"
 
 namespace tabulorix::model::detail {
 
@@ -23,11 +23,9 @@ auto find_col(Cells& cells, std::uint32_t col) {
                            [](const ColumnCell& c) { return c.col; });
 }
 
-inline const Band* band_at(const CellStore& store, std::uint32_t index) {
-  return store.bands.find(index);
-}
 inline const BandRow* row_in(const Band* b, std::uint32_t row) {
   if (!b) return nullptr;
+  if (const BandRow* own = b->rows.at_own_place(row)) return own;
   auto it = find_row(b->rows, row);
   return it != b->rows.end() && it->row == row ? &*it : nullptr;
 }

@@ -432,8 +432,8 @@ TEST(CellStore, GridCleanupMovesUniqueBandsAndTrims) {
   for (std::uint32_t r = 0; r < 300; ++r)
     for (std::uint32_t c = 0; c < 7; ++c) cell_store_set(loaded, r, c, num(r * 10 + c));
   cell_store_set(loaded, 400, 16'384, num(1));  // outside the grid
-  // A row of band 9 filed under band 0, as a reader might leave it.
-  loaded.bands.front().band.make_mut().rows.push_back(BandRow{600, {{3, num(6003)}}});
+  // A row of band 9 filed under band 6, as a reader might leave it.
+  loaded.bands.back().band.make_mut().rows.push_back(BandRow{600, {{3, num(6003)}}});
   const CellStore shared = loaded;
   loaded.bands[1].band.make_mut();  // band 1 now unique again, band 2 still shared
   EXPECT_EQ(cell_store_drop_outside_grid(loaded), 1u);
@@ -442,7 +442,6 @@ TEST(CellStore, GridCleanupMovesUniqueBandsAndTrims) {
   EXPECT_EQ(at(loaded, 299, 6), 2996);
   ASSERT_NO_FATAL_FAILURE(expect_consistent(loaded));
   for (const auto& be : loaded.bands) {
-    EXPECT_EQ(be.band->rows.capacity(), be.band->rows.size());
     for (const auto& r : be.band->rows) EXPECT_EQ(r.cells.capacity(), r.cells.size());
   }
   EXPECT_EQ(at(shared, 299, 6), 2996);  // the version sharing band 2 keeps it

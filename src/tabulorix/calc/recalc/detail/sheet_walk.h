@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "tabulorix/core/references.h"
+#include "tabulorix/model/cell_cursor.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet.h"
 
@@ -46,43 +48,10 @@ inline void prefetch_lines(const void* p, std::size_t bytes) noexcept {
     __builtin_prefetch(reinterpret_cast<const void*>(line));
 }
 
-// Rows ahead whose cells a walk asks for: enough to cover a memory load at a few ns per row.
-inline constexpr std::size_t kWalkRowsAhead = 32;
-
 // fn(row, col, const model::Cell&) -> bool (false stops); row-major. Returns false when stopped.
 template <class Fn>
 bool walk_stored_cells(const model::CellStore& store, const core::RangeRef& rect, Fn&& fn) {
-  const std::uint32_t first_band = model::band_of_row(rect.start.row);
-  const std::uint32_t last_band = model::band_of_row(rect.end.row);
-  auto band = std::lower_bound(
-      store.bands.begin(), store.bands.end(), first_band,
-      [](const model::BandEntry& b, std::uint32_t index) { return b.index < index; });
-  for (; band != store.bands.end() && band->index <= last_band; ++band) {
-    const auto& rows = band->band->rows;
-    // Every row's cells are a block of their own: ask for the one some rows ahead, reaching into
-    // the next band near the end of this one.
-    auto next = band;
-    ++next;
-    const model::Band* following =
-        next != store.bands.end() && next->index <= last_band ? next->band.get() : nullptr;
-    if (following) __builtin_prefetch(following->rows.data());
-    auto row = std::lower_bound(
-        rows.begin(), rows.end(), rect.start.row,
-        [](const model::BandRow& r, std::uint32_t value) { return r.row < value; });
-    for (; row != rows.end() && row->row <= rect.end.row; ++row) {
-      const std::size_t ahead = static_cast<std::size_t>(row - rows.begin()) + kWalkRowsAhead;
-      if (ahead < rows.size())
-        __builtin_prefetch(rows[ahead].cells.data());
-      else if (following && ahead - rows.size() < following->rows.size())
-        __builtin_prefetch(following->rows[ahead - rows.size()].cells.data());
-      auto cell = std::lower_bound(
-          row->cells.begin(), row->cells.end(), rect.start.col,
-          [](const model::ColumnCell& c, std::uint32_t value) { return c.col < value; });
-      for (; cell != row->cells.end() && cell->col <= rect.end.col; ++cell)
-        if (!fn(row->row, cell->col, cell->cell)) return false;
-    }
-  }
-  return true;
+  return model::walk_cells_in(store, rect, std::forward<Fn>(fn));
 }
 
 // fn(const core::CellRef&, const core::Value&) -> bool (false stops); ascending (row, col). One
@@ -109,82 +78,8 @@ bool walk_spilled_values(const model::Sheet& sheet, const core::RangeRef& rect, 
   return true;
 }
 
-// Finds stored cells of one store, remembering the band and row of the last lookup: reads of
-// neighbouring cells (the usual pattern while a pass walks a sheet row by row) cost a comparison
-// or two instead of a search from the top. Holds pointers into the store, so it is valid only
-// while the store is not changed; forget() drops them.
-class StoredCellReader {
- public:
-  const model::Cell* find(const model::CellStore& store, std::uint32_t row, std::uint32_t col) {
-    if (!find_row(store, row)) return nullptr;
-    const auto& cells = row_->cells;
-    auto it = std::lower_bound(cells.begin(), cells.end(), col,
-                               [](const model::ColumnCell& c, std::uint32_t v) { return c.col < v; });
-    return it == cells.end() || it->col != col ? nullptr : &it->cell;
-  }
-  // The stored row, or null.
-  const model::BandRow* find_row(const model::CellStore& store, std::uint32_t row) {
-    if (&store != store_) {
-      forget();
-      store_ = &store;
-    }
-    const std::uint32_t index = model::band_of_row(row);
-    if (index != band_index_ || !band_known_) seek_band(store, index);
-    if (!band_) return nullptr;
-    if (!row_ || row_->row != row) {
-      const auto& rows = band_->rows;
-      auto it = std::lower_bound(rows.begin(), rows.end(), row,
-                                 [](const model::BandRow& r, std::uint32_t v) { return r.row < v; });
-      if (it == rows.end() || it->row != row) return nullptr;
-      row_ = &*it;
-    }
-    return row_;
-  }
-  void forget() noexcept {
-    store_ = nullptr;
-    band_ = nullptr;
-    row_ = nullptr;
-    band_known_ = false;
-    position_ = 0;
-  }
-
- private:
-  void seek_band(const model::CellStore& store, std::uint32_t index) {
-    const auto& bands = store.bands;
-    const std::size_t n = bands.size();
-    band_index_ = index;
-    band_known_ = true;
-    band_ = nullptr;
-    row_ = nullptr;
-    // Walking down a sheet the next band is usually the next entry.
-    std::size_t pos = n;
-    if (position_ + 1 < n && bands[position_ + 1].index == index) {
-      pos = position_ + 1;
-    } else if (position_ < n && bands[position_].index == index) {
-      pos = position_;
-    } else {
-      std::size_t lo = 0, hi = n;
-      while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (bands[mid].index < index)
-          lo = mid + 1;
-        else
-          hi = mid;
-      }
-      if (lo < n && bands[lo].index == index) pos = lo;
-    }
-    if (pos == n) return;
-    position_ = pos;
-    band_ = bands[pos].band.get();
-  }
-
-  const model::CellStore* store_ = nullptr;
-  const model::Band* band_ = nullptr;
-  const model::BandRow* row_ = nullptr;
-  std::size_t position_ = 0;
-  std::uint32_t band_index_ = 0;
-  bool band_known_ = false;
-};
+// Finds stored cells of one store, remembering the band and row of the last lookup.
+using StoredCellReader = model::CellCursor;
 
 inline bool has_spilled_value_in(const model::Sheet& sheet, const core::RangeRef& rect) {
   return !walk_spilled_values(sheet, rect,
