@@ -200,6 +200,10 @@ struct EventReaderState {
   // Per prefix, the positions in `bindings` of its declarations in scope, innermost last: a
   // lookup must not scan every binding, or deep declarations make reading quadratic.
   base::FlatMap<std::string, std::vector<std::size_t>> scopes;
+  // The last lookup, until a binding changes: the names of a part mostly share one prefix.
+  mutable std::string cached_prefix;
+  mutable const std::string* cached_uri = nullptr;
+  mutable bool cache_valid = false;
   bool started = false;
   bool pending_end = false;
   std::uint64_t pending_end_position = 0;  // the empty-element tag's '<'
@@ -233,13 +237,19 @@ struct EventReaderState {
 
   // The innermost URI bound to `prefix`, or null when unbound (a binding to "" unbinds).
   const std::string* lookup(std::string_view prefix) const noexcept {
+    if (cache_valid && prefix == cached_prefix) return cached_uri;
+    const std::string* uri = nullptr;
     const auto it = scopes.find(absl::string_view(prefix.data(), prefix.size()));
-    if (it == scopes.end() || it->second.empty()) return nullptr;
-    const std::string& uri = bindings[it->second.back()].uri;
-    return uri.empty() ? nullptr : &uri;
+    if (it != scopes.end() && !it->second.empty() && !bindings[it->second.back()].uri.empty())
+      uri = &bindings[it->second.back()].uri;
+    cached_prefix.assign(prefix);
+    cached_uri = uri;
+    cache_valid = true;
+    return uri;
   }
 
   void bind(std::string_view prefix, std::string uri) {
+    cache_valid = false;
     auto it = scopes.find(absl::string_view(prefix.data(), prefix.size()));
     if (it == scopes.end()) it = scopes.try_emplace(std::string(prefix)).first;
     it->second.push_back(bindings.size());
@@ -248,6 +258,7 @@ struct EventReaderState {
 
   // Drops the bindings declared after the first `depth`.
   void unbind_to(std::size_t depth) {
+    if (bindings.size() > depth) cache_valid = false;
     while (bindings.size() > depth) {
       scopes.find(bindings.back().prefix)->second.pop_back();
       bindings.pop_back();
