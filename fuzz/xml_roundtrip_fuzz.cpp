@@ -1,8 +1,8 @@
 // Read -> write -> read on XML trees: whatever the lenient reader makes of the bytes is written
 // compactly and read back under the same options; the written text must read. With names as
-// written, reading and writing it again must give the same text: one pass reaches the fixed
-// point. (Local names and canonical prefixes rewrite names on every pass, "a:b:c" to "b:c" to
-// "c", so only readability is checked there.) The first byte picks the options.
+// written, reading and writing again reaches a fixed point. (Local names and canonical prefixes
+// rewrite names on every pass, "a:b:c" to "b:c" to "c", so only readability is checked there.)
+// The first byte picks the options.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -65,12 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!second) __builtin_trap();
   if (mode != NamespaceMode::AsWritten) return 0;
   const std::string w2 = written(*second);
-  if (!limits.drop_whitespace_text) {
-    if (w2 != w1) __builtin_trap();
-    return 0;
-  }
-  // Elements still open at the end of the input keep their white space; once written they are
-  // closed, and the second reading drops it. The third reading changes nothing.
+  // Two readings may normalise once: elements still open at the end of the input keep their
+  // white space (the final closing drops nothing), and a processing instruction whose data
+  // lost a disallowed first character starts with white space the reader strips. Without
+  // either, the first written text is the fixed point already.
+  if (!limits.drop_whitespace_text && !keep_other && w2 != w1) __builtin_trap();
   auto third = parse_xml_tree(w2, limits);
   if (!third || written(*third) != w2) __builtin_trap();
   return 0;

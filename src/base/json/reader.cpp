@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "base/decimal.h"
 #include "base/json/writer.h"
@@ -506,7 +507,9 @@ std::expected<Value, JsonError> Reader::read_value_inner() {
     case '{': {
       ++pos_;
       if (auto s = enter(); !s) return std::unexpected(std::move(s.error()));
-      std::vector<Object::Member> members;
+      const std::size_t level = kNestingBudget - depth_;
+      if (member_buffers_.size() <= level) member_buffers_.resize(level + 1);
+      member_buffers_[level].clear();
       bool first = true;
       std::string_view key;
       while (true) {
@@ -517,14 +520,21 @@ std::expected<Value, JsonError> Reader::read_value_inner() {
         if (auto s = colon(); !s) return std::unexpected(std::move(s.error()));
         auto v = read_value_inner();
         if (!v) return v;
-        members.emplace_back(std::move(k), std::move(*v));
+        // Not a reference held across the read above: deeper levels may grow the outer vector.
+        member_buffers_[level].emplace_back(std::move(k), std::move(*v));
       }
+      auto& buffer = member_buffers_[level];
+      std::vector<Object::Member> members(std::make_move_iterator(buffer.begin()),
+                                          std::make_move_iterator(buffer.end()));
+      buffer.clear();
       return Value(Object::from_members(std::move(members)));
     }
     case '[': {
       ++pos_;
       if (auto s = enter(); !s) return std::unexpected(std::move(s.error()));
-      Array arr;
+      const std::size_t level = kNestingBudget - depth_;
+      if (element_buffers_.size() <= level) element_buffers_.resize(level + 1);
+      element_buffers_[level].clear();
       bool first = true;
       while (true) {
         auto more = next_element(first);
@@ -532,8 +542,11 @@ std::expected<Value, JsonError> Reader::read_value_inner() {
         if (!*more) break;
         auto v = read_value_inner();
         if (!v) return v;
-        arr.push_back(std::move(*v));
+        element_buffers_[level].push_back(std::move(*v));
       }
+      auto& buffer = element_buffers_[level];
+      Array arr(std::make_move_iterator(buffer.begin()), std::make_move_iterator(buffer.end()));
+      buffer.clear();
       return Value(std::move(arr));
     }
     case '"': {

@@ -18,6 +18,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/json/error.h"
 #include "base/json/value.h"
@@ -99,6 +100,10 @@ class Reader {
   std::uint32_t depth_ = kNestingBudget;
   std::string scratch_;
   std::string skip_stack_;  // container kinds open while skipping: 'a' or 'o'
+  // Containers being read into memory collect their items here, one buffer per nesting level
+  // kept from one container to the next, and are then built at their exact size.
+  std::vector<std::vector<Object::Member>> member_buffers_;
+  std::vector<Array> element_buffers_;
 };
 
 // Reads a whole text holding one JSON value and nothing but whitespace after it.

@@ -37,10 +37,9 @@ Object Object::from_members(std::vector<Member> members) {
   const auto by_key = [](const Member& a, const Member& b) { return a.first < b.first; };
   // Writers of sorted objects hand members already in order; check before sorting.
   if (!std::is_sorted(members.begin(), members.end(), by_key)) {
-    // Sort small (key, position) pairs rather than the members; the position breaks ties, so
-    // equal keys stay in reading order.
-    // The key's first eight bytes, big-endian and zero-padded, settle most comparisons
-    // without a call into memcmp.
+    // Sort small (key, position) entries rather than the members; the position breaks ties, so
+    // equal keys stay in reading order. The key's first eight bytes, big-endian and zero-padded,
+    // settle most comparisons without a call into memcmp.
     struct Entry {
       std::uint64_t head;
       std::string_view key;

@@ -200,10 +200,25 @@ struct EventReaderState {
   // Per prefix, the positions in `bindings` of its declarations in scope, innermost last: a
   // lookup must not scan every binding, or deep declarations make reading quadratic.
   base::FlatMap<std::string, std::vector<std::size_t>> scopes;
+  // The last lookup, until a binding changes: the names of a part mostly share one prefix.
+  mutable std::string cached_prefix;
+  mutable const std::string* cached_uri = nullptr;
+  mutable bool cache_valid = false;
   bool started = false;
   bool pending_end = false;
   std::uint64_t pending_end_position = 0;  // the empty-element tag's '<'
 
+  // This start tag's attributes so far, for the repetition checks of strict reading. Up to
+  // kPairwiseAttributes they are compared pair by pair, without allocating; from then on the
+  // hash sets take over, so many attributes stay linear.
+  struct SeenAttribute {
+    std::string_view name;
+    std::string_view uri;    // bound to the name's prefix; empty without one
+    std::string_view local;  // the part after the prefix when `uri` is set, else the name
+    bool declaration;
+  };
+  static constexpr std::size_t kPairwiseAttributes = 16;
+  std::vector<SeenAttribute> seen_list;
   base::FlatSet<std::string_view> seen_names;
   base::FlatSet<std::string> seen_expanded;
   std::string scratch;
@@ -222,13 +237,19 @@ struct EventReaderState {
 
   // The innermost URI bound to `prefix`, or null when unbound (a binding to "" unbinds).
   const std::string* lookup(std::string_view prefix) const noexcept {
+    if (cache_valid && prefix == cached_prefix) return cached_uri;
+    const std::string* uri = nullptr;
     const auto it = scopes.find(absl::string_view(prefix.data(), prefix.size()));
-    if (it == scopes.end() || it->second.empty()) return nullptr;
-    const std::string& uri = bindings[it->second.back()].uri;
-    return uri.empty() ? nullptr : &uri;
+    if (it != scopes.end() && !it->second.empty() && !bindings[it->second.back()].uri.empty())
+      uri = &bindings[it->second.back()].uri;
+    cached_prefix.assign(prefix);
+    cached_uri = uri;
+    cache_valid = true;
+    return uri;
   }
 
   void bind(std::string_view prefix, std::string uri) {
+    cache_valid = false;
     auto it = scopes.find(absl::string_view(prefix.data(), prefix.size()));
     if (it == scopes.end()) it = scopes.try_emplace(std::string(prefix)).first;
     it->second.push_back(bindings.size());
@@ -237,6 +258,7 @@ struct EventReaderState {
 
   // Drops the bindings declared after the first `depth`.
   void unbind_to(std::size_t depth) {
+    if (bindings.size() > depth) cache_valid = false;
     while (bindings.size() > depth) {
       scopes.find(bindings.back().prefix)->second.pop_back();
       bindings.pop_back();
@@ -311,6 +333,36 @@ struct EventReaderState {
     return fmt::format("-{}", name);
   }
 
+  enum class Repeat : std::uint8_t { None, Name, ExpandedName };
+
+  // Records an attribute of the current start tag, or says which name it repeats.
+  Repeat note_attribute(std::string_view name, bool declaration) {
+    if (seen_list.size() >= kPairwiseAttributes) {
+      if (!seen_names.insert(name).second) return Repeat::Name;
+      if (!declaration && !seen_expanded.insert(expanded_key(name)).second)
+        return Repeat::ExpandedName;
+      return Repeat::None;
+    }
+    SeenAttribute a{name, {}, name, declaration};
+    if (const std::size_t colon = name.find(':'); colon != std::string_view::npos) {
+      a.uri = namespace_of(name.substr(0, colon), true, false);
+      if (!a.uri.empty()) a.local = name.substr(colon + 1);
+    }
+    for (const SeenAttribute& s : seen_list)
+      if (s.name == name) return Repeat::Name;
+    if (!declaration)
+      for (const SeenAttribute& s : seen_list)
+        if (!s.declaration && s.uri == a.uri && s.local == a.local) return Repeat::ExpandedName;
+    seen_list.push_back(a);
+    if (seen_list.size() == kPairwiseAttributes) {
+      for (const SeenAttribute& s : seen_list) {
+        seen_names.insert(s.name);
+        if (!s.declaration) seen_expanded.insert(expanded_key(s.name));
+      }
+    }
+    return Repeat::None;
+  }
+
   std::size_t offset_of(std::string_view part) const noexcept {
     return static_cast<std::size_t>(part.data() - text.data());
   }
@@ -346,8 +398,12 @@ std::expected<bool, XmlError> EventReaderState::start_tag(const Token& t, XmlEve
 
   const bool check_repeats = opt.strict && !opt.reduced;
   if (check_repeats) {
-    seen_names.clear();
-    seen_expanded.clear();
+    // The sets hold something only after a tag with many attributes.
+    if (seen_list.size() >= kPairwiseAttributes) {
+      seen_names.clear();
+      seen_expanded.clear();
+    }
+    seen_list.clear();
   }
   const bool has_attribute_hook = opt.namespace_mode == NamespaceMode::CanonicalPrefixes &&
                                   opt.prefix_table && opt.prefix_table->attribute_hook;
@@ -370,10 +426,11 @@ std::expected<bool, XmlError> EventReaderState::start_tag(const Token& t, XmlEve
       if (const std::size_t bad = first_invalid_utf8(raw.name); bad != std::string_view::npos)
         return std::unexpected(invalid_utf8(offset_of(raw.name) + bad));
       if (check_repeats) {
-        if (!seen_names.insert(raw.name).second)
+        const Repeat repeat = note_attribute(raw.name, declaration);
+        if (repeat == Repeat::Name)
           return std::unexpected(
               malformed(t.position, fmt::format("duplicate attribute `{}`", raw.name)));
-        if (!declaration && !seen_expanded.insert(expanded_key(raw.name)).second)
+        if (repeat == Repeat::ExpandedName)
           return std::unexpected(
               malformed(t.position, fmt::format("duplicate expanded attribute `{}`", raw.name)));
       }

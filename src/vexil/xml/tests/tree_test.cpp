@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "vexil/xml/tests/xml_test_support.h"
 
@@ -184,6 +189,82 @@ TEST(XmlParse, StrictAndLenientReading) {
     l.check_end_tags = c.mode == EndTags;
     EXPECT_EQ(outcome(c.input, l), c.expected) << c.input;
   }
+}
+
+// Strict reading compares few attributes pair by pair and many through hash sets; a simple
+// model of both repetition rules (same name; same namespace URI and local part) must agree with
+// either, on tags of up to 40 attributes drawn from a small pool of names and declarations.
+TEST(XmlParse, RepeatedAttributesAgreeWithAModelAtEveryCount) {
+  const char* const names[] = {"a", "b", "p:a", "q:a", "p:b", "r:a", "xml:a", "c"};
+  const char* const prefixes[] = {"p", "q", "r"};
+  const char* const uris[] = {"u", "v", ""};
+  std::uint64_t state = 11;
+  auto next = [&](std::uint64_t n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return (state >> 33) % n;
+  };
+  // Verdicts seen past the pairwise range: each kind must occur there.
+  int late_names = 0, late_expanded = 0, long_clean = 0;
+  for (int round = 0; round < 4000; ++round) {
+    const std::size_t count = next(41);
+    std::vector<std::pair<std::string, std::string>> attributes;
+    for (std::size_t i = 0; i < count; ++i) {
+      // Numbered names collide rarely, so a repetition may come late in a long tag.
+      std::string name = names[next(8)];
+      if (count > 8) name += std::to_string(next(count * 3));
+      attributes.emplace_back(name, "1");
+    }
+    // Declarations bind their prefix for the whole tag, being read before any attribute; the
+    // last of a prefix wins. Sometimes a prefix is declared twice.
+    for (const char* prefix : prefixes) {
+      for (int copies = next(2) + (next(12) == 0); copies > 0; --copies) {
+        const auto at = static_cast<std::ptrdiff_t>(next(attributes.size() + 1));
+        attributes.insert(attributes.begin() + at, {std::string("xmlns:") + prefix, uris[next(3)]});
+      }
+    }
+    std::map<std::string, std::string> bound;
+    for (const auto& [name, value] : attributes)
+      if (name.starts_with("xmlns:")) bound[name.substr(6)] = value;
+    std::string expected;
+    std::size_t failing = 0;
+    std::set<std::string> seen_names;
+    std::set<std::pair<std::string, std::string>> seen_expanded;
+    for (std::size_t i = 0; i < attributes.size() && expected.empty(); ++i) {
+      const std::string& name = attributes[i].first;
+      failing = i;
+      if (!seen_names.insert(name).second) {
+        expected = "malformed XML at byte 0: duplicate attribute `" + name + "`";
+        break;
+      }
+      if (name.starts_with("xmlns:")) continue;
+      const std::size_t colon = name.find(':');
+      std::pair<std::string, std::string> key{"", name};
+      if (colon != std::string::npos) {
+        const std::string prefix = name.substr(0, colon);
+        const std::string uri = prefix == "xml"          ? "http://www.w3.org/XML/1998/namespace"
+                                : bound.contains(prefix) ? bound[prefix]
+                                                         : "";
+        if (!uri.empty()) key = {uri, name.substr(colon + 1)};
+      }
+      if (!seen_expanded.insert(key).second)
+        expected = "malformed XML at byte 0: duplicate expanded attribute `" + name + "`";
+    }
+    std::string tag = "<e";
+    for (const auto& [name, value] : attributes) tag += " " + name + "='" + value + "'";
+    tag += "/>";
+    const std::string got = outcome(tag, strict_limits());
+    if (expected.empty()) {
+      EXPECT_FALSE(got.starts_with("malformed")) << tag << " -> " << got;
+      long_clean += attributes.size() > 16;
+    } else {
+      ASSERT_EQ(got, expected) << tag;
+      if (failing >= 16)
+        (expected.find("expanded") != std::string::npos ? late_expanded : late_names)++;
+    }
+  }
+  EXPECT_GT(late_names, 0);
+  EXPECT_GT(late_expanded, 0);
+  EXPECT_GT(long_clean, 0);
 }
 
 TEST(XmlParse, EncodingsAndDocumentTypes) {

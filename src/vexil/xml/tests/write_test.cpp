@@ -154,5 +154,37 @@ TEST(XmlWrite, DeepTreesWriteWithoutRecursion) {
   EXPECT_EQ(indented.size(), std::size_t{kDepth} * 9 + 5);
 }
 
+// Read, write, read again: the two normalisations the round-trip fuzzer met, each settled by the
+// second reading. White space in elements closed by the end of the input is kept (the final
+// closing drops nothing) and dropped once they are written closed; a processing instruction
+// whose data lose a disallowed first character start with white space, which reading strips.
+TEST(XmlWrite, RoundTripsSettleAfterOneNormalisingReading) {
+  XmlLimits limits = testing::lenient_limits();
+  limits.keep_processing_instructions = true;
+  const struct {
+    std::string input;
+    bool drop_whitespace;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      {"<s>\n<t>", true, "<s>\n<t/></s>", "<s><t/></s>"},
+      {std::string("<P><?x\t\0 ?>", 12), false, "<P><?x  ?></P>", "<P><?x?></P>"},
+  };
+  for (const auto& c : cases) {
+    limits.drop_whitespace_text = c.drop_whitespace;
+    std::string pass[3];
+    std::string_view input = c.input;
+    for (std::string& out : pass) {
+      auto tree = parse_xml_tree(input, limits);
+      ASSERT_TRUE(tree.has_value()) << input;
+      xml_write_element_compact(out, *tree);
+      input = out;
+    }
+    EXPECT_EQ(pass[0], c.first);
+    EXPECT_EQ(pass[1], c.second);
+    EXPECT_EQ(pass[2], pass[1]);
+  }
+}
+
 }  // namespace
 }  // namespace vexil::xml
