@@ -13,6 +13,7 @@
 #include "tabulorix/engine/edit.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
+#include "tabulorix/engine/hidden_data.h"
 #include "tabulorix/engine/history.h"
 #include "tabulorix/engine/params.h"
 #include "tabulorix/engine/undo_groups.h"
