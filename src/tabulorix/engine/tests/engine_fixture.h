@@ -100,11 +100,21 @@ inline CommandResult test_run(EngineState& e, const base::json::Value& p) {
     auto r = execute_with(test_catalogue(), e, "test.set", base::json::Value(std::move(o)));
     if (!r) return r;
   }
+  if (param_bool(p, "fail").value_or(false))
+    return std::unexpected(CommandError::message("the run failed"));
   if (param_bool(p, "end").value_or(true)) {
     auto ended = end_undo_group(e, g->token);
     if (!ended) return std::unexpected(ended.error());
   }
   return base::json::Value(base::json::Object());
+}
+
+// Ends the newest open group, as a debugger's stop does.
+inline CommandResult test_end_group(EngineState& e, const base::json::Value&) {
+  if (e.undo_groups.empty()) return std::unexpected(CommandError::message("no group"));
+  auto r = end_undo_group(e, e.undo_groups.back().token);
+  if (!r) return std::unexpected(r.error());
+  return base::json::Value(*r);
 }
 
 inline std::vector<CommandInfo> make_test_catalogue() {
@@ -137,6 +147,9 @@ inline std::vector<CommandInfo> make_test_catalogue() {
           test_nested),
       with_handler(command("test.run", "Run", {}, {}, needs_workbook, RecordableUndoable, "{end?}"),
                    test_run),
+      with_handler(
+          command("test.endGroup", "Stop", {}, {}, needs_workbook, RecordableUndoable, "{}"),
+          test_end_group),
       with_handler(command("edit.undo", "Undo", {}, {}, can_undo, Recordable, "{steps?}"),
                    edit_undo),
       with_handler(command("edit.redo", "Redo", {}, {}, can_redo, Recordable, "{steps?}"),

@@ -160,6 +160,13 @@ TEST(Executor, ErrorResultCancelsGroupsTheCommandOpened) {
   EXPECT_EQ(error_text(run(e, "edit.undo")),
             "command `edit.undo` is not available right now: finish or stop the running action "
             "first (automate.stopAction)");
+  ASSERT_TRUE(cancel_undo_group(e, e.undo_groups[0].token));
+
+  // A run that fails with its group open: the group is cancelled and nothing is left.
+  EXPECT_EQ(error_text(run(e, "test.run", R"({"end":false,"fail":true})")), "the run failed");
+  EXPECT_TRUE(e.undo_groups.empty());
+  EXPECT_TRUE(ptr_eq(active(e).workbook, wb));
+  EXPECT_TRUE(active(e).undo.empty());
 }
 
 TEST(Executor, GroupRunBecomesOneEntry) {
@@ -172,6 +179,39 @@ TEST(Executor, GroupRunBecomesOneEntry) {
   EXPECT_EQ(number_at(d, 0, 2, 3), 12);
   ASSERT_TRUE(run(e, "edit.undo"));
   EXPECT_EQ(number_at(d, 0, 2, 3), -1);
+}
+
+TEST(Executor, CommandThatEndsAnOpenGroupAddsNoSecondEntry) {
+  EngineState e = new_engine_state();
+  new_document(e);
+  auto start = active(e).workbook;
+  ASSERT_TRUE(begin_undo_group(e, "Debug Run"));
+  ASSERT_TRUE(run(e, "test.set", R"({"cell":"A1","value":1})"));
+  ASSERT_TRUE(run(e, "test.set", R"({"cell":"A2","value":2})"));
+  ASSERT_TRUE(run(e, "test.endGroup"));
+  Document& d = active(e);
+  ASSERT_EQ(d.undo.size(), 1u);
+  EXPECT_EQ(d.undo[0].label, "Debug Run");
+  EXPECT_TRUE(ptr_eq(d.undo[0].workbook, start));
+  EXPECT_FALSE(e.coalescing);  // cleared when the outermost command ends
+}
+
+TEST(Executor, NestedTrimKeepsWhatLiesBelowTheMark) {
+  EngineState e = new_engine_state();
+  new_document(e);
+  Document& d = active(e);
+  for (int i = 0; i < 150; ++i)
+    d.undo.push_back(HistoryEntry{std::to_string(i), default_selection(), d.workbook, 1});
+  e.running_commands.push_back(RunningCommand{d.id, 30});
+  trim_above_protected_mark(e, d.id);
+  ASSERT_EQ(d.undo.size(), 130u);
+  EXPECT_EQ(d.undo[29].label, "29");
+  EXPECT_EQ(d.undo[30].label, "50");
+  // Bytes above the mark: one huge newest entry stays alone above it.
+  d.undo.push_back(HistoryEntry{"huge", default_selection(), d.workbook, 200ull << 20});
+  trim_above_protected_mark(e, d.id);
+  ASSERT_EQ(d.undo.size(), 31u);
+  EXPECT_EQ(d.undo.back().label, "huge");
 }
 
 }  // namespace
