@@ -41,6 +41,13 @@ TEST(CommandLog, TrimsByCountAndBytes) {
   EXPECT_EQ(*log.recording_start, 1'999u);
   EXPECT_EQ(log.total, 5'000u * encoded_entry_size("t", json("{}")));
 
+  EngineState e = new_engine_state();
+  e.command_log = log;
+  truncate_command_log(e, 10);
+  EXPECT_EQ(e.command_log.entries.size(), 10u);
+  EXPECT_EQ(e.command_log.total, 10u * encoded_entry_size("t", json("{}")));
+  EXPECT_EQ(*e.command_log.recording_start, 10u);
+
   CommandLog big;
   std::string chunk(20 << 20, 'x');
   for (int i = 0; i < 4; ++i) append_command_log(big, "t", base::json::Value(chunk));
