@@ -86,6 +86,10 @@ TEST(Windows, TitlesViewsAndClosing) {
   EXPECT_EQ(*window_title(e, w1), "Book1:1");
   EXPECT_EQ(*window_title(e, w2), "Book1:2");
   EXPECT_EQ(*window_title(e, w3), "Book1:3");
+  EXPECT_EQ(
+      *window_list_entry(e, e.windows[1]),
+      json(R"({"active":false,"dirty":false,"doc":)" + std::to_string(d.id) +
+           R"(,"hidden":false,"index":0,"title":"Book1:2","window":)" + std::to_string(w2) + "}"));
 
   // Window 3 changes sheet and selection; window 1 gets its own view back, then 3 gets its.
   set_active_sheet(d, 1);
