@@ -72,6 +72,12 @@ constexpr CommandInfo command(std::string_view id, std::string_view label,
   return c;
 }
 
+// The descriptor with its handler set.
+constexpr CommandInfo with_handler(CommandInfo info, CommandHandler handler) {
+  info.handler = handler;
+  return info;
+}
+
 // The whole catalogue in listing order.
 std::span<const CommandInfo> command_catalogue();
 

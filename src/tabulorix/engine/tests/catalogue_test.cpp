@@ -176,7 +176,8 @@ TEST(Catalogue, TablesHoldTheirRows) {
       EXPECT_EQ(c.shortcut_mac.has_value(), c.id == "edit.pasteSpecial");
       EXPECT_FALSE(c.label.empty());
       EXPECT_FALSE(c.params.empty());
-      EXPECT_EQ(c.handler, nullptr);
+      // Handlers arrive with the subsystems that own the commands; undo and redo are here.
+      EXPECT_EQ(c.handler != nullptr, c.id == "edit.undo" || c.id == "edit.redo");
     }
     // Every name in the facts is a row of the table.
     EXPECT_EQ(read_only, t.read_only.size());

@@ -1,5 +1,7 @@
 #include "tabulorix/engine/commands/edit/edit_table.h"
 
+#include "tabulorix/engine/history.h"
+
 namespace tabulorix::engine {
 
 std::vector<CommandInfo> register_edit_commands() {
@@ -41,8 +43,12 @@ std::vector<CommandInfo> register_edit_commands() {
           "edit.goToSpecial", "Go To Special…", {}, {"Home", "Editing", "Find & Select"},
           needs_workbook, Recordable,
           R"~({kind: blanks|constants|formulas|comments|lastCell|currentRegion|visible|conditionalFormats|dataValidation|errors|numbers|text})~"),
-      command("edit.undo", "Undo", "Cmd+Z", {"Edit"}, can_undo, Recordable, R"~({steps?: 1})~"),
-      command("edit.redo", "Redo", "Cmd+Y", {"Edit"}, can_redo, Recordable, R"~({steps?: 1})~"),
+      with_handler(
+          command("edit.undo", "Undo", "Cmd+Z", {"Edit"}, can_undo, Recordable, R"~({steps?: 1})~"),
+          edit_undo),
+      with_handler(
+          command("edit.redo", "Redo", "Cmd+Y", {"Edit"}, can_redo, Recordable, R"~({steps?: 1})~"),
+          edit_redo),
       command(
           "edit.copy", "Copy", "Cmd+C", {"Home", "Clipboard"}, needs_workbook, Recordable,
           R"~({range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough))~"),
