@@ -162,7 +162,18 @@ class Session:
 
 
 def read_sessions(path):
+    """The file's sessions; a `set` or `date1904` after expects starts a new one holding the cells
+    so far, so that every expect sees the cells and date system it saw in the case file."""
     sessions = [Session()]
+
+    def follow_on(s):
+        if not s.cases:
+            return s
+        t = Session()
+        t.sets, t.usable, t.moved, t.d1904 = list(s.sets), s.usable, s.moved, s.d1904
+        sessions.append(t)
+        return t
+
     for number, text in enumerate(open(path, encoding="utf-8"), 1):
         text = text.strip()
         if not text or text.startswith("#"):
@@ -172,16 +183,18 @@ def read_sessions(path):
         if word == "reset":
             sessions.append(Session())
         elif word == "date1904":
-            s.d1904 = True
+            follow_on(s).d1904 = True
         elif word == "name":
-            s.usable = False
+            follow_on(s).usable = False
         elif word == "at":
             s.moved = True
         elif word == "set":
+            s = follow_on(s)
             ref, _, raw = rest.partition(" ")
             if "!" in ref or not re.fullmatch(r"[A-Za-z]{1,3}[1-9][0-9]*", ref):
                 s.usable = False
-            s.sets.append((ref.upper(), raw.strip()))
+            ref = ref.upper()
+            s.sets = [(r, v) for r, v in s.sets if r != ref] + [(ref, raw.strip())]
         elif word == "expect" and not s.moved:
             m = re.match(r"(=.*) -> (.*?)(?: ~(1e-\d+))?$", rest)
             if not m:
