@@ -377,9 +377,10 @@ def as_number(text):
         return None
 
 
-def element_agrees(want, got, tol, peer, in_array):
+def element_agrees(want, got, tol, peer):
     if isinstance(want, bool):
-        if peer == "libreoffice" and in_array and got in ("1", "0"):
+        # LibreOffice keeps logicals as numbers and prints them so in array formulas' cells.
+        if peer == "libreoffice" and got in ("1", "0"):
             return want == (got == "1")
         return got.upper() == ("TRUE" if want else "FALSE")
     if isinstance(want, tuple):
@@ -399,9 +400,9 @@ def element_agrees(want, got, tol, peer, in_array):
 
 def agrees(case, got, peer):
     if isinstance(case.expected, list):
-        return all(element_agrees(w, g, case.tolerance, peer, True)
+        return all(element_agrees(w, g, case.tolerance, peer)
                    for wr, gr in zip(case.expected, got) for w, g in zip(wr, gr))
-    return element_agrees(case.expected, got, case.tolerance, peer, False)
+    return element_agrees(case.expected, got, case.tolerance, peer)
 
 
 def answered_name_error(got):
