@@ -225,7 +225,27 @@ def xlsx_formula(formula):
     return '"'.join(parts)
 
 
-def put_input(cell, raw):
+TYPED = {}
+
+
+def typed_by_us(raw, d1904):
+    """What our build makes of an input such as 1/2/1904 typed into a cell (the text itself
+    when the build is missing)."""
+    key = (raw, d1904)
+    if key not in TYPED:
+        TYPED[key] = raw
+        if os.access(OURS, os.X_OK):
+            command = [OURS, "eval"] + (["--date-system", "1904"] if d1904 else [])
+            run = subprocess.run(command + ["--set", f"A1={raw}", "=A1"], capture_output=True,
+                                 text=True)
+            try:
+                TYPED[key] = parse_literal(run.stdout.strip())
+            except (ValueError, IndexError):
+                pass
+    return TYPED[key]
+
+
+def put_input(cell, raw, d1904):
     if raw.startswith("="):
         cell.value = xlsx_formula(raw)
         return
@@ -244,7 +264,14 @@ def put_input(cell, raw):
             cell.value = float(raw)
             return
         except ValueError:
-            text = raw
+            typed = typed_by_us(raw, d1904)
+            if isinstance(typed, tuple):
+                cell.value = typed[1]
+                return
+            if not isinstance(typed, str):
+                cell.value = typed
+                return
+            text = typed
     cell.value = text
     cell.data_type = "s"  # a text starting with = stays text
 
@@ -258,7 +285,7 @@ def write_workbook(sessions, path, d1904):
     for index, s in enumerate(sessions):
         ws = wb.create_sheet(f"S{index}")
         for ref, raw in s.sets:
-            put_input(ws[ref], raw)
+            put_input(ws[ref], raw, d1904)
         row = 1
         for c in s.cases:
             c.row = row
