@@ -55,6 +55,7 @@ PIVOTBY RANDARRAY REDUCE REGEXEXTRACT REGEXREPLACE REGEXTEST RRI SCAN SEC SECH S
 SHEETS SORT SORTBY SWITCH TAKE TEXTAFTER TEXTBEFORE TEXTJOIN TEXTSPLIT TOCOL TOROW UNICHAR
 UNICODE UNIQUE VALUETOTEXT VSTACK WEBSERVICE WRAPCOLS WRAPROWS XLOOKUP XMATCH XOR
 """.split())
+OLD_DOTTED = {"ERROR.TYPE"}  # dotted, yet stored without the prefix
 NAME_CALL = re.compile(r"(?<![A-Za-z0-9_.\"])([A-Za-z][A-Za-z0-9_.]*)\(")
 
 # LibreOffice writes some errors by its own numbers.
@@ -218,7 +219,7 @@ def xlsx_formula(formula):
     for i in range(0, len(parts), 2):
         def prefix(m):
             name = m.group(1).upper()
-            if "." in name or name in NEW_FUNCTIONS:
+            if ("." in name and name not in OLD_DOTTED) or name in NEW_FUNCTIONS:
                 return "_xlfn." + m.group(1) + "("
             return m.group(0)
         parts[i] = NAME_CALL.sub(prefix, parts[i])
