@@ -273,6 +273,9 @@ def put_input(cell, raw, d1904):
                 cell.value = typed
                 return
             text = typed
+    if text == "":
+        cell.value = '=""'  # the writer would leave an empty text out, making the cell blank
+        return
     cell.value = text
     cell.data_type = "s"  # a text starting with = stays text
 
