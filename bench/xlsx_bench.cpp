@@ -15,20 +15,23 @@ namespace {
 constexpr std::uint32_t kRows = 40'000;
 constexpr std::uint32_t kCols = 50;  // 2,000,000 cells
 
-// Numbers, shared-string indexes, a formula per row and a few booleans, with references and
-// styles as writers put them.
+// Numbers (some at full precision), shared-string indexes, a formula per row and a few booleans,
+// with references, styles and row attributes as writers put them.
 const std::string& sheet_xml() {
   static const std::string xml = [] {
     std::string s =
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
         "\n"
         R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-        R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+        R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships" )"
+        R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" )"
+        R"(xmlns:x14ac="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac" )"
+        R"(mc:Ignorable="x14ac">)"
         R"(<dimension ref="A1:AX40000"/><sheetData>)";
     std::uint32_t x = 12345;
     for (std::uint32_t row = 1; row <= kRows; ++row) {
       const std::string r = std::to_string(row);
-      s += "<row r=\"" + r + "\" spans=\"1:50\">";
+      s += "<row r=\"" + r + "\" spans=\"1:50\" x14ac:dyDescent=\"0.25\">";
       for (std::uint32_t col = 0; col < kCols; ++col) {
         x = x * 1103515245u + 12345u;
         std::string ref;

@@ -227,15 +227,16 @@ V value_from_text(std::string_view type, std::string_view raw) {
 }
 
 template <typename Cell>
-V read_value(const Cell& c) {
+void read_value(const Cell& c, V& out) {
   const std::string_view type = c.attr("t").value_or("n");
   if (type == "inlineStr") {
-    if (const XmlElement* is = c.inline_string())
-      return V{V::RichText{base::Arc<XlsxRichText>::make(xlsx_read_rich_text(*is))}};
+    if (const XmlElement* is = c.inline_string()) {
+      out.value.template emplace<V::RichText>(
+          V::RichText{base::Arc<XlsxRichText>::make(xlsx_read_rich_text(*is))});
+      return;
+    }
   }
-  V out;
   c.with_value_text([&](std::string_view raw) { out = value_from_text(type, raw); });
-  return out;
 }
 
 template <typename Formula>
@@ -291,7 +292,8 @@ std::optional<XlsxRow> read_row(XlsxSheetDataTally& tally, const Row& row) {
   out.cells.reserve(row.cell_count());
   std::uint32_t column = 0;
   row.for_each_cell([&](const auto& c) {
-    XlsxCell cell;
+    std::uint32_t cell_row = index;
+    std::uint32_t cell_col = column;
     if (const auto ref = c.attr("r")) {
       const auto parsed = sheetref::sheetref_parse_cell_prefix(trim(*ref));
       if (!parsed || !parsed->rest.empty()) {
@@ -299,25 +301,23 @@ std::optional<XlsxRow> read_row(XlsxSheetDataTally& tally, const Row& row) {
         ++tally.dropped_cells;
         return;
       }
-      cell.row = parsed->row;
-      cell.col = parsed->col;
-    } else {
-      if (column >= sheetref::kGridCols) {
-        ++tally.dropped_rows_and_cells;
-        ++tally.dropped_cells;
-        return;
-      }
-      cell.row = index;
-      cell.col = column;
+      cell_row = parsed->row;
+      cell_col = parsed->col;
+    } else if (column >= sheetref::kGridCols) {
+      ++tally.dropped_rows_and_cells;
+      ++tally.dropped_cells;
+      return;
     }
-    cell.value = read_value(c);
+    XlsxCell& cell = out.cells.emplace_back();
+    cell.row = cell_row;
+    cell.col = cell_col;
+    read_value(c, cell.value);
     if (const auto f = c.formula()) cell.formula = read_formula(*f);
     cell.style = attr_u32(c, "s").value_or(0);
     cell.value_metadata = attr_u32(c, "vm");
     cell.cell_metadata = attr_u32(c, "cm");
     cell.show_phonetic = attr_bool(c, "ph");
     column = cell.col + 1;
-    out.cells.push_back(std::move(cell));
   });
   return out;
 }

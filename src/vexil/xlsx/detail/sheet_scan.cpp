@@ -90,12 +90,13 @@ bool SheetScanner::end_tag(std::string_view name) {
   return true;
 }
 
-std::optional<std::string_view> SheetScanner::canonical_name(std::string_view written) {
-  const std::size_t colon = written.find(':');
-  if (colon == std::string_view::npos) {
-    if (written == "xmlns") return std::nullopt;
+std::optional<std::string_view> SheetScanner::canonical_name(std::string_view written,
+                                                             bool prefixed) {
+  if (!prefixed) {
+    if (written.size() == 5 && written == "xmlns") return std::nullopt;
     return written;
   }
+  const std::size_t colon = written.find(':');
   const std::string_view prefix = written.substr(0, colon);
   const std::string_view local = written.substr(colon + 1);
   if (prefix == "xml" || prefix == "xmlns") return std::nullopt;
@@ -155,12 +156,13 @@ SheetScanner::TagEnd SheetScanner::attributes(ScanRow& row, ScanElement& element
     }
     const std::string_view value = text_.substr(pos_, close - pos_);
     pos_ = close + 1;
-    const auto name = canonical_name(written);
+    const auto name = canonical_name(written, colon);
     if (!name || ++element.attr_count > kMaxAttributesPerElement ||
         row.attrs.size() >= kMaxRowAttributes)
       return TagEnd::Unsupported;
     for (std::uint32_t k = element.first_attr; k < row.attrs.size(); ++k)
-      if (row.attrs[k].name == *name) return TagEnd::Unsupported;  // the parser's duplicate rule
+      if (row.attrs[k].name.size() == name->size() && row.attrs[k].name == *name)
+        return TagEnd::Unsupported;  // the parser's duplicate rule
     row.attrs.push_back({*name, value});
     if (pos_ < n && !is_space(text_[pos_]) && text_[pos_] != '/' && text_[pos_] != '>')
       return TagEnd::Unsupported;

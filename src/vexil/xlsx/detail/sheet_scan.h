@@ -58,7 +58,7 @@ class SheetScanner {
   bool element_text(ScanElement& element);
   bool end_tag(std::string_view name);
   bool at_start_tag(std::string_view name) const noexcept;
-  std::optional<std::string_view> canonical_name(std::string_view written);
+  std::optional<std::string_view> canonical_name(std::string_view written, bool prefixed);
 
   std::string_view text_;
   std::size_t pos_;
