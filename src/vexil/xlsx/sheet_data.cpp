@@ -128,11 +128,39 @@ struct ScanFormulaView {
   }
 };
 
+// The attributes a cell is asked for, found in one pass (first occurrence of each).
 struct ScanCellView {
   const detail::ScanRow& r;
   const detail::ScanCell& c;
+  std::optional<std::string_view> known[6];  // r t s vm cm ph
+
+  static int slot(std::string_view name) noexcept {
+    if (name.size() == 1) {
+      switch (name[0]) {
+        case 'r':
+          return 0;
+        case 't':
+          return 1;
+        case 's':
+          return 2;
+        default:
+          return -1;
+      }
+    }
+    if (name.size() == 2 && name[1] == 'm') return name[0] == 'v' ? 3 : name[0] == 'c' ? 4 : -1;
+    if (name.size() == 2 && name[0] == 'p' && name[1] == 'h') return 5;
+    return -1;
+  }
+
+  ScanCellView(const detail::ScanRow& row, const detail::ScanCell& cell) : r(row), c(cell) {
+    for (std::uint32_t k = c.c.first_attr; k < c.c.first_attr + c.c.attr_count; ++k) {
+      const int i = slot(r.attrs[k].name);
+      if (i >= 0 && !known[i]) known[i] = r.attrs[k].value;
+    }
+  }
   std::optional<std::string_view> attr(std::string_view name) const {
-    return scan_attr(r, c.c, name);
+    const int i = slot(name);
+    return i >= 0 ? known[i] : scan_attr(r, c.c, name);
   }
   const XmlElement* inline_string() const { return nullptr; }
   template <typename Fn>
@@ -211,16 +239,16 @@ V value_from_text(std::string_view type, std::string_view raw) {
     if (const auto number = read_number(text)) return V{V::Number{*number + 0.0}};
     return V{V::Unparsed{std::string(text)}};
   }
-  if (type == "b") return V{V::Bool{text == "1" || text == "true" || text == "TRUE"}};
-  if (type == "e") {
-    const std::uint8_t code = sheetref::sheetref_error_code(text);
-    return V{V::Error{code == sheetref::kNoErrorCode ? kValueErrorCode : code}};
-  }
-  if (type == "d") return text.empty() ? V{} : V{V::Date{std::string(text)}};
   if (same_name(type, "s")) {
     if (const auto index = read_u32(text)) return V{V::SharedString{*index}};
     return V{V::Unparsed{std::string(text)}};
   }
+  if (same_name(type, "b")) return V{V::Bool{text == "1" || text == "true" || text == "TRUE"}};
+  if (same_name(type, "e")) {
+    const std::uint8_t code = sheetref::sheetref_error_code(text);
+    return V{V::Error{code == sheetref::kNoErrorCode ? kValueErrorCode : code}};
+  }
+  if (same_name(type, "d")) return text.empty() ? V{} : V{V::Date{std::string(text)}};
   if (text.empty()) return V{};
   if (const auto number = read_number(text)) return V{V::Number{*number + 0.0}};
   return V{V::Unparsed{std::string(text)}};
@@ -229,7 +257,7 @@ V value_from_text(std::string_view type, std::string_view raw) {
 template <typename Cell>
 void read_value(const Cell& c, V& out) {
   const std::string_view type = c.attr("t").value_or("n");
-  if (type == "inlineStr") {
+  if (same_name(type, "inlineStr")) {
     if (const XmlElement* is = c.inline_string()) {
       out.value.template emplace<V::RichText>(
           V::RichText{base::Arc<XlsxRichText>::make(xlsx_read_rich_text(*is))});

@@ -30,13 +30,20 @@ bool same(std::string_view text, std::size_t at, std::string_view word) noexcept
   return true;
 }
 
+constexpr auto kNameChars = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = 3;
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = 3;
+  t['_'] = 3;
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = 1;
+  t['-'] = 1;
+  t['.'] = 1;
+  return t;
+}();
+
 bool is_space(char c) noexcept { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool name_start(char c) noexcept {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-}
-bool name_char(char c) noexcept {
-  return name_start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
-}
+bool name_start(char c) noexcept { return kNameChars[static_cast<unsigned char>(c)] == 3; }
+bool name_char(char c) noexcept { return kNameChars[static_cast<unsigned char>(c)] != 0; }
 bool delimits_name(char c) noexcept { return is_space(c) || c == '/' || c == '>'; }
 
 // Text the tree parser would keep unchanged: no references, no CR, no "]]>", XML characters
