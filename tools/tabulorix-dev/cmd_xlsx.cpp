@@ -17,6 +17,8 @@
 #include "vexil/xlsx/shared_strings.h"
 #include "vexil/xlsx/sheet_data.h"
 #include "vexil/xlsx/workbook.h"
+#include "vexil/xlsx/worksheet.h"
+#include "vexil/xlsx/worksheet_builder.h"
 #include "vexil/xml/access.h"
 
 namespace tabulorix::dev {
@@ -148,7 +150,62 @@ int xlsx_dump(std::span<const std::string_view> args) {
   return 0;
 }
 
+// xlsx-rebuild-sheet FILE N: worksheet N (1-based) read and built again, as part text.
+int xlsx_rebuild_sheet(std::span<const std::string_view> args) {
+  const auto n = args.size() == 2 ? vexil::xml::parse_xml_u32(args[1]) : std::nullopt;
+  if (!n || *n == 0) {
+    std::fprintf(stderr, "usage: tabulorix-dev xlsx-rebuild-sheet FILE N\n");
+    return 2;
+  }
+  std::ifstream in{std::string(args[0]), std::ios::binary};
+  if (!in) {
+    std::fprintf(stderr, "xlsx-rebuild-sheet: cannot read %s\n", std::string(args[0]).c_str());
+    return 1;
+  }
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  const auto fail = [](const XlsxError& e) {
+    std::fprintf(stderr, "xlsx-rebuild-sheet: %s\n", format_xlsx_error(e).c_str());
+    return 1;
+  };
+  auto reader = xlsx_open_package(bytes, kDefaultReadLimits);
+  if (!reader) return fail(reader.error());
+  auto book = xlsx_open_workbook(*reader);
+  if (!book) return fail(book.error());
+  if (*n > book->sheets.size() || !book->sheets[*n - 1].target) {
+    std::fprintf(stderr, "xlsx-rebuild-sheet: no worksheet %u\n", *n);
+    return 1;
+  }
+  XlsxWorksheet sheet;
+  sheet.path = *book->sheets[*n - 1].target;
+  auto data =
+      vexil::opc::opc_read_part(reader->package, sheet.path, reader->package.limits.max_part_bytes);
+  if (!data) return fail(xlsx_part_error_from_opc(std::move(data.error())));
+  if (!data->has_value()) return fail(xlsx_invalid("missing part " + sheet.path));
+  auto rels = vexil::opc::opc_read_part_rels(reader->package, sheet.path);
+  if (!rels) return fail(xlsx_part_error_from_opc(std::move(rels.error())));
+  sheet.rels = std::move(*rels);
+  std::vector<XlsxRow> rows;
+  XlsxSheetDataTally tally;
+  const std::function<void(XlsxRow &&)> sink = [&](XlsxRow&& row) {
+    rows.push_back(std::move(row));
+  };
+  auto streamed = xlsx_stream_sheet_rows(
+      std::string_view(reinterpret_cast<const char*>((*data)->data()), (*data)->size()),
+      xlsx_part_xml_options(reader->limits), tally, sink);
+  if (streamed.error) {
+    std::fprintf(stderr, "xlsx-rebuild-sheet: %s\n",
+                 vexil::xml::format_xml_error(*streamed.error).c_str());
+    return 1;
+  }
+  sheet.root = std::move(*streamed.root);
+  xlsx_read_worksheet_elements(sheet);
+  std::fputs(xlsx_build_worksheet_part(sheet, rows).c_str(), stdout);
+  return 0;
+}
+
 TBX_DEV_COMMAND("xlsx-dump", "xlsx-dump FILE [--sheet N]", xlsx_dump);
+TBX_DEV_COMMAND("xlsx-rebuild-sheet", "xlsx-rebuild-sheet FILE N", xlsx_rebuild_sheet);
 
 }  // namespace
 }  // namespace tabulorix::dev

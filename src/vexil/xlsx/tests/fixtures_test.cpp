@@ -12,6 +12,8 @@
 #include "vexil/xlsx/shared_strings.h"
 #include "vexil/xlsx/sheet_data.h"
 #include "vexil/xlsx/workbook.h"
+#include "vexil/xlsx/worksheet.h"
+#include "vexil/xlsx/worksheet_builder.h"
 
 namespace vexil::xlsx {
 namespace {
@@ -66,6 +68,47 @@ TEST(Fixtures, PeerWorkbooksReadThroughEveryPart) {
     EXPECT_EQ(cells["A2"], S{S::Text{base::SharedText::from("Apples")}});
     EXPECT_EQ(cells["B2"], S{S::Number{3}});
     EXPECT_EQ(cells["B3"], S{S::Number{-2.5}});
+  }
+}
+
+struct ReadSheet {
+  XlsxWorksheet sheet;
+  std::vector<XlsxRow> rows;
+};
+
+ReadSheet read_sheet(std::string_view text) {
+  ReadSheet out;
+  XlsxSheetDataTally tally;
+  const std::function<void(XlsxRow &&)> sink = [&](XlsxRow&& r) {
+    out.rows.push_back(std::move(r));
+  };
+  auto streamed =
+      xlsx_stream_sheet_rows(text, xlsx_part_xml_options(kDefaultReadLimits), tally, sink);
+  EXPECT_FALSE(streamed.error);
+  if (streamed.root) out.sheet.root = std::move(*streamed.root);
+  xlsx_read_worksheet_elements(out.sheet);
+  return out;
+}
+
+// A peer-written worksheet read, built and read again gives the same records.
+TEST(Fixtures, WorksheetsRebuildToTheSameRecords) {
+  for (const char* name : {"lo_basic.xlsx", "gnumeric_basic.xlsx", "openpyxl_basic.xlsx"}) {
+    SCOPED_TRACE(name);
+    const auto bytes = read_fixture(name);
+    auto reader = xlsx_open_package(bytes, kDefaultReadLimits);
+    ASSERT_TRUE(reader);
+    auto part = opc::opc_read_part(reader->package, "xl/worksheets/sheet1.xml", 1 << 20);
+    ASSERT_TRUE(part && part->has_value());
+    const ReadSheet first = read_sheet(
+        std::string_view(reinterpret_cast<const char*>((*part)->data()), (*part)->size()));
+    const std::string built = xlsx_build_worksheet_part(first.sheet, first.rows);
+    const ReadSheet second = read_sheet(built);
+    EXPECT_EQ(second.rows, first.rows);
+    EXPECT_EQ(second.sheet.cols, first.sheet.cols);
+    EXPECT_EQ(second.sheet.merges, first.sheet.merges);
+    EXPECT_EQ(second.sheet.elements.format, first.sheet.elements.format);
+    EXPECT_EQ(second.sheet.elements.sheet_views.size(), first.sheet.elements.sheet_views.size());
+    EXPECT_EQ(xlsx_build_worksheet_part(second.sheet, second.rows), built);
   }
 }
 
