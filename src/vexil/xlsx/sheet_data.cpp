@@ -44,6 +44,25 @@ std::optional<std::uint32_t> read_u32(std::string_view s) noexcept {
   return xml::parse_xml_u32(s);
 }
 
+// A whole-text cell reference; plain upper-case references are read inline.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> read_cell_ref(std::string_view text) {
+  std::size_t i = 0;
+  std::uint32_t col = 0;
+  while (i < text.size() && i < 3 && text[i] >= 'A' && text[i] <= 'Z')
+    col = col * 26 + static_cast<std::uint32_t>(text[i++] - 'A' + 1);
+  const std::size_t letters = i;
+  std::uint32_t row = 0;
+  while (i < text.size() && i - letters < 7 && text[i] >= '0' && text[i] <= '9')
+    row = row * 10 + static_cast<std::uint32_t>(text[i++] - '0');
+  if (letters > 0 && i > letters && i == text.size()) {
+    if (col > sheetref::kGridCols || row == 0 || row > sheetref::kGridRows) return std::nullopt;
+    return std::pair{row - 1, col - 1};
+  }
+  const auto parsed = sheetref::sheetref_parse_cell_prefix(text);
+  if (!parsed || !parsed->rest.empty()) return std::nullopt;
+  return std::pair{parsed->row, parsed->col};
+}
+
 // Short names compare faster inline than through memcmp.
 bool same_name(std::string_view a, std::string_view b) noexcept {
   if (a.size() != b.size()) return false;
@@ -323,14 +342,14 @@ std::optional<XlsxRow> read_row(XlsxSheetDataTally& tally, const Row& row) {
     std::uint32_t cell_row = index;
     std::uint32_t cell_col = column;
     if (const auto ref = c.attr("r")) {
-      const auto parsed = sheetref::sheetref_parse_cell_prefix(trim(*ref));
-      if (!parsed || !parsed->rest.empty()) {
+      const auto parsed = read_cell_ref(trim(*ref));
+      if (!parsed) {
         ++tally.dropped_rows_and_cells;
         ++tally.dropped_cells;
         return;
       }
-      cell_row = parsed->row;
-      cell_col = parsed->col;
+      cell_row = parsed->first;
+      cell_col = parsed->second;
     } else if (column >= sheetref::kGridCols) {
       ++tally.dropped_rows_and_cells;
       ++tally.dropped_cells;

@@ -215,7 +215,12 @@ ScanStatus SheetScanner::next(ScanRow& row) {
       if (!is_v && !at_start_tag("f")) return ScanStatus::Unsupported;
       pos_ += 2;
       ScanElement element;
-      const TagEnd end = attributes(row, element);
+      element.first_attr = static_cast<std::uint32_t>(row.attrs.size());
+      TagEnd end = TagEnd::Open;
+      if (text_[pos_] == '>')  // the usual bare <v> and <f>
+        ++pos_;
+      else
+        end = attributes(row, element);
       if (end == TagEnd::Unsupported) return ScanStatus::Unsupported;
       if (end == TagEnd::Open && (!element_text(element) || !end_tag(is_v ? "v" : "f")))
         return ScanStatus::Unsupported;
