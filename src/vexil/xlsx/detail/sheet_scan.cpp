@@ -168,7 +168,7 @@ SheetScanner::TagEnd SheetScanner::attributes(ScanRow& row, ScanElement& element
         row.attrs.size() >= kMaxRowAttributes)
       return TagEnd::Unsupported;
     for (std::uint32_t k = element.first_attr; k < row.attrs.size(); ++k)
-      if (row.attrs[k].name.size() == name->size() && row.attrs[k].name == *name)
+      if (row.attrs[k].name.size() == name->size() && same(row.attrs[k].name, 0, *name))
         return TagEnd::Unsupported;  // the parser's duplicate rule
     row.attrs.push_back({*name, value});
     if (pos_ < n && !is_space(text_[pos_]) && text_[pos_] != '/' && text_[pos_] != '>')
