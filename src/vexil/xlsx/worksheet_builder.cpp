@@ -129,9 +129,65 @@ XmlElement build_format(const XlsxSheetFormat& f) {
   return e;
 }
 
+void set_optional_text(XmlElement& e, std::string_view name, const std::optional<std::string>& v) {
+  if (v) xml_set_attr(e, name, *v);
+}
+
 }  // namespace
 
 std::span<const std::string_view> xlsx_worksheet_element_order() noexcept { return kOrder; }
+
+XmlElement xlsx_build_sheet_view(const XlsxSheetView& view) {
+  XmlElement e{"sheetView"};
+  set_optional_bool(e, "windowProtection", view.window_protection);
+  set_optional_bool(e, "showFormulas", view.show_formulas);
+  set_optional_bool(e, "showGridLines", view.show_grid_lines);
+  set_optional_bool(e, "showRowColHeaders", view.show_row_col_headers);
+  set_optional_bool(e, "showZeros", view.show_zeros);
+  set_optional_bool(e, "rightToLeft", view.right_to_left);
+  set_optional_bool(e, "tabSelected", view.tab_selected);
+  set_optional_bool(e, "showRuler", view.show_ruler);
+  set_optional_bool(e, "showOutlineSymbols", view.show_outline_symbols);
+  set_optional_bool(e, "defaultGridColor", view.default_grid_color);
+  set_optional_bool(e, "showWhiteSpace", view.show_white_space);
+  set_optional_text(e, "view", view.view);
+  set_optional_text(e, "topLeftCell", view.top_left_cell);
+  set_optional_u32(e, "colorId", view.color_id);
+  set_optional_u32(e, "zoomScale", view.zoom_scale);
+  set_optional_u32(e, "zoomScaleNormal", view.zoom_scale_normal);
+  set_optional_u32(e, "zoomScaleSheetLayoutView", view.zoom_scale_sheet_layout_view);
+  set_optional_u32(e, "zoomScalePageLayoutView", view.zoom_scale_page_layout_view);
+  set_optional_u32(e, "workbookViewId", view.workbook_view_id);
+  xlsx_append_other_attributes(e, view.other_attributes);
+  if (view.pane) {
+    XmlElement pane{"pane"};
+    set_optional_f64(pane, "xSplit", view.pane->x_split);
+    set_optional_f64(pane, "ySplit", view.pane->y_split);
+    set_optional_text(pane, "topLeftCell", view.pane->top_left_cell);
+    set_optional_text(pane, "activePane", view.pane->active_pane);
+    set_optional_text(pane, "state", view.pane->state);
+    xlsx_append_other_attributes(pane, view.pane->other_attributes);
+    e.children.push_back(xml::XmlNode{std::move(pane)});
+  }
+  for (const XlsxSelection& s : view.selections) {
+    XmlElement sel{"selection"};
+    set_optional_text(sel, "pane", s.pane);
+    set_optional_text(sel, "activeCell", s.active_cell);
+    set_optional_u32(sel, "activeCellId", s.active_cell_id);
+    xlsx_append_other_attributes(sel, s.other_attributes);
+    if (!s.sqref.empty()) {
+      std::string sqref;
+      for (const auto& r : s.sqref) {
+        if (!sqref.empty()) sqref += ' ';
+        sqref += xlsx_range_text(r);
+      }
+      sel.attributes.push_back({"sqref", std::move(sqref)});
+    }
+    e.children.push_back(xml::XmlNode{std::move(sel)});
+  }
+  xml_append_element_copies(e, view.other_children);
+  return e;
+}
 
 std::vector<XmlElement> xlsx_build_merge_cell_elements(std::span<const sheetref::RangeRef> ranges) {
   std::vector<XmlElement> out;
@@ -162,6 +218,14 @@ std::optional<XmlElement> xlsx_build_counted_container(const XmlElement& kept_ro
 
 std::vector<XlsxElementEntry> xlsx_build_sheet_elements(const XlsxSheetElements& elements) {
   std::vector<XlsxElementEntry> out;
+  XlsxElementEntry views{"sheetViews", {}};
+  if (!elements.sheet_views.empty()) {
+    XmlElement container{"sheetViews"};
+    for (const auto& v : elements.sheet_views)
+      container.children.push_back(xml::XmlNode{xlsx_build_sheet_view(v)});
+    views.elements.push_back(std::move(container));
+  }
+  out.push_back(std::move(views));
   XlsxElementEntry format{"sheetFormatPr", {}};
   if (elements.format) format.elements.push_back(build_format(*elements.format));
   out.push_back(std::move(format));

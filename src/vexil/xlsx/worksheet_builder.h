@@ -26,6 +26,7 @@ std::string xlsx_build_worksheet_part(const XlsxWorksheet& worksheet,
                                       std::span<const XlsxRow> rows);
 // Entries for the non-cell elements the records model so far, in schema order.
 std::vector<XlsxElementEntry> xlsx_build_sheet_elements(const XlsxSheetElements& elements);
+xml::XmlElement xlsx_build_sheet_view(const XlsxSheetView& view);
 std::vector<xml::XmlElement> xlsx_build_merge_cell_elements(
     std::span<const sheetref::RangeRef> ranges);
 // "count" first, then the kept element's other attributes; nothing without children.
