@@ -17,6 +17,7 @@ namespace tabulorix::engine {
 struct EditContext;
 
 void sync_table_headers(EditContext& context);
+// protection.cpp: locked cells of protected sheets and parts of legacy array formulas.
 std::optional<CommandError> check_locked_cells(
     const model::Workbook& old_workbook, const model::Workbook& new_workbook,
     const std::vector<std::pair<std::string, std::string>>& unlocked_edit_ranges);
