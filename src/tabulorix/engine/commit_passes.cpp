@@ -15,8 +15,6 @@
 
 namespace tabulorix::engine {
 
-void sync_table_headers(EditContext&) {}
-
 namespace {
 
 const model::Sheet* old_partner(const model::Sheet& sheet, const model::Workbook& old_workbook) {

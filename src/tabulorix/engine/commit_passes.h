@@ -16,6 +16,8 @@ namespace tabulorix::engine {
 
 struct EditContext;
 
+// table_headers.cpp: header cells name their table columns (unique, ignoring case); structured
+// references follow renamed columns.
 void sync_table_headers(EditContext& context);
 // protection.cpp: locked cells of protected sheets and parts of legacy array formulas.
 std::optional<CommandError> check_locked_cells(
