@@ -1,5 +1,9 @@
 #include "tabulorix/engine/cell_collectors.h"
 
+#include <algorithm>
+
+#include "base/unicode.h"
+#include "base/utf8.h"
 #include "tabulorix/engine/cell_text.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
@@ -136,6 +140,93 @@ std::vector<CellTextItem> collect_replace_candidates(const model::Workbook& work
       out.push_back({r, c, {}});
     else
       out.push_back({r, c, model::cell_source_text(cell)});
+  });
+  return out;
+}
+
+namespace {
+
+struct PatternChar {
+  char32_t ch = 0;
+  enum class Kind : std::uint8_t { Literal, Any, Many } kind = Kind::Literal;
+};
+
+std::vector<char32_t> chars_of(std::string_view text, bool fold) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = base::utf8_next(text, i);
+    out.push_back(fold ? base::char_to_lower(c) : c);
+  }
+  return out;
+}
+
+// Greedy matching with one backtrack point per "*": at most text × pattern steps.
+bool glob_match(const std::vector<PatternChar>& p, const std::vector<char32_t>& t) {
+  std::size_t pi = 0, ti = 0;
+  std::optional<std::size_t> star_p;
+  std::size_t star_t = 0;
+  while (ti < t.size()) {
+    if (pi < p.size() && p[pi].kind == PatternChar::Kind::Many) {
+      star_p = pi++;
+      star_t = ti;
+    } else if (pi < p.size() && (p[pi].kind == PatternChar::Kind::Any || p[pi].ch == t[ti])) {
+      ++pi;
+      ++ti;
+    } else if (star_p) {
+      pi = *star_p + 1;
+      ti = ++star_t;
+    } else {
+      return false;
+    }
+  }
+  while (pi < p.size() && p[pi].kind == PatternChar::Kind::Many) ++pi;
+  return pi == p.size();
+}
+
+}  // namespace
+
+bool find_text_matches(std::string_view cell_text, const FindSettings& settings) {
+  const bool fold = !settings.match_case;
+  const std::vector<char32_t> text = chars_of(cell_text, fold);
+  const std::vector<char32_t> find = chars_of(settings.text, fold);
+  const bool wildcard = settings.text.find_first_of("*?") != std::string::npos;
+  if (!wildcard) {
+    if (settings.whole_cell) return text == find;
+    return std::search(text.begin(), text.end(), find.begin(), find.end()) != text.end();
+  }
+  std::vector<PatternChar> pattern;
+  if (!settings.whole_cell) pattern.push_back({0, PatternChar::Kind::Many});
+  for (std::size_t i = 0; i < find.size(); ++i) {
+    if (find[i] == U'~' && i + 1 < find.size()) {
+      pattern.push_back({find[++i], PatternChar::Kind::Literal});
+    } else if (find[i] == U'*') {
+      pattern.push_back({0, PatternChar::Kind::Many});
+    } else if (find[i] == U'?') {
+      pattern.push_back({0, PatternChar::Kind::Any});
+    } else {
+      pattern.push_back({find[i], PatternChar::Kind::Literal});
+    }
+  }
+  if (!settings.whole_cell) pattern.push_back({0, PatternChar::Kind::Many});
+  return glob_match(pattern, text);
+}
+
+std::vector<CellTextItem> collect_find_matches(const model::Workbook& workbook,
+                                               const model::Sheet& sheet,
+                                               const core::RangeRef& rect,
+                                               const FindSettings& settings) {
+  auto out = new_list<CellTextItem>();
+  walk(sheet, rect, [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+    if (settings.within && std::none_of(settings.within->begin(), settings.within->end(),
+                                        [&](const core::RangeRef& s) {
+                                          return inside(s, core::CellRef{r, c});
+                                        }))
+      return;
+    std::string text =
+        settings.look_in_values || !cell.formula || is_formula_hidden(workbook, sheet, r, c)
+            ? cell_display_text(workbook, sheet, r, c)
+            : model::cell_source_text(cell);
+    if (find_text_matches(text, settings)) out.push_back({r, c, std::move(text)});
   });
   return out;
 }

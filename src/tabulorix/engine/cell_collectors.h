@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/arc.h"
@@ -85,6 +86,24 @@ std::vector<ArrayFormulaCell> collect_array_formula_cells(const model::Sheet& sh
 std::vector<CellTextItem> collect_replace_candidates(const model::Workbook& workbook,
                                                      const model::Sheet& sheet,
                                                      const core::RangeRef& rect);
+
+// What edit.find looks for.
+struct FindSettings {
+  std::string text;
+  bool match_case = false;
+  bool whole_cell = false;
+  bool look_in_values = true;                         // else formulas
+  std::optional<std::vector<core::RangeRef>> within;  // the selection, when limited to it
+};
+// "*" any run, "?" one character, "~" makes the next literal; without those the find text must
+// equal the cell text (whole cell) or occur in it. Letter case is ignored unless match_case.
+bool find_text_matches(std::string_view cell_text, const FindSettings& settings);
+// Cells whose tested text matches: the display text when looking in values, for constants and
+// for hidden formulas; else "=" and the formula.
+std::vector<CellTextItem> collect_find_matches(const model::Workbook& workbook,
+                                               const model::Sheet& sheet,
+                                               const core::RangeRef& rect,
+                                               const FindSettings& settings);
 
 // Every position of each range, stored or not, row-major, at most this many per range.
 inline constexpr std::uint64_t kMaxPositionsPerRange = 100'000;

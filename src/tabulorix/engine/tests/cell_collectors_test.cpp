@@ -67,3 +67,53 @@ TEST(CellCollectors, RangePositions) {
 
 }  // namespace
 }  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+namespace {
+
+TEST(CellCollectors, FindMatcher) {
+  struct Case {
+    const char* text;
+    const char* find;
+    bool match_case;
+    bool whole;
+    bool expected;
+  } cases[] = {
+      {"Total sales", "SALES", false, false, true}, {"Total sales", "SALES", true, false, false},
+      {"Total sales", "sales", false, true, false}, {"sales", "SALES", false, true, true},
+      {"Total sales", "t*s", false, true, true},    {"Total sales", "t?tal", false, false, true},
+      {"Total sales", "T?tal", true, true, false},  {"a*b", "a~*b", false, true, true},
+      {"axb", "a~*b", false, true, false},          {"", "", false, true, true},
+  };
+  for (const Case& c : cases) {
+    FindSettings s{c.find, c.match_case, c.whole, true, std::nullopt};
+    EXPECT_EQ(find_text_matches(c.text, s), c.expected) << c.text << " / " << c.find;
+  }
+}
+
+TEST(CellCollectors, FindTestsHiddenFormulasByValue) {
+  model::Workbook wb = model::new_workbook();
+  model::Style hidden;
+  hidden.protection.hidden = true;
+  std::uint32_t style = model::intern_style(wb.styles, hidden);
+  model::Sheet& s = model::sheet_make_mut(wb, 0);
+  model::Cell f;
+  f.value = core::Value::number(42);
+  f.formula = base::Arc<model::CellFormula>::make(model::CellFormula{"SECRET()", {}, {}, false});
+  model::set_cell(s, 0, 0, f);
+  f.style = style;
+  model::set_cell(s, 1, 0, f);
+  s.protection = model::SheetProtection{};
+  FindSettings by_formula{"SECRET", false, false, false, std::nullopt};
+  auto found = collect_find_matches(wb, *wb.sheets[0], {{0, 0}, {5, 5}}, by_formula);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].row, 0u);
+  EXPECT_EQ(found[0].text, "=SECRET()");
+  FindSettings by_value{"42", false, true, false, std::vector<core::RangeRef>{{{1, 0}, {1, 0}}}};
+  found = collect_find_matches(wb, *wb.sheets[0], {{0, 0}, {5, 5}}, by_value);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].row, 1u);
+}
+
+}  // namespace
+}  // namespace tabulorix::engine
