@@ -110,6 +110,25 @@ std::vector<model::Anchor> object_anchors(const model::Sheet& sheet) {
   return out;
 }
 
+std::vector<ObjectEnd> object_end_cells(const model::Sheet& sheet) {
+  std::vector<ObjectEnd> out;
+  for (const model::Anchor& a : object_anchors(sheet)) {
+    const double x = model::column_offset(sheet, std::min(a.cell.col, core::kLastCol)) + a.dx +
+                     std::max(a.width, 0.0f);
+    const double y = model::row_offset(sheet, std::min(a.cell.row, core::kLastRow)) + a.dy +
+                     std::max(a.height, 0.0f);
+    const std::uint32_t col =
+        std::min(model::line_at_offset(x, sheet.default_col_width, sheet.cols, core::kGridCols),
+                 core::kLastCol);
+    const std::uint32_t row =
+        std::min(model::line_at_offset(y, sheet.default_row_height, sheet.rows, core::kGridRows),
+                 core::kLastRow);
+    out.push_back(
+        {{row, col}, x - model::column_offset(sheet, col), y - model::row_offset(sheet, row)});
+  }
+  return out;
+}
+
 bool header_text_matches(const model::Workbook& workbook, const model::Sheet& sheet,
                          std::uint32_t fixed, bool fixed_is_row, std::string_view wanted,
                          std::uint32_t index, std::uint64_t& count) {

@@ -65,6 +65,16 @@ std::vector<core::CellRef> page_cells_to_draw(const model::Sheet& sheet,
 // Charts, pictures, shapes, slicers, form controls.
 std::vector<model::Anchor> object_anchors(const model::Sheet& sheet);
 
+// Where an object's end point (anchor cell plus offset plus size, negative sizes as 0) falls:
+// the cell and the point's offset inside it, in pixels. Charts, pictures, shapes, slicers, form
+// controls.
+struct ObjectEnd {
+  core::CellRef cell;
+  double dx = 0;
+  double dy = 0;
+};
+std::vector<ObjectEnd> object_end_cells(const model::Sheet& sheet);
+
 // Whether the export text at `index` along the fixed line matches `wanted` (trimmed, ASCII case
 // ignored); each cell examined without a match adds one to `count`.
 bool header_text_matches(const model::Workbook& workbook, const model::Sheet& sheet,

@@ -70,6 +70,18 @@ TEST(EditWalks, PositionsAndObjects) {
   s.cond_formats.emplace_back();
   EXPECT_EQ(page_cells_to_draw(s, page, [](core::CellRef at) { return at.col == 5; }).size(), 2u);
 
+  model::Chart chart;
+  chart.anchor.cell = {1, 1};
+  chart.anchor.dx = 10;
+  chart.anchor.width = 64 * 2;
+  chart.anchor.height = -5;
+  s.charts.push_back(chart);
+  auto ends = object_end_cells(s);
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0].cell, (core::CellRef{1, 3}));
+  EXPECT_DOUBLE_EQ(ends[0].dx, 10);
+  EXPECT_DOUBLE_EQ(ends[0].dy, 0);
+
   std::uint64_t count = 0;
   EXPECT_FALSE(header_text_matches(wb, *wb.sheets[0], 0, true, "x", 1, count));
   EXPECT_TRUE(header_text_matches(wb, *wb.sheets[0], 0, true, " NAME ", 0, count));
