@@ -81,7 +81,8 @@ numfmt::SharedNumberFormat number_format_cache(std::string_view code) {
   }
   numfmt::SharedNumberFormat parsed = numfmt::parse_number_format(code);
   std::lock_guard guard(cache.lock);
-  if (cache.entries.size() > kNumberFormatCacheEntries) cache.entries.clear();
+  // Emptied before it would pass the limit, so it never holds more than the limit.
+  if (cache.entries.size() >= kNumberFormatCacheEntries) cache.entries.clear();
   cache.entries.insert_or_assign(std::string(code), parsed);
   return parsed;
 }

@@ -145,3 +145,18 @@ TEST(CellText, FormatF32Short) {
 
 }  // namespace
 }  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+namespace {
+
+TEST(CellText, FormatCacheStaysBounded) {
+  for (int i = 0; i < 4'200; ++i) {
+    (void)number_format_cache("0.00\"u" + std::to_string(i) + "\"");
+    ASSERT_LE(number_format_cache_size(), kNumberFormatCacheEntries);
+  }
+  const auto a = number_format_cache("0.000");
+  EXPECT_TRUE(ptr_eq(a, number_format_cache("0.000")));
+}
+
+}  // namespace
+}  // namespace tabulorix::engine
