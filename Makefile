@@ -27,22 +27,20 @@ sanitize: setup
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE) -j $(JOBS) --output-on-failure --timeout 900
 
-# The function families' case grids computed by two peers (Gnumeric, LibreOffice) and compared
-# with ours; needs apt-get install gnumeric libreoffice-calc-nogui. Not part of CI.
-xcheck: build
-	@scripts/xcheck
-
 run: build
 	@$(RELEASE)/bin/tabulorix-dev --version
 
 bench: build
 	@for b in $(RELEASE)/bin/bench_*; do echo "== $$b"; $$b; done
 
-# Worksheet-function case files against Gnumeric and LibreOffice (not part of CI); XCHECK_FILES
-# narrows the case files (a glob), e.g. make xcheck XCHECK_FILES='stat*.cases'.
+# The worksheet-function case files computed by Gnumeric and LibreOffice and compared with the
+# expected values and our --batch output (not part of CI; needs apt-get install gnumeric
+# libreoffice-calc-nogui). XCHECK_FILES narrows the case files (a glob), e.g.
+# make xcheck XCHECK_FILES='stat*.cases'; XCHECK_FLAGS=--verbose lists the allowed ones too.
 XCHECK_FILES ?= *.cases
-xcheck:
-	@/usr/bin/python3 tools/xcheck/xcheck.py --files '$(XCHECK_FILES)'
+XCHECK_FLAGS ?=
+xcheck: build
+	@/usr/bin/python3 tools/xcheck/xcheck.py --files '$(XCHECK_FILES)' $(XCHECK_FLAGS)
 
 # Builds every libFuzzer target and runs each for FUZZ_SECONDS (default 60) on its corpus folder.
 FUZZ_SECONDS ?= 60

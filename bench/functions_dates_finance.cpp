@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "function_call_bench.h"
 #include "tabulorix/functions/calling.h"
 #include "tabulorix/functions/registry.h"
 
@@ -17,19 +18,7 @@ using tabulorix::core::Value;
 namespace core = tabulorix::core;
 namespace fn = tabulorix::functions;
 
-void run(benchmark::State& state, std::string_view name, std::vector<fn::FunctionArg> args) {
-  const fn::FunctionSpec* record = fn::lookup_function(name);
-  if (!record) {
-    state.SkipWithError("function not registered");
-    return;
-  }
-  fn::PlainCallContext context;
-  for (auto _ : state) {
-    Value out;
-    fn::call_function_lifted(out, *record, args, args.size(), context);
-    benchmark::DoNotOptimize(out);
-  }
-}
+using bench_functions::run;
 
 fn::FunctionArg num(double x) { return fn::FunctionArg{Value::number(x), false, false}; }
 fn::FunctionArg column(std::vector<Value> values) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "function_call_bench.h"
 #include "tabulorix/functions/calling.h"
 #include "tabulorix/functions/registry.h"
 
@@ -44,8 +45,8 @@ void run(benchmark::State& state, std::string_view name, std::vector<fn::Functio
   }
 }
 
-fn::FunctionArg range(Value v) { return fn::FunctionArg{std::move(v), true, false}; }
-fn::FunctionArg literal(Value v) { return fn::FunctionArg{std::move(v), false, false}; }
+using bench_functions::literal;
+using bench_functions::range;
 
 // Two columns: a random number key and a row number.
 Value random_rows(std::uint64_t seed, std::size_t distinct) {

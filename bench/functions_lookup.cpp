@@ -115,8 +115,7 @@ void BM_XMatchBinary(benchmark::State& state) {
 BENCHMARK(BM_XMatchBinary)->Unit(benchmark::kNanosecond);
 
 void BM_MatchExact(benchmark::State& state) {
-  run(state, "MATCH",
-      {literal(Value()), range(sorted_table(kRows, 1)), literal(Value::number(0))},
+  run(state, "MATCH", {literal(Value()), range(sorted_table(kRows, 1)), literal(Value::number(0))},
       probe_keys(1024, true));
 }
 BENCHMARK(BM_MatchExact)->Unit(benchmark::kMicrosecond);
@@ -136,8 +135,8 @@ std::unique_ptr<model::Workbook> lookup_column_workbook(std::uint32_t n) {
     model::cell_store_set(sheet.cells, r, 1, std::move(payload));
     model::Cell lookup;
     const std::uint32_t wanted = (r * 7919u) % n;
-    lookup.formula = model::share_formula(model::formula_from_text(
-        "VLOOKUP(" + std::to_string(wanted) + "," + table + ",2,FALSE)"));
+    lookup.formula = model::share_formula(
+        model::formula_from_text("VLOOKUP(" + std::to_string(wanted) + "," + table + ",2,FALSE)"));
     model::cell_store_set(sheet.cells, r, 2, std::move(lookup));
   }
   return wb;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "function_call_bench.h"
 #include "tabulorix/functions/calling.h"
 #include "tabulorix/functions/registry.h"
 
@@ -32,23 +33,10 @@ Value random_matrix(std::size_t n, std::uint64_t seed) {
   return Value::array(*core::array_from_values(n, n, std::move(v)));
 }
 
-// One registry call per iteration; arguments arrive as ranges do (from_reference set).
-void run(benchmark::State& state, std::string_view name, std::vector<fn::FunctionArg> args) {
-  const fn::FunctionSpec* record = fn::lookup_function(name);
-  if (!record) {
-    state.SkipWithError("function not registered");
-    return;
-  }
-  fn::PlainCallContext context;
-  for (auto _ : state) {
-    Value out;
-    fn::call_function_lifted(out, *record, args, args.size(), context);
-    benchmark::DoNotOptimize(out);
-  }
-}
+using bench_functions::run;
 
-fn::FunctionArg range(Value v) { return fn::FunctionArg{std::move(v), true, false}; }
-fn::FunctionArg literal(Value v) { return fn::FunctionArg{std::move(v), false, false}; }
+using bench_functions::literal;
+using bench_functions::range;
 
 void BM_Sum(benchmark::State& state) {
   std::vector<Value> v;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "function_call_bench.h"
 #include "tabulorix/functions/calling.h"
 #include "tabulorix/functions/registry.h"
 
@@ -22,21 +23,9 @@ namespace fn = tabulorix::functions;
 
 constexpr std::size_t kNumbers = 1'000'000;
 
-void run(benchmark::State& state, std::string_view name, std::vector<fn::FunctionArg> args) {
-  const fn::FunctionSpec* record = fn::lookup_function(name);
-  if (!record) {
-    state.SkipWithError("function not registered");
-    return;
-  }
-  fn::PlainCallContext context;
-  for (auto _ : state) {
-    Value out;
-    fn::call_function_lifted(out, *record, args, args.size(), context);
-    benchmark::DoNotOptimize(out);
-  }
-}
+using bench_functions::run;
 
-fn::FunctionArg range(Value v) { return fn::FunctionArg{std::move(v), true, false}; }
+using bench_functions::range;
 fn::FunctionArg number(double x) { return fn::FunctionArg{Value::number(x), false, false}; }
 fn::FunctionArg flag(bool b) { return fn::FunctionArg{Value::boolean(b), false, false}; }
 

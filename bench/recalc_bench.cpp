@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "calc_shapes.h"
-#include "interim_catalogue.h"
 #include "tabulorix/calc/eval/eval_thread.h"
 #include "tabulorix/calc/recalc/dependency_graph.h"
 #include "tabulorix/calc/recalc/recalc.h"
@@ -30,8 +29,6 @@
 namespace {
 
 using namespace tabulorix;
-
-calc::RecalcFunctions functions_for_bench() { return dev::shape_functions(); }
 
 enum Shape { kIndependent, kChain, kRunning, kColumns, kSpills };
 constexpr const char* kShapeNames[] = {"independent", "chain", "running", "columns", "spills"};
@@ -85,7 +82,7 @@ void BM_FullRecalc(benchmark::State& state) {
                   : std::make_unique<model::Workbook>(*dev::generate_shape(kShapeNames[shape], n));
     auto rs = std::make_unique<calc::RecalcState>();
     state.ResumeTiming();
-    on_eval_stack([&] { calc::recalc_all(*rs, *wb, functions_for_bench()); });
+    on_eval_stack([&] { calc::recalc_all(*rs, *wb); });
     // Dropping the copies is the harness's cost, not the recalculation's.
     state.PauseTiming();
     graph_bytes = double(calc::dependency_graph_heap_bytes(rs->graph));
@@ -160,7 +157,7 @@ void BM_OneCellEdit(benchmark::State& state) {
   const auto n = static_cast<std::uint32_t>(state.range(1));
   model::Workbook wb = shape_workbook(shape, n);
   calc::RecalcState rs;
-  on_eval_stack([&] { calc::recalc_all(rs, wb, functions_for_bench()); });
+  on_eval_stack([&] { calc::recalc_all(rs, wb); });
   const OneCellEdit edit = edit_for(shape);
   const core::CellRef at = *core::parse_cell_a1(edit.cell);
   const std::vector<calc::CellKey> changed{{0, at.row, at.col}};
@@ -168,7 +165,7 @@ void BM_OneCellEdit(benchmark::State& state) {
     state.PauseTiming();
     apply_input(wb, at, edit.input);
     state.ResumeTiming();
-    on_eval_stack([&] { calc::recalc_after_edit(rs, wb, changed, functions_for_bench()); });
+    on_eval_stack([&] { calc::recalc_after_edit(rs, wb, changed); });
   }
   state.SetLabel(std::string(kShapeNames[shape]) + ":" + std::to_string(n) + " edit " + edit.cell);
   state.counters["evaluations"] = double(rs.evaluation_count);
@@ -187,13 +184,13 @@ BENCHMARK(BM_OneCellEdit)
 void BM_BlockAndUnblockSpill(benchmark::State& state) {
   model::Workbook wb = shape_workbook(kSpills, 10'000);
   calc::RecalcState rs;
-  on_eval_stack([&] { calc::recalc_all(rs, wb, functions_for_bench()); });
+  on_eval_stack([&] { calc::recalc_all(rs, wb); });
   const core::CellRef at{99'995, 0};  // inside A99991:A100000
   const std::vector<calc::CellKey> changed{{0, at.row, at.col}};
   for (auto _ : state) {
     for (const char* input : {"5", ""}) {
       apply_input(wb, at, input);
-      on_eval_stack([&] { calc::recalc_after_edit(rs, wb, changed, functions_for_bench()); });
+      on_eval_stack([&] { calc::recalc_after_edit(rs, wb, changed); });
     }
   }
   state.counters["spill_errors"] = double(rs.spill_error_cells.size());

@@ -1,8 +1,8 @@
 // tabulorix-dev calc --gen SHAPE:N [--edit CELL=INPUT ...] [--print CELL ...]: builds a generated
 // workbook (calc_shapes.h), recalculates it in full, then, when edits are given, applies them as
-// one edit and recalculates incrementally, and prints the cells asked for ("A1 = 204"). Every
-// recalculation uses the catalogue bench_recalc uses (interim_catalogue.h). With
-// TABULORIX_PROFILE set the recalculation's timing lines go to standard error.
+// one edit and recalculates incrementally, and prints the cells asked for ("A1 = 204"), all with
+// the process-wide function registry, as bench_recalc does. With TABULORIX_PROFILE set the
+// recalculation's timing lines go to standard error.
 #include <charconv>
 #include <cstdio>
 #include <string>
@@ -11,7 +11,6 @@
 
 #include "calc_shapes.h"
 #include "dev_command.h"
-#include "interim_catalogue.h"
 #include "tabulorix/calc/eval/constant_host.h"
 #include "tabulorix/calc/eval/eval_thread.h"
 #include "tabulorix/calc/recalc/recalc.h"
@@ -72,7 +71,7 @@ int run_calc(std::span<const std::string_view> args) {
 
   const bool ran = calc::run_with_eval_stack([&] {
     calc::RecalcState state;
-    calc::recalc_all(state, *wb, shape_functions());
+    calc::recalc_all(state, *wb);
     if (edits.empty()) return;
     std::vector<calc::CellKey> changed;
     model::Sheet& sheet = model::sheet_make_mut(*wb, 0);
@@ -89,7 +88,7 @@ int run_calc(std::span<const std::string_view> args) {
       }
       changed.push_back({0, e.cell.row, e.cell.col});
     }
-    calc::recalc_after_edit(state, *wb, changed, shape_functions());
+    calc::recalc_after_edit(state, *wb, changed);
   });
   if (!ran) {
     std::fputs("calc: could not start the evaluation thread\n", stderr);

@@ -860,10 +860,21 @@ struct Codec<T> {
   static Status from_value(const Value& v, T& out) {
     const auto& d = desc();
     if (const Object* obj = v.as_object()) {
-      return detail::for_each_field(d, [&](std::size_t, const auto& f) -> Status {
-        using F = std::remove_cvref_t<decltype(f)>;
-        if (const Value* m = obj->find(f.key))
-          return F::MemberCodec::from_value(*m, out.*(f.member));
+      // Members in the object's order, as the text reader takes keys; then the absent ones in
+      // declaration order, so a bad value is reported before a missing key.
+      std::uint64_t seen = 0;
+      for (const auto& [key, member] : *obj) {
+        const int idx = d.find(key);
+        if (idx < 0) continue;
+        seen |= std::uint64_t{1} << idx;
+        auto s = detail::visit_field(d, static_cast<std::size_t>(idx), [&](const auto& f) {
+          using F = std::remove_cvref_t<decltype(f)>;
+          return F::MemberCodec::from_value(member, out.*(f.member));
+        });
+        if (!s) return s;
+      }
+      return detail::for_each_field(d, [&](std::size_t i, const auto& f) -> Status {
+        if ((seen >> i) & 1) return {};
         if (!f.settle_absent(out)) return fail(missing_field_message(f.key));
         return {};
       });

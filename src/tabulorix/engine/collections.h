@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <set>
@@ -89,6 +90,16 @@ base::FlatSet<std::string> ascii_lower_set(const std::vector<std::string>& names
 void sort_cells(std::vector<core::CellRef>& cells);
 void sort_sheet_rows(std::vector<std::pair<std::uint64_t, std::uint32_t>>& rows);
 void sort_names_with_position(std::vector<std::pair<std::string, std::size_t>>& names);
+
+// "chart.setValuesRange": resolves the chart its parameters name; a failed lookup is the answer
+// unchanged and the prepared range is dropped, else the chart's values range is set with it.
+template <class Resolve, class Set, class Range>
+auto resolve_then_set_values_range(Resolve&& resolve, Set&& set, Range range)
+    -> decltype(set(*resolve(), std::move(range))) {
+  auto chart = resolve();
+  if (!chart) return std::unexpected(chart.error());
+  return set(*chart, std::move(range));
+}
 
 // n copies of the list.
 template <class T>

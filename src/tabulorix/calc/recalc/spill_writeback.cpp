@@ -36,7 +36,8 @@ void erase_spilled_values(model::Sheet& sheet, const core::RangeRef& area) {
     doomed.push_back(at);
     return true;
   });
-  for (const core::CellRef& at : doomed) map.erase(at);
+  // Ascending: the walk visits keys in map order, so each run is compacted once.
+  map.erase_keys(doomed);
 }
 
 void set_stored_value(model::Sheet& sheet, std::uint32_t row, std::uint32_t col, core::Value v) {

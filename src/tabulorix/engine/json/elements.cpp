@@ -1,5 +1,7 @@
 #include "tabulorix/engine/json/elements.h"
 
+#include <array>
+
 namespace tabulorix::engine {
 
 namespace j = base::json;
@@ -12,6 +14,20 @@ std::expected<std::vector<j::Value>, j::JsonError> json_read_macro_values(j::Rea
   if (j::Array* arr = v.as_array()) return std::move(*arr);
   out.push_back(std::move(v));
   return out;
+}
+
+namespace {
+std::array<float, 6> margin_list(const model::Margins& m) {
+  return {m.left, m.right, m.top, m.bottom, m.header, m.footer};
+}
+}  // namespace
+
+base::json::Status json_write_margins(base::json::Writer& w, const model::Margins& m) {
+  return base::json::Codec<std::array<float, 6>>::write(w, margin_list(m));
+}
+
+base::json::ValueResult margins_to_json_value(const model::Margins& m) {
+  return base::json::Codec<std::array<float, 6>>::to_value(margin_list(m));
 }
 
 }  // namespace tabulorix::engine

@@ -12,6 +12,7 @@
 #include "base/json/record.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/model/cell_store.h"
+#include "tabulorix/model/print_settings.h"
 #include "tabulorix/model/sheet.h"
 
 namespace tabulorix::engine {
@@ -82,5 +83,10 @@ base::json::Status json_write_cell_map(base::json::Writer& w,
   w.end_object();
   return {};
 }
+
+// The six margins of the page setup as a list of six floats: left, right, top, bottom, header,
+// footer (0.7 is written 0.7, 1 as 1.0).
+base::json::Status json_write_margins(base::json::Writer& w, const model::Margins& m);
+base::json::ValueResult margins_to_json_value(const model::Margins& m);
 
 }  // namespace tabulorix::engine

@@ -53,6 +53,22 @@ TEST(Collections, ExtractAndCollect) {
   EXPECT_EQ(repeat_list(std::vector<int>{1, 2}, 3).size(), 3u);
 }
 
+TEST(Collections, ChartValuesRangeLookupFailureIsTheAnswer) {
+  int sets = 0;
+  auto set = [&](int chart, std::string range) -> std::expected<std::string, std::string> {
+    ++sets;
+    return std::to_string(chart) + ":" + range;
+  };
+  auto found = [] { return std::expected<int, std::string>(7); };
+  auto missing = [] {
+    return std::expected<int, std::string>(std::unexpected("no chart on this sheet"));
+  };
+  EXPECT_EQ(resolve_then_set_values_range(found, set, std::string("A1:B2")).value(), "7:A1:B2");
+  EXPECT_EQ(resolve_then_set_values_range(missing, set, std::string("A1:B2")).error(),
+            "no chart on this sheet");
+  EXPECT_EQ(sets, 1);
+}
+
 TEST(SheetLists, NamesAndHiddenSheets) {
   std::vector<model::DefinedName> names = {
       {"a", 0, "Data!$A$1", std::nullopt, false},

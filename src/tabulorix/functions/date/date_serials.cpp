@@ -7,6 +7,7 @@
 #include "tabulorix/core/date.h"
 #include "tabulorix/core/input.h"
 #include "tabulorix/functions/date/date_functions.h"
+#include "tabulorix/functions/date/date_support.h"
 
 namespace tabulorix::functions::date {
 
@@ -16,23 +17,6 @@ using core::Value;
 
 // Days between the two systems' serials of one date from 1 March 1900 on.
 constexpr double kSystemOffset = 1'462;
-
-std::unexpected<ErrorKind> fail(ErrorKind kind) { return std::unexpected(kind); }
-
-bool is_1904(FunctionCallContext& context) { return context.date_system() != 0; }
-
-void store(Value& out, std::expected<double, ErrorKind> result) {
-  if (result)
-    store_result(out, Value::number(*result));
-  else
-    store_result(out, ErrorMarker{result.error()});
-}
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
 
 std::expected<core::DateParts, ErrorKind> parts_of(bool date1904, double day) {
   auto p = core::serial_to_date_parts(date1904, day);

@@ -8,6 +8,7 @@
 #include "base/calendar.h"
 #include "tabulorix/core/date.h"
 #include "tabulorix/functions/date/date_functions.h"
+#include "tabulorix/functions/date/date_support.h"
 
 namespace tabulorix::functions::date {
 
@@ -16,8 +17,6 @@ namespace {
 using core::Value;
 
 constexpr double kTwo53 = 9'007'199'254'740'992.0;
-
-std::unexpected<ErrorKind> fail(ErrorKind kind) { return std::unexpected(kind); }
 
 struct Ymd {
   std::int64_t y = 0, m = 0, d = 0;

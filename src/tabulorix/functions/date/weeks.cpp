@@ -9,6 +9,7 @@
 #include "tabulorix/core/date.h"
 #include "tabulorix/core/input.h"
 #include "tabulorix/functions/date/date_functions.h"
+#include "tabulorix/functions/date/date_support.h"
 
 namespace tabulorix::functions::date {
 
@@ -18,23 +19,6 @@ using core::Value;
 
 constexpr double kTwo53 = 9'007'199'254'740'992.0;
 constexpr std::int64_t kMaxWorkdayDays = 10'000'000;
-
-std::unexpected<ErrorKind> fail(ErrorKind kind) { return std::unexpected(kind); }
-
-bool is_1904(FunctionCallContext& context) { return context.date_system() != 0; }
-
-void store(Value& out, std::expected<double, ErrorKind> result) {
-  if (result)
-    store_result(out, Value::number(*result));
-  else
-    store_result(out, ErrorMarker{result.error()});
-}
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  std::int64_t q = a / b;
-  if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-  return q;
-}
 
 int mod7(std::int64_t a) {
   const std::int64_t r = a % 7;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tabulorix/functions/args.h"
+#include "tabulorix/functions/catalogue_rows.h"
 #include "tabulorix/functions/catalogues.h"
 #include "tabulorix/functions/forecast/ets_model.h"
 #include "tabulorix/functions/forecast/ets_series.h"
@@ -190,19 +191,13 @@ void fn_forecast_ets_stat(Value& out, Args args, std::size_t count, FunctionCall
   store(out, forecast_stat(args, count, context));
 }
 
-std::vector<std::uint8_t> kinds(std::string_view letters) {
-  std::vector<std::uint8_t> out;
-  for (char c : letters) out.push_back(c == 's' ? kScalar : kWhole);
-  return out;
-}
-
 }  // namespace
 
 std::vector<FunctionSpec> forecast_function_specs() {
   constexpr auto kStat = FunctionCategory::Statistical;
   return {
       FunctionSpec{"FORECAST.ETS",
-                   kinds("saassss"),
+                   arg_kinds_from_letters("saassss"),
                    {},
                    "FORECAST.ETS(target_date, values, timeline, [seasonality], [data_completion], "
                    "[aggregation])",
@@ -213,7 +208,7 @@ std::vector<FunctionSpec> forecast_function_specs() {
                    kStat,
                    false},
       FunctionSpec{"FORECAST.ETS.CONFINT",
-                   kinds("saassss"),
+                   arg_kinds_from_letters("saassss"),
                    {},
                    "FORECAST.ETS.CONFINT(target_date, values, timeline, [confidence_level], "
                    "[seasonality], [data_completion], [aggregation])",
@@ -224,7 +219,7 @@ std::vector<FunctionSpec> forecast_function_specs() {
                    kStat,
                    false},
       FunctionSpec{"FORECAST.ETS.SEASONALITY",
-                   kinds("aass"),
+                   arg_kinds_from_letters("aass"),
                    {},
                    "FORECAST.ETS.SEASONALITY(values, timeline, [data_completion], [aggregation])",
                    "Length of the repeating pattern detected in a time series.",
@@ -234,7 +229,7 @@ std::vector<FunctionSpec> forecast_function_specs() {
                    kStat,
                    false},
       FunctionSpec{"FORECAST.ETS.STAT",
-                   kinds("aassss"),
+                   arg_kinds_from_letters("aassss"),
                    {},
                    "FORECAST.ETS.STAT(values, timeline, statistic_type, [seasonality], "
                    "[data_completion], [aggregation])",

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tabulorix/functions/catalogue_rows.h"
 #include "tabulorix/functions/catalogues.h"
 #include "tabulorix/functions/math/math_functions.h"
 
@@ -12,14 +13,6 @@ namespace {
 
 using Category = FunctionCategory;
 constexpr std::uint32_t kAny = kUnboundedArgs;
-
-// "s" and "a" letters as arg_kinds bytes.
-std::vector<std::uint8_t> kinds(std::string_view letters) {
-  std::vector<std::uint8_t> out;
-  out.reserve(letters.size());
-  for (char c : letters) out.push_back(c == 's' ? kScalar : kWhole);
-  return out;
-}
 
 // The kinds of the multi-criteria functions: 256 parameters, ranges whole and criteria scalar.
 // value_range_first: a value range leads (SUMIFS …: a, then a/s pairs); else pairs from the start.
@@ -35,8 +28,11 @@ std::vector<std::uint8_t> criteria_pair_kinds(bool value_range_first) {
 FunctionSpec record(std::string_view name, std::string_view letters, std::string_view syntax,
                     std::string_view description, std::uint32_t min_args, std::uint32_t max_args,
                     FunctionImpl impl, Category category = Category::MathTrig) {
-  return FunctionSpec{name,     kinds(letters), {},   syntax,   description,
-                      min_args, max_args,       impl, category, false};
+  return FunctionSpec{name,        arg_kinds_from_letters(letters),
+                      {},          syntax,
+                      description, min_args,
+                      max_args,    impl,
+                      category,    false};
 }
 
 FunctionSpec volatile_record(FunctionSpec record) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tabulorix/functions/catalogue_rows.h"
 #include "tabulorix/functions/catalogues.h"
 #include "tabulorix/functions/math/math_functions.h"
 #include "tabulorix/functions/stat/stat_functions.h"
@@ -292,13 +293,6 @@ const Row kRows[] = {
      "Probability that a standard normal value falls between the mean and z.", 1, 1, fn_gauss},
 };
 
-std::vector<std::uint8_t> kinds(std::string_view letters) {
-  std::vector<std::uint8_t> out;
-  out.reserve(letters.size());
-  for (char c : letters) out.push_back(c == 's' ? kScalar : kWhole);
-  return out;
-}
-
 }  // namespace
 
 std::vector<FunctionSpec> statistical_function_specs() {
@@ -307,7 +301,7 @@ std::vector<FunctionSpec> statistical_function_specs() {
   for (const Row& row : kRows) {
     out.push_back(FunctionSpec{
         row.name,
-        kinds(row.letters),
+        arg_kinds_from_letters(row.letters),
         {},
         row.syntax,
         row.description,

@@ -1,0 +1,56 @@
+#pragma once
+// The read error of every workbook package reader, and the de-duplicated warning list that an
+// import hands back beside its model.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vexil/opc/read.h"
+
+namespace vexil::xlsx {
+
+struct XlsxError {
+  enum class Kind : std::uint8_t { Zip = 0, Xml = 1, Invalid = 2, TooLarge = 3 };
+  Kind kind = Kind::Invalid;
+  std::string text;  // lower case, no final period
+  friend bool operator==(const XlsxError&, const XlsxError&) = default;
+};
+
+inline XlsxError xlsx_invalid(std::string text) {
+  return XlsxError{XlsxError::Kind::Invalid, std::move(text)};
+}
+
+// "the file is not a valid zip package: {}" and so on, by kind.
+std::string format_xlsx_error(const XlsxError& error);
+
+// Maps a package error: ZIP texts lose the "zip: " prefix; limits (package and XML) are TooLarge.
+XlsxError xlsx_part_error_from_opc(opc::OpcError error);
+
+// At most 1000 distinct texts in first-pushed order; further texts are dropped silently.
+class ReaderNotices {
+ public:
+  static constexpr std::size_t kMaxWarnings = 1000;  // a damaged file must not flood the user
+
+  void push_warning(std::string text);
+  void push_warning_str(std::string_view text);
+
+  const std::vector<std::string>& items() const noexcept { return items_; }
+  std::size_t size() const noexcept { return items_.size(); }
+  bool empty() const noexcept { return items_.empty(); }
+
+ private:
+  bool accepts(std::string_view text) const noexcept;
+  std::vector<std::string> items_;
+};
+
+inline void push_warning(ReaderNotices& notices, std::string text) {
+  notices.push_warning(std::move(text));
+}
+inline void push_warning_str(ReaderNotices& notices, std::string_view text) {
+  notices.push_warning_str(text);
+}
+
+}  // namespace vexil::xlsx
