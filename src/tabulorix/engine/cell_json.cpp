@@ -44,17 +44,6 @@ Value value_to_json(const core::Value& v) {
   return Value();
 }
 
-Value stats_to_json_value(const SelectionStats& s) {
-  Object o;
-  o.set("average", s.numeric > 0 ? finite_number_json(s.average) : Value());
-  o.set("count", Value::u64(s.count));
-  o.set("max", finite_number_json(s.max));
-  o.set("min", finite_number_json(s.min));
-  o.set("numeric", Value::u64(s.numeric));
-  o.set("sum", finite_number_json(s.sum));
-  return Value(std::move(o));
-}
-
 namespace inspect_json {
 
 Value comment_json(const model::Comment& c) {

@@ -17,9 +17,6 @@ base::json::Value value_to_json(const core::Value& value);
 // A number, or null when not finite.
 base::json::Value finite_number_json(double x);
 
-// {"average", "count", "max", "min", "numeric", "sum"}.
-base::json::Value stats_to_json_value(const SelectionStats& stats);
-
 // The shapes the inspection commands show for these records until the workbook format's own
 // value forms take over.
 namespace inspect_json {

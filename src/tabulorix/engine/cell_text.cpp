@@ -254,8 +254,6 @@ SelectionStats selection_statistics(const model::Sheet& sheet,
                                return true;
                              });
   }
-  stats.has_numbers = stats.numeric > 0;
-  if (stats.numeric > 0) stats.average = stats.sum / double(stats.numeric);
   return stats;
 }
 

@@ -11,6 +11,7 @@
 
 #include "tabulorix/core/references.h"
 #include "tabulorix/core/value.h"
+#include "tabulorix/engine/json/cells.h"
 #include "tabulorix/model/workbook.h"
 #include "tabulorix/numfmt/number_format.h"
 
@@ -57,17 +58,8 @@ std::string format_f32_short(float x);
 std::string range_to_tsv(const model::Workbook& workbook, std::size_t sheet,
                          const core::RangeRef& range);
 
-struct SelectionStats {
-  bool has_numbers = false;
-  double average = 0;
-  std::uint64_t count = 0;
-  std::uint64_t numeric = 0;
-  double sum = 0;
-  double min = 0;
-  double max = 0;
-};
-
 // Each stored or spilled cell counts once, whatever the overlaps; hidden rows are left out.
+// SelectionStats (json/cells.h) has numbers when `numeric` > 0; the average is sum / numeric.
 SelectionStats selection_statistics(const model::Sheet& sheet,
                                     const std::vector<core::RangeRef>& ranges);
 

@@ -125,12 +125,11 @@ TEST(CellText, SelectionStatisticsCountEachCellOnce) {
   EXPECT_EQ(s.count, 4u);
   EXPECT_EQ(s.numeric, 2u);
   EXPECT_EQ(s.sum, 3);
-  EXPECT_EQ(s.average, 1.5);
   EXPECT_EQ(s.min, 1);
   EXPECT_EQ(s.max, 2);
   SelectionStats text_only =
       selection_statistics(*b.wb.sheets[0], {core::RangeRef{{2, 0}, {3, 0}}});
-  EXPECT_FALSE(text_only.has_numbers);
+  EXPECT_EQ(text_only.numeric, 0u);
   EXPECT_EQ(text_only.count, 2u);
   EXPECT_EQ(text_only.min, 0);
   EXPECT_EQ(text_only.max, 0);

@@ -403,8 +403,10 @@ CommandResult selection_stats(EngineState& engine, const Value&) {
   if (!d) return std::unexpected(CommandError::no_workbook());
   const std::size_t active = snapshot_active_sheet(*d->workbook);
   if (active >= d->workbook->sheets.size()) return std::unexpected(CommandError::no_workbook());
-  return stats_to_json_value(
-      selection_statistics(*d->workbook->sheets[active], d->selection.ranges));
+  auto json =
+      stats_to_json_value(selection_statistics(*d->workbook->sheets[active], d->selection.ranges));
+  if (!json) return std::unexpected(CommandError::message(json.error().message));
+  return std::move(*json);
 }
 
 CommandResult history_list(EngineState& engine, const Value&) {
