@@ -72,24 +72,6 @@ Value hyperlink_json(const model::Hyperlink& link) {
   return Value(std::move(o));
 }
 
-Value style_json(const model::Style& s) {
-  Object font;
-  font.set("bold", Value(s.font.bold));
-  font.set("italic", Value(s.font.italic));
-  font.set("name", Value(s.font.name));
-  font.set("size", Value::f64(s.font.size));
-  font.set("strike", Value(s.font.strike));
-  Object protection;
-  protection.set("hidden", Value(s.protection.hidden));
-  protection.set("locked", Value(s.protection.locked));
-  Object o;
-  o.set("font", Value(std::move(font)));
-  o.set("num_fmt", Value(s.num_fmt.view()));
-  o.set("protection", Value(std::move(protection)));
-  o.set("wrap", Value(s.align.wrap));
-  return Value(std::move(o));
-}
-
 }  // namespace inspect_json
 
 Value cell_picture_json(const model::CellPicture& p) {

@@ -7,7 +7,6 @@
 #include "tabulorix/engine/cell_text.h"
 #include "tabulorix/model/cell.h"
 #include "tabulorix/model/sheet.h"
-#include "tabulorix/model/style.h"
 
 namespace tabulorix::engine {
 
@@ -22,7 +21,6 @@ base::json::Value finite_number_json(double x);
 namespace inspect_json {
 base::json::Value comment_json(const model::Comment& comment);
 base::json::Value hyperlink_json(const model::Hyperlink& link);
-base::json::Value style_json(const model::Style& style);
 }  // namespace inspect_json
 
 // {"alt", "bytes", "mime"}.

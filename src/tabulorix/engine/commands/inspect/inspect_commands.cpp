@@ -9,6 +9,7 @@
 #include "tabulorix/engine/cell_text.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
+#include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/params.h"
 #include "tabulorix/engine/undo_groups.h"
 #include "tabulorix/model/cell_store.h"
@@ -391,7 +392,9 @@ CommandResult cell_get(EngineState& engine, const Value& params) {
   o.set("spilledFrom", anchor && !(anchor->row == at.row && anchor->col == at.col)
                            ? Value(core::cell_to_a1(*anchor))
                            : Value());
-  o.set("style", inspect_json::style_json(effective_cell_style(wb, sheet, at.row, at.col)));
+  auto style = style_to_json_value(effective_cell_style(wb, sheet, at.row, at.col));
+  if (!style) return std::unexpected(CommandError::message(style.error().message));
+  o.set("style", std::move(*style));
   o.set("text", Value(cell_display_text(wb, sheet, at.row, at.col)));
   o.set("type", Value(has_picture ? "picture" : value_kind_name(value)));
   o.set("value", value_to_json(value));
