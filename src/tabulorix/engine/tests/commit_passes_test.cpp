@@ -172,3 +172,35 @@ TEST(CommitLists, MergesAndPositions) {
 
 }  // namespace
 }  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+namespace {
+
+using namespace testing;
+
+TEST(PrecisionAsDisplayed, SeedsReformattedFormulasAndTouchedSpills) {
+  model::Workbook wb = model::new_workbook();
+  wb.calc.precision_as_displayed = true;
+  std::uint32_t three = add_style(wb, "0.000");
+  std::uint32_t one = add_style(wb, "0.0");
+  model::Sheet& s = model::sheet_make_mut(wb, 0);
+  model::Cell f;
+  f.formula = model::share_formula(model::formula_from_text("1/3"));
+  f.style = three;
+  model::set_cell(s, 0, 0, f);
+  model::Cell spill;
+  spill.formula = model::share_formula(model::formula_from_text("SEQUENCE(3)"));
+  model::set_cell(s, 0, 2, spill);
+  EngineState e = engine_with(std::move(wb));
+  ASSERT_FALSE(active(e).workbook->sheets[0]->spill_areas.empty());
+
+  Selection selection;
+  EditContext ctx{begin_edit(*active(e).workbook), {}, {}, {}, selection};
+  model::set_cell_style(model::sheet_make_mut(ctx.workbook, 0), 0, 0, one);
+  model::sheet_make_mut(ctx.workbook, 0).rows.get_or_insert(1).style = one;
+  apply_precision_as_displayed(*active(e).workbook, ctx);
+  EXPECT_EQ(ctx.changed_cells, (std::vector<ChangedCell>{{0, 0, 0}, {0, 0, 2}}));
+}
+
+}  // namespace
+}  // namespace tabulorix::engine
