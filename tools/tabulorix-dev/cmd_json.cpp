@@ -1,11 +1,16 @@
 // json: the JSON module from the command line.
 //   json fmt FLOAT [--f32]                       the written form of a number
-//   json read FILE                               "ok", or the error line (exit 1)
+//   json read FILE                               "ok", or the error line (exit 1); a file
+//                                                named for a workbook record ("cells_…",
+//                                                "styles_…", "theme_…") is read as that record
+//                                                and "ok" is followed by its counts
+//   json rewrite FILE                            such a record written back in the pretty form
 //   json roundtrip FILE                          read, write (both layouts), read again and
 //                                                compare: "ok", or what differs (exit 1)
 //   json gen [--seed S] [--bytes N] [--compact]  deterministic generic JSON on stdout
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +21,7 @@
 #include "base/json/reader.h"
 #include "base/json/writer.h"
 #include "dev_command.h"
+#include "tabulorix/engine/json/entries.h"
 
 namespace tabulorix::dev {
 namespace {
@@ -71,12 +77,36 @@ int json_read(std::span<const std::string_view> args) {
   if (args.size() != 2) return 2;
   std::string text;
   if (!slurp(args[1], text)) return 2;
+  const std::string name = std::filesystem::path(args[1]).filename().string();
+  if (auto kind = engine::record_kind_of_file_name(name); !kind.empty()) {
+    auto summary = engine::read_record_json(kind, text);
+    if (!summary) {
+      std::printf("%s\n", summary.error().display().c_str());
+      return 1;
+    }
+    std::printf("ok: %s\n", summary->c_str());
+    return 0;
+  }
   auto v = base::json::parse_value(text);
   if (!v) {
     std::printf("%s\n", v.error().display().c_str());
     return 1;
   }
   std::printf("ok\n");
+  return 0;
+}
+
+int json_rewrite(std::span<const std::string_view> args) {
+  if (args.size() != 2) return 2;
+  std::string text;
+  if (!slurp(args[1], text)) return 2;
+  const std::string name = std::filesystem::path(args[1]).filename().string();
+  auto out = engine::rewrite_record_json(engine::record_kind_of_file_name(name), text);
+  if (!out) {
+    std::printf("%s\n", out.error().display().c_str());
+    return 1;
+  }
+  std::printf("%s\n", out->c_str());
   return 0;
 }
 
@@ -136,6 +166,7 @@ int json_main(std::span<const std::string_view> args) {
     int rc = 2;
     if (args[0] == "fmt") rc = json_fmt(args);
     if (args[0] == "read") rc = json_read(args);
+    if (args[0] == "rewrite") rc = json_rewrite(args);
     if (args[0] == "roundtrip") rc = json_roundtrip(args);
     if (args[0] == "gen") rc = json_gen(args);
     if (rc != 2) return rc;
@@ -143,6 +174,7 @@ int json_main(std::span<const std::string_view> args) {
   std::fprintf(stderr,
                "usage: tabulorix-dev json fmt FLOAT [--f32]\n"
                "       tabulorix-dev json read FILE\n"
+               "       tabulorix-dev json rewrite FILE\n"
                "       tabulorix-dev json roundtrip FILE\n"
                "       tabulorix-dev json gen [--seed S] [--bytes N] [--compact]\n");
   return 2;
@@ -150,9 +182,10 @@ int json_main(std::span<const std::string_view> args) {
 
 }  // namespace
 
-TBX_DEV_COMMAND("json",
-                "fmt FLOAT [--f32] | read FILE | roundtrip FILE | gen [--seed S] [--bytes N] "
-                "[--compact]",
-                json_main);
+TBX_DEV_COMMAND(
+    "json",
+    "fmt FLOAT [--f32] | read FILE | rewrite FILE | roundtrip FILE | gen [--seed S] [--bytes N] "
+    "[--compact]",
+    json_main);
 
 }  // namespace tabulorix::dev
