@@ -6,6 +6,9 @@
 #include "base/json/record.h"
 #include "tabulorix/engine/json/cells.h"
 #include "tabulorix/engine/json/filters.h"
+#include "tabulorix/engine/json/lines.h"
+#include "tabulorix/engine/json/print.h"
+#include "tabulorix/engine/json/protection.h"
 #include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/json/theme.h"
 
@@ -69,6 +72,11 @@ std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& f
   if (kind == "Color") return fn.template operator()<model::Color>();
   if (kind == "FilterCriterion") return fn.template operator()<model::FilterCriterion>();
   if (kind == "CellPicture") return fn.template operator()<model::CellPicture>();
+  if (kind == "PrintSettings") return fn.template operator()<model::PrintSettings>();
+  if (kind == "SheetProtection") return fn.template operator()<model::SheetProtection>();
+  if (kind == "PasswordHash") return fn.template operator()<model::PasswordHash>();
+  if (kind == "EditRange") return fn.template operator()<model::EditRange>();
+  if (kind == "LineInfo") return fn.template operator()<model::LineInfo>();
   return std::unexpected(j::JsonError{fmt::format("unknown record kind `{}`", kind), {}});
 }
 
@@ -111,10 +119,21 @@ std::expected<std::string, j::JsonError> rewrite_record_json(std::string_view ki
 
 std::string_view record_kind_of_file_name(std::string_view name) {
   static constexpr std::pair<std::string_view, std::string_view> kPrefixes[] = {
-      {"cells_", "CellStore"},     {"styles_", "StyleTable"}, {"theme_", "Theme"},
-      {"style_", "Style"},         {"font_", "Font"},         {"cell_", "Cell"},
-      {"cellvalue_", "Value"},     {"color_", "Color"},       {"filter_", "FilterCriterion"},
+      {"cells_", "CellStore"},
+      {"styles_", "StyleTable"},
+      {"theme_", "Theme"},
+      {"style_", "Style"},
+      {"font_", "Font"},
+      {"cell_", "Cell"},
+      {"cellvalue_", "Value"},
+      {"color_", "Color"},
+      {"filter_", "FilterCriterion"},
       {"picture_", "CellPicture"},
+      {"print_", "PrintSettings"},
+      {"protection_", "SheetProtection"},
+      {"password_", "PasswordHash"},
+      {"editrange_", "EditRange"},
+      {"lineinfo_", "LineInfo"},
   };
   for (const auto& [prefix, kind] : kPrefixes)
     if (name.starts_with(prefix)) return kind;
