@@ -5,6 +5,8 @@
 #include "base/json/reader.h"
 #include "base/json/record.h"
 #include "tabulorix/engine/json/cells.h"
+#include "tabulorix/engine/json/controls.h"
+#include "tabulorix/engine/json/drawings.h"
 #include "tabulorix/engine/json/filters.h"
 #include "tabulorix/engine/json/lines.h"
 #include "tabulorix/engine/json/print.h"
@@ -77,6 +79,12 @@ std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& f
   if (kind == "PasswordHash") return fn.template operator()<model::PasswordHash>();
   if (kind == "EditRange") return fn.template operator()<model::EditRange>();
   if (kind == "LineInfo") return fn.template operator()<model::LineInfo>();
+  if (kind == "Anchor") return fn.template operator()<model::Anchor>();
+  if (kind == "Image") return fn.template operator()<model::Image>();
+  if (kind == "Shape") return fn.template operator()<model::Shape>();
+  if (kind == "ShapeFormat") return fn.template operator()<model::ShapeFormat>();
+  if (kind == "FormControl") return fn.template operator()<model::FormControl>();
+  if (kind == "ControlAction") return fn.template operator()<model::ControlAction>();
   return std::unexpected(j::JsonError{fmt::format("unknown record kind `{}`", kind), {}});
 }
 
@@ -134,6 +142,12 @@ std::string_view record_kind_of_file_name(std::string_view name) {
       {"password_", "PasswordHash"},
       {"editrange_", "EditRange"},
       {"lineinfo_", "LineInfo"},
+      {"anchor_", "Anchor"},
+      {"image_", "Image"},
+      {"shape_", "Shape"},
+      {"shapeformat_", "ShapeFormat"},
+      {"control_", "FormControl"},
+      {"action_", "ControlAction"},
   };
   for (const auto& [prefix, kind] : kPrefixes)
     if (name.starts_with(prefix)) return kind;
