@@ -5,6 +5,7 @@
 #include "base/json/reader.h"
 #include "base/json/record.h"
 #include "tabulorix/engine/json/cells.h"
+#include "tabulorix/engine/json/charts.h"
 #include "tabulorix/engine/json/controls.h"
 #include "tabulorix/engine/json/drawings.h"
 #include "tabulorix/engine/json/filters.h"
@@ -85,6 +86,10 @@ std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& f
   if (kind == "ShapeFormat") return fn.template operator()<model::ShapeFormat>();
   if (kind == "FormControl") return fn.template operator()<model::FormControl>();
   if (kind == "ControlAction") return fn.template operator()<model::ControlAction>();
+  if (kind == "Chart") return fn.template operator()<model::Chart>();
+  if (kind == "Series") return fn.template operator()<model::Series>();
+  if (kind == "Trendline") return fn.template operator()<model::Trendline>();
+  if (kind == "ChartDataTable") return fn.template operator()<model::ChartDataTable>();
   return std::unexpected(j::JsonError{fmt::format("unknown record kind `{}`", kind), {}});
 }
 
@@ -148,6 +153,10 @@ std::string_view record_kind_of_file_name(std::string_view name) {
       {"shapeformat_", "ShapeFormat"},
       {"control_", "FormControl"},
       {"action_", "ControlAction"},
+      {"chart_", "Chart"},
+      {"series_", "Series"},
+      {"trendline_", "Trendline"},
+      {"datatable_", "ChartDataTable"},
   };
   for (const auto& [prefix, kind] : kPrefixes)
     if (name.starts_with(prefix)) return kind;

@@ -34,7 +34,8 @@ std::expected<std::vector<Scenario>, base::json::JsonError> read_scenario_list_j
 // fuzzer). `kind` names the record: "CellStore", "StyleTable", "Theme", "Style", "Font", "Cell",
 // "Value", "Color", "FilterCriterion", "CellPicture", "PrintSettings", "SheetProtection",
 // "PasswordHash", "EditRange", "LineInfo", "Anchor", "Image", "Shape", "ShapeFormat",
-// "FormControl" or "ControlAction"; any other kind is refused. The reader's
+// "FormControl", "ControlAction", "Chart", "Series", "Trendline" or "ChartDataTable"; any other
+// kind is refused. The reader's
 // result is summed up in one line ("3 cells in 2 bands, 1 outside the grid", "2 styles") or written
 // back in the pretty form.
 std::expected<std::string, base::json::JsonError> read_record_json(std::string_view kind,
