@@ -10,6 +10,7 @@
 #include "tabulorix/engine/json/drawings.h"
 #include "tabulorix/engine/json/filters.h"
 #include "tabulorix/engine/json/lines.h"
+#include "tabulorix/engine/json/pivots.h"
 #include "tabulorix/engine/json/print.h"
 #include "tabulorix/engine/json/protection.h"
 #include "tabulorix/engine/json/styles.h"
@@ -90,6 +91,10 @@ std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& f
   if (kind == "Series") return fn.template operator()<model::Series>();
   if (kind == "Trendline") return fn.template operator()<model::Trendline>();
   if (kind == "ChartDataTable") return fn.template operator()<model::ChartDataTable>();
+  if (kind == "PivotTable") return fn.template operator()<model::PivotTable>();
+  if (kind == "PivotField") return fn.template operator()<model::PivotField>();
+  if (kind == "PivotDataCell") return fn.template operator()<model::PivotDataCell>();
+  if (kind == "PivotItemRef") return fn.template operator()<model::PivotItemRef>();
   return std::unexpected(j::JsonError{fmt::format("unknown record kind `{}`", kind), {}});
 }
 
@@ -157,6 +162,10 @@ std::string_view record_kind_of_file_name(std::string_view name) {
       {"series_", "Series"},
       {"trendline_", "Trendline"},
       {"datatable_", "ChartDataTable"},
+      {"pivot_", "PivotTable"},
+      {"pivotfield_", "PivotField"},
+      {"pivotcell_", "PivotDataCell"},
+      {"pivotitem_", "PivotItemRef"},
   };
   for (const auto& [prefix, kind] : kPrefixes)
     if (name.starts_with(prefix)) return kind;
