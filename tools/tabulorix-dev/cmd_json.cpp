@@ -8,6 +8,8 @@
 //   json roundtrip FILE                          read, write (both layouts), read again and
 //                                                compare: "ok", or what differs (exit 1)
 //   json gen [--seed S] [--bytes N] [--compact]  deterministic generic JSON on stdout
+//   json gen-record KIND [--seed S]              a generated record of the workbook format
+//                                                (CellStore, StyleTable, Theme, FilterCriterion)
 
 #include <cstdio>
 #include <filesystem>
@@ -21,7 +23,12 @@
 #include "base/json/reader.h"
 #include "base/json/writer.h"
 #include "dev_command.h"
+#include "tabulorix/engine/json/cells.h"
 #include "tabulorix/engine/json/entries.h"
+#include "tabulorix/engine/json/filters.h"
+#include "tabulorix/engine/json/generate.h"
+#include "tabulorix/engine/json/styles.h"
+#include "tabulorix/engine/json/theme.h"
 
 namespace tabulorix::dev {
 namespace {
@@ -161,6 +168,44 @@ int json_gen(std::span<const std::string_view> args) {
   return 0;
 }
 
+int json_gen_record(std::span<const std::string_view> args) {
+  if (args.size() < 2) return 2;
+  std::uint64_t seed = 1;
+  if (args.size() == 4 && args[2] == "--seed") {
+    if (!parse_u64(args[3], seed)) return 2;
+  } else if (args.size() != 2) {
+    return 2;
+  }
+  namespace j = base::json;
+  std::expected<std::string, j::JsonError> out;
+  if (args[1] == "CellStore") {
+    j::Writer w;
+    if (auto s = engine::json_write_cell_store(w, engine::generate_cell_store(seed, 200)); !s)
+      out = std::unexpected(s.error());
+    else
+      out = w.take();
+  } else if (args[1] == "StyleTable") {
+    j::Writer w;
+    auto table = model::StyleTable(engine::generate_styles(seed, 12));
+    if (auto s = engine::json_write_style_table(w, table); !s)
+      out = std::unexpected(s.error());
+    else
+      out = w.take();
+  } else if (args[1] == "Theme") {
+    out = j::write_json(engine::generate_theme(seed));
+  } else if (args[1] == "FilterCriterion") {
+    out = j::write_json(engine::generate_filter_criteria(seed, 8));
+  } else {
+    return 2;
+  }
+  if (!out) {
+    std::printf("%s\n", out.error().display().c_str());
+    return 1;
+  }
+  std::printf("%s\n", out->c_str());
+  return 0;
+}
+
 int json_main(std::span<const std::string_view> args) {
   if (!args.empty()) {
     int rc = 2;
@@ -169,6 +214,7 @@ int json_main(std::span<const std::string_view> args) {
     if (args[0] == "rewrite") rc = json_rewrite(args);
     if (args[0] == "roundtrip") rc = json_roundtrip(args);
     if (args[0] == "gen") rc = json_gen(args);
+    if (args[0] == "gen-record") rc = json_gen_record(args);
     if (rc != 2) return rc;
   }
   std::fprintf(stderr,
@@ -176,7 +222,8 @@ int json_main(std::span<const std::string_view> args) {
                "       tabulorix-dev json read FILE\n"
                "       tabulorix-dev json rewrite FILE\n"
                "       tabulorix-dev json roundtrip FILE\n"
-               "       tabulorix-dev json gen [--seed S] [--bytes N] [--compact]\n");
+               "       tabulorix-dev json gen [--seed S] [--bytes N] [--compact]\n"
+               "       tabulorix-dev json gen-record KIND [--seed S]\n");
   return 2;
 }
 
@@ -185,7 +232,7 @@ int json_main(std::span<const std::string_view> args) {
 TBX_DEV_COMMAND(
     "json",
     "fmt FLOAT [--f32] | read FILE | rewrite FILE | roundtrip FILE | gen [--seed S] [--bytes N] "
-    "[--compact]",
+    "[--compact] | gen-record KIND [--seed S]",
     json_main);
 
 }  // namespace tabulorix::dev
