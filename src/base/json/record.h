@@ -621,6 +621,10 @@ struct Field {
   M default_value{};
   Omit omit = Omit::Never;
   bool (*omit_if)(const T&) = nullptr;
+  // Makes the default afresh for each record, for members whose copies share state.
+  M (*make_default)() = nullptr;
+
+  M absent_value() const { return make_default ? make_default() : default_value; }
 
   Field omitted_when_none() const {
     Field f = *this;
@@ -670,7 +674,7 @@ struct Field {
         rec.*member = M{};
         return true;
       case Absence::Default:
-        rec.*member = default_value;
+        rec.*member = absent_value();
         return true;
     }
     return false;
@@ -694,6 +698,15 @@ Field<T, M, CodecFor<C, M>> optional(std::string_view key, M T::*member) {
 template <class C = void, class T, class M, class D>
 Field<T, M, CodecFor<C, M>> defaulted(std::string_view key, M T::*member, D&& value) {
   return {key, member, Absence::Default, M(std::forward<D>(value))};
+}
+
+// The default is made by `make` for every record that lacks the key (a value built once and copied
+// would share its state between records).
+template <class C = void, class T, class M>
+Field<T, M, CodecFor<C, M>> defaulted_fresh(std::string_view key, M T::*member, M (*make)()) {
+  Field<T, M, CodecFor<C, M>> f{key, member, Absence::Default};
+  f.make_default = make;
+  return f;
 }
 
 template <class T, class... F>
@@ -818,7 +831,7 @@ struct Codec<T> {
       if (!closed) return F::MemberCodec::read(r, out.*(f.member));
       // Only defaulted fields may be left off the end.
       if (f.absence == Absence::Default) {
-        out.*(f.member) = f.default_value;
+        out.*(f.member) = f.absent_value();
         return {};
       }
       return std::unexpected(r.error(invalid_length_message(i, d.expecting_len)));
@@ -886,7 +899,7 @@ struct Codec<T> {
         using F = std::remove_cvref_t<decltype(f)>;
         if (i < arr->size()) return F::MemberCodec::from_value((*arr)[i], out.*(f.member));
         if (f.absence == Absence::Default) {
-          out.*(f.member) = f.default_value;
+          out.*(f.member) = f.absent_value();
           return {};
         }
         return fail(invalid_length_message(i, d.expecting_len));

@@ -32,7 +32,7 @@ struct PrintSettings {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> title_rows;  // first, last row
   std::optional<std::pair<std::uint32_t, std::uint32_t>> title_cols;  // first, last column
   std::uint16_t scale = 100;
-  std::optional<std::pair<std::uint32_t, std::uint32_t>> fit_to;  // pages wide, pages tall
+  std::optional<std::pair<std::uint16_t, std::uint16_t>> fit_to;  // pages wide, pages tall
   bool gridlines = false;
   bool headings = false;
   bool center_h = false;

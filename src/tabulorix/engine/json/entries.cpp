@@ -5,7 +5,14 @@
 #include "base/json/reader.h"
 #include "base/json/record.h"
 #include "tabulorix/engine/json/cells.h"
+#include "tabulorix/engine/json/charts.h"
+#include "tabulorix/engine/json/controls.h"
+#include "tabulorix/engine/json/drawings.h"
 #include "tabulorix/engine/json/filters.h"
+#include "tabulorix/engine/json/lines.h"
+#include "tabulorix/engine/json/pivots.h"
+#include "tabulorix/engine/json/print.h"
+#include "tabulorix/engine/json/protection.h"
 #include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/json/theme.h"
 
@@ -69,6 +76,25 @@ std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& f
   if (kind == "Color") return fn.template operator()<model::Color>();
   if (kind == "FilterCriterion") return fn.template operator()<model::FilterCriterion>();
   if (kind == "CellPicture") return fn.template operator()<model::CellPicture>();
+  if (kind == "PrintSettings") return fn.template operator()<model::PrintSettings>();
+  if (kind == "SheetProtection") return fn.template operator()<model::SheetProtection>();
+  if (kind == "PasswordHash") return fn.template operator()<model::PasswordHash>();
+  if (kind == "EditRange") return fn.template operator()<model::EditRange>();
+  if (kind == "LineInfo") return fn.template operator()<model::LineInfo>();
+  if (kind == "Anchor") return fn.template operator()<model::Anchor>();
+  if (kind == "Image") return fn.template operator()<model::Image>();
+  if (kind == "Shape") return fn.template operator()<model::Shape>();
+  if (kind == "ShapeFormat") return fn.template operator()<model::ShapeFormat>();
+  if (kind == "FormControl") return fn.template operator()<model::FormControl>();
+  if (kind == "ControlAction") return fn.template operator()<model::ControlAction>();
+  if (kind == "Chart") return fn.template operator()<model::Chart>();
+  if (kind == "Series") return fn.template operator()<model::Series>();
+  if (kind == "Trendline") return fn.template operator()<model::Trendline>();
+  if (kind == "ChartDataTable") return fn.template operator()<model::ChartDataTable>();
+  if (kind == "PivotTable") return fn.template operator()<model::PivotTable>();
+  if (kind == "PivotField") return fn.template operator()<model::PivotField>();
+  if (kind == "PivotDataCell") return fn.template operator()<model::PivotDataCell>();
+  if (kind == "PivotItemRef") return fn.template operator()<model::PivotItemRef>();
   return std::unexpected(j::JsonError{fmt::format("unknown record kind `{}`", kind), {}});
 }
 
@@ -111,10 +137,35 @@ std::expected<std::string, j::JsonError> rewrite_record_json(std::string_view ki
 
 std::string_view record_kind_of_file_name(std::string_view name) {
   static constexpr std::pair<std::string_view, std::string_view> kPrefixes[] = {
-      {"cells_", "CellStore"},     {"styles_", "StyleTable"}, {"theme_", "Theme"},
-      {"style_", "Style"},         {"font_", "Font"},         {"cell_", "Cell"},
-      {"cellvalue_", "Value"},     {"color_", "Color"},       {"filter_", "FilterCriterion"},
+      {"cells_", "CellStore"},
+      {"styles_", "StyleTable"},
+      {"theme_", "Theme"},
+      {"style_", "Style"},
+      {"font_", "Font"},
+      {"cell_", "Cell"},
+      {"cellvalue_", "Value"},
+      {"color_", "Color"},
+      {"filter_", "FilterCriterion"},
       {"picture_", "CellPicture"},
+      {"print_", "PrintSettings"},
+      {"protection_", "SheetProtection"},
+      {"password_", "PasswordHash"},
+      {"editrange_", "EditRange"},
+      {"lineinfo_", "LineInfo"},
+      {"anchor_", "Anchor"},
+      {"image_", "Image"},
+      {"shape_", "Shape"},
+      {"shapeformat_", "ShapeFormat"},
+      {"control_", "FormControl"},
+      {"action_", "ControlAction"},
+      {"chart_", "Chart"},
+      {"series_", "Series"},
+      {"trendline_", "Trendline"},
+      {"datatable_", "ChartDataTable"},
+      {"pivot_", "PivotTable"},
+      {"pivotfield_", "PivotField"},
+      {"pivotcell_", "PivotDataCell"},
+      {"pivotitem_", "PivotItemRef"},
   };
   for (const auto& [prefix, kind] : kPrefixes)
     if (name.starts_with(prefix)) return kind;

@@ -32,7 +32,10 @@ std::expected<std::vector<Scenario>, base::json::JsonError> read_scenario_list_j
 
 // One record of the workbook file standing alone in a text (fixtures, the developer tool, the
 // fuzzer). `kind` names the record: "CellStore", "StyleTable", "Theme", "Style", "Font", "Cell",
-// "Value", "Color", "FilterCriterion" or "CellPicture"; any other kind is refused. The reader's
+// "Value", "Color", "FilterCriterion", "CellPicture", "PrintSettings", "SheetProtection",
+// "PasswordHash", "EditRange", "LineInfo", "Anchor", "Image", "Shape", "ShapeFormat",
+// "FormControl", "ControlAction", "Chart", "Series", "Trendline", "ChartDataTable", "PivotTable",
+// "PivotField", "PivotDataCell" or "PivotItemRef"; any other kind is refused. The reader's
 // result is summed up in one line ("3 cells in 2 bands, 1 outside the grid", "2 styles") or written
 // back in the pretty form.
 std::expected<std::string, base::json::JsonError> read_record_json(std::string_view kind,
@@ -40,8 +43,8 @@ std::expected<std::string, base::json::JsonError> read_record_json(std::string_v
 std::expected<std::string, base::json::JsonError> rewrite_record_json(std::string_view kind,
                                                                       std::string_view text);
 // The record kind a fixture file name stands for by its prefix ("cells_" a CellStore, "styles_"
-// a StyleTable, "theme_", "style_", "font_", "cell_", "cellvalue_", "color_", "filter_",
-// "picture_"), or "".
+// a StyleTable, "print_" a PrintSettings, "pivot_" a PivotTable, …: the table in entries.cpp),
+// or "".
 std::string_view record_kind_of_file_name(std::string_view name);
 
 }  // namespace tabulorix::engine

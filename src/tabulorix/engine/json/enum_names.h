@@ -12,6 +12,7 @@
 #include "tabulorix/model/objects.h"
 #include "tabulorix/model/print_settings.h"
 #include "tabulorix/model/sheet.h"
+#include "tabulorix/model/sheet_access.h"
 #include "tabulorix/model/style.h"
 #include "tabulorix/model/workbook.h"
 
@@ -88,6 +89,9 @@ TBX_JSON_ENUM(PivotShowAs, "PivotShowAs", Rank, "Normal", "PercentOfGrandTotal",
 TBX_JSON_ENUM(PivotLayout, "PivotLayout", Tabular, "Compact", "Outline", "Tabular");
 TBX_JSON_ENUM(Orientation, "Orientation", Landscape, "Portrait", "Landscape");
 TBX_JSON_ENUM(PageOrder, "PageOrder", overThenDown, "downThenOver", "overThenDown");
+// `None` (255) marks no object and has no JSON name.
+TBX_JSON_ENUM(ObjectKind, "ObjectKind", Control, "chart", "image", "shape", "slicer", "equation",
+              "control");
 
 }  // namespace tabulorix::model
 

@@ -1,0 +1,57 @@
+// Any bytes as each record of the objects on a sheet (page setup, protection, rows and columns,
+// pictures, shapes, form controls and actions, charts, PivotTables): nothing crashes, and a
+// record that reads writes back, in both layouts and as a value, to one that reads equal.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "base/json/record.h"
+#include "tabulorix/engine/json/charts.h"
+#include "tabulorix/engine/json/controls.h"
+#include "tabulorix/engine/json/drawings.h"
+#include "tabulorix/engine/json/lines.h"
+#include "tabulorix/engine/json/pivots.h"
+#include "tabulorix/engine/json/print.h"
+#include "tabulorix/engine/json/protection.h"
+
+namespace {
+
+namespace json = base::json;
+
+template <class T>
+void reread(std::string_view text) {
+  auto v = json::read_json<T>(text);
+  if (!v) return;
+  for (auto layout : {json::Layout::Pretty, json::Layout::Compact}) {
+    auto out = json::write_json(*v, layout);
+    if (!out) std::abort();
+    auto again = json::read_json<T>(*out);
+    if (!again || !(*again == *v)) std::abort();
+    if (*json::write_json(*again, layout) != *out) std::abort();
+  }
+  auto value = json::to_json_value(*v);
+  if (!value) std::abort();
+  auto from = json::from_json_value<T>(*value);
+  if (!from || !(*from == *v)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  namespace model = tabulorix::model;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  reread<model::PrintSettings>(text);
+  reread<model::SheetProtection>(text);
+  reread<std::vector<model::EditRange>>(text);
+  reread<model::LineInfo>(text);
+  reread<std::vector<model::Image>>(text);
+  reread<std::vector<model::Shape>>(text);
+  reread<std::vector<model::FormControl>>(text);
+  reread<model::ControlAction>(text);
+  reread<std::vector<model::Chart>>(text);
+  reread<std::vector<model::PivotTable>>(text);
+  return 0;
+}

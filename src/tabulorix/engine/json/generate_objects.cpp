@@ -1,0 +1,368 @@
+#include "tabulorix/engine/json/generate_objects.h"
+
+#include <iterator>
+#include <string>
+
+namespace tabulorix::engine {
+namespace {
+
+// splitmix64: small, seedable and the same on every machine.
+class Rng {
+ public:
+  explicit Rng(std::uint64_t seed) : s_(seed ^ 0x5DEECE66Dull) {}
+  std::uint64_t next() {
+    std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
+  bool coin() { return (next() & 1) != 0; }
+  template <class T>
+  std::optional<T> maybe(T v) {
+    return coin() ? std::optional<T>(std::move(v)) : std::nullopt;
+  }
+
+ private:
+  std::uint64_t s_;
+};
+
+std::string text(Rng& rng) {
+  static constexpr const char* kPieces[] = {"a", "Zz", " ",    "\"", "\\",   "\n",   "é", "漢",
+                                            "😀", "!",  "$A$1", "=",  "&C&P", "null", ""};
+  std::string out;
+  const std::uint32_t n = rng.below(5);
+  for (std::uint32_t i = 0; i < n; ++i) out += kPieces[rng.below(std::size(kPieces))];
+  return out;
+}
+
+float f32(Rng& rng) {
+  static constexpr float kSpecial[] = {0.0f, 0.7f, 0.3f, 1.5f, 0.75f, 1e-7f, 3.4e38f, -2.5f, 96.0f};
+  if (rng.coin()) return kSpecial[rng.below(std::size(kSpecial))];
+  return static_cast<float>(rng.below(2'000'000)) / 64.0f;
+}
+
+double f64(Rng& rng) {
+  static constexpr double kSpecial[] = {0.0, 0.1, 1e300, -3.25, 5e-324, 123456.789};
+  return kSpecial[rng.below(std::size(kSpecial))];
+}
+
+template <class E>
+E pick(Rng& rng, E last) {
+  return static_cast<E>(rng.below(static_cast<std::uint32_t>(last) + 1));
+}
+
+model::Color color(Rng& rng) {
+  switch (rng.below(3)) {
+    case 0:
+      return model::Color::automatic();
+    case 1:
+      return model::Color::from_rgb(rng.below(0x1000000));
+    default:
+      return model::Color::from_theme(static_cast<std::uint8_t>(rng.below(12)),
+                                      static_cast<std::int16_t>(rng.below(2001)) - 1000);
+  }
+}
+
+core::CellRef cell(Rng& rng) { return {rng.below(1'048'576), rng.below(16'384)}; }
+core::RangeRef range(Rng& rng) { return {cell(rng), cell(rng)}; }
+
+model::Anchor anchor(Rng& rng) {
+  return {cell(rng), f32(rng), f32(rng),
+          f32(rng),  f32(rng), pick(rng, model::AnchorMode::Absolute)};
+}
+
+model::PasswordHash password(Rng& rng) {
+  if (rng.coin()) return model::PasswordHashLegacy{static_cast<std::uint16_t>(rng.below(65536))};
+  return model::PasswordHashIterated{"SHA-512", "aGFzaA==", text(rng), rng.below(200'000)};
+}
+
+model::ControlAction action(Rng& rng) {
+  if (rng.coin()) {
+    model::ControlAction::Macro m;
+    m.name = text(rng);
+    if (rng.coin()) m.input.fixed = "B2:D9";
+    m.output = rng.maybe<std::string>("F2");
+    return m;
+  }
+  static constexpr const char* kParams[] = {"null", "2", R"({"a":1,"b":[true,null]})", R"("x")",
+                                            R"([{"c":{}}])"};
+  model::ControlAction::Command c;
+  c.id = "home.bold";
+  c.params = kParams[rng.below(std::size(kParams))];
+  return c;
+}
+
+model::TrendlineKind trend(Rng& rng) {
+  switch (rng.below(6)) {
+    case 0:
+      return model::TrendlineKind::Linear{};
+    case 1:
+      return model::TrendlineKind::Exponential{};
+    case 2:
+      return model::TrendlineKind::Logarithmic{};
+    case 3:
+      return model::TrendlineKind::Polynomial{static_cast<std::uint8_t>(rng.below(256))};
+    case 4:
+      return model::TrendlineKind::Power{};
+    default:
+      return model::TrendlineKind::MovingAverage{rng.below(1000)};
+  }
+}
+
+model::Series series(Rng& rng) {
+  model::Series s;
+  s.name = rng.maybe(text(rng));
+  s.categories = rng.maybe<std::string>("Sheet1!$A$2:$A$9");
+  s.values = "Sheet1!$B$2:$B$9";
+  s.bubble_sizes = rng.maybe(text(rng));
+  s.color = rng.maybe(color(rng));
+  s.secondary = rng.coin();
+  s.kind = rng.maybe(pick(rng, model::ChartKind::Combo));
+  s.smooth = rng.coin();
+  s.quartiles = pick(rng, model::QuartileMethod::Inclusive);
+  for (std::uint32_t i = rng.below(3); i > 0; --i) {
+    model::Trendline t;
+    t.kind = trend(rng);
+    t.name = rng.maybe(text(rng));
+    t.forward = f64(rng);
+    t.backward = f64(rng);
+    t.intercept = rng.maybe(f64(rng));
+    t.display_equation = rng.coin();
+    t.display_r_squared = rng.coin();
+    t.color = rng.maybe(color(rng));
+    t.width = rng.maybe(f32(rng));
+    t.dash = rng.maybe(pick(rng, model::LineDash::SysDashDotDot));
+    s.trendlines.push_back(std::move(t));
+  }
+  return s;
+}
+
+model::PivotField pivot_field(Rng& rng) {
+  model::PivotField f{
+      text(rng), pick(rng, model::PivotSort::None), pick(rng, model::PivotDateGroup::Days), {}};
+  for (std::uint32_t i = rng.below(3); i > 0; --i) f.collapsed_items.push_back(text(rng));
+  return f;
+}
+
+core::Value item_value(Rng& rng) {
+  switch (rng.below(3)) {
+    case 0:
+      return core::Value::number(f64(rng));
+    case 1:
+      return core::Value::text(text(rng));
+    default:
+      return core::Value::boolean(rng.coin());
+  }
+}
+
+}  // namespace
+
+model::PrintSettings generate_print_settings(std::uint64_t seed) {
+  Rng rng(seed);
+  model::PrintSettings p;
+  p.orientation = pick(rng, model::Orientation::Landscape);
+  p.paper = rng.coin() ? "A4" : text(rng);
+  p.margins = {f32(rng), f32(rng), f32(rng), f32(rng), f32(rng), f32(rng)};
+  p.print_area = rng.maybe(range(rng));
+  p.title_rows = rng.maybe(std::pair{rng.below(100), rng.below(100)});
+  p.title_cols = rng.maybe(std::pair{rng.below(100), rng.below(100)});
+  p.scale = static_cast<std::uint16_t>(rng.below(65536));
+  p.fit_to = rng.maybe(std::pair{static_cast<std::uint16_t>(rng.below(65536)),
+                                 static_cast<std::uint16_t>(rng.below(3))});
+  p.gridlines = rng.coin();
+  p.headings = rng.coin();
+  p.center_h = rng.coin();
+  p.center_v = rng.coin();
+  p.header = text(rng);
+  p.footer = text(rng);
+  for (std::uint32_t i = rng.below(4); i > 0; --i) p.row_breaks.push_back(rng.below(1'048'576));
+  for (std::uint32_t i = rng.below(3); i > 0; --i) p.col_breaks.push_back(rng.below(16'384));
+  p.different_first = rng.coin();
+  p.different_odd_even = rng.coin();
+  p.first_header = text(rng);
+  p.first_footer = text(rng);
+  p.even_header = text(rng);
+  p.even_footer = text(rng);
+  p.hf_scale_with_doc = rng.coin();
+  p.hf_align_with_margins = rng.coin();
+  p.page_order = pick(rng, model::PageOrder::overThenDown);
+  p.first_page_number = rng.maybe(static_cast<std::uint32_t>(rng.next()));
+  return p;
+}
+
+model::SheetProtection generate_sheet_protection(std::uint64_t seed) {
+  Rng rng(seed);
+  model::SheetProtection p;
+  p.password = rng.maybe(password(rng));
+  p.password_hash = rng.maybe(rng.next());
+  for (bool* b : {&p.select_locked, &p.select_unlocked, &p.format_cells, &p.format_columns,
+                  &p.format_rows, &p.insert_columns, &p.insert_rows, &p.delete_columns,
+                  &p.delete_rows, &p.sort, &p.autofilter})
+    *b = rng.coin();
+  return p;
+}
+
+std::vector<model::EditRange> generate_edit_ranges(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::EditRange> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    model::EditRange e{text(rng), {}, rng.maybe(password(rng)), rng.maybe(text(rng))};
+    for (std::uint32_t k = rng.below(3); k > 0; --k) e.ranges.push_back(range(rng));
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::vector<model::LineInfo> generate_line_infos(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::LineInfo> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    model::LineInfo l;
+    if (rng.coin()) l.size = f32(rng);
+    l.hidden = rng.coin();
+    l.outline = static_cast<std::uint8_t>(rng.below(256));
+    l.collapsed = rng.coin();
+    l.style = rng.maybe(rng.below(70'000));
+    l.custom = rng.coin();
+    out.push_back(l);
+  }
+  return out;
+}
+
+std::vector<model::Image> generate_images(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::Image> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::vector<std::uint8_t> bytes(rng.below(40));
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng.below(256));
+    out.push_back({rng.below(1000), anchor(rng), model::SharedBytes::make(std::move(bytes)),
+                   rng.coin() ? "image/png" : "image/jpeg", text(rng)});
+  }
+  return out;
+}
+
+std::vector<model::Shape> generate_shapes(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::Shape> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    model::Shape s;
+    s.id = rng.below(1000);
+    s.kind = pick(rng, model::ShapeKind::Equation);
+    s.anchor = anchor(rng);
+    s.fill = color(rng);
+    s.line = color(rng);
+    s.text = text(rng);
+    auto& f = s.format;
+    f.no_line = rng.coin();
+    f.font_size = rng.maybe(f32(rng));
+    f.bold = rng.coin();
+    f.italic = rng.coin();
+    f.font = rng.maybe(text(rng));
+    f.text_color = rng.maybe(color(rng));
+    f.text_outline = rng.maybe(model::TextOutline{color(rng), f32(rng)});
+    f.text_shadow = rng.maybe(color(rng));
+    f.align = rng.maybe(pick(rng, model::ShapeTextAlign::Right));
+    f.anchor = rng.maybe(pick(rng, model::ShapeTextAnchor::Bottom));
+    f.rtl = rng.coin();
+    s.rotation = f32(rng);
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::vector<model::FormControl> generate_form_controls(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::FormControl> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    model::FormControl c;
+    c.id = rng.below(1000);
+    c.kind = pick(rng, model::ControlKind::spin);
+    c.anchor = anchor(rng);
+    c.name = text(rng);
+    c.text = text(rng);
+    c.link = rng.maybe<std::string>("Sheet1!$A$1");
+    c.value = static_cast<std::uint32_t>(rng.next());
+    c.min = rng.below(10);
+    c.max = static_cast<std::uint32_t>(rng.next());
+    c.step = rng.below(5);
+    c.page = rng.below(50);
+    c.horizontal = rng.coin();
+    c.action = rng.maybe(action(rng));
+    c.print = rng.coin();
+    c.locked = rng.coin();
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::vector<model::Chart> generate_charts(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::Chart> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    model::Chart c;
+    c.id = rng.below(1000);
+    c.kind = pick(rng, model::ChartKind::Combo);
+    c.anchor = anchor(rng);
+    c.title = rng.maybe(text(rng));
+    for (std::uint32_t k = rng.below(4); k > 0; --k) c.series.push_back(series(rng));
+    c.legend = pick(rng, model::LegendPosition::Right);
+    c.data_labels = rng.coin();
+    c.data_table = rng.maybe(model::ChartDataTable{rng.coin(), rng.coin(), rng.coin(), rng.coin()});
+    c.gridlines = rng.coin();
+    c.style = rng.below(50);
+    c.hole_size = static_cast<std::uint8_t>(rng.below(256));
+    c.first_slice_angle = static_cast<std::uint16_t>(rng.below(65536));
+    c.x_title = rng.maybe(text(rng));
+    c.y_title = rng.maybe(text(rng));
+    c.source = rng.maybe<std::string>("Sheet1!A1:C9");
+    c.by_rows = rng.coin();
+    c.pivot = rng.maybe(text(rng));
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::vector<model::PivotTable> generate_pivot_tables(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::PivotTable> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    model::PivotTable p;
+    p.id = rng.below(1000);
+    p.name = text(rng);
+    p.source = "Data!$A$1:$C$9";
+    p.anchor = cell(rng);
+    for (std::uint32_t k = rng.below(3); k > 0; --k) p.rows.push_back(pivot_field(rng));
+    for (std::uint32_t k = rng.below(2); k > 0; --k) p.columns.push_back(pivot_field(rng));
+    for (std::uint32_t k = rng.below(3); k > 0; --k)
+      p.values.push_back({text(rng), pick(rng, model::PivotFunc::VarP), text(rng),
+                          pick(rng, model::PivotShowAs::Rank), rng.maybe<std::string>("0.0%")});
+    if (rng.coin()) {
+      model::PivotFilter f{text(rng), std::nullopt};
+      if (rng.coin()) f.selected = std::vector<std::string>{text(rng)};
+      p.filters.push_back(std::move(f));
+    }
+    p.layout = pick(rng, model::PivotLayout::Tabular);
+    for (bool* b : {&p.enable_show_details, &p.grand_totals_rows, &p.grand_totals_cols,
+                    &p.subtotals, &p.subtotals_top, &p.show_headers, &p.values_on_rows})
+      *b = rng.coin();
+    p.style = rng.coin() ? "PivotStyleMedium9" : text(rng);
+    p.last_range = rng.maybe(range(rng));
+    if (rng.coin()) p.calculated_fields.push_back({text(rng), "=Sales*0.1"});
+    if (rng.coin()) {
+      std::vector<model::PivotDataCell> cells;
+      for (std::uint32_t k = rng.below(3) + 1; k > 0; --k) {
+        model::PivotDataCell d{text(rng), text(rng), {}, rng.below(100), rng.below(100)};
+        for (std::uint32_t m = rng.below(3); m > 0; --m)
+          d.items.push_back({text(rng), text(rng), item_value(rng)});
+        cells.push_back(std::move(d));
+      }
+      p.data_index = model::PivotDataIndex(std::move(cells));
+    }
+    p.values_position = rng.maybe(rng.next());
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+}  // namespace tabulorix::engine
