@@ -41,6 +41,7 @@ void append_escape(std::string& out, std::uint32_t v) {
 }  // namespace
 
 std::string ooxml_decode_escapes(std::string_view text) {
+  if (text.empty()) return {};
   // Most texts hold no "_x" at all.
   const char* p = static_cast<const char*>(std::memchr(text.data(), '_', text.size()));
   bool any = false;

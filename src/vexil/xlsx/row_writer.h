@@ -1,8 +1,6 @@
 #pragma once
-// Streams the sheet data of a worksheet part: one "row" element per XlsxRow with its "c"
-// children, written straight into the writer's output (only an inline rich string becomes a
-// small tree). The start-tag attribute writers append `name="value"` to an open start tag without
-// checking the name or looking for repeats.
+// Streams sheet data: one "row" element with its cells straight into the writer's output; only
+// an inline rich string becomes a small tree.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +11,8 @@
 
 namespace vexil::xlsx {
 
+// Start-tag attribute writers: a space, the name, and the value escaped in double quotes. They
+// neither check the name nor look for repeats.
 void xml_write_attr_owned(xml::XmlStartTag& tag, std::string_view name, std::string value);
 void xml_write_attr_text(xml::XmlStartTag& tag, std::string_view name, const std::string& value);
 void xml_write_attr_str(xml::XmlStartTag& tag, std::string_view name, std::string_view value);
@@ -20,7 +20,9 @@ void xml_write_attr_u8(xml::XmlStartTag& tag, std::string_view name, std::uint8_
 void xml_write_attr_i32(xml::XmlStartTag& tag, std::string_view name, std::int32_t value);
 void xml_write_attr_u32(xml::XmlStartTag& tag, std::string_view name, std::uint32_t value);
 
-// Appends one row element; a row without cells is closed with "/>".
+// The literal of a file error code; "#VALUE!" for codes outside the table.
+std::string_view xlsx_error_literal(std::uint8_t code) noexcept;
+
 void xlsx_write_row(xml::XmlWriter& writer, const XlsxRow& row);
 
 }  // namespace vexil::xlsx

@@ -5,8 +5,10 @@
 // and counted.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -112,5 +114,21 @@ struct XlsxRow {
 
 // Reads one "row" element; nothing when the row is dropped.
 std::optional<XlsxRow> xlsx_read_sheet_data(XlsxSheetDataTally& tally, const xml::XmlElement& row);
+
+struct XlsxSheetStream {
+  std::optional<xml::XmlElement> root;  // the worksheet element without its rows
+  std::optional<xml::XmlError> error;   // where the parse stopped; rows before it were handed on
+};
+
+// Parses a worksheet part's text under the part options, handing every row of "sheetData" to
+// xlsx_read_sheet_data as it closes and each kept row to `sink`.
+XlsxSheetStream xlsx_stream_sheet_rows(std::string_view text, const xml::XmlLimits& options,
+                                       XlsxSheetDataTally& tally,
+                                       const std::function<void(XlsxRow&&)>& sink);
+
+// The same through the element tree only: the reference the fast reader is compared with.
+XlsxSheetStream xlsx_stream_sheet_rows_simple(std::string_view text, const xml::XmlLimits& options,
+                                              XlsxSheetDataTally& tally,
+                                              const std::function<void(XlsxRow&&)>& sink);
 
 }  // namespace vexil::xlsx

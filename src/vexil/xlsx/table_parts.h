@@ -14,7 +14,7 @@
 #include "vexil/xlsx/attrs.h"
 #include "vexil/xlsx/error.h"
 #include "vexil/xlsx/package.h"
-#include "vexil/xlsx/worksheet_elements.h"
+#include "vexil/xlsx/worksheet.h"
 #include "vexil/xml/tree.h"
 
 namespace vexil::xlsx {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "vexil/xlsx/hyperlinks_print.h"
-#include "vexil/xlsx/worksheet_elements.h"
+#include "vexil/xlsx/worksheet.h"
 #include "vexil/xml/tree.h"
 
 namespace vexil::xlsx {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <limits>
 
 #include "vexil/xlsx/attrs.h"
 #include "vexil/xlsx/cf_dv_builders.h"
@@ -12,82 +12,133 @@
 #include "vexil/xml/write.h"
 
 namespace vexil::xlsx {
-
 namespace {
 
-constexpr std::array<std::string_view, 39> kWorksheetOrder = {
-    "sheetPr",
-    "dimension",
-    "sheetViews",
-    "sheetFormatPr",
-    "cols",
-    "sheetData",
-    "sheetCalcPr",
-    "sheetProtection",
-    "protectedRanges",
-    "scenarios",
-    "autoFilter",
-    "sortState",
-    "dataConsolidate",
-    "customSheetViews",
-    "mergeCells",
-    "phoneticPr",
-    "conditionalFormatting",
-    "dataValidations",
-    "hyperlinks",
-    "printOptions",
-    "pageMargins",
-    "pageSetup",
-    "headerFooter",
-    "rowBreaks",
-    "colBreaks",
-    "customProperties",
-    "cellWatches",
-    "ignoredErrors",
-    "smartTags",
-    "drawing",
-    "legacyDrawing",
-    "legacyDrawingHF",
-    "drawingHF",
-    "picture",
-    "oleObjects",
-    "controls",
-    "webPublishItems",
-    "tableParts",
-    "extLst",
-};
+using xml::XmlElement;
+
+constexpr std::array<std::string_view, 39> kOrder = {"sheetPr",
+                                                     "dimension",
+                                                     "sheetViews",
+                                                     "sheetFormatPr",
+                                                     "cols",
+                                                     "sheetData",
+                                                     "sheetCalcPr",
+                                                     "sheetProtection",
+                                                     "protectedRanges",
+                                                     "scenarios",
+                                                     "autoFilter",
+                                                     "sortState",
+                                                     "dataConsolidate",
+                                                     "customSheetViews",
+                                                     "mergeCells",
+                                                     "phoneticPr",
+                                                     "conditionalFormatting",
+                                                     "dataValidations",
+                                                     "hyperlinks",
+                                                     "printOptions",
+                                                     "pageMargins",
+                                                     "pageSetup",
+                                                     "headerFooter",
+                                                     "rowBreaks",
+                                                     "colBreaks",
+                                                     "customProperties",
+                                                     "cellWatches",
+                                                     "ignoredErrors",
+                                                     "smartTags",
+                                                     "drawing",
+                                                     "legacyDrawing",
+                                                     "legacyDrawingHF",
+                                                     "drawingHF",
+                                                     "picture",
+                                                     "oleObjects",
+                                                     "controls",
+                                                     "webPublishItems",
+                                                     "tableParts",
+                                                     "extLst"};
 
 constexpr std::string_view kXmlDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 std::size_t position_of(std::span<const std::string_view> order, std::string_view name) {
-  const auto it = std::find(order.begin(), order.end(), name);
+  const auto it = std::ranges::find(order, name);
   return static_cast<std::size_t>(it - order.begin());
 }
 
-void push_child(xml::XmlElement& parent, xml::XmlElement child) {
-  parent.children.push_back(xml::XmlNode{std::move(child)});
+void set_optional_bool(XmlElement& e, std::string_view name, const std::optional<bool>& v) {
+  if (v) xml_set_attr(e, name, *v ? "1" : "0");
+}
+void set_optional_u32(XmlElement& e, std::string_view name, const std::optional<std::uint32_t>& v) {
+  if (v) xml_set_attr_u32(e, name, *v);
+}
+void set_optional_f64(XmlElement& e, std::string_view name, const std::optional<double>& v) {
+  if (v) xml_set_attr_owned(e, name, xlsx_number_to_text(*v));
 }
 
-std::vector<xml::XmlElement> one(std::optional<xml::XmlElement> element) {
-  std::vector<xml::XmlElement> out;
-  if (element) out.push_back(std::move(*element));
+XmlElement with_rid(std::string_view name, const std::string& rid) {
+  XmlElement e{std::string(name)};
+  xml_set_attr(e, "r:id", rid);
+  return e;
+}
+
+XmlElement build_cols(std::span<const XlsxColumn> cols) {
+  XmlElement out{"cols"};
+  for (const XlsxColumn& c : cols) {
+    XmlElement col{"col"};
+    xml_set_attr_usize(col, "min", std::uint64_t{c.first_col} + 1);
+    xml_set_attr_usize(col, "max", std::uint64_t{c.last_col} + 1);
+    set_optional_f64(col, "width", c.width);
+    set_optional_u32(col, "style", c.style);
+    if (c.hidden) xml_set_attr(col, "hidden", "1");
+    if (c.best_fit) xml_set_attr(col, "bestFit", "1");
+    if (c.custom_width) xml_set_attr(col, "customWidth", "1");
+    if (c.outline_level != 0) xml_set_attr_u32(col, "outlineLevel", c.outline_level);
+    if (c.collapsed) xml_set_attr(col, "collapsed", "1");
+    out.children.push_back(xml::XmlNode{std::move(col)});
+  }
   return out;
 }
 
-xml::XmlElement build_sheet_format(const XlsxSheetFormat& f) {
-  xml::XmlElement e("sheetFormatPr");
-  xlsx_set_opt_u32(e, "baseColWidth", f.base_col_width);
-  xlsx_set_opt_f64(e, "defaultColWidth", f.default_col_width);
-  xlsx_set_opt_f64(e, "defaultRowHeight", f.default_row_height);
-  xlsx_set_opt_bool(e, "customHeight", f.custom_height);
-  xlsx_set_opt_bool(e, "zeroHeight", f.zero_height);
-  xlsx_set_opt_bool(e, "thickTop", f.thick_top);
-  xlsx_set_opt_bool(e, "thickBottom", f.thick_bottom);
-  xlsx_set_opt_u32(e, "outlineLevelRow", f.outline_level_row);
-  xlsx_set_opt_u32(e, "outlineLevelCol", f.outline_level_col);
+XmlElement build_dimension(std::span<const XlsxRow> rows) {
+  std::uint32_t r0 = std::numeric_limits<std::uint32_t>::max(), r1 = 0;
+  std::uint32_t c0 = std::numeric_limits<std::uint32_t>::max(), c1 = 0;
+  bool any = false;
+  for (const XlsxRow& row : rows)
+    for (const XlsxCell& cell : row.cells) {
+      any = true;
+      r0 = std::min(r0, cell.row);
+      r1 = std::max(r1, cell.row);
+      c0 = std::min(c0, cell.col);
+      c1 = std::max(c1, cell.col);
+    }
+  XmlElement e{"dimension"};
+  xml_set_attr_owned(e, "ref",
+                     any ? sheetref::sheetref_range_a1({{r0, c0}, {r1, c1}}) : std::string("A1"));
+  return e;
+}
+
+XmlElement build_format(const XlsxSheetFormat& f) {
+  XmlElement e{"sheetFormatPr"};
+  set_optional_u32(e, "baseColWidth", f.base_col_width);
+  set_optional_f64(e, "defaultColWidth", f.default_col_width);
+  set_optional_f64(e, "defaultRowHeight", f.default_row_height);
+  set_optional_bool(e, "customHeight", f.custom_height);
+  set_optional_bool(e, "zeroHeight", f.zero_height);
+  set_optional_bool(e, "thickTop", f.thick_top);
+  set_optional_bool(e, "thickBottom", f.thick_bottom);
+  set_optional_u32(e, "outlineLevelRow", f.outline_level_row);
+  set_optional_u32(e, "outlineLevelCol", f.outline_level_col);
   xlsx_append_other_attributes(e, f.other_attributes);
   return e;
+}
+
+void push_child(XmlElement& parent, XmlElement child) {
+  parent.children.push_back(xml::XmlNode{std::move(child)});
+}
+
+std::vector<XmlElement> one_or_none(std::optional<XmlElement> element) {
+  std::vector<XmlElement> out;
+  if (element) out.push_back(std::move(*element));
+  return out;
 }
 
 xml::XmlElement build_print_options(const XlsxPrintOptions& p) {
@@ -138,84 +189,35 @@ xml::XmlElement build_page_setup(const XlsxPageSetup& s) {
   return e;
 }
 
-xml::XmlElement build_cols(const std::vector<XlsxColumn>& cols) {
-  xml::XmlElement e("cols");
-  for (const auto& c : cols) {
-    xml::XmlElement col("col");
-    xml_set_attr_usize(col, "min", std::uint64_t{c.first_col} + 1);
-    xml_set_attr_usize(col, "max", std::uint64_t{c.last_col} + 1);
-    xlsx_set_opt_f64(col, "width", c.width);
-    xlsx_set_opt_u32(col, "style", c.style);
-    if (c.hidden) xml_set_attr(col, "hidden", "1");
-    if (c.best_fit) xml_set_attr(col, "bestFit", "1");
-    if (c.custom_width) xml_set_attr(col, "customWidth", "1");
-    if (c.outline_level != 0) xml_set_attr_u32(col, "outlineLevel", c.outline_level);
-    if (c.collapsed) xml_set_attr(col, "collapsed", "1");
-    push_child(e, std::move(col));
-  }
-  return e;
-}
-
-xml::XmlElement build_dimension(std::span<const XlsxRow> rows) {
-  bool any = false;
-  sheetref::RangeRef bounds;
-  for (const auto& row : rows) {
-    for (const auto& cell : row.cells) {
-      if (!any) {
-        bounds = {{cell.row, cell.col}, {cell.row, cell.col}};
-        any = true;
-        continue;
-      }
-      bounds.start.row = std::min(bounds.start.row, cell.row);
-      bounds.start.col = std::min(bounds.start.col, cell.col);
-      bounds.end.row = std::max(bounds.end.row, cell.row);
-      bounds.end.col = std::max(bounds.end.col, cell.col);
-    }
-  }
-  xml::XmlElement e("dimension");
-  xml_set_attr_owned(e, "ref", any ? sheetref::sheetref_range_a1(bounds) : std::string("A1"));
-  return e;
-}
-
-xml::XmlElement rel_id_element(std::string_view name, const std::string& id) {
-  xml::XmlElement e{std::string(name)};
-  xml_set_attr(e, "r:id", id);
-  return e;
-}
-
 }  // namespace
 
-std::span<const std::string_view> xlsx_worksheet_element_order() noexcept {
-  return kWorksheetOrder;
+std::span<const std::string_view> xlsx_worksheet_element_order() noexcept { return kOrder; }
+
+std::vector<XmlElement> xlsx_build_merge_cell_elements(std::span<const sheetref::RangeRef> ranges) {
+  std::vector<XmlElement> out;
+  for (const auto& r : ranges) {
+    XmlElement m{"mergeCell"};
+    xml_set_attr_owned(m, "ref", sheetref::sheetref_range_a1(r));
+    out.push_back(std::move(m));
+  }
+  return out;
 }
 
-std::string xlsx_build_worksheet_part(const XlsxWorksheet& worksheet,
-                                      std::span<const XlsxRow> rows) {
-  xml::XmlElement root =
-      worksheet.root.name.empty() ? xml::XmlElement("worksheet") : worksheet.root;
-  std::vector<XlsxElementEntry> entries;
-  entries.push_back({"cols", {}});
-  if (!worksheet.cols.empty()) entries.back().elements.push_back(build_cols(worksheet.cols));
-  entries.push_back({"dimension", {}});
-  entries.back().elements.push_back(build_dimension(rows));
-  entries.push_back({"sheetData", {}});
-  entries.back().elements.push_back(xml::XmlElement("sheetData"));
-  entries.push_back(
-      {"mergeCells", one(xlsx_build_counted_container(
-                         root, "mergeCells", xlsx_build_merge_cell_elements(worksheet.merges)))});
-  for (auto& entry : xlsx_build_sheet_elements(worksheet.elements))
-    entries.push_back(std::move(entry));
-  xml::XmlElement merged = xlsx_merge_in_schema_order(root, kWorksheetOrder, std::move(entries));
-
-  std::vector<std::string> prefixes;
-  for (const auto& row : rows) {
-    for (const auto& [name, value] : row.other_attributes) {
-      const std::size_t colon = name.find(':');
-      if (colon != std::string::npos) prefixes.push_back(name.substr(0, colon));
-    }
+std::optional<XmlElement> xlsx_build_counted_container(const XmlElement& kept_root,
+                                                       std::string_view name,
+                                                       std::vector<XmlElement> children) {
+  if (children.empty()) return std::nullopt;
+  XmlElement e{std::string(name)};
+  xml_set_attr_usize(e, "count", children.size());
+  for (const auto& node : kept_root.children) {
+    const XmlElement* kept = node.element();
+    if (!kept || kept->name != name) continue;
+    for (const auto& a : kept->attributes)
+      if (a.name != "count") e.attributes.push_back(a);
+    break;
   }
-  xlsx_declare_namespaces(merged, prefixes);
-  return xlsx_write_worksheet_xml(merged, "sheetData", rows);
+  for (auto& child : children) e.children.push_back(xml::XmlNode{std::move(child)});
+  return e;
 }
 
 std::vector<XlsxElementEntry> xlsx_build_sheet_elements(const XlsxSheetElements& elements) {
@@ -231,7 +233,7 @@ std::vector<XlsxElementEntry> xlsx_build_sheet_elements(const XlsxSheetElements&
   out.push_back({"sheetViews", std::move(views)});
 
   std::vector<xml::XmlElement> format;
-  if (elements.format) format.push_back(build_sheet_format(*elements.format));
+  if (elements.format) format.push_back(build_format(*elements.format));
   out.push_back({"sheetFormatPr", std::move(format)});
 
   std::vector<xml::XmlElement> cfs;
@@ -270,17 +272,17 @@ std::vector<XlsxElementEntry> xlsx_build_sheet_elements(const XlsxSheetElements&
   out.push_back({"pageMargins", std::move(margins)});
   out.push_back({"pageSetup", std::move(setup)});
   out.push_back({"headerFooter", std::move(header)});
-  out.push_back({"rowBreaks", one(xlsx_build_breaks("rowBreaks", elements.row_breaks))});
-  out.push_back({"colBreaks", one(xlsx_build_breaks("colBreaks", elements.col_breaks))});
+  out.push_back({"rowBreaks", one_or_none(xlsx_build_breaks("rowBreaks", elements.row_breaks))});
+  out.push_back({"colBreaks", one_or_none(xlsx_build_breaks("colBreaks", elements.col_breaks))});
 
   std::vector<xml::XmlElement> legacy, drawing, tables;
   if (elements.legacy_drawing_rid)
-    legacy.push_back(rel_id_element("legacyDrawing", *elements.legacy_drawing_rid));
-  if (elements.drawing_rid) drawing.push_back(rel_id_element("drawing", *elements.drawing_rid));
+    legacy.push_back(with_rid("legacyDrawing", *elements.legacy_drawing_rid));
+  if (elements.drawing_rid) drawing.push_back(with_rid("drawing", *elements.drawing_rid));
   if (!elements.table_part_rids.empty()) {
     xml::XmlElement e("tableParts");
     xml_set_attr_usize(e, "count", elements.table_part_rids.size());
-    for (const auto& id : elements.table_part_rids) push_child(e, rel_id_element("tablePart", id));
+    for (const auto& id : elements.table_part_rids) push_child(e, with_rid("tablePart", id));
     tables.push_back(std::move(e));
   }
   out.push_back({"legacyDrawing", std::move(legacy)});
@@ -289,100 +291,64 @@ std::vector<XlsxElementEntry> xlsx_build_sheet_elements(const XlsxSheetElements&
   return out;
 }
 
-std::vector<xml::XmlElement> xlsx_build_merge_cell_elements(
-    std::span<const sheetref::RangeRef> ranges) {
-  std::vector<xml::XmlElement> out;
-  out.reserve(ranges.size());
-  for (const auto& range : ranges) {
-    xml::XmlElement e("mergeCell");
-    xml_set_attr_owned(e, "ref", sheetref::sheetref_range_a1(range));
-    out.push_back(std::move(e));
+XmlElement xlsx_merge_in_schema_order(const XmlElement& root,
+                                      std::span<const std::string_view> order,
+                                      std::vector<XlsxElementEntry> entries) {
+  std::ranges::stable_sort(entries, {},
+                           [&](const XlsxElementEntry& e) { return position_of(order, e.name); });
+  std::vector<XlsxElementEntry*> replacing, inserting;
+  for (auto& entry : entries) {
+    const bool kept = std::ranges::any_of(root.children, [&](const xml::XmlNode& n) {
+      const XmlElement* e = n.element();
+      return e && e->name == entry.name;
+    });
+    (kept ? replacing : inserting).push_back(&entry);
   }
-  return out;
-}
-
-std::optional<xml::XmlElement> xlsx_build_counted_container(const xml::XmlElement& kept_root,
-                                                            std::string_view name,
-                                                            std::vector<xml::XmlElement> children) {
-  if (children.empty()) return std::nullopt;
-  xml::XmlElement e{std::string(name)};
-  xml_set_attr_usize(e, "count", children.size());
-  for (const auto& node : kept_root.children) {
-    const xml::XmlElement* kept = node.element();
-    if (!kept || kept->name != name) continue;
-    for (const auto& attr : kept->attributes)
-      if (attr.name != "count") e.attributes.push_back(attr);
-    break;
-  }
-  for (auto& child : children) push_child(e, std::move(child));
-  return e;
-}
-
-xml::XmlElement xlsx_merge_in_schema_order(const xml::XmlElement& root,
-                                           std::span<const std::string_view> order,
-                                           std::vector<XlsxElementEntry> entries) {
-  std::stable_sort(entries.begin(), entries.end(), [&](const auto& a, const auto& b) {
-    return position_of(order, a.name) < position_of(order, b.name);
-  });
-  const auto kept_has = [&](std::string_view name) {
-    for (const auto& node : root.children)
-      if (const xml::XmlElement* e = node.element(); e && e->name == name) return true;
-    return false;
-  };
-  std::vector<XlsxElementEntry> replacing;
-  std::deque<XlsxElementEntry> inserting;
-  for (auto& entry : entries)
-    (kept_has(entry.name) ? replacing.emplace_back(std::move(entry))
-                          : inserting.emplace_back(std::move(entry)));
   std::vector<std::string_view> done;
-
-  xml::XmlElement out{root.name};
+  XmlElement out{root.name};
   out.attributes = root.attributes;
-  const auto append = [&](std::vector<xml::XmlElement>& elements) {
-    for (auto& e : elements) push_child(out, std::move(e));
+  std::size_t next_insert = 0;
+  const auto emit = [&](XlsxElementEntry& entry) {
+    for (auto& e : entry.elements) out.children.push_back(xml::XmlNode{std::move(e)});
   };
   for (const auto& node : root.children) {
-    const xml::XmlElement* child = node.element();
+    const XmlElement* child = node.element();
     if (!child) {
       out.children.push_back(node);
       continue;
     }
-    const std::size_t position = position_of(order, child->name);
-    if (position < order.size()) {
-      while (!inserting.empty() && position_of(order, inserting.front().name) < position) {
-        append(inserting.front().elements);
-        inserting.pop_front();
-      }
+    const std::size_t g = position_of(order, child->name);
+    if (g < order.size())
+      while (next_insert < inserting.size() && position_of(order, inserting[next_insert]->name) < g)
+        emit(*inserting[next_insert++]);
+    const auto r = std::ranges::find_if(
+        replacing, [&](const XlsxElementEntry* e) { return e->name == child->name; });
+    if (r != replacing.end()) {
+      emit(**r);
+      done.push_back((*r)->name);
+      replacing.erase(r);
+    } else if (std::ranges::find(done, std::string_view(child->name)) == done.end()) {
+      out.children.push_back(node);
     }
-    const auto replaced = std::find_if(replacing.begin(), replacing.end(),
-                                       [&](const auto& e) { return e.name == child->name; });
-    if (replaced != replacing.end()) {
-      append(replaced->elements);
-      done.push_back(replaced->name);
-      replacing.erase(replaced);
-      continue;
-    }
-    if (std::find(done.begin(), done.end(), child->name) != done.end()) continue;
-    out.children.push_back(node);
   }
-  for (auto& entry : inserting) append(entry.elements);
+  while (next_insert < inserting.size()) emit(*inserting[next_insert++]);
   return out;
 }
 
-std::string xlsx_write_worksheet_xml(const xml::XmlElement& root, std::string_view placeholder,
+std::string xlsx_write_worksheet_xml(const XmlElement& root, std::string_view placeholder,
                                      std::span<const XlsxRow> rows) {
   xml::XmlWriter writer;
-  writer.output.append(kXmlDeclaration);
+  writer.output = std::string(kXmlDeclaration);
   xml::XmlStartTag tag = xml::xml_start_element(writer, root.name);
-  for (const auto& attr : root.attributes)
-    if (xml::is_valid_xml_name(attr.name)) xml::xml_write_attr(tag, attr.name, attr.value);
+  for (const auto& a : root.attributes)
+    if (xml::is_valid_xml_name(a.name)) xml::xml_write_attr(tag, a.name, a.value);
   xml::xml_close_start_tag(tag);
   for (const auto& node : root.children) {
-    if (const xml::XmlElement* child = node.element()) {
+    if (const XmlElement* child = node.element()) {
       if (child->name == placeholder) {
         xml::XmlStartTag data = xml::xml_start_element(writer, placeholder);
         xml::xml_close_start_tag(data);
-        for (const auto& row : rows) xlsx_write_row(writer, row);
+        for (const XlsxRow& row : rows) xlsx_write_row(writer, row);
         xml::xml_end_element(writer);
       } else {
         xml::xml_write_tree(writer, *child);
@@ -392,6 +358,34 @@ std::string xlsx_write_worksheet_xml(const xml::XmlElement& root, std::string_vi
     }
   }
   return xml::xml_writer_finish(writer);
+}
+
+std::string xlsx_build_worksheet_part(const XlsxWorksheet& worksheet,
+                                      std::span<const XlsxRow> rows) {
+  XmlElement root = worksheet.root.name.empty() ? XmlElement{"worksheet"} : worksheet.root;
+  std::vector<XlsxElementEntry> entries;
+  XlsxElementEntry cols{"cols", {}};
+  if (!worksheet.cols.empty()) cols.elements.push_back(build_cols(worksheet.cols));
+  entries.push_back(std::move(cols));
+  entries.push_back({"dimension", {}});
+  entries.back().elements.push_back(build_dimension(rows));
+  entries.push_back({"sheetData", {}});
+  entries.back().elements.push_back(XmlElement{"sheetData"});
+  XlsxElementEntry merges{"mergeCells", {}};
+  if (auto m = xlsx_build_counted_container(root, "mergeCells",
+                                            xlsx_build_merge_cell_elements(worksheet.merges)))
+    merges.elements.push_back(std::move(*m));
+  entries.push_back(std::move(merges));
+  for (auto& entry : xlsx_build_sheet_elements(worksheet.elements))
+    entries.push_back(std::move(entry));
+  XmlElement merged = xlsx_merge_in_schema_order(root, kOrder, std::move(entries));
+  std::vector<std::string> row_prefixes;
+  for (const XlsxRow& row : rows)
+    for (const auto& [name, value] : row.other_attributes)
+      if (const std::size_t colon = name.find(':'); colon != std::string::npos)
+        row_prefixes.push_back(name.substr(0, colon));
+  xlsx_declare_namespaces(merged, row_prefixes);
+  return xlsx_write_worksheet_xml(merged, "sheetData", rows);
 }
 
 }  // namespace vexil::xlsx

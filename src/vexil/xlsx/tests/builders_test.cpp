@@ -50,7 +50,7 @@ std::string cell_text(XlsxCell c) {
   return text.substr(open.size(), text.size() - open.size() - 6);
 }
 
-TEST(RowWriter, RowsAndCells) {
+TEST(RowWriter, CellTable) {
   XlsxRow empty;
   empty.index = 4;
   EXPECT_EQ(row_text(empty), R"(<row r="5"/>)");

@@ -106,6 +106,34 @@ TEST(SheetData, RowsPositionsAndCounters) {
   EXPECT_FALSE(read_row(last, R"(<row/>)"));
 }
 
+TEST(SheetData, CellReferences) {
+  const std::pair<const char*, std::optional<std::pair<std::uint32_t, std::uint32_t>>> cases[] = {
+      {"A1", std::pair{0u, 0u}},
+      {"A01", std::pair{0u, 0u}},
+      {"XFD1048576", std::pair{1048575u, 16383u}},
+      {"$B$3", std::pair{2u, 1u}},
+      {"c4", std::pair{3u, 2u}},
+      {"XFE1", std::nullopt},
+      {"A1048577", std::nullopt},
+      {"AAAA1", std::nullopt},
+      {"A12345678", std::nullopt},
+      {"A0", std::nullopt},
+      {"A", std::nullopt},
+      {"1", std::nullopt},
+      {"A1B", std::nullopt}};
+  for (const auto& [ref, want] : cases) {
+    XlsxSheetDataTally tally;
+    auto row = read_row(tally, std::string("<row r=\"1\"><c r=\"") + ref + "\"/></row>");
+    ASSERT_TRUE(row);
+    if (!want) {
+      EXPECT_TRUE(row->cells.empty()) << ref;
+      continue;
+    }
+    ASSERT_EQ(row->cells.size(), 1u) << ref;
+    EXPECT_EQ(std::pair(row->cells[0].row, row->cells[0].col), *want) << ref;
+  }
+}
+
 TEST(SheetData, RowAttributesAndFormulas) {
   XlsxSheetDataTally tally;
   auto row =

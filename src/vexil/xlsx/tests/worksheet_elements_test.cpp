@@ -1,10 +1,9 @@
-#include "vexil/xlsx/worksheet_elements.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "vexil/xlsx/sheet_reading.h"
+#include "vexil/xlsx/worksheet.h"
 #include "xlsx_test_support.h"
 
 namespace vexil::xlsx {

@@ -1,4 +1,4 @@
-#include "vexil/xlsx/worksheet_elements.h"
+#include "vexil/xlsx/worksheet.h"
 
 #include <algorithm>
 

@@ -15,6 +15,7 @@
 #include "vexil/xlsx/attrs.h"
 #include "vexil/xlsx/conditional_formats.h"
 #include "vexil/xlsx/hyperlinks_print.h"
+#include "vexil/xlsx/sheet_reading.h"
 #include "vexil/xlsx/validations.h"
 #include "vexil/xml/tree.h"
 
@@ -24,6 +25,7 @@ struct XlsxPane {
   std::optional<double> x_split, y_split;
   std::optional<std::string> top_left_cell, active_pane, state;
   AttributePairs other_attributes;
+  friend bool operator==(const XlsxPane&, const XlsxPane&) = default;
 };
 
 struct XlsxSelection {
@@ -32,6 +34,7 @@ struct XlsxSelection {
   std::optional<std::uint32_t> active_cell_id;
   std::vector<sheetref::RangeRef> sqref;
   AttributePairs other_attributes;
+  friend bool operator==(const XlsxSelection&, const XlsxSelection&) = default;
 };
 
 struct XlsxSheetView {
@@ -71,6 +74,7 @@ struct XlsxSheetFormat {
   std::optional<std::uint32_t> outline_level_row;  // not limited
   std::optional<std::uint32_t> outline_level_col;
   AttributePairs other_attributes;
+  friend bool operator==(const XlsxSheetFormat&, const XlsxSheetFormat&) = default;
 };
 
 // Zero-based, inclusive.
@@ -84,6 +88,7 @@ struct XlsxColumn {
   bool hidden = false;
   bool collapsed = false;
   std::uint8_t outline_level = 0;  // 0 ... 7
+  friend bool operator==(const XlsxColumn&, const XlsxColumn&) = default;
 };
 
 struct XlsxSheetElements {

@@ -1,0 +1,211 @@
+// xlsx-dump FILE [--sheet N]: what the part readers find in a workbook package, as JSON lines:
+// the workbook's sheets, the shared-string count, the cells of sheet N (1-based) with the
+// sheet-data counters, and the warnings.
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "base/json/writer.h"
+#include "dev_command.h"
+#include "vexil/sheetref/sheetref.h"
+#include "vexil/xlsx/cell_scalar.h"
+#include "vexil/xlsx/namespaces.h"
+#include "vexil/xlsx/package.h"
+#include "vexil/xlsx/shared_strings.h"
+#include "vexil/xlsx/sheet_data.h"
+#include "vexil/xlsx/workbook.h"
+#include "vexil/xlsx/worksheet.h"
+#include "vexil/xlsx/worksheet_builder.h"
+#include "vexil/xml/access.h"
+
+namespace tabulorix::dev {
+namespace {
+
+using namespace vexil::xlsx;
+
+void print_line(const std::string& line) { std::printf("%s\n", line.c_str()); }
+
+std::string quoted(std::string_view text) {
+  std::string out;
+  base::json::append_quoted(out, text);
+  return out;
+}
+
+std::string value_json(const XlsxCellValue& value) {
+  using V = XlsxCellValue;
+  std::string out;
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, V::Empty>) {
+          out = R"("type":"empty")";
+        } else if constexpr (std::is_same_v<T, V::Number>) {
+          out = R"("type":"number","value":)";
+          base::json::append_f64(out, v.value);
+        } else if constexpr (std::is_same_v<T, V::SharedString>) {
+          out = R"("type":"shared_string","value":)" + std::to_string(v.index);
+        } else if constexpr (std::is_same_v<T, V::Text>) {
+          out = R"("type":"text","value":)" + quoted(v.text.view());
+        } else if constexpr (std::is_same_v<T, V::RichText>) {
+          out = R"("type":"rich_text","value":)" + quoted(v.rich->text.view());
+        } else if constexpr (std::is_same_v<T, V::Bool>) {
+          out = std::string(R"("type":"bool","value":)") + (v.value ? "true" : "false");
+        } else if constexpr (std::is_same_v<T, V::Error>) {
+          out = R"("type":"error","code":)" + std::to_string(v.code);
+        } else if constexpr (std::is_same_v<T, V::Date>) {
+          out = R"("type":"date","value":)" + quoted(v.text);
+        } else {
+          out = R"("type":"unparsed","value":)" + quoted(v.text);
+        }
+      },
+      value.value);
+  return out;
+}
+
+int xlsx_dump(std::span<const std::string_view> args) {
+  std::optional<std::uint32_t> sheet;
+  std::string path;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--sheet" && i + 1 < args.size()) {
+      sheet = vexil::xml::parse_xml_u32(args[++i]).value_or(0);
+    } else if (path.empty()) {
+      path = std::string(args[i]);
+    } else {
+      path.clear();
+      break;
+    }
+  }
+  if (path.empty()) {
+    std::fprintf(stderr, "usage: tabulorix-dev xlsx-dump FILE [--sheet N]\n");
+    return 2;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "xlsx-dump: cannot read %s\n", path.c_str());
+    return 1;
+  }
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  const auto fail = [](const XlsxError& e) {
+    print_line(R"({"error":)" + quoted(format_xlsx_error(e)) + "}");
+    return 1;
+  };
+  auto reader = xlsx_open_package(bytes, kDefaultReadLimits);
+  if (!reader) return fail(reader.error());
+  auto book = xlsx_open_workbook(*reader);
+  if (!book) return fail(book.error());
+  print_line(R"({"workbook_part":)" + quoted(reader->workbook_part) + R"(,"date1904":)" +
+             (book->date1904 ? "true" : "false") + R"(,"sheets":)" +
+             std::to_string(book->sheets.size()) + "}");
+  for (const XlsxSheetEntry& s : book->sheets)
+    print_line(R"({"sheet":)" + quoted(s.name) + R"(,"sheet_id":)" + std::to_string(s.sheet_id) +
+               R"(,"state":)" + std::to_string(static_cast<int>(s.state)) + R"(,"target":)" +
+               (s.target ? quoted(*s.target) : "null") + "}");
+  auto strings = xlsx_read_shared_strings(*reader);
+  if (!strings) return fail(strings.error());
+  print_line(R"({"shared_strings":)" + std::to_string(strings->size()) + "}");
+
+  if (sheet) {
+    if (*sheet == 0 || *sheet > book->sheets.size() || !book->sheets[*sheet - 1].target) {
+      std::fprintf(stderr, "xlsx-dump: no worksheet %u\n", *sheet);
+      return 1;
+    }
+    const std::string& part = *book->sheets[*sheet - 1].target;
+    auto data =
+        vexil::opc::opc_read_part(reader->package, part, reader->package.limits.max_part_bytes);
+    if (!data) return fail(xlsx_part_error_from_opc(std::move(data.error())));
+    if (!data->has_value()) return fail(xlsx_invalid("missing part " + part));
+    const std::string_view text(reinterpret_cast<const char*>((*data)->data()), (*data)->size());
+    XlsxSheetDataTally tally;
+    const std::function<void(XlsxRow &&)> sink = [&](XlsxRow&& row) {
+      for (const XlsxCell& c : row.cells) {
+        std::string ref;
+        vexil::sheetref::sheetref_push_cell_a1(c.row, c.col, ref);
+        std::string line = R"({"cell":)" + quoted(ref) + "," + value_json(c.value);
+        if (c.style != 0) line += R"(,"style":)" + std::to_string(c.style);
+        if (c.formula)
+          line += R"(,"formula":)" + quoted(c.formula->text) + R"(,"formula_kind":)" +
+                  std::to_string(static_cast<int>(c.formula->kind));
+        const XlsxScalar scalar = xlsx_cell_scalar(c.value, *strings, book->date1904);
+        if (const auto* t = std::get_if<XlsxScalar::Text>(&scalar.value))
+          line += R"(,"text":)" + quoted(t->text.view());
+        print_line(line + "}");
+      }
+    };
+    const auto result =
+        xlsx_stream_sheet_rows(text, xlsx_part_xml_options(reader->limits), tally, sink);
+    std::string line = R"({"rows_read":)" + std::to_string(tally.rows_read) +
+                       R"(,"dropped_rows_and_cells":)" +
+                       std::to_string(tally.dropped_rows_and_cells) + R"(,"dropped_cells":)" +
+                       std::to_string(tally.dropped_cells);
+    if (result.error)
+      line += R"(,"xml_error":)" + quoted(vexil::xml::format_xml_error(*result.error));
+    print_line(line + "}");
+  }
+  for (const std::string& w : reader->warnings.items())
+    print_line(R"({"warning":)" + quoted(w) + "}");
+  return 0;
+}
+
+// xlsx-rebuild-sheet FILE N: worksheet N (1-based) read and built again, as part text.
+int xlsx_rebuild_sheet(std::span<const std::string_view> args) {
+  const auto n = args.size() == 2 ? vexil::xml::parse_xml_u32(args[1]) : std::nullopt;
+  if (!n || *n == 0) {
+    std::fprintf(stderr, "usage: tabulorix-dev xlsx-rebuild-sheet FILE N\n");
+    return 2;
+  }
+  std::ifstream in{std::string(args[0]), std::ios::binary};
+  if (!in) {
+    std::fprintf(stderr, "xlsx-rebuild-sheet: cannot read %s\n", std::string(args[0]).c_str());
+    return 1;
+  }
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  const auto fail = [](const XlsxError& e) {
+    std::fprintf(stderr, "xlsx-rebuild-sheet: %s\n", format_xlsx_error(e).c_str());
+    return 1;
+  };
+  auto reader = xlsx_open_package(bytes, kDefaultReadLimits);
+  if (!reader) return fail(reader.error());
+  auto book = xlsx_open_workbook(*reader);
+  if (!book) return fail(book.error());
+  if (*n > book->sheets.size() || !book->sheets[*n - 1].target) {
+    std::fprintf(stderr, "xlsx-rebuild-sheet: no worksheet %u\n", *n);
+    return 1;
+  }
+  XlsxWorksheet sheet;
+  sheet.path = *book->sheets[*n - 1].target;
+  auto data =
+      vexil::opc::opc_read_part(reader->package, sheet.path, reader->package.limits.max_part_bytes);
+  if (!data) return fail(xlsx_part_error_from_opc(std::move(data.error())));
+  if (!data->has_value()) return fail(xlsx_invalid("missing part " + sheet.path));
+  auto rels = vexil::opc::opc_read_part_rels(reader->package, sheet.path);
+  if (!rels) return fail(xlsx_part_error_from_opc(std::move(rels.error())));
+  sheet.rels = std::move(*rels);
+  std::vector<XlsxRow> rows;
+  XlsxSheetDataTally tally;
+  const std::function<void(XlsxRow &&)> sink = [&](XlsxRow&& row) {
+    rows.push_back(std::move(row));
+  };
+  auto streamed = xlsx_stream_sheet_rows(
+      std::string_view(reinterpret_cast<const char*>((*data)->data()), (*data)->size()),
+      xlsx_part_xml_options(reader->limits), tally, sink);
+  if (streamed.error) {
+    std::fprintf(stderr, "xlsx-rebuild-sheet: %s\n",
+                 vexil::xml::format_xml_error(*streamed.error).c_str());
+    return 1;
+  }
+  sheet.root = std::move(*streamed.root);
+  xlsx_read_worksheet_elements(sheet);
+  std::fputs(xlsx_build_worksheet_part(sheet, rows).c_str(), stdout);
+  return 0;
+}
+
+TBX_DEV_COMMAND("xlsx-dump", "xlsx-dump FILE [--sheet N]", xlsx_dump);
+TBX_DEV_COMMAND("xlsx-rebuild-sheet", "xlsx-rebuild-sheet FILE N", xlsx_rebuild_sheet);
+
+}  // namespace
+}  // namespace tabulorix::dev
