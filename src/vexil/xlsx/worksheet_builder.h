@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vexil/xlsx/sheet_data.h"
+#include "vexil/xlsx/view_builders.h"
 #include "vexil/xlsx/worksheet.h"
 #include "vexil/xml/tree.h"
 

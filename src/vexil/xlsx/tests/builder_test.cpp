@@ -151,5 +151,24 @@ TEST(WorksheetBuilder, KeptRootMergesInSchemaOrder) {
       R"(<tableParts count="1"><tablePart r:id="rId5"/></tableParts></worksheet>)");
 }
 
+TEST(WorksheetBuilder, SheetView) {
+  const auto ws = [] {
+    XlsxWorksheet w;
+    w.root = testing::parse_part(
+        R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetViews>)"
+        R"(<sheetView workbookViewId="0" tabSelected="true" odd="1"><pane xSplit="1.5" state="frozen"/>)"
+        R"(<selection activeCell="B2" sqref=" A1  B2:C3 A:B 3:4"/><selection/><extLst/></sheetView>)"
+        R"(</sheetViews></worksheet>)");
+    xlsx_read_worksheet_elements(w);
+    return w;
+  }();
+  xml::XmlWriter writer;
+  xml::xml_write_tree(writer, xlsx_build_sheet_view(ws.elements.sheet_views.at(0)));
+  EXPECT_EQ(
+      xml::xml_writer_finish(writer),
+      R"(<sheetView tabSelected="1" workbookViewId="0" odd="1"><pane xSplit="1.5" state="frozen"/>)"
+      R"(<selection activeCell="B2" sqref="A1 B2:C3 A:B 3:4"/><selection/><extLst/></sheetView>)");
+}
+
 }  // namespace
 }  // namespace vexil::xlsx

@@ -107,7 +107,16 @@ TEST(Fixtures, WorksheetsRebuildToTheSameRecords) {
     EXPECT_EQ(second.sheet.cols, first.sheet.cols);
     EXPECT_EQ(second.sheet.merges, first.sheet.merges);
     EXPECT_EQ(second.sheet.elements.format, first.sheet.elements.format);
-    EXPECT_EQ(second.sheet.elements.sheet_views.size(), first.sheet.elements.sheet_views.size());
+    ASSERT_EQ(second.sheet.elements.sheet_views.size(), first.sheet.elements.sheet_views.size());
+    for (std::size_t i = 0; i < first.sheet.elements.sheet_views.size(); ++i) {
+      const auto& a = first.sheet.elements.sheet_views[i];
+      const auto& b = second.sheet.elements.sheet_views[i];
+      EXPECT_EQ(b.selections, a.selections);
+      EXPECT_EQ(b.pane, a.pane);
+      EXPECT_EQ(b.other_attributes, a.other_attributes);
+      EXPECT_EQ(b.tab_selected, a.tab_selected);
+      EXPECT_EQ(b.zoom_scale_page_layout_view, a.zoom_scale_page_layout_view);
+    }
     EXPECT_EQ(xlsx_build_worksheet_part(second.sheet, second.rows), built);
   }
 }
