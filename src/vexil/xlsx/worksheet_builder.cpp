@@ -363,6 +363,9 @@ std::string xlsx_write_worksheet_xml(const XmlElement& root, std::string_view pl
 std::string xlsx_build_worksheet_part(const XlsxWorksheet& worksheet,
                                       std::span<const XlsxRow> rows) {
   XmlElement root = worksheet.root.name.empty() ? XmlElement{"worksheet"} : worksheet.root;
+  // A root in a namespace outside the table reads as "?:name", which no XML text can carry: the
+  // part is written as a worksheet, keeping what is under it.
+  if (!xml::is_valid_xml_name(root.name)) root.name = "worksheet";
   std::vector<XlsxElementEntry> entries;
   XlsxElementEntry cols{"cols", {}};
   if (!worksheet.cols.empty()) cols.elements.push_back(build_cols(worksheet.cols));

@@ -298,6 +298,16 @@ TEST(WorksheetBuilder, MergesIntoTheKeptRoot) {
       << part;
 }
 
+TEST(WorksheetBuilder, RootInAnUnknownNamespaceIsWrittenAsAWorksheet) {
+  XlsxWorksheet sheet;
+  sheet.root = parse_part(R"(<w:comments xmlns:w="urn:unknown"><sheetPr xmlns=")" +
+                          std::string(kSpreadsheetMlNamespace) + R"("/></w:comments>)");
+  const std::string part = xlsx_build_worksheet_part(sheet, {});
+  const auto again = parse_part(part);
+  EXPECT_EQ(again.name, "worksheet");
+  EXPECT_EQ(child_names(part), (std::vector<std::string>{"sheetPr", "dimension", "sheetData"}));
+}
+
 TEST(WorksheetBuilder, MergeKeepsUnknownsAndInsertsBeforeLaterKinds) {
   const auto root = parse_part(
       R"(<worksheet><ext:thing xmlns:ext="urn:x"/><printOptions/><pageSetup/><extLst/></worksheet>)");
