@@ -1,6 +1,8 @@
 // Any bytes as the formula of the scenario store and as a scenario list or value array: nothing
-// crashes, and a list that loads is stored and loads back unchanged. The workbook-level records
-// read from the same bytes write back to a text that reads to the same record.
+// crashes, and a list that loads is stored and loads back unchanged. The workbook-level, style,
+// theme, colour and filter records read from the same bytes write back to a text that reads to the
+// same record; a cell store or cell value read from them writes back to a text that reads and
+// writes again to the same bytes.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +11,13 @@
 #include <vector>
 
 #include "base/json/record.h"
+#include "tabulorix/engine/json/cells.h"
 #include "tabulorix/engine/json/entries.h"
+#include "tabulorix/engine/json/filters.h"
 #include "tabulorix/engine/json/records.h"
 #include "tabulorix/engine/json/scenario.h"
+#include "tabulorix/engine/json/styles.h"
+#include "tabulorix/engine/json/theme.h"
 
 namespace {
 
@@ -27,6 +33,36 @@ void reread(std::string_view text) {
     auto again = json::read_json<T>(*out);
     if (!again || !(*again == *v)) std::abort();
   }
+}
+
+// Records without a plain equality: the written text must be a fixed point.
+template <class T>
+void rewrite_stable(std::string_view text) {
+  auto v = json::read_json<T>(text);
+  if (!v) return;
+  for (auto layout : {json::Layout::Pretty, json::Layout::Compact}) {
+    auto out = json::write_json(*v, layout);
+    if (!out) std::abort();
+    auto again = json::read_json<T>(*out);
+    if (!again) std::abort();
+    auto out2 = json::write_json(*again, layout);
+    if (!out2 || *out2 != *out) std::abort();
+  }
+}
+
+void cell_store_stable(std::string_view text) {
+  namespace engine = tabulorix::engine;
+  json::Reader r(text);
+  auto store = engine::json_read_cell_store(r);
+  if (!store || !r.finish()) return;
+  json::Writer w;
+  if (!engine::json_write_cell_store(w, *store)) std::abort();
+  json::Reader r2(w.text());
+  auto again = engine::json_read_cell_store(r2);
+  if (!again) std::abort();
+  json::Writer w2;
+  if (!engine::json_write_cell_store(w2, *again) || w2.text() != w.text()) std::abort();
+  (void)engine::cell_store_insert_all(*store);
 }
 
 }  // namespace
@@ -51,5 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reread<model::CalcSettings>(text);
   reread<model::WorkbookView>(text);
   reread<model::DocProps>(text);
+  reread<std::vector<model::Style>>(text);
+  reread<model::Theme>(text);
+  reread<model::Color>(text);
+  reread<std::vector<model::FilterCriterion>>(text);
+  rewrite_stable<tabulorix::core::Value>(text);
+  rewrite_stable<model::Cell>(text);
+  cell_store_stable(text);
   return 0;
 }

@@ -1,11 +1,18 @@
 // json: the JSON module from the command line.
 //   json fmt FLOAT [--f32]                       the written form of a number
-//   json read FILE                               "ok", or the error line (exit 1)
+//   json read FILE                               "ok", or the error line (exit 1); a file
+//                                                named for a workbook record ("cells_…",
+//                                                "styles_…", "theme_…") is read as that record
+//                                                and "ok" is followed by its counts
+//   json rewrite FILE                            such a record written back in the pretty form
 //   json roundtrip FILE                          read, write (both layouts), read again and
 //                                                compare: "ok", or what differs (exit 1)
 //   json gen [--seed S] [--bytes N] [--compact]  deterministic generic JSON on stdout
+//   json gen-record KIND [--seed S]              a generated record of the workbook format
+//                                                (CellStore, StyleTable, Theme, FilterCriterion)
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +23,12 @@
 #include "base/json/reader.h"
 #include "base/json/writer.h"
 #include "dev_command.h"
+#include "tabulorix/engine/json/cells.h"
+#include "tabulorix/engine/json/entries.h"
+#include "tabulorix/engine/json/filters.h"
+#include "tabulorix/engine/json/generate.h"
+#include "tabulorix/engine/json/styles.h"
+#include "tabulorix/engine/json/theme.h"
 
 namespace tabulorix::dev {
 namespace {
@@ -71,12 +84,36 @@ int json_read(std::span<const std::string_view> args) {
   if (args.size() != 2) return 2;
   std::string text;
   if (!slurp(args[1], text)) return 2;
+  const std::string name = std::filesystem::path(args[1]).filename().string();
+  if (auto kind = engine::record_kind_of_file_name(name); !kind.empty()) {
+    auto summary = engine::read_record_json(kind, text);
+    if (!summary) {
+      std::printf("%s\n", summary.error().display().c_str());
+      return 1;
+    }
+    std::printf("ok: %s\n", summary->c_str());
+    return 0;
+  }
   auto v = base::json::parse_value(text);
   if (!v) {
     std::printf("%s\n", v.error().display().c_str());
     return 1;
   }
   std::printf("ok\n");
+  return 0;
+}
+
+int json_rewrite(std::span<const std::string_view> args) {
+  if (args.size() != 2) return 2;
+  std::string text;
+  if (!slurp(args[1], text)) return 2;
+  const std::string name = std::filesystem::path(args[1]).filename().string();
+  auto out = engine::rewrite_record_json(engine::record_kind_of_file_name(name), text);
+  if (!out) {
+    std::printf("%s\n", out.error().display().c_str());
+    return 1;
+  }
+  std::printf("%s\n", out->c_str());
   return 0;
 }
 
@@ -131,28 +168,71 @@ int json_gen(std::span<const std::string_view> args) {
   return 0;
 }
 
+int json_gen_record(std::span<const std::string_view> args) {
+  if (args.size() < 2) return 2;
+  std::uint64_t seed = 1;
+  if (args.size() == 4 && args[2] == "--seed") {
+    if (!parse_u64(args[3], seed)) return 2;
+  } else if (args.size() != 2) {
+    return 2;
+  }
+  namespace j = base::json;
+  std::expected<std::string, j::JsonError> out;
+  if (args[1] == "CellStore") {
+    j::Writer w;
+    if (auto s = engine::json_write_cell_store(w, engine::generate_cell_store(seed, 200)); !s)
+      out = std::unexpected(s.error());
+    else
+      out = w.take();
+  } else if (args[1] == "StyleTable") {
+    j::Writer w;
+    auto table = model::StyleTable(engine::generate_styles(seed, 12));
+    if (auto s = engine::json_write_style_table(w, table); !s)
+      out = std::unexpected(s.error());
+    else
+      out = w.take();
+  } else if (args[1] == "Theme") {
+    out = j::write_json(engine::generate_theme(seed));
+  } else if (args[1] == "FilterCriterion") {
+    out = j::write_json(engine::generate_filter_criteria(seed, 8));
+  } else {
+    return 2;
+  }
+  if (!out) {
+    std::printf("%s\n", out.error().display().c_str());
+    return 1;
+  }
+  std::printf("%s\n", out->c_str());
+  return 0;
+}
+
 int json_main(std::span<const std::string_view> args) {
   if (!args.empty()) {
     int rc = 2;
     if (args[0] == "fmt") rc = json_fmt(args);
     if (args[0] == "read") rc = json_read(args);
+    if (args[0] == "rewrite") rc = json_rewrite(args);
     if (args[0] == "roundtrip") rc = json_roundtrip(args);
     if (args[0] == "gen") rc = json_gen(args);
+    if (args[0] == "gen-record") rc = json_gen_record(args);
     if (rc != 2) return rc;
   }
   std::fprintf(stderr,
                "usage: tabulorix-dev json fmt FLOAT [--f32]\n"
                "       tabulorix-dev json read FILE\n"
+               "       tabulorix-dev json rewrite FILE\n"
                "       tabulorix-dev json roundtrip FILE\n"
-               "       tabulorix-dev json gen [--seed S] [--bytes N] [--compact]\n");
+               "       tabulorix-dev json gen [--seed S] [--bytes N] [--compact]\n"
+               "       tabulorix-dev json gen-record KIND [--seed S]\n");
   return 2;
 }
 
 }  // namespace
 
-TBX_DEV_COMMAND("json",
-                "fmt FLOAT [--f32] | read FILE | roundtrip FILE | gen [--seed S] [--bytes N] "
-                "[--compact]",
-                json_main);
+TBX_DEV_COMMAND(
+    "json",
+    "fmt FLOAT [--f32] | read FILE | rewrite FILE | roundtrip FILE | gen [--seed S] [--bytes N] "
+    "[--compact] | gen-record KIND [--seed S]",
+    json_main);
 
 }  // namespace tabulorix::dev

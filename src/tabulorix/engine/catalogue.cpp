@@ -4,6 +4,7 @@
 
 #include "tabulorix/engine/commands/edit/edit_table.h"
 #include "tabulorix/engine/commands/inspect/inspect_table.h"
+#include "tabulorix/engine/commands/python/python_commands.h"
 #include "tabulorix/engine/commands/table_chart/table_chart_table.h"
 #include "tabulorix/engine/commands/view_data/view_data_table.h"
 
@@ -45,13 +46,17 @@ std::vector<CommandInfo> python_cell_commands() {
   using enum EnabledPredicate;
   using enum CommandFlags;
   return {
-      command(
-          "python.set", "Set Python Code", {}, {}, needs_workbook, RecordableUndoable,
-          R"~({cell?, code, output?: object|value} makes the cell (default: the active cell) a Python cell with this code; the code must fit in the 8,192-character formula limit once written as PY(…). `output` is the return type: `value` (a cell value, the default) or `object` (a Python object))~"),
-      command(
-          "python.output", "Python Output", "Ctrl+Alt+Shift+M", {}, needs_workbook,
-          RecordableUndoable,
-          R"~({cell?, mode?: object|value} sets the return type of a Python cell (default: the active cell): `object` (a Python object) or `value` (a cell value). Without `mode` it switches to the other one. The cell keeps its code; a cached result of the old return type goes, as with `python.set`, so the cell shows #BLOCKED! until it runs)~"),
+      with_handler(
+          command(
+              "python.set", "Set Python Code", {}, {}, needs_workbook, RecordableUndoable,
+              R"~({cell?, code, output?: object|value} makes the cell (default: the active cell) a Python cell with this code; the code must fit in the 8,192-character formula limit once written as PY(…). `output` is the return type: `value` (a cell value, the default) or `object` (a Python object))~"),
+          python_set),
+      with_handler(
+          command(
+              "python.output", "Python Output", "Ctrl+Alt+Shift+M", {}, needs_workbook,
+              RecordableUndoable,
+              R"~({cell?, mode?: object|value} sets the return type of a Python cell (default: the active cell): `object` (a Python object) or `value` (a cell value). Without `mode` it switches to the other one. The cell keeps its code; a cached result of the old return type goes, as with `python.set`, so the cell shows #BLOCKED! until it runs)~"),
+          python_output),
   };
 }
 

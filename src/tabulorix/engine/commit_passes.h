@@ -1,11 +1,11 @@
 #pragma once
-// The passes a commit runs between the body and publication that belong to other parts of the
-// command system: table headers, protection, precision as displayed, form controls and row
-// heights. Each does nothing until its part lands; the commit calls them in a fixed order.
+// The passes a commit runs between the body and publication: table headers, protection,
+// precision as displayed, form controls and row heights, called by the commit in a fixed order.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -16,7 +16,10 @@ namespace tabulorix::engine {
 
 struct EditContext;
 
+// table_headers.cpp: header cells name their table columns (unique, ignoring case); structured
+// references follow renamed columns.
 void sync_table_headers(EditContext& context);
+// protection.cpp: locked cells of protected sheets and parts of legacy array formulas.
 std::optional<CommandError> check_locked_cells(
     const model::Workbook& old_workbook, const model::Workbook& new_workbook,
     const std::vector<std::pair<std::string, std::string>>& unlocked_edit_ranges);
@@ -29,7 +32,19 @@ void sync_form_controls(model::Workbook& workbook);
 struct RowFitState {
   std::uint64_t sheet = 0;
   std::uint64_t budget = 0;
+  std::vector<core::RangeRef> active = {};  // merged ranges that may cover the current row
+  std::optional<std::vector<core::RangeRef>> sorted = {};  // multi-cell merges by first row
+  std::size_t cursor = 0;
+  bool first_row_done = false;
 };
+
+// Whether two row (or column) maps give any line from first to last a different style.
+bool line_styles_differ(const model::LineMap& a, const model::LineMap& b, std::uint32_t first,
+                        std::uint32_t last);
+// Lines a wrapped text takes in a cell: words between white space, at least one line per
+// paragraph; `available` is the cell's width in pixels less its padding.
+std::uint32_t wrapped_line_count(std::string_view text, float available, float font_size,
+                                 bool bold);
 void refresh_row_heights(model::Workbook& workbook, std::uint64_t sheet, std::uint32_t row,
                          RowFitState& state);
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "tabulorix/calc/recalc/dependency_graph.h"
+#include "tabulorix/engine/edit_walks.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/history.h"
 #include "tabulorix/engine/recording.h"
@@ -236,13 +237,11 @@ void decide_undo_entry(EngineState& engine, const CommandInfo& info, const Captu
 void trim_above_protected_mark(EngineState& engine, std::uint64_t document) {
   Document* d = find_document(engine, document);
   if (!d) return;
-  std::size_t mark = 0;
-  for (const auto& r : engine.running_commands)
-    if (r.document == document) mark = std::max(mark, r.undo_len);
-  for (const auto& g : engine.undo_groups)
-    if (g.document == document) mark = std::max(mark, g.undo_depth);
-  if (engine.coalescing && engine.coalescing->document == document)
-    mark = std::max(mark, engine.coalescing->undo_depth);
+  const std::size_t mark =
+      protected_undo_depth(engine, document,
+                           engine.coalescing && engine.coalescing->document == document
+                               ? std::optional<std::size_t>(engine.coalescing->undo_depth)
+                               : std::nullopt);
   auto& undo = d->undo;
   if (undo.size() <= mark) return;
   std::uint64_t bytes = 0;

@@ -1,7 +1,13 @@
 #include "tabulorix/engine/json/entries.h"
 
+#include <fmt/format.h>
+
 #include "base/json/reader.h"
 #include "base/json/record.h"
+#include "tabulorix/engine/json/cells.h"
+#include "tabulorix/engine/json/filters.h"
+#include "tabulorix/engine/json/styles.h"
+#include "tabulorix/engine/json/theme.h"
 
 namespace tabulorix::engine {
 
@@ -26,6 +32,93 @@ std::expected<std::vector<j::Value>, j::JsonError> read_json_value_array(std::st
 
 std::expected<std::vector<Scenario>, j::JsonError> read_scenario_list_json(std::string_view text) {
   return j::read_json<std::vector<Scenario>>(text);
+}
+
+}  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+namespace {
+
+template <class T>
+std::expected<T, j::JsonError> read_whole(std::string_view text) {
+  return j::read_json<T>(text);
+}
+
+template <class T>
+std::expected<std::string, j::JsonError> rewrite(std::string_view text) {
+  auto v = j::read_json<T>(text);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return j::write_json(*v);
+}
+
+std::string cell_store_summary(model::CellStore& store) {
+  const std::uint64_t dropped = cell_store_insert_all(store);
+  return fmt::format("{} cells in {} bands, {} outside the grid", store.len, store.bands.size(),
+                     dropped);
+}
+
+// Dispatches `kind` to fn<T>() for its record type.
+template <class Fn>
+std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& fn) {
+  if (kind == "StyleTable") return fn.template operator()<detail::StyleTableRecord>();
+  if (kind == "Theme") return fn.template operator()<model::Theme>();
+  if (kind == "Style") return fn.template operator()<model::Style>();
+  if (kind == "Font") return fn.template operator()<model::Font>();
+  if (kind == "Cell") return fn.template operator()<model::Cell>();
+  if (kind == "Value") return fn.template operator()<core::Value>();
+  if (kind == "Color") return fn.template operator()<model::Color>();
+  if (kind == "FilterCriterion") return fn.template operator()<model::FilterCriterion>();
+  if (kind == "CellPicture") return fn.template operator()<model::CellPicture>();
+  return std::unexpected(j::JsonError{fmt::format("unknown record kind `{}`", kind), {}});
+}
+
+}  // namespace
+
+std::expected<std::string, j::JsonError> read_record_json(std::string_view kind,
+                                                          std::string_view text) {
+  if (kind == "CellStore") {
+    j::Reader r(text);
+    auto store = json_read_cell_store(r);
+    if (!store) return std::unexpected(std::move(store.error()));
+    if (auto s = r.finish(); !s) return std::unexpected(std::move(s.error()));
+    return cell_store_summary(*store);
+  }
+  if (kind == "StyleTable") {
+    auto t = read_whole<detail::StyleTableRecord>(text);
+    if (!t) return std::unexpected(std::move(t.error()));
+    return fmt::format("{} styles", t->styles.size());
+  }
+  return with_kind(kind, [&]<class T>() -> std::expected<std::string, j::JsonError> {
+    auto v = read_whole<T>(text);
+    if (!v) return std::unexpected(std::move(v.error()));
+    return std::string("1 record");
+  });
+}
+
+std::expected<std::string, j::JsonError> rewrite_record_json(std::string_view kind,
+                                                             std::string_view text) {
+  if (kind == "CellStore") {
+    j::Reader r(text);
+    auto store = json_read_cell_store(r);
+    if (!store) return std::unexpected(std::move(store.error()));
+    if (auto s = r.finish(); !s) return std::unexpected(std::move(s.error()));
+    j::Writer w;
+    if (auto s = json_write_cell_store(w, *store); !s) return std::unexpected(std::move(s.error()));
+    return w.take();
+  }
+  return with_kind(kind, [&]<class T>() { return rewrite<T>(text); });
+}
+
+std::string_view record_kind_of_file_name(std::string_view name) {
+  static constexpr std::pair<std::string_view, std::string_view> kPrefixes[] = {
+      {"cells_", "CellStore"},     {"styles_", "StyleTable"}, {"theme_", "Theme"},
+      {"style_", "Style"},         {"font_", "Font"},         {"cell_", "Cell"},
+      {"cellvalue_", "Value"},     {"color_", "Color"},       {"filter_", "FilterCriterion"},
+      {"picture_", "CellPicture"},
+  };
+  for (const auto& [prefix, kind] : kPrefixes)
+    if (name.starts_with(prefix)) return kind;
+  return {};
 }
 
 }  // namespace tabulorix::engine

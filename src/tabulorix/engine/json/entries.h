@@ -4,6 +4,7 @@
 // it, and returns the result or the first error with its line and column.
 
 #include <expected>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,5 +29,19 @@ std::expected<std::vector<base::json::Value>, base::json::JsonError> read_json_v
 // A top-level array of `Scenario` records (the text of the scenario store).
 std::expected<std::vector<Scenario>, base::json::JsonError> read_scenario_list_json(
     std::string_view text);
+
+// One record of the workbook file standing alone in a text (fixtures, the developer tool, the
+// fuzzer). `kind` names the record: "CellStore", "StyleTable", "Theme", "Style", "Font", "Cell",
+// "Value", "Color", "FilterCriterion" or "CellPicture"; any other kind is refused. The reader's
+// result is summed up in one line ("3 cells in 2 bands, 1 outside the grid", "2 styles") or written
+// back in the pretty form.
+std::expected<std::string, base::json::JsonError> read_record_json(std::string_view kind,
+                                                                   std::string_view text);
+std::expected<std::string, base::json::JsonError> rewrite_record_json(std::string_view kind,
+                                                                      std::string_view text);
+// The record kind a fixture file name stands for by its prefix ("cells_" a CellStore, "styles_"
+// a StyleTable, "theme_", "style_", "font_", "cell_", "cellvalue_", "color_", "filter_",
+// "picture_"), or "".
+std::string_view record_kind_of_file_name(std::string_view name);
 
 }  // namespace tabulorix::engine

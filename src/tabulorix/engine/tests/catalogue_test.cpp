@@ -176,8 +176,11 @@ TEST(Catalogue, TablesHoldTheirRows) {
       EXPECT_EQ(c.shortcut_mac.has_value(), c.id == "edit.pasteSpecial");
       EXPECT_FALSE(c.label.empty());
       EXPECT_FALSE(c.params.empty());
-      // Handlers arrive with the subsystems that own the commands; undo and redo are here.
-      EXPECT_EQ(c.handler != nullptr, c.id == "edit.undo" || c.id == "edit.redo");
+      // Handlers arrive with the subsystems that own the commands.
+      static const std::set<std::string_view> kWithHandlers = {
+          "edit.undo",       "edit.redo",    "document.inspect", "sheet.read", "cell.get",
+          "selection.stats", "history.list", "app.commands",     "python.set", "python.output"};
+      EXPECT_EQ(c.handler != nullptr, kWithHandlers.contains(c.id));
     }
     // Every name in the facts is a row of the table.
     EXPECT_EQ(read_only, t.read_only.size());

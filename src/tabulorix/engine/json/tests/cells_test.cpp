@@ -204,8 +204,9 @@ TEST(EngineJsonCells, CellsFormulasAndPythonRecords) {
   EXPECT_TRUE(parsed->formula->tree);
   // Text longer than the formula limit keeps its text and has no tree.
   const std::string long_text = "1" + std::string(8'192, '0');
-  json::Reader r2(R"({"value": {"t": "Empty"}, "style": 0, "formula": {"text": ")" + long_text +
-                  R"("}})");
+  const std::string long_cell =
+      R"({"value": {"t": "Empty"}, "style": 0, "formula": {"text": ")" + long_text + R"("}})";
+  json::Reader r2(long_cell);
   auto kept = engine::json_read_cell(r2);
   ASSERT_TRUE(kept);
   EXPECT_FALSE(kept->formula->tree);

@@ -118,7 +118,9 @@ std::string read_fixture(const std::filesystem::path& p) {
   const std::string name = p.filename().string();
   const std::string text = slurp(p);
   std::optional<json::JsonError> err;
-  if (name.starts_with("scenarios_")) {
+  if (auto kind = engine::record_kind_of_file_name(name); !kind.empty()) {
+    if (auto v = engine::read_record_json(kind, text); !v) err = v.error();
+  } else if (name.starts_with("scenarios_")) {
     if (auto v = engine::read_scenario_list_json(text); !v) err = v.error();
   } else if (name.starts_with("values_")) {
     if (auto v = engine::read_json_value_array(text); !v) err = v.error();
@@ -142,6 +144,15 @@ TEST(EngineJsonEntries, FixtureFolders) {
     while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r'))
       expected.pop_back();
     EXPECT_EQ(read_fixture(e.path()), expected) << e.path();
+    ++seen;
+  }
+  // Golden files are byte-exact writer outputs: read and written back, they come out unchanged.
+  for (const auto& e : std::filesystem::directory_iterator(root / "golden")) {
+    const std::string name = e.path().filename().string();
+    const std::string text = slurp(e.path());
+    auto again = engine::rewrite_record_json(engine::record_kind_of_file_name(name), text);
+    ASSERT_TRUE(again) << name << ": " << again.error().display();
+    EXPECT_EQ(*again + "\n", text) << name;
     ++seen;
   }
   EXPECT_GT(seen, 0);

@@ -1,0 +1,31 @@
+#pragma once
+// JSON forms of cell values and of the records the inspection commands answer. Objects are
+// base::json::Object, so their keys are written in ascending byte order.
+
+#include "base/json/value.h"
+#include "tabulorix/core/value.h"
+#include "tabulorix/engine/cell_text.h"
+#include "tabulorix/model/cell.h"
+#include "tabulorix/model/sheet.h"
+
+namespace tabulorix::engine {
+
+// Empty: null; Number: a number (null when not finite); Text: a string; Bool: a boolean;
+// Error: {"error": literal}; Array: rows of values.
+base::json::Value value_to_json(const core::Value& value);
+// A number, or null when not finite.
+base::json::Value finite_number_json(double x);
+
+// The shapes the inspection commands show for these records until the workbook format's own
+// value forms take over.
+namespace inspect_json {
+base::json::Value comment_json(const model::Comment& comment);
+base::json::Value hyperlink_json(const model::Hyperlink& link);
+}  // namespace inspect_json
+
+// {"alt", "bytes", "mime"}.
+base::json::Value cell_picture_json(const model::CellPicture& picture);
+// {"code", "output": "object"|"value", "preview", "stale", "typeName"}.
+base::json::Value python_code_json(const model::PyCode& code);
+
+}  // namespace tabulorix::engine
