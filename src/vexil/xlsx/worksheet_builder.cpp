@@ -340,8 +340,16 @@ std::string xlsx_write_worksheet_xml(const XmlElement& root, std::string_view pl
   xml::XmlWriter writer;
   writer.output = std::string(kXmlDeclaration);
   xml::XmlStartTag tag = xml::xml_start_element(writer, root.name);
-  for (const auto& a : root.attributes)
-    if (xml::is_valid_xml_name(a.name)) xml::xml_write_attr(tag, a.name, a.value);
+  for (std::size_t i = 0; i < root.attributes.size(); ++i) {
+    const auto& a = root.attributes[i];
+    const auto same = [&](const xml::XmlAttribute& b) { return b.name == a.name; };
+    // The first of a repeated name is the one every reader sees; a repeat would be ill-formed.
+    if (!xml::is_valid_xml_name(a.name) ||
+        std::any_of(root.attributes.begin(),
+                    root.attributes.begin() + static_cast<std::ptrdiff_t>(i), same))
+      continue;
+    xml::xml_write_attr(tag, a.name, a.value);
+  }
   xml::xml_close_start_tag(tag);
   for (const auto& node : root.children) {
     if (const XmlElement* child = node.element()) {

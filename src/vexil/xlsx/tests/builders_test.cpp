@@ -308,6 +308,16 @@ TEST(WorksheetBuilder, RootInAnUnknownNamespaceIsWrittenAsAWorksheet) {
   EXPECT_EQ(child_names(part), (std::vector<std::string>{"sheetPr", "dimension", "sheetData"}));
 }
 
+// Undeclared prefixes fold to one attribute name in the tree; the root keeps the first.
+TEST(WorksheetBuilder, RepeatedRootAttributeNamesAreWrittenOnce) {
+  XlsxWorksheet sheet;
+  sheet.root = parse_part(R"(<worksheet a:x="1" b:x="2"/>)");
+  ASSERT_EQ(sheet.root.attributes.size(), 2u);
+  const auto again = parse_part(xlsx_build_worksheet_part(sheet, {}));
+  ASSERT_FALSE(again.attributes.empty());
+  EXPECT_EQ(again.attributes.back().value, "1");
+}
+
 TEST(WorksheetBuilder, MergeKeepsUnknownsAndInsertsBeforeLaterKinds) {
   const auto root = parse_part(
       R"(<worksheet><ext:thing xmlns:ext="urn:x"/><printOptions/><pageSetup/><extLst/></worksheet>)");
