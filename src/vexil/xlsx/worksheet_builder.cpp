@@ -5,8 +5,10 @@
 #include <limits>
 
 #include "vexil/xlsx/attrs.h"
+#include "vexil/xlsx/cf_dv_builders.h"
 #include "vexil/xlsx/namespaces.h"
 #include "vexil/xlsx/row_writer.h"
+#include "vexil/xlsx/view_builders.h"
 #include "vexil/xml/write.h"
 
 namespace vexil::xlsx {
@@ -129,65 +131,67 @@ XmlElement build_format(const XlsxSheetFormat& f) {
   return e;
 }
 
-void set_optional_text(XmlElement& e, std::string_view name, const std::optional<std::string>& v) {
-  if (v) xml_set_attr(e, name, *v);
+void push_child(XmlElement& parent, XmlElement child) {
+  parent.children.push_back(xml::XmlNode{std::move(child)});
+}
+
+std::vector<XmlElement> one_or_none(std::optional<XmlElement> element) {
+  std::vector<XmlElement> out;
+  if (element) out.push_back(std::move(*element));
+  return out;
+}
+
+xml::XmlElement build_print_options(const XlsxPrintOptions& p) {
+  xml::XmlElement e("printOptions");
+  xlsx_set_opt_bool(e, "horizontalCentered", p.horizontal_centered);
+  xlsx_set_opt_bool(e, "verticalCentered", p.vertical_centered);
+  xlsx_set_opt_bool(e, "headings", p.headings);
+  xlsx_set_opt_bool(e, "gridLines", p.grid_lines);
+  xlsx_set_opt_bool(e, "gridLinesSet", p.grid_lines_set);
+  xlsx_append_other_attributes(e, p.other_attributes);
+  return e;
+}
+
+xml::XmlElement build_page_margins(const XlsxPageMargins& m) {
+  xml::XmlElement e("pageMargins");
+  xlsx_set_opt_f64(e, "left", m.left);
+  xlsx_set_opt_f64(e, "right", m.right);
+  xlsx_set_opt_f64(e, "top", m.top);
+  xlsx_set_opt_f64(e, "bottom", m.bottom);
+  xlsx_set_opt_f64(e, "header", m.header);
+  xlsx_set_opt_f64(e, "footer", m.footer);
+  xlsx_append_other_attributes(e, m.other_attributes);
+  return e;
+}
+
+xml::XmlElement build_page_setup(const XlsxPageSetup& s) {
+  xml::XmlElement e("pageSetup");
+  xlsx_set_opt_u32(e, "paperSize", s.paper_size);
+  xlsx_set_opt_text(e, "paperHeight", s.paper_height);
+  xlsx_set_opt_text(e, "paperWidth", s.paper_width);
+  xlsx_set_opt_u32(e, "scale", s.scale);
+  xlsx_set_opt_u32(e, "firstPageNumber", s.first_page_number);
+  xlsx_set_opt_u32(e, "fitToWidth", s.fit_to_width);
+  xlsx_set_opt_u32(e, "fitToHeight", s.fit_to_height);
+  xlsx_set_opt_text(e, "pageOrder", s.page_order);
+  xlsx_set_opt_text(e, "orientation", s.orientation);
+  xlsx_set_opt_bool(e, "usePrinterDefaults", s.use_printer_defaults);
+  xlsx_set_opt_bool(e, "blackAndWhite", s.black_and_white);
+  xlsx_set_opt_bool(e, "draft", s.draft);
+  xlsx_set_opt_text(e, "cellComments", s.cell_comments);
+  xlsx_set_opt_bool(e, "useFirstPageNumber", s.use_first_page_number);
+  xlsx_set_opt_text(e, "errors", s.errors);
+  xlsx_set_opt_u32(e, "horizontalDpi", s.horizontal_dpi);
+  xlsx_set_opt_u32(e, "verticalDpi", s.vertical_dpi);
+  xlsx_set_opt_u32(e, "copies", s.copies);
+  xlsx_set_opt_text(e, "r:id", s.rel_id);
+  xlsx_append_other_attributes(e, s.other_attributes);
+  return e;
 }
 
 }  // namespace
 
 std::span<const std::string_view> xlsx_worksheet_element_order() noexcept { return kOrder; }
-
-XmlElement xlsx_build_sheet_view(const XlsxSheetView& view) {
-  XmlElement e{"sheetView"};
-  set_optional_bool(e, "windowProtection", view.window_protection);
-  set_optional_bool(e, "showFormulas", view.show_formulas);
-  set_optional_bool(e, "showGridLines", view.show_grid_lines);
-  set_optional_bool(e, "showRowColHeaders", view.show_row_col_headers);
-  set_optional_bool(e, "showZeros", view.show_zeros);
-  set_optional_bool(e, "rightToLeft", view.right_to_left);
-  set_optional_bool(e, "tabSelected", view.tab_selected);
-  set_optional_bool(e, "showRuler", view.show_ruler);
-  set_optional_bool(e, "showOutlineSymbols", view.show_outline_symbols);
-  set_optional_bool(e, "defaultGridColor", view.default_grid_color);
-  set_optional_bool(e, "showWhiteSpace", view.show_white_space);
-  set_optional_text(e, "view", view.view);
-  set_optional_text(e, "topLeftCell", view.top_left_cell);
-  set_optional_u32(e, "colorId", view.color_id);
-  set_optional_u32(e, "zoomScale", view.zoom_scale);
-  set_optional_u32(e, "zoomScaleNormal", view.zoom_scale_normal);
-  set_optional_u32(e, "zoomScaleSheetLayoutView", view.zoom_scale_sheet_layout_view);
-  set_optional_u32(e, "zoomScalePageLayoutView", view.zoom_scale_page_layout_view);
-  set_optional_u32(e, "workbookViewId", view.workbook_view_id);
-  xlsx_append_other_attributes(e, view.other_attributes);
-  if (view.pane) {
-    XmlElement pane{"pane"};
-    set_optional_f64(pane, "xSplit", view.pane->x_split);
-    set_optional_f64(pane, "ySplit", view.pane->y_split);
-    set_optional_text(pane, "topLeftCell", view.pane->top_left_cell);
-    set_optional_text(pane, "activePane", view.pane->active_pane);
-    set_optional_text(pane, "state", view.pane->state);
-    xlsx_append_other_attributes(pane, view.pane->other_attributes);
-    e.children.push_back(xml::XmlNode{std::move(pane)});
-  }
-  for (const XlsxSelection& s : view.selections) {
-    XmlElement sel{"selection"};
-    set_optional_text(sel, "pane", s.pane);
-    set_optional_text(sel, "activeCell", s.active_cell);
-    set_optional_u32(sel, "activeCellId", s.active_cell_id);
-    xlsx_append_other_attributes(sel, s.other_attributes);
-    if (!s.sqref.empty()) {
-      std::string sqref;
-      for (const auto& r : s.sqref) {
-        if (!sqref.empty()) sqref += ' ';
-        sqref += xlsx_range_text(r);
-      }
-      sel.attributes.push_back({"sqref", std::move(sqref)});
-    }
-    e.children.push_back(xml::XmlNode{std::move(sel)});
-  }
-  xml_append_element_copies(e, view.other_children);
-  return e;
-}
 
 std::vector<XmlElement> xlsx_build_merge_cell_elements(std::span<const sheetref::RangeRef> ranges) {
   std::vector<XmlElement> out;
@@ -218,33 +222,72 @@ std::optional<XmlElement> xlsx_build_counted_container(const XmlElement& kept_ro
 
 std::vector<XlsxElementEntry> xlsx_build_sheet_elements(const XlsxSheetElements& elements) {
   std::vector<XlsxElementEntry> out;
-  XlsxElementEntry views{"sheetViews", {}};
+  out.reserve(14);
+
+  std::vector<xml::XmlElement> views;
   if (!elements.sheet_views.empty()) {
-    XmlElement container{"sheetViews"};
-    for (const auto& v : elements.sheet_views)
-      container.children.push_back(xml::XmlNode{xlsx_build_sheet_view(v)});
-    views.elements.push_back(std::move(container));
+    xml::XmlElement e("sheetViews");
+    for (const auto& view : elements.sheet_views) push_child(e, xlsx_build_sheet_view(view));
+    views.push_back(std::move(e));
   }
-  out.push_back(std::move(views));
-  XlsxElementEntry format{"sheetFormatPr", {}};
-  if (elements.format) format.elements.push_back(build_format(*elements.format));
-  out.push_back(std::move(format));
-  XlsxElementEntry legacy{"legacyDrawing", {}};
+  out.push_back({"sheetViews", std::move(views)});
+
+  std::vector<xml::XmlElement> format;
+  if (elements.format) format.push_back(build_format(*elements.format));
+  out.push_back({"sheetFormatPr", std::move(format)});
+
+  std::vector<xml::XmlElement> cfs;
+  for (const auto& cf : elements.conditional_formattings)
+    cfs.push_back(xlsx_build_conditional_formatting(cf));
+  out.push_back({"conditionalFormatting", std::move(cfs)});
+
+  std::vector<xml::XmlElement> dvs;
+  if (elements.data_validations && !elements.data_validations->validations.empty()) {
+    const XlsxDataValidations& d = *elements.data_validations;
+    xml::XmlElement e("dataValidations");
+    xml_set_attr_usize(e, "count", d.validations.size());
+    xlsx_set_opt_bool(e, "disablePrompts", d.disable_prompts);
+    xlsx_set_opt_u32(e, "xWindow", d.x_window);
+    xlsx_set_opt_u32(e, "yWindow", d.y_window);
+    xlsx_append_other_attributes(e, d.other_attributes);
+    for (const auto& dv : d.validations) push_child(e, xlsx_build_data_validation(dv));
+    dvs.push_back(std::move(e));
+  }
+  out.push_back({"dataValidations", std::move(dvs)});
+
+  std::vector<xml::XmlElement> links;
+  if (!elements.hyperlinks.empty()) {
+    xml::XmlElement e("hyperlinks");
+    for (const auto& link : elements.hyperlinks) push_child(e, xlsx_build_hyperlink(link));
+    links.push_back(std::move(e));
+  }
+  out.push_back({"hyperlinks", std::move(links)});
+
+  std::vector<xml::XmlElement> print, margins, setup, header;
+  if (elements.print_options) print.push_back(build_print_options(*elements.print_options));
+  if (elements.page_margins) margins.push_back(build_page_margins(*elements.page_margins));
+  if (elements.page_setup) setup.push_back(build_page_setup(*elements.page_setup));
+  if (elements.header_footer) header.push_back(xlsx_build_header_footer(*elements.header_footer));
+  out.push_back({"printOptions", std::move(print)});
+  out.push_back({"pageMargins", std::move(margins)});
+  out.push_back({"pageSetup", std::move(setup)});
+  out.push_back({"headerFooter", std::move(header)});
+  out.push_back({"rowBreaks", one_or_none(xlsx_build_breaks("rowBreaks", elements.row_breaks))});
+  out.push_back({"colBreaks", one_or_none(xlsx_build_breaks("colBreaks", elements.col_breaks))});
+
+  std::vector<xml::XmlElement> legacy, drawing, tables;
   if (elements.legacy_drawing_rid)
-    legacy.elements.push_back(with_rid("legacyDrawing", *elements.legacy_drawing_rid));
-  out.push_back(std::move(legacy));
-  XlsxElementEntry drawing{"drawing", {}};
-  if (elements.drawing_rid) drawing.elements.push_back(with_rid("drawing", *elements.drawing_rid));
-  out.push_back(std::move(drawing));
-  XlsxElementEntry tables{"tableParts", {}};
+    legacy.push_back(with_rid("legacyDrawing", *elements.legacy_drawing_rid));
+  if (elements.drawing_rid) drawing.push_back(with_rid("drawing", *elements.drawing_rid));
   if (!elements.table_part_rids.empty()) {
-    XmlElement parts{"tableParts"};
-    xml_set_attr_usize(parts, "count", elements.table_part_rids.size());
-    for (const auto& rid : elements.table_part_rids)
-      parts.children.push_back(xml::XmlNode{with_rid("tablePart", rid)});
-    tables.elements.push_back(std::move(parts));
+    xml::XmlElement e("tableParts");
+    xml_set_attr_usize(e, "count", elements.table_part_rids.size());
+    for (const auto& id : elements.table_part_rids) push_child(e, with_rid("tablePart", id));
+    tables.push_back(std::move(e));
   }
-  out.push_back(std::move(tables));
+  out.push_back({"legacyDrawing", std::move(legacy)});
+  out.push_back({"drawing", std::move(drawing)});
+  out.push_back({"tableParts", std::move(tables)});
   return out;
 }
 
@@ -297,8 +340,16 @@ std::string xlsx_write_worksheet_xml(const XmlElement& root, std::string_view pl
   xml::XmlWriter writer;
   writer.output = std::string(kXmlDeclaration);
   xml::XmlStartTag tag = xml::xml_start_element(writer, root.name);
-  for (const auto& a : root.attributes)
-    if (xml::is_valid_xml_name(a.name)) xml::xml_write_attr(tag, a.name, a.value);
+  for (std::size_t i = 0; i < root.attributes.size(); ++i) {
+    const auto& a = root.attributes[i];
+    const auto same = [&](const xml::XmlAttribute& b) { return b.name == a.name; };
+    // The first of a repeated name is the one every reader sees; a repeat would be ill-formed.
+    if (!xml::is_valid_xml_name(a.name) ||
+        std::any_of(root.attributes.begin(),
+                    root.attributes.begin() + static_cast<std::ptrdiff_t>(i), same))
+      continue;
+    xml::xml_write_attr(tag, a.name, a.value);
+  }
   xml::xml_close_start_tag(tag);
   for (const auto& node : root.children) {
     if (const XmlElement* child = node.element()) {
@@ -320,6 +371,9 @@ std::string xlsx_write_worksheet_xml(const XmlElement& root, std::string_view pl
 std::string xlsx_build_worksheet_part(const XlsxWorksheet& worksheet,
                                       std::span<const XlsxRow> rows) {
   XmlElement root = worksheet.root.name.empty() ? XmlElement{"worksheet"} : worksheet.root;
+  // A root in a namespace outside the table reads as "?:name", which no XML text can carry: the
+  // part is written as a worksheet, keeping what is under it.
+  if (!xml::is_valid_xml_name(root.name)) root.name = "worksheet";
   std::vector<XlsxElementEntry> entries;
   XlsxElementEntry cols{"cols", {}};
   if (!worksheet.cols.empty()) cols.elements.push_back(build_cols(worksheet.cols));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vexil/xlsx/sheet_data.h"
+#include "vexil/xlsx/view_builders.h"
 #include "vexil/xlsx/worksheet.h"
 #include "vexil/xml/tree.h"
 
@@ -24,9 +25,10 @@ std::span<const std::string_view> xlsx_worksheet_element_order() noexcept;
 
 std::string xlsx_build_worksheet_part(const XlsxWorksheet& worksheet,
                                       std::span<const XlsxRow> rows);
-// Entries for the non-cell elements the records model so far, in schema order.
+// sheetViews, sheetFormatPr, conditionalFormatting, dataValidations, hyperlinks, printOptions,
+// pageMargins, pageSetup, headerFooter, rowBreaks, colBreaks, legacyDrawing, drawing,
+// tableParts.
 std::vector<XlsxElementEntry> xlsx_build_sheet_elements(const XlsxSheetElements& elements);
-xml::XmlElement xlsx_build_sheet_view(const XlsxSheetView& view);
 std::vector<xml::XmlElement> xlsx_build_merge_cell_elements(
     std::span<const sheetref::RangeRef> ranges);
 // "count" first, then the kept element's other attributes; nothing without children.

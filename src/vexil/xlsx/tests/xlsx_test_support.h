@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vexil/opc/archive_writer.h"
+#include "vexil/opc/rels.h"
 #include "vexil/xlsx/namespaces.h"
 #include "vexil/xml/tree.h"
 
@@ -45,6 +46,29 @@ inline xml::XmlElement parse_part(std::string_view text) {
   auto root = xml::parse_xml_tree(text, xlsx_part_xml_options(kDefaultReadLimits));
   EXPECT_TRUE(root.has_value()) << (root ? "" : xml::format_xml_error(root.error()));
   return root ? std::move(*root) : xml::XmlElement{};
+}
+
+// Relationships of a part, built directly: (id, type's last segment, target, external).
+struct RelRow {
+  std::string id;
+  std::string type;
+  std::string target;
+  bool external = false;
+};
+inline opc::Relationships make_rels(const std::vector<RelRow>& rows) {
+  opc::Relationships rels;
+  for (const auto& row : rows) {
+    opc::Relationship rel;
+    rel.id = row.id;
+    rel.rel_type =
+        "http://schemas.openxmlformats.org/officeDocument/2006/relationships/" + row.type;
+    rel.target_as_written = row.target;
+    rel.resolved_target = row.target;
+    rel.external = row.external;
+    rels.by_id.try_emplace(rel.id, rels.items.size());
+    rels.items.push_back(std::move(rel));
+  }
+  return rels;
 }
 
 }  // namespace vexil::xlsx::testing
