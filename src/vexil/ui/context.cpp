@@ -1,0 +1,169 @@
+#include "vexil/ui/context.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexil::ui {
+
+FullOutput Context::run(RawInput raw, const std::function<void(Context&)>& ui) {
+  begin_frame(std::move(raw));
+  if (ui) ui(*this);
+  return end_frame();
+}
+
+void Context::begin_frame(RawInput raw) {
+  input_.begin_frame(std::move(raw));
+  widgets_prev_ = std::move(widgets_);
+  widgets_.clear();
+  output_ = FullOutput{};
+  memory_.focus_at_frame_start = memory_.interaction.focused;
+  pressed_at_start_ = memory_.interaction.pressed;
+  dragged_at_start_ = memory_.interaction.dragged;
+  focus_taken_ = false;
+  // A new press belongs to whichever widget it lands on; widgets claim it in interact().
+  if (input_.pointer().any_pressed()) memory_.interaction.pressed.reset();
+  in_frame_ = true;
+}
+
+FullOutput Context::end_frame() {
+  Interaction& in = memory_.interaction;
+  if (!input_.pointer().any_down()) {
+    in.pressed.reset();
+    in.dragged.reset();
+  }
+  // A press on nothing focusable takes focus away, as a click on the background does.
+  if (input_.pointer().any_pressed() && !focus_taken_) in.focused.reset();
+  output_.shapes = layers_.drain(area_order_);
+  output_.viewport_output.try_emplace(input_.viewport_id());
+  in_frame_ = false;
+  ++frame_nr_;
+  return std::move(output_);
+}
+
+void Context::register_layer(LayerId layer) {
+  if (std::find(area_order_.begin(), area_order_.end(), layer) == area_order_.end()) {
+    area_order_.push_back(layer);
+  }
+}
+
+Painter Context::layer_painter(LayerId layer) {
+  register_layer(layer);
+  return Painter(layers_, layer, screen_rect());
+}
+
+void Context::move_to_top(LayerId layer) {
+  std::erase(area_order_, layer);
+  area_order_.push_back(layer);
+}
+
+int Context::layer_rank(LayerId layer) const {
+  auto it = std::find(area_order_.begin(), area_order_.end(), layer);
+  return static_cast<int>(it - area_order_.begin());
+}
+
+bool Context::above(const WidgetRect& a, std::size_t a_index, const WidgetRect& b,
+                    std::size_t b_index) const {
+  if (a.layer.order != b.layer.order) return a.layer.order > b.layer.order;
+  int ra = layer_rank(a.layer), rb = layer_rank(b.layer);
+  if (ra != rb) return ra > rb;
+  return a_index > b_index;
+}
+
+bool Context::hits(const WidgetRect& w, Pos2 pos) const {
+  if (!w.rect.contains(pos)) return false;
+  // Widgets of the previous frame that sense input and lie above `w` take the pointer.
+  std::size_t w_index = widgets_prev_.size();  // a widget new this frame counts as topmost
+  for (std::size_t i = 0; i < widgets_prev_.size(); ++i) {
+    if (widgets_prev_[i].id == w.id) w_index = i;
+  }
+  for (std::size_t i = 0; i < widgets_prev_.size(); ++i) {
+    const WidgetRect& v = widgets_prev_[i];
+    if (v.id == w.id || !v.sense.interactive() || !v.enabled || !v.rect.contains(pos)) continue;
+    if (above(v, i, w, w_index)) return false;
+  }
+  return true;
+}
+
+Response Context::interact(const Rect& rect, Id id, Sense sense, LayerId layer, bool enabled) {
+  register_layer(layer);
+  WidgetRect w{id, layer, rect, sense, enabled};
+  widgets_.push_back(w);
+  Response r;
+  r.id = id;
+  r.rect = rect;
+  r.layer_id = layer;
+  r.sense = sense;
+  r.enabled = enabled;
+
+  const PointerState& ptr = input_.pointer();
+  std::optional<Pos2> hover = ptr.hover_pos();
+  r.contains_pointer = hover && rect.contains(*hover);
+  r.hovered = r.contains_pointer && hits(w, *hover);
+
+  Interaction& in = memory_.interaction;
+  bool was_focused = memory_.focus_at_frame_start == id;
+  if (enabled && sense.interactive()) {
+    // Replay the frame's pointer events in order, so a press and release (or a whole double
+    // click) inside one frame reach the widget they landed on.
+    bool pressed_here = pressed_at_start_ == id;
+    for (const PointerEvent& e : ptr.events()) {
+      if (e.kind == PointerEvent::Kind::Pressed) {
+        pressed_here = hits(w, e.pos);
+        if (pressed_here && sense.focusable) {
+          in.focused = id;
+          focus_taken_ = true;
+        }
+      } else if (e.kind == PointerEvent::Kind::Released && pressed_here) {
+        if (sense.click && e.click && hits(w, e.pos)) {
+          r.clicked_by[static_cast<std::size_t>(e.button)] = true;
+          if (e.button == PointerButton::Primary) {
+            r.double_clicked |= e.click->count == 2;
+            r.triple_clicked |= e.click->count == 3;
+          }
+        }
+        if (dragged_at_start_ == id) r.drag_stopped = true;
+        pressed_here = false;
+      }
+    }
+    if (pressed_here && ptr.any_down()) {
+      in.pressed = id;
+      r.is_pointer_button_down_on = true;
+      if (sense.drag && ptr.is_decidedly_dragging(input_.time(), input_.options())) {
+        r.dragged = true;
+        r.drag_started = dragged_at_start_ != id;
+        r.drag_delta = ptr.delta();
+        in.dragged = id;
+      }
+    }
+  }
+  r.has_focus = in.focused == id;
+  r.gained_focus = r.has_focus && !was_focused;
+  r.lost_focus = was_focused && !r.has_focus;
+  return r;
+}
+
+void Context::widget_info(const Response& response, WidgetInfo info) {
+  info.enabled = info.enabled && response.enabled;
+  output_.platform_output.accessibility_nodes.push_back(
+      {response.id, response.rect, std::move(info)});
+}
+
+void Context::surrender_focus(Id id) {
+  if (memory_.interaction.focused == id) memory_.interaction.focused.reset();
+}
+
+void Context::request_repaint_after(double seconds) {
+  if (!(seconds > 0.0)) seconds = 0.0;
+  ViewportOutput& vo = output_.viewport_output[input_.viewport_id()];
+  vo.repaint_delay = vo.repaint_delay ? std::min(*vo.repaint_delay, seconds) : seconds;
+}
+
+void Context::send_viewport_cmd(ViewportCommand command) {
+  send_viewport_cmd_to(input_.viewport_id(), std::move(command));
+}
+
+void Context::send_viewport_cmd_to(ViewportId viewport, ViewportCommand command) {
+  output_.viewport_output[viewport].commands.push_back(std::move(command));
+}
+
+}  // namespace vexil::ui
