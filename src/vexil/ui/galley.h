@@ -1,6 +1,6 @@
 #pragma once
-// Galley: a laid-out text, positioned relative to its own top-left corner. The text layouter
-// fills it; shapes only need its rows' rectangles and its bounds to place, mirror and rotate it.
+// Galley: a laid-out text, positioned relative to its own top-left corner. Rows hold glyphs in
+// logical order; char indices count Unicode scalars of the job's text.
 
 #include <cstdint>
 #include <string>
@@ -12,15 +12,22 @@
 namespace vexil::ui {
 
 struct Glyph {
-  std::uint32_t chr = 0;  // the Unicode scalar the glyph starts
-  Pos2 pos;               // left end of the glyph on the baseline, galley-relative
-  Vec2 size;              // advance width and row height
+  std::uint32_t chr = 0;       // the Unicode scalar the glyph's cluster starts with
+  std::size_t char_index = 0;  // of that scalar in the text
+  Pos2 pos;                    // left end of the glyph on the baseline, galley-relative
+  Vec2 size;                   // advance width and row height
   Color32 color;
+  std::uint32_t glyph_id = 0;    // in its font; 0 draws the font's replacement box
+  std::uint16_t font_index = 0;  // into the Fonts' loaded fonts
+  float font_size = 0.0f;        // points
+  float ascent = 0.0f;           // of its font at that size
 };
 
 struct Row {
   Rect rect;  // galley-relative
   std::vector<Glyph> glyphs;
+  std::size_t char_start = 0;  // first char of the row
+  std::size_t char_end = 0;    // one past its last char (newline included)
   bool ends_with_newline = false;
 };
 
@@ -29,7 +36,14 @@ struct Galley {
   std::vector<Row> rows;
   Rect rect = Rect::ZERO;         // the logical bounds of the text, galley-relative
   Rect mesh_bounds = Rect::ZERO;  // what the glyphs actually cover, galley-relative
+  std::size_t num_chars = 0;
+  bool elided = false;  // rows were cut off by the row limit
+
   Vec2 size() const { return rect.size(); }
+  // The text cursor before char `ci` (clamped to the text) as a zero-width rectangle.
+  Rect pos_from_char(std::size_t ci) const;
+  // The char index whose cursor position is nearest to `pos`.
+  std::size_t char_from_pos(Vec2 pos) const;
 };
 
 }  // namespace vexil::ui
