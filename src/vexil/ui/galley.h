@@ -1,6 +1,6 @@
 #pragma once
 // Galley: a laid-out text, positioned relative to its own top-left corner. Rows hold glyphs in
-// logical order; char indices count Unicode scalars of the job's text.
+// visual order; char indices count Unicode scalars of the job's text (logical order).
 
 #include <cstdint>
 #include <string>
@@ -21,11 +21,12 @@ struct Glyph {
   std::uint16_t font_index = 0;  // into the Fonts' loaded fonts
   float font_size = 0.0f;        // points
   float ascent = 0.0f;           // of its font at that size
+  bool rtl = false;              // in a right-to-left run: the cursor before it is at its right
 };
 
 struct Row {
-  Rect rect;  // galley-relative
-  std::vector<Glyph> glyphs;
+  Rect rect;                   // galley-relative
+  std::vector<Glyph> glyphs;   // in visual order, left to right
   std::size_t char_start = 0;  // first char of the row
   std::size_t char_end = 0;    // one past its last char (newline included)
   bool ends_with_newline = false;

@@ -5,6 +5,7 @@
 #include <hb-ft.h>
 #include <hb.h>
 #include <unicode/brkiter.h>
+#include <unicode/ubidi.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
@@ -189,6 +190,7 @@ std::string cache_key(const LayoutJob& job) {
   append_pod(key, &job.wrap.max_rows, sizeof job.wrap.max_rows);
   key += job.wrap.overflow_character;
   key.push_back(static_cast<char>(job.halign));
+  key.push_back(static_cast<char>(job.direction));
   return key;
 }
 
@@ -210,8 +212,46 @@ std::vector<bool> break_opportunities(const std::string& text) {
   return ok;
 }
 
+// Bidi embedding level of every byte (UAX #9 through ICU); all 0 when ICU fails.
+std::vector<std::uint8_t> bidi_levels(const std::string& text, TextDirection dir) {
+  std::vector<std::uint8_t> at_byte(text.size() + 1, dir == TextDirection::RightToLeft ? 1 : 0);
+  std::u16string u16;
+  std::vector<std::size_t> byte_of_unit;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t start = i;
+    char32_t c = base::utf8_next(text, i);
+    if (c > 0xFFFF) {
+      u16.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      u16.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      byte_of_unit.insert(byte_of_unit.end(), {start, start});
+    } else {
+      u16.push_back(static_cast<char16_t>(c));
+      byte_of_unit.push_back(start);
+    }
+  }
+  if (u16.empty() || u16.size() > static_cast<std::size_t>(INT32_MAX)) return at_byte;
+  UErrorCode status = U_ZERO_ERROR;
+  UBiDi* para = ubidi_openSized(static_cast<int32_t>(u16.size()), 0, &status);
+  UBiDiLevel base = dir == TextDirection::Auto          ? UBIDI_DEFAULT_LTR
+                    : dir == TextDirection::RightToLeft ? 1
+                                                        : 0;
+  ubidi_setPara(para, reinterpret_cast<const UChar*>(u16.data()), static_cast<int32_t>(u16.size()),
+                base, nullptr, &status);
+  const UBiDiLevel* levels = U_SUCCESS(status) ? ubidi_getLevels(para, &status) : nullptr;
+  if (levels && U_SUCCESS(status)) {
+    for (std::size_t u = 0; u < u16.size(); ++u) {
+      std::size_t b = byte_of_unit[u];
+      std::size_t e = u + 1 < u16.size() ? byte_of_unit[u + 1] : text.size();
+      for (std::size_t k = b; k < e; ++k) at_byte[k] = levels[u];
+    }
+  }
+  ubidi_close(para);
+  return at_byte;
+}
+
 struct Item {
   Glyph glyph;
+  std::uint8_t level = 0;
   std::size_t byte = 0;
   float advance = 0.0f;
   float height = 0.0f;
@@ -250,6 +290,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
     galley.num_chars = ci;
   }
   std::vector<bool> breaks = break_opportunities(text);
+  std::vector<std::uint8_t> levels = bidi_levels(text, job.direction);
 
   std::vector<Item> items;  // glyphs and newlines in logical order
   float default_height = 0.0f, default_ascent = 0.0f;
@@ -288,11 +329,12 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
         continue;
       }
       std::uint16_t font = pick(*ch, c);
+      std::uint8_t level = levels[run_start];
       std::size_t run_end = probe;
       while (run_end < end) {
         std::size_t q = run_end;
         char32_t d = base::utf8_next(text, q);
-        if (d == U'\n') break;
+        if (d == U'\n' || levels[run_end] != level) break;
         // Marks and joiners stay with their base's font.
         bool keep = (d >= 0x300 && d <= 0x36F) || d == 0x200D || (d >= 0xFE00 && d <= 0xFE0F);
         if (!keep && pick(*ch, d) != font) break;
@@ -305,13 +347,18 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
       hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()),
                          static_cast<unsigned>(run_start), static_cast<int>(run_end - run_start));
       hb_buffer_guess_segment_properties(buf);
-      hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+      bool rtl = (level & 1) != 0;
+      hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
       hb_shape(f.hb, buf, nullptr, 0);
+      // Right-to-left runs come out in visual order; keep items logical until rows are built.
+      if (rtl) hb_buffer_reverse(buf);
       unsigned n = 0;
       hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
       hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
       for (unsigned k = 0; k < n; ++k) {
         Item it;
+        it.level = level;
+        it.glyph.rtl = rtl;
         it.byte = info[k].cluster;
         std::size_t q = it.byte;
         it.glyph.chr = base::utf8_next(text, q);
@@ -395,8 +442,30 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
       height = default_height;
       ascent = default_ascent;
     }
-    float x = 0.0f;
+    // Display order (UAX #9 rule L2): from the highest level down to the lowest odd one,
+    // reverse every stretch at that level or above.
+    std::vector<std::size_t> order;
+    std::uint8_t top = 0, low_odd = 255;
     for (std::size_t k = sp.begin; k < sp.end; ++k) {
+      order.push_back(k);
+      top = std::max(top, items[k].level);
+      if (items[k].level & 1) low_odd = std::min(low_odd, items[k].level);
+    }
+    for (int lv = top; lv >= low_odd && lv > 0; --lv) {
+      for (std::size_t a = 0; a < order.size();) {
+        if (items[order[a]].level < lv) {
+          ++a;
+          continue;
+        }
+        std::size_t b = a;
+        while (b < order.size() && items[order[b]].level >= lv) ++b;
+        std::reverse(order.begin() + static_cast<std::ptrdiff_t>(a),
+                     order.begin() + static_cast<std::ptrdiff_t>(b));
+        a = b;
+      }
+    }
+    float x = 0.0f;
+    for (std::size_t k : order) {
       Glyph g = items[k].glyph;
       g.pos = {x, y + ascent};
       g.size = {items[k].advance, height};

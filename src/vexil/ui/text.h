@@ -1,9 +1,9 @@
 #pragma once
 // Fonts and text layout. Font data are named byte blobs; a family is an ordered fallback chain
 // of font names, and every character takes the first font of the chain that has a glyph for
-// it. A LayoutJob (text in sections of one format each, wrap width, row limit, alignment) is
-// shaped with HarfBuzz, broken into rows at ICU line-break opportunities, and returned as a
-// Galley, cached by job.
+// it. A LayoutJob (text in sections of one format each, wrap width, row limit, alignment, base
+// direction) is split into bidirectional runs by ICU, shaped with HarfBuzz, broken into rows at
+// ICU line-break opportunities, reordered for display, and returned as a Galley, cached by job.
 
 #include <cstdint>
 #include <limits>
@@ -70,11 +70,16 @@ struct TextWrapping {
   bool operator==(const TextWrapping&) const = default;
 };
 
+// The paragraph direction: Auto takes it from the first strong character (left to right when
+// there is none).
+enum class TextDirection : std::uint8_t { Auto, LeftToRight, RightToLeft };
+
 struct LayoutJob {
   std::string text;
   std::vector<LayoutSection> sections;
   TextWrapping wrap;
   Align halign = Align::Min;
+  TextDirection direction = TextDirection::Auto;
 
   static LayoutJob simple(std::string text, FontId font, Color32 color, float wrap_width);
   void append(std::string_view s, float leading_space, TextFormat format);

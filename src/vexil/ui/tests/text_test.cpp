@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+#include "base/utf8.h"
+
 namespace vexil::ui {
 namespace {
 
@@ -133,7 +135,8 @@ TEST(Fonts, AlignmentAndSections) {
 }
 
 TEST(Fonts, CursorRoundTrip) {
-  for (const char* text : {"aaa bbb ccc", "ab\n\ncd\n", "漢字 and λ", ""}) {
+  for (const char* text : {"aaa bbb ccc", "ab\n\ncd\n", "漢字 and λ", "",
+                           "\u0645\u0631\u062d\u0628\u0627 \u0645\u0631\u062d"}) {
     SCOPED_TRACE(text);
     base::Arc<Galley> g = lay(text, lay("aaa ")->size().x + 1);
     for (std::size_t ci = 0; ci <= g->num_chars; ++ci) {
@@ -142,6 +145,42 @@ TEST(Fonts, CursorRoundTrip) {
     }
     EXPECT_EQ(g->pos_from_char(g->num_chars + 5), g->pos_from_char(g->num_chars));
   }
+}
+
+std::vector<std::size_t> visual_chars(const Galley& g) {
+  std::vector<std::size_t> out;
+  for (const Glyph& gl : g.rows[0].glyphs) out.push_back(gl.char_index);
+  return out;
+}
+
+TEST(Fonts, RightToLeftRunsAreShapedAndReordered) {
+  ASSERT_TRUE(fonts().has_glyph(kFont, U'م'));
+  const std::string word = "مرحبا";  // marhaba
+  base::Arc<Galley> g = lay(word);
+  ASSERT_EQ(g->rows[0].glyphs.size(), 5u);
+  // The first letter is rightmost, and every glyph is marked right to left.
+  EXPECT_EQ(visual_chars(*g), (std::vector<std::size_t>{4, 3, 2, 1, 0}));
+  for (const Glyph& gl : g->rows[0].glyphs) EXPECT_TRUE(gl.rtl);
+  // Joined: the letters take contextual forms, not the forms they have alone.
+  int joined = 0;
+  for (const Glyph& gl : g->rows[0].glyphs) {
+    std::string alone;
+    base::utf8_append(alone, gl.chr);
+    joined += lay(alone)->rows[0].glyphs[0].glyph_id != gl.glyph_id;
+  }
+  EXPECT_GE(joined, 3);
+  // Mixed in a left-to-right paragraph: the Arabic run is reversed in place.
+  base::Arc<Galley> mixed = lay("ab " + word + " cd");
+  EXPECT_EQ(visual_chars(*mixed), (std::vector<std::size_t>{0, 1, 2, 7, 6, 5, 4, 3, 8, 9, 10}));
+  // A right-to-left paragraph puts the Latin run after (left of) the Arabic one.
+  LayoutJob rtl = LayoutJob::simple(word + " ab", kFont, Color32::BLACK,
+                                    std::numeric_limits<float>::infinity());
+  rtl.direction = TextDirection::RightToLeft;
+  EXPECT_EQ(visual_chars(*fonts().layout_job(rtl)),
+            (std::vector<std::size_t>{6, 7, 5, 4, 3, 2, 1, 0}));
+  LayoutJob auto_dir = rtl;
+  auto_dir.direction = TextDirection::Auto;  // the first strong letter is Arabic
+  EXPECT_EQ(visual_chars(*fonts().layout_job(auto_dir)), visual_chars(*fonts().layout_job(rtl)));
 }
 
 TEST(Fonts, CachesByJob) {
