@@ -40,6 +40,17 @@ FullOutput Context::end_frame() {
   return std::move(output_);
 }
 
+void Context::set_fonts(const FontDefinitions& definitions) {
+  fonts_ = std::make_unique<Fonts>(definitions);
+}
+
+base::Arc<Galley> Context::layout(const LayoutJob& job) {
+  if (fonts_) return fonts_->layout_job(job);
+  Galley empty;
+  empty.text = job.text;
+  return base::Arc<Galley>::make(std::move(empty));
+}
+
 void Context::register_layer(LayerId layer) {
   if (std::find(area_order_.begin(), area_order_.end(), layer) == area_order_.end()) {
     area_order_.push_back(layer);

@@ -5,6 +5,7 @@
 // the previous frame, so the widget painted on top gets the pointer.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "vexil/ui/output.h"
 #include "vexil/ui/painter.h"
 #include "vexil/ui/response.h"
+#include "vexil/ui/style.h"
+#include "vexil/ui/text.h"
 
 namespace vexil::ui {
 
@@ -29,6 +32,14 @@ class Context {
   IdTypeMap& data() { return memory_.data; }
   std::uint64_t frame_nr() const { return frame_nr_; }
   const Rect& screen_rect() const { return input_.screen_rect(); }
+
+  // Fonts: installed as a whole; until then text lays out empty.
+  void set_fonts(const FontDefinitions& definitions);
+  Fonts* fonts() { return fonts_.get(); }
+  // Lays out a job with the installed fonts (an empty galley without fonts).
+  base::Arc<Galley> layout(const LayoutJob& job);
+  Style& style() { return style_; }
+  void set_visuals(Visuals visuals) { style_.visuals = std::move(visuals); }
 
   // A painter for `layer`, clipped to the screen.
   Painter layer_painter(LayerId layer);
@@ -75,6 +86,8 @@ class Context {
 
   InputState input_;
   Memory memory_;
+  std::unique_ptr<Fonts> fonts_;
+  Style style_;
   GraphicLayers layers_;
   std::vector<LayerId> area_order_;
   std::vector<WidgetRect> widgets_prev_;
