@@ -12,7 +12,8 @@
 
 namespace vexil::ui {
 
-// Any value by (Id, type): the same Id may hold one value of each type.
+// Any value by (Id, type): the same Id may hold one value of each type. Pointers and references
+// it hands out stay valid only until the next insertion (values move when the map grows).
 class IdTypeMap {
  public:
   template <class T>
