@@ -95,20 +95,23 @@ bool Context::hits(const WidgetRect& w, Pos2 pos) const {
   return true;
 }
 
-Response Context::interact(const Rect& rect, Id id, Sense sense, LayerId layer, bool enabled) {
+Response Context::interact(const Rect& rect, Id id, Sense sense, LayerId layer, bool enabled,
+                           const Rect& clip) {
   register_layer(layer);
-  WidgetRect w{id, layer, rect, sense, enabled};
+  const Rect hit_rect = rect.intersect(clip);
+  WidgetRect w{id, layer, hit_rect, sense, enabled};
   widgets_.push_back(w);
   Response r;
   r.id = id;
   r.rect = rect;
+  r.interact_rect = hit_rect;
   r.layer_id = layer;
   r.sense = sense;
   r.enabled = enabled;
 
   const PointerState& ptr = input_.pointer();
   std::optional<Pos2> hover = ptr.hover_pos();
-  r.contains_pointer = hover && rect.contains(*hover);
+  r.contains_pointer = hover && hit_rect.contains(*hover);
   r.hovered = r.contains_pointer && hits(w, *hover);
 
   Interaction& in = memory_.interaction;

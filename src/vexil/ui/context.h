@@ -46,9 +46,11 @@ class Context {
   // Paint order of the areas within each Order: later entries paint above earlier ones.
   void move_to_top(LayerId layer);
 
-  // Registers a widget for this frame and answers its interaction. A disabled widget is
-  // hovered but never pressed, clicked, dragged or focused.
-  Response interact(const Rect& rect, Id id, Sense sense, LayerId layer, bool enabled = true);
+  // Registers a widget for this frame and answers its interaction. Only the part of `rect`
+  // inside `clip` can be hit. A disabled widget is hovered but never pressed, clicked, dragged
+  // or focused.
+  Response interact(const Rect& rect, Id id, Sense sense, LayerId layer, bool enabled = true,
+                    const Rect& clip = Rect::EVERYTHING);
   // Records the widget's accessibility description for this frame.
   void widget_info(const Response& response, WidgetInfo info);
 

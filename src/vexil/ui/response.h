@@ -25,7 +25,8 @@ struct Sense {
 
 struct Response {
   Id id;
-  Rect rect;
+  Rect rect;           // where the widget is
+  Rect interact_rect;  // the part of it that can be hit (inside its clip)
   LayerId layer_id;
   Sense sense;
   bool enabled = true;

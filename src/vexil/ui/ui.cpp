@@ -93,7 +93,7 @@ Response Ui::allocate_rect(const Rect& rect, Sense sense) {
 }
 
 Response Ui::interact(const Rect& rect, Id id, Sense sense) {
-  return ctx_->interact(rect.intersect(painter_.clip_rect()), id, sense, layer_id(), enabled_);
+  return ctx_->interact(rect, id, sense, layer_id(), enabled_, painter_.clip_rect());
 }
 
 void Ui::add_space(float amount) {
