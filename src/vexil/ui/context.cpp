@@ -15,6 +15,9 @@ void Context::begin_frame(RawInput raw) {
   input_.begin_frame(std::move(raw));
   widgets_prev_ = std::move(widgets_);
   widgets_.clear();
+  prev_index_.clear();
+  for (std::size_t i = 0; i < widgets_prev_.size(); ++i) prev_index_[widgets_prev_[i].id] = i;
+  hit_cache_.clear();
   output_ = FullOutput{};
   memory_.focus_at_frame_start = memory_.interaction.focused;
   pressed_at_start_ = memory_.interaction.pressed;
@@ -80,17 +83,28 @@ bool Context::above(const WidgetRect& a, std::size_t a_index, const WidgetRect& 
   return a_index > b_index;
 }
 
-bool Context::hits(const WidgetRect& w, Pos2 pos) const {
-  if (!w.rect.contains(pos)) return false;
-  // Widgets of the previous frame that sense input and lie above `w` take the pointer.
-  std::size_t w_index = widgets_prev_.size();  // a widget new this frame counts as topmost
-  for (std::size_t i = 0; i < widgets_prev_.size(); ++i) {
-    if (widgets_prev_[i].id == w.id) w_index = i;
+const std::vector<std::size_t>& Context::candidates_at(Pos2 pos) {
+  for (const auto& [p, list] : hit_cache_) {
+    if (p == pos) return list;
   }
+  std::vector<std::size_t> list;
   for (std::size_t i = 0; i < widgets_prev_.size(); ++i) {
     const WidgetRect& v = widgets_prev_[i];
-    if (v.id == w.id || !v.sense.interactive() || !v.enabled || !v.rect.contains(pos)) continue;
-    if (above(v, i, w, w_index)) return false;
+    if (v.sense.interactive() && v.enabled && v.rect.contains(pos)) list.push_back(i);
+  }
+  hit_cache_.emplace_back(pos, std::move(list));
+  return hit_cache_.back().second;
+}
+
+bool Context::hits(const WidgetRect& w, Pos2 pos) {
+  if (!w.rect.contains(pos)) return false;
+  // Widgets of the previous frame that sense input and lie above `w` take the pointer.
+  auto it = prev_index_.find(w.id);
+  // A widget new this frame counts as topmost.
+  std::size_t w_index = it == prev_index_.end() ? widgets_prev_.size() : it->second;
+  for (std::size_t i : candidates_at(pos)) {
+    const WidgetRect& v = widgets_prev_[i];
+    if (v.id != w.id && above(v, i, w, w_index)) return false;
   }
   return true;
 }

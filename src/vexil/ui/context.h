@@ -80,7 +80,8 @@ class Context {
   void begin_frame(RawInput raw);
   FullOutput end_frame();
   // Whether `w` contains `pos` with no interactive widget of the previous frame above it there.
-  bool hits(const WidgetRect& w, Pos2 pos) const;
+  bool hits(const WidgetRect& w, Pos2 pos);
+  const std::vector<std::size_t>& candidates_at(Pos2 pos);
   bool above(const WidgetRect& a, std::size_t a_index, const WidgetRect& b,
              std::size_t b_index) const;
   int layer_rank(LayerId layer) const;
@@ -93,6 +94,9 @@ class Context {
   GraphicLayers layers_;
   std::vector<LayerId> area_order_;
   std::vector<WidgetRect> widgets_prev_;
+  base::FlatMap<Id, std::size_t> prev_index_;  // last registration of each id last frame
+  // Per point asked this frame: last frame's interactive widgets containing it.
+  std::vector<std::pair<Pos2, std::vector<std::size_t>>> hit_cache_;
   std::vector<WidgetRect> widgets_;
   FullOutput output_;
   std::optional<Id> pressed_at_start_;
