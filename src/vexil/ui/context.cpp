@@ -38,9 +38,25 @@ FullOutput Context::end_frame() {
   if (input_.pointer().any_pressed() && !focus_taken_) in.focused.reset();
   output_.shapes = layers_.drain(area_order_);
   output_.viewport_output.try_emplace(input_.viewport_id());
+  output_.pixels_per_point = pixels_per_point();
   in_frame_ = false;
   ++frame_nr_;
   return std::move(output_);
+}
+
+float Context::pixels_per_point() const {
+  float native = 1.0f;
+  auto it = input_.raw().viewports.find(input_.viewport_id());
+  if (it != input_.raw().viewports.end() && it->second.native_pixels_per_point) {
+    native = *it->second.native_pixels_per_point;
+  }
+  if (!(native > 0.0f) || !std::isfinite(native)) native = 1.0f;
+  return native * zoom_factor_;
+}
+
+void Context::set_zoom_factor(float zoom) {
+  // Interface zoom stays within what text and hit targets survive.
+  zoom_factor_ = zoom > 0.0f && std::isfinite(zoom) ? std::clamp(zoom, 0.2f, 5.0f) : 1.0f;
 }
 
 void Context::set_fonts(const FontDefinitions& definitions) {
@@ -161,6 +177,17 @@ Response Context::interact(const Rect& rect, Id id, Sense sense, LayerId layer, 
         r.drag_started = dragged_at_start_ != id;
         r.drag_delta = ptr.delta();
         in.dragged = id;
+      }
+    }
+  }
+  // Enter or Space on the focused widget is a click, as assistive activation is. The key stays
+  // in the frame's events: widgets that take Enter themselves still see it.
+  if (enabled && sense.click && in.focused == id) {
+    for (const Event& ev : input_.events()) {
+      const auto* k = std::get_if<event::KeyEvent>(&ev);
+      if (k && k->pressed && (k->key == Key::Enter || k->key == Key::Space) &&
+          k->modifiers.matches_logically({})) {
+        r.clicked_by[0] = true;
       }
     }
   }

@@ -39,6 +39,11 @@ class Context {
   // Lays out a job with the installed fonts (an empty galley without fonts).
   base::Arc<Galley> layout(const LayoutJob& job);
   Style& style() { return style_; }
+  // Interface zoom on top of the window's native scale (clamped to [0.2, 5]; NaN → 1).
+  void set_zoom_factor(float zoom);
+  float zoom_factor() const { return zoom_factor_; }
+  // Physical pixels per point: the viewport's native scale times the zoom.
+  float pixels_per_point() const;
   void set_visuals(Visuals visuals) { style_.visuals = std::move(visuals); }
 
   // A painter for `layer`, clipped to the screen.
@@ -91,6 +96,7 @@ class Context {
   Memory memory_;
   std::unique_ptr<Fonts> fonts_;
   Style style_;
+  float zoom_factor_ = 1.0f;
   GraphicLayers layers_;
   std::vector<LayerId> area_order_;
   std::vector<WidgetRect> widgets_prev_;

@@ -212,6 +212,39 @@ TEST(Context, OutputCarriesShapesNodesAndCommands) {
   EXPECT_EQ(ctx.frame_nr(), 2u);
 }
 
+TEST(Context, EnterOrSpaceClicksTheFocusedWidget) {
+  Harness h;
+  h.frame({});
+  h.ctx.request_focus(kA);
+  h.frame({event::KeyEvent{Key::Enter, std::nullopt, true, false, {}}});
+  EXPECT_TRUE(h.a.clicked());
+  EXPECT_FALSE(h.b.clicked());
+  EXPECT_EQ(h.ctx.input().events().size(), 1u);  // still there for others
+  h.frame({event::KeyEvent{Key::Space, std::nullopt, true, false, {}}});
+  EXPECT_TRUE(h.a.clicked());
+  h.frame({event::KeyEvent{Key::Enter, std::nullopt, true, false, Modifiers::make_ctrl()}});
+  EXPECT_FALSE(h.a.clicked());  // Ctrl+Enter is someone else's shortcut
+}
+
+TEST(Context, ZoomScalesPixelsPerPoint) {
+  Context ctx;
+  RawInput raw;
+  raw.viewports[ViewportId::ROOT].native_pixels_per_point = 2.0f;
+  struct Case {
+    float zoom, ppp;
+  };
+  const Case cases[] = {{1.0f, 2.0f},
+                        {1.5f, 3.0f},
+                        {100.0f, 10.0f},
+                        {0.0f, 2.0f},
+                        {std::numeric_limits<float>::quiet_NaN(), 2.0f}};
+  for (const Case& c : cases) {
+    ctx.set_zoom_factor(c.zoom);
+    EXPECT_FLOAT_EQ(ctx.run(raw, [](Context&) {}).pixels_per_point, c.ppp) << c.zoom;
+  }
+  EXPECT_FLOAT_EQ(ctx.run({}, [](Context&) {}).pixels_per_point, 1.0f);
+}
+
 TEST(Context, KeysAreConsumedThroughTheInput) {
   Context ctx;
   RawInput raw;
