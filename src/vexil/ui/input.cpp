@@ -33,10 +33,15 @@ constexpr KeyText kKeys[kKeyCount] = {
 
 }  // namespace
 
-std::string_view key_name(Key key) { return kKeys[static_cast<std::size_t>(key)].name; }
+std::string_view key_name(Key key) {
+  auto i = static_cast<std::size_t>(key);
+  return i < kKeyCount ? kKeys[i].name : std::string_view();
+}
 
 std::string_view key_symbol(Key key) {
-  const KeyText& t = kKeys[static_cast<std::size_t>(key)];
+  auto i = static_cast<std::size_t>(key);
+  if (i >= kKeyCount) return {};
+  const KeyText& t = kKeys[i];
   return t.symbol.empty() ? t.name : t.symbol;
 }
 

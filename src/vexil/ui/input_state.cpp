@@ -147,6 +147,7 @@ void InputState::begin_frame(RawInput raw) {
 
   for (const Event& ev : events_) {
     if (const auto* k = std::get_if<event::KeyEvent>(&ev)) {
+      if (key_index(k->key) >= kKeyCount) continue;  // not a key of ours: never index by it
       if (k->pressed) {
         keys_held_[key_index(k->key)] = true;
         keys_pressed_this_frame_[key_index(k->key)] = true;
@@ -180,6 +181,7 @@ void InputState::begin_frame(RawInput raw) {
 }
 
 bool InputState::key_down(Key key) const {
+  if (key_index(key) >= kKeyCount) return false;
   return keys_held_[key_index(key)] || keys_pressed_this_frame_[key_index(key)];
 }
 

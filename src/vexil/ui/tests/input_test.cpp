@@ -122,6 +122,16 @@ TEST(InputState, PressAndReleaseInOneFrameAreSeen) {
   EXPECT_FALSE(d.input.key_down(Key::Enter));
 }
 
+TEST(InputState, UnknownKeyCodesAreIgnored) {
+  const Key bogus = static_cast<Key>(200);
+  Driver d;
+  d.frame(0.0, {press(bogus), press(Key::A)});
+  EXPECT_FALSE(d.input.key_down(bogus));
+  EXPECT_TRUE(d.input.key_down(Key::A));
+  EXPECT_EQ(key_name(bogus), "");
+  EXPECT_EQ(key_symbol(bogus), "");
+}
+
 TEST(InputState, HeldKeysAndRepeats) {
   Driver d;
   d.frame(0.0, {press(Key::ArrowDown)});
