@@ -139,9 +139,63 @@ void stroke_polyline(Mesh& mesh, std::span<const Pos2> points, bool closed, cons
   }
 }
 
+namespace {
+
+void rasterise_text(std::span<const ClippedShape> shapes, float ppp, Fonts& fonts) {
+  for (const ClippedShape& cs : shapes) {
+    const auto* t = cs.shape.as<TextShape>();
+    if (!t || !t->galley || !cs.clip_rect.is_positive()) continue;
+    for (const Row& row : t->galley->rows) {
+      for (const Glyph& g : row.glyphs)
+        fonts.atlas_glyph(g.font_index, g.glyph_id, g.font_size * ppp);
+    }
+  }
+}
+
+void tessellate_text(const TextShape& t, float ppp, Fonts& fonts, Mesh& out) {
+  if (!t.galley || !t.pos.is_finite() || !std::isfinite(t.angle)) return;
+  const AtlasImage& atlas = fonts.atlas();
+  const float inv_w = 1.0f / static_cast<float>(atlas.width);
+  const float inv_h = 1.0f / static_cast<float>(atlas.height);
+  const Pos2 origin = scaled(t.pos, ppp);
+  const bool turned = t.angle != 0.0f;
+  const float c = turned ? std::cos(t.angle) : 1.0f, s = turned ? std::sin(t.angle) : 0.0f;
+  for (const Row& row : t.galley->rows) {
+    for (const Glyph& g : row.glyphs) {
+      AtlasGlyph ag = fonts.atlas_glyph(g.font_index, g.glyph_id, g.font_size * ppp);
+      if (!ag.uv_px.is_positive()) continue;
+      Color32 color = t.override_text_color      ? *t.override_text_color
+                      : g.color.is_transparent() ? t.fallback_color
+                                                 : g.color;
+      // Unturned glyphs snap their pen to whole pixels so they stay crisp.
+      Vec2 pen = g.pos.to_vec2() * ppp;
+      if (!turned) pen = Pos2{std::round(origin.x + pen.x), std::round(origin.y + pen.y)} - origin;
+      Rect local = Rect::from_min_size(Pos2{} + pen + ag.offset_px, ag.uv_px.size());
+      Rect uv = Rect::from_min_max({ag.uv_px.min.x * inv_w, ag.uv_px.min.y * inv_h},
+                                   {ag.uv_px.max.x * inv_w, ag.uv_px.max.y * inv_h});
+      auto place = [&](Pos2 p) { return origin + Vec2{p.x * c - p.y * s, p.x * s + p.y * c}; };
+      auto base = static_cast<std::uint32_t>(out.vertices.size());
+      out.vertices.push_back({place(local.left_top()), uv.left_top(), color});
+      out.vertices.push_back({place(local.right_top()), uv.right_top(), color});
+      out.vertices.push_back({place(local.left_bottom()), uv.left_bottom(), color});
+      out.vertices.push_back({place(local.right_bottom()), uv.right_bottom(), color});
+      out.add_triangle(base, base + 1, base + 2);
+      out.add_triangle(base + 2, base + 1, base + 3);
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> shapes,
-                                                float pixels_per_point) {
+                                                float pixels_per_point, Fonts* fonts) {
   float ppp = pixels_per_point > 0.0f && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
+  if (fonts) {
+    // When the atlas starts afresh midway, the glyphs placed before are gone: place them again.
+    std::uint64_t generation = fonts->atlas_generation();
+    rasterise_text(shapes, ppp, *fonts);
+    if (fonts->atlas_generation() != generation) rasterise_text(shapes, ppp, *fonts);
+  }
   std::vector<ClippedPrimitive> out;
   auto target = [&](const Rect& clip, TextureId tex) -> Mesh& {
     if (out.empty() || out.back().clip_rect != clip || out.back().mesh.texture_id != tex) {
@@ -165,7 +219,11 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
       continue;
     }
     Mesh piece;
-    tessellate_one(cs.shape, ppp, piece);
+    if (const auto* t = cs.shape.as<TextShape>()) {
+      if (fonts) tessellate_text(*t, ppp, *fonts, piece);
+    } else {
+      tessellate_one(cs.shape, ppp, piece);
+    }
     if (piece.indices.empty()) continue;
     Mesh& dst = target(clip, TextureId{});
     auto base = static_cast<std::uint32_t>(dst.vertices.size());

@@ -12,8 +12,11 @@
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
+#include "base/hash.h"
 #include "base/log.h"
 #include "base/utf8.h"
 
@@ -65,8 +68,62 @@ void LayoutJob::append(std::string_view s, float leading_space, TextFormat forma
   sections.push_back({leading_space, start, text.size(), std::move(format)});
 }
 
+struct GlyphKey {
+  std::uint16_t font;
+  std::uint32_t glyph;
+  std::int32_t quarter_px;
+  bool operator==(const GlyphKey&) const = default;
+  template <class H>
+  friend H AbslHashValue(H h, const GlyphKey& k) {
+    return H::combine(std::move(h), k.font, k.glyph, k.quarter_px);
+  }
+};
+
 struct Fonts::Impl {
   FT_Library library = nullptr;
+  AtlasImage atlas;
+  base::FlatMap<GlyphKey, AtlasGlyph> glyphs;
+  std::size_t shelf_x = 0, shelf_y = 0, shelf_h = 0;
+  std::uint64_t generation = 0;
+  bool atlas_changed = true;
+
+  void reset_atlas(std::size_t height) {
+    atlas.width = Fonts::kAtlasWidth;
+    atlas.height = height;
+    atlas.coverage.assign(atlas.width * atlas.height, 0);
+    for (std::size_t y = 0; y < 2; ++y) {
+      for (std::size_t x = 0; x < 2; ++x) atlas.coverage[y * atlas.width + x] = 255;
+    }
+    glyphs.clear();
+    shelf_x = 4;
+    shelf_y = 0;
+    shelf_h = 2;
+    atlas_changed = true;
+  }
+
+  // A free w × h place on the shelves (1 texel of padding), growing or restarting the atlas.
+  std::optional<std::pair<std::size_t, std::size_t>> place(std::size_t w, std::size_t h) {
+    if (w + 2 > atlas.width || h + 2 > Fonts::kMaxAtlasSide) return std::nullopt;
+    if (shelf_x + w + 1 > atlas.width) {
+      shelf_y += shelf_h + 1;
+      shelf_x = 0;
+      shelf_h = 0;
+    }
+    while (shelf_y + h + 1 > atlas.height) {
+      if (atlas.height * 2 > Fonts::kMaxAtlasSide) {
+        // Full: start afresh; the glyphs still needed come back on demand.
+        ++generation;
+        reset_atlas(atlas.height);
+        return place(w, h);
+      }
+      atlas.height *= 2;
+      atlas.coverage.resize(atlas.width * atlas.height, 0);
+    }
+    std::pair<std::size_t, std::size_t> at{shelf_x, shelf_y};
+    shelf_x += w + 1;
+    shelf_h = std::max(shelf_h, h);
+    return at;
+  }
   std::vector<LoadedFont> fonts;
   std::map<std::string, std::vector<std::uint16_t>> chains;
   std::unordered_map<std::string, base::Arc<Galley>> cache;
@@ -112,6 +169,7 @@ struct Fonts::Impl {
 };
 
 Fonts::Fonts(const FontDefinitions& definitions) : impl_(std::make_unique<Impl>()) {
+  impl_->reset_atlas(256);
   if (FT_Init_FreeType(&impl_->library) != 0) {
     base::log_error("ui", "FreeType failed to start; text will not be drawn");
     impl_->library = nullptr;
@@ -148,6 +206,42 @@ Fonts::Fonts(const FontDefinitions& definitions) : impl_(std::make_unique<Impl>(
 Fonts::~Fonts() = default;
 
 std::size_t Fonts::num_loaded_fonts() const { return impl_->fonts.size(); }
+const AtlasImage& Fonts::atlas() const { return impl_->atlas; }
+std::uint64_t Fonts::atlas_generation() const { return impl_->generation; }
+bool Fonts::take_atlas_changed() { return std::exchange(impl_->atlas_changed, false); }
+
+AtlasGlyph Fonts::atlas_glyph(std::uint16_t font_index, std::uint32_t glyph_id, float size_px) {
+  Impl& im = *impl_;
+  if (font_index >= im.fonts.size()) return {};
+  float q = std::round(clamp_size(size_px) * 4.0f);
+  GlyphKey key{font_index, glyph_id, static_cast<std::int32_t>(q)};
+  if (auto it = im.glyphs.find(key); it != im.glyphs.end()) return it->second;
+  LoadedFont& f = im.fonts[font_index];
+  float px = q / 4.0f;
+  im.set_size(f, px);
+  AtlasGlyph out;
+  if (FT_Load_Glyph(f.face, glyph_id, FT_LOAD_RENDER) == 0 &&
+      f.face->glyph->format == FT_GLYPH_FORMAT_BITMAP) {
+    const FT_Bitmap& bm = f.face->glyph->bitmap;
+    std::size_t w = bm.width, h = bm.rows;
+    if (w > 0 && h > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      if (auto at = im.place(w, h)) {
+        for (std::size_t y = 0; y < h; ++y) {
+          const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+          std::copy(src, src + w,
+                    im.atlas.coverage.begin() +
+                        static_cast<std::ptrdiff_t>((at->second + y) * im.atlas.width + at->first));
+        }
+        out.uv_px =
+            Rect::from_min_size({float(at->first), float(at->second)}, {float(w), float(h)});
+        out.offset_px = {float(f.face->glyph->bitmap_left), -float(f.face->glyph->bitmap_top)};
+        im.atlas_changed = true;
+      }
+    }
+  }
+  im.glyphs.emplace(key, out);
+  return out;
+}
 std::size_t Fonts::cache_size() const { return impl_->cache.size(); }
 
 float Fonts::row_height(const FontId& font) const {

@@ -86,6 +86,21 @@ struct LayoutJob {
   bool operator==(const LayoutJob&) const = default;
 };
 
+// A glyph rasterised into the font atlas (texture 0). Pixel units of the atlas and of the
+// screen at the size it was rasterised for.
+struct AtlasGlyph {
+  Rect uv_px;      // where its coverage lies in the atlas; empty for blank glyphs
+  Vec2 offset_px;  // from the pen position on the baseline to the bitmap's top-left
+};
+
+// The atlas image: one coverage byte per texel. Texel block (0,0)-(2,2) is opaque, so the white
+// UV samples full coverage.
+struct AtlasImage {
+  std::size_t width = 0;
+  std::size_t height = 0;
+  std::vector<std::uint8_t> coverage;
+};
+
 // Text shaping and layout over one FontDefinitions. Not thread-safe; one per context.
 class Fonts {
  public:
@@ -101,6 +116,17 @@ class Fonts {
   bool has_glyph(const FontId& font, char32_t c) const;
   std::size_t num_loaded_fonts() const;
   std::size_t cache_size() const;
+
+  // The glyph rasterised at `size_px` pixels (rounded to quarter pixels), added to the atlas on
+  // first use. The atlas doubles its height when full up to kMaxAtlasSide, then starts afresh
+  // (every glyph rasterised again on demand) and counts a new generation.
+  AtlasGlyph atlas_glyph(std::uint16_t font_index, std::uint32_t glyph_id, float size_px);
+  const AtlasImage& atlas() const;
+  std::uint64_t atlas_generation() const;
+  // Whether the atlas changed since the last call (the renderer re-uploads it then).
+  bool take_atlas_changed();
+  static constexpr std::size_t kAtlasWidth = 1024;
+  static constexpr std::size_t kMaxAtlasSide = 8192;  // what every GL 3.3 driver supports
 
  private:
   struct Impl;
