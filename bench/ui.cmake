@@ -1,0 +1,1 @@
+tbx_bench(bench_ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp DEPS vexil_ui)

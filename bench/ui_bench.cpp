@@ -1,0 +1,75 @@
+// Interface kit: the CPU cost of building a grid-like 1920×1080 frame (about 5,000 rectangles
+// and 2,000 text runs) through Context::run, with cached layouts and with every run laid out
+// afresh. Goals: 2 ms cached, 8 ms fresh.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "vexil/ui/context.h"
+
+namespace {
+
+using namespace vexil::ui;
+
+FontDefinitions fonts() {
+  FontDefinitions defs;
+  defs.font_data["sans"] =
+      FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  defs.font_data["cjk"] =
+      FontDefinitions::from_file("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
+  defs.families["proportional"] = {"sans", "cjk"};
+  return defs;
+}
+
+// 50 rows × 40 columns of cells: a fill and a border each (4,000) plus 1,000 header and
+// gridline shapes, and text in 2,000 of the cells.
+void grid_frame(Context& ctx, int salt) {
+  const LayerId layer{Order::Middle, Id::from_source("grid")};
+  Painter p = ctx.layer_painter(layer);
+  const FontId font{11.0f, FontFamily::proportional()};
+  const Stroke line{1.0f, Color32::LIGHT_GRAY};
+  for (int r = 0; r < 50; ++r) {
+    for (int c = 0; c < 40; ++c) {
+      Rect cell = Rect::from_min_size({48.0f * c, 21.0f * r}, {48.0f, 21.0f});
+      p.rect_filled(cell, {}, Color32::WHITE);
+      p.rect_stroke(cell, {}, line, StrokeKind::Inside);
+      if ((r * 40 + c) % 2 == 0) {
+        std::string text = (c % 5 == 0 ? "漢字 " : "Cell ") + std::to_string(r * 40 + c + salt);
+        p.galley(cell.min,
+                 ctx.layout(LayoutJob::simple(std::move(text), font, Color32::BLACK, 46.0f)),
+                 Color32::BLACK);
+      }
+    }
+  }
+  for (int i = 0; i < 1000; ++i) p.hline(0, 1920, 1.08f * i, line);
+}
+
+void BM_GridFrameCached(benchmark::State& state) {
+  Context ctx;
+  ctx.set_fonts(fonts());
+  RawInput raw;
+  raw.screen_rect = Rect::from_min_size({0, 0}, {1920, 1080});
+  ctx.run(raw, [](Context& c) { grid_frame(c, 0); });
+  for (auto _ : state) {
+    FullOutput out = ctx.run(raw, [](Context& c) { grid_frame(c, 0); });
+    benchmark::DoNotOptimize(out.shapes.data());
+  }
+}
+BENCHMARK(BM_GridFrameCached)->Unit(benchmark::kMillisecond);
+
+void BM_GridFrameFresh(benchmark::State& state) {
+  Context ctx;
+  ctx.set_fonts(fonts());
+  RawInput raw;
+  raw.screen_rect = Rect::from_min_size({0, 0}, {1920, 1080});
+  int salt = 0;
+  for (auto _ : state) {
+    salt += 100000;  // new texts every frame: nothing comes from the cache
+    FullOutput out = ctx.run(raw, [salt](Context& c) { grid_frame(c, salt); });
+    benchmark::DoNotOptimize(out.shapes.data());
+  }
+}
+BENCHMARK(BM_GridFrameFresh)->Unit(benchmark::kMillisecond);
+
+}  // namespace

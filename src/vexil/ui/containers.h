@@ -1,0 +1,60 @@
+#pragma once
+// Containers: areas floating on a layer, popups (one open per window), modals and tooltips.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "vexil/ui/ui.h"
+
+namespace vexil::ui {
+
+// A region on its own layer at a fixed position, framed, sized by its contents. Its frame takes
+// the pointer from whatever lies below it (from the frame after it first shows).
+struct Area {
+  Id id;
+  Order order = Order::Foreground;
+  Pos2 pos;
+  std::optional<float> width;  // contents width; the room to the screen's edge when absent
+  bool frame = true;
+  bool interactable = true;  // false: the pointer passes through (tooltips)
+
+  // Runs `contents` in the area; returns the area's response (its rectangle as drawn).
+  Response show(Context& ctx, const std::function<void(Ui&)>& contents) const;
+};
+
+// Which pointer clicks close an open popup.
+enum class PopupCloseBehavior : std::uint8_t {
+  CloseOnClick,         // any click
+  CloseOnClickOutside,  // a click outside the popup
+  IgnoreClicks,         // none
+};
+
+// Popup memory: at most one popup is open per window (viewport).
+bool is_popup_open(Context& ctx, Id popup_id);
+// Opens `popup_id`, closing whatever popup was open in the window.
+void open_popup(Context& ctx, Id popup_id);
+void toggle_popup(Context& ctx, Id popup_id);
+void close_popup(Context& ctx);
+
+// Shows the popup `popup_id` under `anchor` when it is open, running `contents` in it, and
+// applies the closing rules: a click (by `close`; only a click whose press began while the
+// popup was shown, or whose press and release fall in one frame; never in the frame it opened),
+// Escape, or `close_popup` from the contents. A popup not shown in a frame is closed at its end.
+// Returns the popup area's response when it was shown.
+std::optional<Response> popup_below_widget(Ui& ui, Id popup_id, const Response& anchor,
+                                           PopupCloseBehavior close,
+                                           const std::function<void(Ui&)>& contents);
+
+// A modal window centred on the screen over a dimmed backdrop that takes every pointer event
+// below it. Returns the contents' area response and whether the backdrop was clicked.
+struct ModalResponse {
+  Response area;
+  bool backdrop_clicked = false;
+};
+ModalResponse show_modal(Context& ctx, Id id, const std::function<void(Ui&)>& contents);
+
+// A tooltip beside the pointer while `response` is hovered; returns whether it was shown.
+bool show_tooltip_text(Context& ctx, const Response& response, std::string_view text);
+
+}  // namespace vexil::ui

@@ -1,0 +1,224 @@
+#include "vexil/ui/context.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vexil::ui {
+
+FullOutput Context::run(RawInput raw, const std::function<void(Context&)>& ui) {
+  begin_frame(std::move(raw));
+  if (ui) ui(*this);
+  return end_frame();
+}
+
+void Context::begin_frame(RawInput raw) {
+  input_.begin_frame(std::move(raw));
+  widgets_prev_ = std::move(widgets_);
+  widgets_.clear();
+  prev_index_.clear();
+  for (std::size_t i = 0; i < widgets_prev_.size(); ++i) prev_index_[widgets_prev_[i].id] = i;
+  hit_cache_.clear();
+  output_ = FullOutput{};
+  memory_.focus_at_frame_start = memory_.interaction.focused;
+  pressed_at_start_ = memory_.interaction.pressed;
+  dragged_at_start_ = memory_.interaction.dragged;
+  focus_taken_ = false;
+  // A new press belongs to whichever widget it lands on; widgets claim it in interact().
+  if (input_.pointer().any_pressed()) memory_.interaction.pressed.reset();
+  in_frame_ = true;
+}
+
+FullOutput Context::end_frame() {
+  Interaction& in = memory_.interaction;
+  if (!input_.pointer().any_down()) {
+    in.pressed.reset();
+    in.dragged.reset();
+  }
+  // A press on nothing focusable takes focus away, as a click on the background does.
+  if (input_.pointer().any_pressed() && !focus_taken_) in.focused.reset();
+  output_.shapes = layers_.drain(area_order_);
+  output_.viewport_output.try_emplace(input_.viewport_id());
+  output_.pixels_per_point = pixels_per_point();
+  in_frame_ = false;
+  ++frame_nr_;
+  return std::move(output_);
+}
+
+float Context::pixels_per_point() const {
+  float native = 1.0f;
+  auto it = input_.raw().viewports.find(input_.viewport_id());
+  if (it != input_.raw().viewports.end() && it->second.native_pixels_per_point) {
+    native = *it->second.native_pixels_per_point;
+  }
+  if (!(native > 0.0f) || !std::isfinite(native)) native = 1.0f;
+  return native * zoom_factor_;
+}
+
+void Context::set_zoom_factor(float zoom) {
+  // Interface zoom stays within what text and hit targets survive.
+  zoom_factor_ = zoom > 0.0f && std::isfinite(zoom) ? std::clamp(zoom, 0.2f, 5.0f) : 1.0f;
+}
+
+void Context::set_fonts(const FontDefinitions& definitions) {
+  fonts_ = std::make_unique<Fonts>(definitions);
+}
+
+base::Arc<Galley> Context::layout(const LayoutJob& job) {
+  if (fonts_) return fonts_->layout_job(job);
+  Galley empty;
+  empty.text = job.text;
+  return base::Arc<Galley>::make(std::move(empty));
+}
+
+void Context::register_layer(LayerId layer) {
+  if (std::find(area_order_.begin(), area_order_.end(), layer) == area_order_.end()) {
+    area_order_.push_back(layer);
+  }
+}
+
+Painter Context::layer_painter(LayerId layer) {
+  register_layer(layer);
+  return Painter(layers_, layer, screen_rect());
+}
+
+void Context::move_to_top(LayerId layer) {
+  std::erase(area_order_, layer);
+  area_order_.push_back(layer);
+}
+
+int Context::layer_rank(LayerId layer) const {
+  auto it = std::find(area_order_.begin(), area_order_.end(), layer);
+  return static_cast<int>(it - area_order_.begin());
+}
+
+bool Context::above(const WidgetRect& a, std::size_t a_index, const WidgetRect& b,
+                    std::size_t b_index) const {
+  if (a.layer.order != b.layer.order) return a.layer.order > b.layer.order;
+  int ra = layer_rank(a.layer), rb = layer_rank(b.layer);
+  if (ra != rb) return ra > rb;
+  return a_index > b_index;
+}
+
+const std::vector<std::size_t>& Context::candidates_at(Pos2 pos) {
+  for (const auto& [p, list] : hit_cache_) {
+    if (p == pos) return list;
+  }
+  std::vector<std::size_t> list;
+  for (std::size_t i = 0; i < widgets_prev_.size(); ++i) {
+    const WidgetRect& v = widgets_prev_[i];
+    if (v.sense.interactive() && v.enabled && v.rect.contains(pos)) list.push_back(i);
+  }
+  hit_cache_.emplace_back(pos, std::move(list));
+  return hit_cache_.back().second;
+}
+
+bool Context::hits(const WidgetRect& w, Pos2 pos) {
+  if (!w.rect.contains(pos)) return false;
+  // Widgets of the previous frame that sense input and lie above `w` take the pointer.
+  auto it = prev_index_.find(w.id);
+  // A widget new this frame counts as topmost.
+  std::size_t w_index = it == prev_index_.end() ? widgets_prev_.size() : it->second;
+  for (std::size_t i : candidates_at(pos)) {
+    const WidgetRect& v = widgets_prev_[i];
+    if (v.id != w.id && above(v, i, w, w_index)) return false;
+  }
+  return true;
+}
+
+Response Context::interact(const Rect& rect, Id id, Sense sense, LayerId layer, bool enabled,
+                           const Rect& clip) {
+  register_layer(layer);
+  const Rect hit_rect = rect.intersect(clip);
+  WidgetRect w{id, layer, hit_rect, sense, enabled};
+  widgets_.push_back(w);
+  Response r;
+  r.id = id;
+  r.rect = rect;
+  r.interact_rect = hit_rect;
+  r.layer_id = layer;
+  r.sense = sense;
+  r.enabled = enabled;
+
+  const PointerState& ptr = input_.pointer();
+  std::optional<Pos2> hover = ptr.hover_pos();
+  r.contains_pointer = hover && hit_rect.contains(*hover);
+  r.hovered = r.contains_pointer && hits(w, *hover);
+
+  Interaction& in = memory_.interaction;
+  bool was_focused = memory_.focus_at_frame_start == id;
+  if (enabled && sense.interactive()) {
+    // Replay the frame's pointer events in order, so a press and release (or a whole double
+    // click) inside one frame reach the widget they landed on.
+    bool pressed_here = pressed_at_start_ == id;
+    for (const PointerEvent& e : ptr.events()) {
+      if (e.kind == PointerEvent::Kind::Pressed) {
+        pressed_here = hits(w, e.pos);
+        if (pressed_here && sense.focusable) {
+          in.focused = id;
+          focus_taken_ = true;
+        }
+      } else if (e.kind == PointerEvent::Kind::Released && pressed_here) {
+        if (sense.click && e.click && hits(w, e.pos)) {
+          r.clicked_by[static_cast<std::size_t>(e.button)] = true;
+          if (e.button == PointerButton::Primary) {
+            r.double_clicked |= e.click->count == 2;
+            r.triple_clicked |= e.click->count == 3;
+          }
+        }
+        if (dragged_at_start_ == id) r.drag_stopped = true;
+        pressed_here = false;
+      }
+    }
+    if (pressed_here && ptr.any_down()) {
+      in.pressed = id;
+      r.is_pointer_button_down_on = true;
+      if (sense.drag && ptr.is_decidedly_dragging(input_.time(), input_.options())) {
+        r.dragged = true;
+        r.drag_started = dragged_at_start_ != id;
+        r.drag_delta = ptr.delta();
+        in.dragged = id;
+      }
+    }
+  }
+  // Enter or Space on the focused widget is a click, as assistive activation is. The key stays
+  // in the frame's events: widgets that take Enter themselves still see it.
+  if (enabled && sense.click && in.focused == id) {
+    for (const Event& ev : input_.events()) {
+      const auto* k = std::get_if<event::KeyEvent>(&ev);
+      if (k && k->pressed && (k->key == Key::Enter || k->key == Key::Space) &&
+          k->modifiers.matches_logically({})) {
+        r.clicked_by[0] = true;
+      }
+    }
+  }
+  r.has_focus = in.focused == id;
+  r.gained_focus = r.has_focus && !was_focused;
+  r.lost_focus = was_focused && !r.has_focus;
+  return r;
+}
+
+void Context::widget_info(const Response& response, WidgetInfo info) {
+  info.enabled = info.enabled && response.enabled;
+  output_.platform_output.accessibility_nodes.push_back(
+      {response.id, response.rect, std::move(info)});
+}
+
+void Context::surrender_focus(Id id) {
+  if (memory_.interaction.focused == id) memory_.interaction.focused.reset();
+}
+
+void Context::request_repaint_after(double seconds) {
+  if (!(seconds > 0.0)) seconds = 0.0;
+  ViewportOutput& vo = output_.viewport_output[input_.viewport_id()];
+  vo.repaint_delay = vo.repaint_delay ? std::min(*vo.repaint_delay, seconds) : seconds;
+}
+
+void Context::send_viewport_cmd(ViewportCommand command) {
+  send_viewport_cmd_to(input_.viewport_id(), std::move(command));
+}
+
+void Context::send_viewport_cmd_to(ViewportId viewport, ViewportCommand command) {
+  output_.viewport_output[viewport].commands.push_back(std::move(command));
+}
+
+}  // namespace vexil::ui

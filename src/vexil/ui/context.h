@@ -1,0 +1,115 @@
+#pragma once
+// Context: runs one frame. `run` takes the frame's raw input, calls the interface function
+// once, and returns everything the shell needs (shapes, platform requests, viewport commands).
+// Widgets call `interact` to learn their response; hit testing uses the widget rectangles of
+// the previous frame, so the widget painted on top gets the pointer.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "vexil/ui/input_state.h"
+#include "vexil/ui/layers.h"
+#include "vexil/ui/memory.h"
+#include "vexil/ui/output.h"
+#include "vexil/ui/painter.h"
+#include "vexil/ui/response.h"
+#include "vexil/ui/style.h"
+#include "vexil/ui/text.h"
+
+namespace vexil::ui {
+
+class Context {
+ public:
+  explicit Context(InputOptions options = {}) : input_(options) {}
+
+  FullOutput run(RawInput raw, const std::function<void(Context&)>& ui);
+
+  const InputState& input() const { return input_; }
+  InputState& input_mut() { return input_; }
+  Memory& memory() { return memory_; }
+  IdTypeMap& data() { return memory_.data; }
+  std::uint64_t frame_nr() const { return frame_nr_; }
+  const Rect& screen_rect() const { return input_.screen_rect(); }
+
+  // Fonts: installed as a whole; until then text lays out empty.
+  void set_fonts(const FontDefinitions& definitions);
+  Fonts* fonts() { return fonts_.get(); }
+  // Lays out a job with the installed fonts (an empty galley without fonts).
+  base::Arc<Galley> layout(const LayoutJob& job);
+  Style& style() { return style_; }
+  // Interface zoom on top of the window's native scale (clamped to [0.2, 5]; NaN → 1).
+  void set_zoom_factor(float zoom);
+  float zoom_factor() const { return zoom_factor_; }
+  // Physical pixels per point: the viewport's native scale times the zoom.
+  float pixels_per_point() const;
+  void set_visuals(Visuals visuals) { style_.visuals = std::move(visuals); }
+
+  // A painter for `layer`, clipped to the screen.
+  Painter layer_painter(LayerId layer);
+  // Paint order of the areas within each Order: later entries paint above earlier ones.
+  void move_to_top(LayerId layer);
+
+  // Registers a widget for this frame and answers its interaction. Only the part of `rect`
+  // inside `clip` can be hit. A disabled widget is hovered but never pressed, clicked, dragged
+  // or focused.
+  Response interact(const Rect& rect, Id id, Sense sense, LayerId layer, bool enabled = true,
+                    const Rect& clip = Rect::EVERYTHING);
+  // Records the widget's accessibility description for this frame.
+  void widget_info(const Response& response, WidgetInfo info);
+
+  void request_focus(Id id) { memory_.interaction.focused = id; }
+  void surrender_focus(Id id);
+  bool has_focus(Id id) const { return memory_.interaction.focused == id; }
+
+  void set_cursor_icon(CursorIcon icon) { output_.platform_output.cursor_icon = icon; }
+  void copy_text(std::string text) { output_.platform_output.copied_text = std::move(text); }
+  void open_url(std::string url) { output_.platform_output.open_url = std::move(url); }
+  void set_ime(ImeOutput ime) { output_.platform_output.ime = ime; }
+
+  void request_repaint() { request_repaint_after(0.0); }
+  // The earliest request wins; negative or NaN delays mean at once.
+  void request_repaint_after(double seconds);
+  void send_viewport_cmd(ViewportCommand command);
+  void send_viewport_cmd_to(ViewportId viewport, ViewportCommand command);
+
+ private:
+  struct WidgetRect {
+    Id id;
+    LayerId layer;
+    Rect rect;
+    Sense sense;
+    bool enabled;
+  };
+  void begin_frame(RawInput raw);
+  FullOutput end_frame();
+  // Whether `w` contains `pos` with no interactive widget of the previous frame above it there.
+  bool hits(const WidgetRect& w, Pos2 pos);
+  const std::vector<std::size_t>& candidates_at(Pos2 pos);
+  bool above(const WidgetRect& a, std::size_t a_index, const WidgetRect& b,
+             std::size_t b_index) const;
+  int layer_rank(LayerId layer) const;
+  void register_layer(LayerId layer);
+
+  InputState input_;
+  Memory memory_;
+  std::unique_ptr<Fonts> fonts_;
+  Style style_;
+  float zoom_factor_ = 1.0f;
+  GraphicLayers layers_;
+  std::vector<LayerId> area_order_;
+  std::vector<WidgetRect> widgets_prev_;
+  base::FlatMap<Id, std::size_t> prev_index_;  // last registration of each id last frame
+  // Per point asked this frame: last frame's interactive widgets containing it.
+  std::vector<std::pair<Pos2, std::vector<std::size_t>>> hit_cache_;
+  std::vector<WidgetRect> widgets_;
+  FullOutput output_;
+  std::optional<Id> pressed_at_start_;
+  std::optional<Id> dragged_at_start_;
+  bool focus_taken_ = false;
+  std::uint64_t frame_nr_ = 0;
+  bool in_frame_ = false;
+};
+
+}  // namespace vexil::ui

@@ -1,0 +1,131 @@
+#pragma once
+// What a frame gives back to the shell: platform requests, shapes, accessibility nodes and
+// per-viewport commands.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/hash.h"
+#include "vexil/ui/input.h"
+#include "vexil/ui/shape.h"
+
+namespace vexil::ui {
+
+// clang-format off
+enum class CursorIcon : std::uint8_t {
+  Default, None, ContextMenu, Help, PointingHand, Progress, Wait, Cell, Crosshair, Text,
+  VerticalText, Alias, Copy, Move, NoDrop, NotAllowed, Grab, Grabbing, AllScroll,
+  ResizeHorizontal, ResizeNeSw, ResizeNwSe, ResizeVertical, ResizeEast, ResizeSouthEast,
+  ResizeSouth, ResizeSouthWest, ResizeWest, ResizeNorthWest, ResizeNorth, ResizeNorthEast,
+  ResizeColumn, ResizeRow, ZoomIn, ZoomOut,
+};
+
+enum class WidgetRole : std::uint8_t {
+  Label, Button, Checkbox, RadioButton, SelectableLabel, ComboBox, Slider, DragValue,
+  ColorButton, ImageButton, TextEdit, Link, CollapsingHeader, ProgressIndicator, Window, Menu,
+  MenuItem, Tab, ListItem, Other,
+};
+// clang-format on
+
+// What a widget tells assistive technology and agents about itself.
+struct WidgetInfo {
+  WidgetRole role = WidgetRole::Other;
+  bool enabled = true;
+  std::optional<std::string> label;
+  std::optional<std::string> current_text_value;
+  std::optional<double> value;
+  std::optional<bool> selected;  // on state of toggles
+  bool operator==(const WidgetInfo&) const = default;
+};
+
+struct AccessNode {
+  Id id;
+  Rect rect;
+  WidgetInfo info;
+};
+
+// Where the IME candidate window goes: the text cursor's rectangle in points.
+struct ImeOutput {
+  Rect rect;
+  Rect cursor_rect;
+};
+
+struct PlatformOutput {
+  CursorIcon cursor_icon = CursorIcon::Default;
+  std::optional<std::string> copied_text;
+  std::optional<std::string> open_url;
+  std::optional<ImeOutput> ime;
+  std::vector<AccessNode> accessibility_nodes;  // in the order widgets reported them
+};
+
+enum class ResizeDirection : std::uint8_t {
+  North,
+  South,
+  East,
+  West,
+  NorthEast,
+  SouthEast,
+  NorthWest,
+  SouthWest,
+};
+
+namespace viewport_command {
+struct Close {};
+struct CancelClose {};
+struct Title {
+  std::string title;
+};
+struct OuterPosition {
+  Pos2 pos;
+};
+struct InnerSize {
+  Vec2 size;
+};
+struct Focus {};
+struct Visible {
+  bool visible;
+};
+struct Minimized {
+  bool minimized;
+};
+struct Maximized {
+  bool maximized;
+};
+struct Decorations {
+  bool decorations;
+};
+struct StartDrag {};
+struct BeginResize {
+  ResizeDirection direction;
+};
+// Capture the next presented frame; the image comes back as an event::Screenshot with `token`.
+struct Screenshot {
+  std::uint64_t token;
+};
+}  // namespace viewport_command
+
+using ViewportCommand =
+    std::variant<viewport_command::Close, viewport_command::CancelClose, viewport_command::Title,
+                 viewport_command::OuterPosition, viewport_command::InnerSize,
+                 viewport_command::Focus, viewport_command::Visible, viewport_command::Minimized,
+                 viewport_command::Maximized, viewport_command::Decorations,
+                 viewport_command::StartDrag, viewport_command::BeginResize,
+                 viewport_command::Screenshot>;
+
+struct ViewportOutput {
+  std::vector<ViewportCommand> commands;  // in the order they were sent
+  // Seconds until the viewport wants its next frame; 0 is at once, absent is on input only.
+  std::optional<double> repaint_delay;
+};
+
+struct FullOutput {
+  PlatformOutput platform_output;
+  std::vector<ClippedShape> shapes;  // in paint order
+  float pixels_per_point = 1.0f;
+  base::FlatMap<ViewportId, ViewportOutput> viewport_output;
+};
+
+}  // namespace vexil::ui

@@ -1,0 +1,236 @@
+#include "vexil/ui/tessellator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "vexil/ui/transform.h"
+
+namespace vexil::ui {
+namespace {
+
+constexpr float kMaxMiter = 4.0f;  // sharper joins are cut short rather than spiking out
+constexpr int kCurveSegments = 32;
+
+int circle_segments(float radius_px) {
+  float n = std::ceil(radius_px * 2.0f);  // a 20 px circle loses 0.4 % of its area
+  return static_cast<int>(std::clamp(std::isfinite(n) ? n : 8.0f, 8.0f, 256.0f));
+}
+
+std::vector<Pos2> ellipse_points(Pos2 c, Vec2 r, float ppp) {
+  int n = circle_segments(std::max(r.x, r.y) * ppp);
+  std::vector<Pos2> pts;
+  pts.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    float t = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / static_cast<float>(n);
+    pts.push_back(c + Vec2{r.x * std::cos(t), r.y * std::sin(t)});
+  }
+  return pts;
+}
+
+bool all_finite(std::span<const Pos2> pts) {
+  return std::all_of(pts.begin(), pts.end(), [](Pos2 p) { return p.is_finite(); });
+}
+
+Pos2 scaled(Pos2 p, float s) { return {p.x * s, p.y * s}; }
+
+// Appends the shape, in pixels, to `mesh` (untextured shapes) or returns its own mesh.
+void tessellate_one(const Shape& shape, float ppp, Mesh& out) {
+  auto scale_all = [ppp](std::vector<Pos2> pts) {
+    for (Pos2& p : pts) p = scaled(p, ppp);
+    return pts;
+  };
+  auto px_stroke = [ppp](Stroke s) {
+    s.width *= ppp;
+    return s;
+  };
+  if (const auto* r = shape.as<RectShape>()) {
+    RectShape fill = *r;
+    fill.stroke = {};
+    if (!r->fill.is_transparent()) {
+      fill_convex_polygon(out, scale_all(rect_outline(fill)), r->fill);
+    }
+    if (!r->stroke.is_empty()) {
+      stroke_polyline(out, scale_all(rect_outline(*r)), true, px_stroke(r->stroke));
+    }
+  } else if (const auto* c = shape.as<CircleShape>()) {
+    std::vector<Pos2> pts = scale_all(ellipse_points(c->center, Vec2::splat(c->radius), ppp));
+    if (!c->fill.is_transparent()) fill_convex_polygon(out, pts, c->fill);
+    if (!c->stroke.is_empty()) stroke_polyline(out, pts, true, px_stroke(c->stroke));
+  } else if (const auto* e = shape.as<EllipseShape>()) {
+    std::vector<Pos2> pts = scale_all(ellipse_points(e->center, e->radius, ppp));
+    if (!e->fill.is_transparent()) fill_convex_polygon(out, pts, e->fill);
+    if (!e->stroke.is_empty()) stroke_polyline(out, pts, true, px_stroke(e->stroke));
+  } else if (const auto* l = shape.as<LineSegmentShape>()) {
+    std::vector<Pos2> pts = scale_all({l->points[0], l->points[1]});
+    stroke_polyline(out, pts, false, px_stroke(l->stroke));
+  } else if (const auto* p = shape.as<PathShape>()) {
+    std::vector<Pos2> pts = scale_all(p->points);
+    if (p->closed && !p->fill.is_transparent()) fill_convex_polygon(out, pts, p->fill);
+    if (!p->stroke.is_empty()) stroke_polyline(out, pts, p->closed, px_stroke(p->stroke));
+  } else if (const auto* d = shape.as<DashedShape>()) {
+    for (const LineSegmentShape& seg : d->segments()) {
+      std::vector<Pos2> pts = scale_all({seg.points[0], seg.points[1]});
+      stroke_polyline(out, pts, false, px_stroke(seg.stroke));
+    }
+  } else if (const auto* q = shape.as<QuadraticBezierShape>()) {
+    std::vector<Pos2> pts;
+    for (int i = 0; i <= kCurveSegments; ++i) pts.push_back(q->sample(float(i) / kCurveSegments));
+    pts = scale_all(std::move(pts));
+    if (q->closed && !q->fill.is_transparent()) fill_convex_polygon(out, pts, q->fill);
+    if (!q->stroke.is_empty()) stroke_polyline(out, pts, q->closed, px_stroke(q->stroke));
+  } else if (const auto* cb = shape.as<CubicBezierShape>()) {
+    std::vector<Pos2> pts;
+    for (int i = 0; i <= kCurveSegments; ++i) pts.push_back(cb->sample(float(i) / kCurveSegments));
+    pts = scale_all(std::move(pts));
+    if (cb->closed && !cb->fill.is_transparent()) fill_convex_polygon(out, pts, cb->fill);
+    if (!cb->stroke.is_empty()) stroke_polyline(out, pts, cb->closed, px_stroke(cb->stroke));
+  }
+}
+
+bool finite_shape(const Shape& shape) {
+  Rect b = shape.visual_bounding_rect();
+  if (b == Rect::NOTHING) return true;  // nothing to draw, nothing to break
+  return b.is_finite();
+}
+
+}  // namespace
+
+void fill_convex_polygon(Mesh& mesh, std::span<const Pos2> points, Color32 color) {
+  if (points.size() < 3 || color.is_transparent() || !all_finite(points)) return;
+  auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+  for (Pos2 p : points) mesh.vertices.push_back({p, kWhiteUv, color});
+  for (std::uint32_t i = 1; i + 1 < points.size(); ++i)
+    mesh.add_triangle(base, base + i, base + i + 1);
+}
+
+void stroke_polyline(Mesh& mesh, std::span<const Pos2> points, bool closed, const Stroke& stroke) {
+  if (points.size() < 2 || stroke.is_empty() || !all_finite(points)) return;
+  const std::size_t n = points.size();
+  const float half = stroke.width * 0.5f;
+  auto seg_normal = [&](std::size_t i) {  // normal of the segment from i to i+1
+    Vec2 d = (points[(i + 1) % n] - points[i]).normalized();
+    return Vec2{-d.y, d.x};
+  };
+  auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    Vec2 normal;
+    bool has_prev = closed || i > 0;
+    bool has_next = closed || i + 1 < n;
+    if (has_prev && has_next) {
+      Vec2 a = seg_normal((i + n - 1) % n);
+      Vec2 b = seg_normal(i);
+      Vec2 m = (a + b).normalized();
+      float cos_half = m.x * a.x + m.y * a.y;
+      float miter = cos_half > 1.0f / kMaxMiter ? 1.0f / cos_half : kMaxMiter;
+      normal = m == Vec2{} ? a : m * miter;
+    } else {
+      normal = has_next ? seg_normal(i) : seg_normal(i - 1);
+    }
+    mesh.vertices.push_back({points[i] + normal * half, kWhiteUv, stroke.color});
+    mesh.vertices.push_back({points[i] - normal * half, kWhiteUv, stroke.color});
+  }
+  std::size_t segs = closed ? n : n - 1;
+  for (std::size_t i = 0; i < segs; ++i) {
+    auto a = base + static_cast<std::uint32_t>(2 * i);
+    auto b = base + static_cast<std::uint32_t>(2 * ((i + 1) % n));
+    mesh.add_triangle(a, a + 1, b);
+    mesh.add_triangle(a + 1, b + 1, b);
+  }
+}
+
+namespace {
+
+void rasterise_text(std::span<const ClippedShape> shapes, float ppp, Fonts& fonts) {
+  for (const ClippedShape& cs : shapes) {
+    const auto* t = cs.shape.as<TextShape>();
+    if (!t || !t->galley || !cs.clip_rect.is_positive()) continue;
+    for (const Row& row : t->galley->rows) {
+      for (const Glyph& g : row.glyphs)
+        fonts.atlas_glyph(g.font_index, g.glyph_id, g.font_size * ppp);
+    }
+  }
+}
+
+void tessellate_text(const TextShape& t, float ppp, Fonts& fonts, Mesh& out) {
+  if (!t.galley || !t.pos.is_finite() || !std::isfinite(t.angle)) return;
+  const AtlasImage& atlas = fonts.atlas();
+  const float inv_w = 1.0f / static_cast<float>(atlas.width);
+  const float inv_h = 1.0f / static_cast<float>(atlas.height);
+  const Pos2 origin = scaled(t.pos, ppp);
+  const bool turned = t.angle != 0.0f;
+  const float c = turned ? std::cos(t.angle) : 1.0f, s = turned ? std::sin(t.angle) : 0.0f;
+  for (const Row& row : t.galley->rows) {
+    for (const Glyph& g : row.glyphs) {
+      AtlasGlyph ag = fonts.atlas_glyph(g.font_index, g.glyph_id, g.font_size * ppp);
+      if (!ag.uv_px.is_positive()) continue;
+      Color32 color = t.override_text_color      ? *t.override_text_color
+                      : g.color.is_transparent() ? t.fallback_color
+                                                 : g.color;
+      // Unturned glyphs snap their pen to whole pixels so they stay crisp.
+      Vec2 pen = g.pos.to_vec2() * ppp;
+      if (!turned) pen = Pos2{std::round(origin.x + pen.x), std::round(origin.y + pen.y)} - origin;
+      Rect local = Rect::from_min_size(Pos2{} + pen + ag.offset_px, ag.uv_px.size());
+      Rect uv = Rect::from_min_max({ag.uv_px.min.x * inv_w, ag.uv_px.min.y * inv_h},
+                                   {ag.uv_px.max.x * inv_w, ag.uv_px.max.y * inv_h});
+      auto place = [&](Pos2 p) { return origin + Vec2{p.x * c - p.y * s, p.x * s + p.y * c}; };
+      auto base = static_cast<std::uint32_t>(out.vertices.size());
+      out.vertices.push_back({place(local.left_top()), uv.left_top(), color});
+      out.vertices.push_back({place(local.right_top()), uv.right_top(), color});
+      out.vertices.push_back({place(local.left_bottom()), uv.left_bottom(), color});
+      out.vertices.push_back({place(local.right_bottom()), uv.right_bottom(), color});
+      out.add_triangle(base, base + 1, base + 2);
+      out.add_triangle(base + 2, base + 1, base + 3);
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> shapes,
+                                                float pixels_per_point, Fonts* fonts) {
+  float ppp = pixels_per_point > 0.0f && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
+  if (fonts) {
+    // When the atlas starts afresh midway, the glyphs placed before are gone: place them again.
+    std::uint64_t generation = fonts->atlas_generation();
+    rasterise_text(shapes, ppp, *fonts);
+    if (fonts->atlas_generation() != generation) rasterise_text(shapes, ppp, *fonts);
+  }
+  std::vector<ClippedPrimitive> out;
+  auto target = [&](const Rect& clip, TextureId tex) -> Mesh& {
+    if (out.empty() || out.back().clip_rect != clip || out.back().mesh.texture_id != tex) {
+      out.push_back({clip, Mesh{}});
+      out.back().mesh.texture_id = tex;
+    }
+    return out.back().mesh;
+  };
+  for (const ClippedShape& cs : shapes) {
+    if (!cs.clip_rect.is_positive() || !finite_shape(cs.shape)) continue;
+    Rect clip = Rect::from_min_max(scaled(cs.clip_rect.min, ppp), scaled(cs.clip_rect.max, ppp));
+    if (const auto* m = cs.shape.as<MeshShape>()) {
+      if (!m->mesh.is_valid() || m->mesh.indices.empty()) continue;
+      Mesh& dst = target(clip, m->mesh.texture_id);
+      auto base = static_cast<std::uint32_t>(dst.vertices.size());
+      for (Vertex v : m->mesh.vertices) {
+        v.pos = scaled(v.pos, ppp);
+        dst.vertices.push_back(v);
+      }
+      for (std::uint32_t i : m->mesh.indices) dst.indices.push_back(base + i);
+      continue;
+    }
+    Mesh piece;
+    if (const auto* t = cs.shape.as<TextShape>()) {
+      if (fonts) tessellate_text(*t, ppp, *fonts, piece);
+    } else {
+      tessellate_one(cs.shape, ppp, piece);
+    }
+    if (piece.indices.empty()) continue;
+    Mesh& dst = target(clip, TextureId{});
+    auto base = static_cast<std::uint32_t>(dst.vertices.size());
+    dst.vertices.insert(dst.vertices.end(), piece.vertices.begin(), piece.vertices.end());
+    for (std::uint32_t i : piece.indices) dst.indices.push_back(base + i);
+  }
+  return out;
+}
+
+}  // namespace vexil::ui

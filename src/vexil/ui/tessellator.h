@@ -1,0 +1,31 @@
+#pragma once
+// Tessellation: shapes in points → triangle meshes in physical pixels, grouped by clip rectangle
+// and texture, for the renderer. Pure CPU; no window system.
+
+#include <span>
+#include <vector>
+
+#include "vexil/ui/mesh.h"
+#include "vexil/ui/shape.h"
+#include "vexil/ui/text.h"
+
+namespace vexil::ui {
+
+struct ClippedPrimitive {
+  Rect clip_rect;  // physical pixels
+  Mesh mesh;       // positions in physical pixels
+};
+
+// Consecutive shapes with the same clip and texture share one mesh. Shapes with a clip that is
+// not positive, non-finite coordinates, or nothing visible are dropped. Text becomes one quad
+// per inked glyph on the font atlas (texture 0) of `fonts`, rasterised at the physical size;
+// without fonts text is dropped. Glyphs are placed after every glyph of the frame is in the
+// atlas, so UVs hold for the atlas as it stands when this returns.
+std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> shapes,
+                                                float pixels_per_point, Fonts* fonts = nullptr);
+
+// The pieces, exposed for tests and custom painters (all in the mesh's own units).
+void fill_convex_polygon(Mesh& mesh, std::span<const Pos2> points, Color32 color);
+void stroke_polyline(Mesh& mesh, std::span<const Pos2> points, bool closed, const Stroke& stroke);
+
+}  // namespace vexil::ui

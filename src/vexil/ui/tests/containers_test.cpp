@@ -1,0 +1,230 @@
+#include "vexil/ui/containers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vexil::ui {
+namespace {
+
+const LayerId kMain{Order::Middle, Id::from_source("main")};
+const Rect kScreen = Rect::from_min_size({0, 0}, {400, 300});
+const Id kPopup = Id::from_source("popup");
+const Id kOther = Id::from_source("other popup");
+
+FontDefinitions test_fonts() {
+  FontDefinitions defs;
+  defs.font_data["sans"] =
+      FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  defs.families["proportional"] = {"sans"};
+  return defs;
+}
+
+Event down(Pos2 p) { return event::PointerButtonEvent{p, PointerButton::Primary, true, {}}; }
+Event up(Pos2 p) { return event::PointerButtonEvent{p, PointerButton::Primary, false, {}}; }
+std::vector<Event> click(Pos2 p) { return {down(p), up(p)}; }
+Event escape() { return event::KeyEvent{Key::Escape, std::nullopt, true, false, {}}; }
+
+// A field that toggles its popup; the popup holds one choice button.
+struct PopupHarness {
+  Context ctx;
+  double time = 0.0;
+  PopupCloseBehavior rule = PopupCloseBehavior::CloseOnClick;
+  bool show = true;
+  Rect field, choice;
+  bool shown = false, chose = false;
+
+  PopupHarness() { ctx.set_fonts(test_fonts()); }
+  void frame(std::vector<Event> events) {
+    RawInput raw;
+    time += 1.0;  // frames far apart: no double clicks between them
+    raw.time = time;
+    raw.screen_rect = kScreen;
+    raw.events = std::move(events);
+    ctx.run(std::move(raw), [&](Context& c) {
+      Ui ui(c, kMain, Id::from_source("root"), kScreen);
+      Response f = ui.button("Field");
+      field = f.rect;
+      if (f.clicked()) toggle_popup(c, kPopup);
+      shown = chose = false;
+      if (!show) return;
+      shown = popup_below_widget(ui, kPopup, f, rule, [&](Ui& p) {
+                Response r = p.button("Choice");
+                choice = r.rect;
+                chose = r.clicked();
+              }).has_value();
+    });
+  }
+  // Asked between frames, so the question does not cost the popup a frame.
+  bool open() { return is_popup_open(ctx, kPopup); }
+};
+
+TEST(Popup, OpensShowsAndClosesByTheRules) {
+  struct Step {
+    enum What { ClickField, ClickChoice, ClickOutside, Escape, Nothing, OpenOther } what;
+    bool shown;       // contents ran this frame
+    bool open_after;  // still open for the next frame
+  };
+  struct Case {
+    const char* name;
+    PopupCloseBehavior rule;
+    std::vector<Step> steps;
+  };
+  using S = Step;
+  const Case cases[] = {
+      {"a click on the field opens it in the same frame",
+       PopupCloseBehavior::CloseOnClick,
+       {{S::ClickField, true, true}, {S::Nothing, true, true}}},
+      {"a click on a choice closes it after the contents ran",
+       PopupCloseBehavior::CloseOnClick,
+       {{S::ClickField, true, true}, {S::ClickChoice, true, false}, {S::Nothing, false, false}}},
+      {"a click on the field closes it without showing it",
+       PopupCloseBehavior::CloseOnClick,
+       {{S::ClickField, true, true}, {S::ClickField, false, false}}},
+      {"click outside under rule 1",
+       PopupCloseBehavior::CloseOnClickOutside,
+       {{S::ClickField, true, true}, {S::ClickChoice, true, true}, {S::ClickOutside, true, false}}},
+      {"clicks ignored under rule 2, Escape still closes",
+       PopupCloseBehavior::IgnoreClicks,
+       {{S::ClickField, true, true},
+        {S::ClickChoice, true, true},
+        {S::ClickOutside, true, true},
+        {S::Escape, true, false}}},
+      {"one popup per window",
+       PopupCloseBehavior::CloseOnClick,
+       {{S::ClickField, true, true}, {S::OpenOther, false, false}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PopupHarness h;
+    h.rule = c.rule;
+    h.frame({});
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& s = c.steps[i];
+      switch (s.what) {
+        case S::ClickField:
+          h.frame(click(h.field.center()));
+          break;
+        case S::ClickChoice:
+          h.frame(click(h.choice.center()));
+          break;
+        case S::ClickOutside:
+          h.frame(click({390, 290}));
+          break;
+        case S::Escape:
+          h.frame({escape()});
+          break;
+        case S::Nothing:
+          h.frame({});
+          break;
+        case S::OpenOther:
+          h.ctx.run({}, [](Context& cx) { open_popup(cx, kOther); });
+          h.frame({});
+          break;
+      }
+      EXPECT_EQ(h.shown, s.shown) << "step " << i;
+      EXPECT_EQ(h.open(), s.open_after) << "step " << i;
+    }
+  }
+}
+
+TEST(Popup, ChoiceClickIsAppliedBeforeClosing) {
+  PopupHarness h;
+  h.frame({});
+  h.frame(click(h.field.center()));
+  h.frame(click(h.choice.center()));
+  EXPECT_TRUE(h.chose);
+  EXPECT_FALSE(h.open());
+}
+
+TEST(Popup, PressBeforeOpeningDoesNotClose) {
+  PopupHarness h;
+  h.frame({});
+  h.frame({down({390, 290})});
+  h.ctx.run({}, [](Context& c) { open_popup(c, kPopup); });
+  h.time -= 2.0;  // keep the press and release within a click's time
+  h.frame({});
+  h.frame({up({390, 290})});
+  EXPECT_TRUE(h.shown);
+  EXPECT_TRUE(h.open());
+}
+
+TEST(Popup, ClosesWhenNotShown) {
+  PopupHarness h;
+  h.frame({});
+  h.frame(click(h.field.center()));
+  h.show = false;
+  h.frame({});
+  EXPECT_FALSE(h.open());
+}
+
+TEST(Modal, BlocksWhatLiesBelow) {
+  Context ctx;
+  ctx.set_fonts(test_fonts());
+  Rect below, inside;
+  bool below_clicked = false, inside_clicked = false, backdrop = false;
+  double t = 0;
+  auto frame = [&](std::vector<Event> events) {
+    RawInput raw;
+    raw.time = t += 1.0;
+    raw.screen_rect = kScreen;
+    raw.events = std::move(events);
+    return ctx.run(std::move(raw), [&](Context& c) {
+      Ui ui(c, kMain, Id::from_source("root"), kScreen);
+      Response b = ui.button("Below");
+      below = b.rect;
+      below_clicked = b.clicked();
+      ModalResponse m = show_modal(c, Id::from_source("dialog"), [&](Ui& d) {
+        Response r = d.button("Inside");
+        inside = r.rect;
+        inside_clicked = r.clicked();
+      });
+      backdrop = m.backdrop_clicked;
+    });
+  };
+  frame({});
+  FullOutput out = frame({});
+  // Centred on the screen, over a dimmed backdrop painted after the widgets below.
+  EXPECT_NEAR(inside.center().x, kScreen.center().x, 1.0f);
+  bool dim = false;
+  for (const ClippedShape& s : out.shapes) {
+    if (const auto* r = s.shape.as<RectShape>(); r && r->rect == kScreen) dim = true;
+  }
+  EXPECT_TRUE(dim);
+  frame(click(below.center()));
+  EXPECT_FALSE(below_clicked);
+  EXPECT_TRUE(backdrop);
+  frame(click(inside.center()));
+  EXPECT_TRUE(inside_clicked);
+  EXPECT_FALSE(backdrop);
+}
+
+TEST(Tooltip, ShowsOnHoverWithoutStealingIt) {
+  Context ctx;
+  ctx.set_fonts(test_fonts());
+  bool shown = false;
+  Rect button;
+  auto frame = [&](std::vector<Event> events) {
+    RawInput raw;
+    raw.screen_rect = kScreen;
+    raw.events = std::move(events);
+    return ctx.run(std::move(raw), [&](Context& c) {
+      Ui ui(c, kMain, Id::from_source("root"), kScreen);
+      Response b = ui.button("Hover me");
+      button = b.rect;
+      shown = show_tooltip_text(c, b, "Help");
+    });
+  };
+  frame({});
+  EXPECT_FALSE(shown);
+  frame({event::PointerMoved{button.center()}});
+  EXPECT_TRUE(shown);
+  FullOutput out = frame({});
+  EXPECT_TRUE(shown);  // the tooltip over the pointer does not take the hover
+  const auto* text = out.shapes.back().shape.as<TextShape>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->galley->text, "Help");
+}
+
+}  // namespace
+}  // namespace vexil::ui

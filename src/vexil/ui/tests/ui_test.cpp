@@ -1,0 +1,138 @@
+#include "vexil/ui/ui.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace vexil::ui {
+namespace {
+
+const LayerId kMain{Order::Middle, Id::from_source("main")};
+const Rect kScreen = Rect::from_min_size({0, 0}, {400, 300});
+
+FontDefinitions test_fonts() {
+  FontDefinitions defs;
+  defs.font_data["sans"] =
+      FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  defs.families["proportional"] = {"sans"};
+  return defs;
+}
+
+template <class F>
+FullOutput run(Context& ctx, std::vector<Event> events, double time, F&& body) {
+  RawInput raw;
+  raw.time = time;
+  raw.screen_rect = kScreen;
+  raw.events = std::move(events);
+  return ctx.run(std::move(raw), [&](Context& c) {
+    Ui ui(c, kMain, Id::from_source("root"), kScreen);
+    body(ui);
+  });
+}
+
+TEST(Ui, PlacesAlongTheLayout) {
+  struct Case {
+    Layout layout;
+    Rect first, second;
+  };
+  // Item spacing is 8 across and 3 down; the region is 400 × 300.
+  const Case cases[] = {
+      {Layout::top_down(Align::Min), Rect::from_min_size({0, 0}, {100, 20}),
+       Rect::from_min_size({0, 23}, {50, 10})},
+      {Layout::top_down(Align::Center), Rect::from_min_size({150, 0}, {100, 20}),
+       Rect::from_min_size({175, 23}, {50, 10})},
+      {Layout::bottom_up(Align::Max), Rect::from_min_size({300, 280}, {100, 20}),
+       Rect::from_min_size({350, 267}, {50, 10})},
+      {Layout::left_to_right(Align::Min), Rect::from_min_size({0, 0}, {100, 20}),
+       Rect::from_min_size({108, 0}, {50, 10})},
+      {Layout::right_to_left(Align::Min), Rect::from_min_size({300, 0}, {100, 20}),
+       Rect::from_min_size({242, 0}, {50, 10})},
+  };
+  Context ctx;
+  for (const Case& c : cases) {
+    ctx.run({}, [&](Context& cx) {
+      Ui ui(cx, kMain, Id::from_source("root"), kScreen, c.layout);
+      EXPECT_EQ(ui.allocate_space({100, 20}), c.first);
+      EXPECT_EQ(ui.allocate_space({50, 10}), c.second);
+      EXPECT_EQ(ui.min_rect(), c.first.union_with(c.second));
+      EXPECT_EQ(ui.allocate_space({-5, std::numeric_limits<float>::quiet_NaN()}).size(),
+                vec2(0, 0));
+    });
+  }
+}
+
+TEST(Ui, NestedLayoutsTakeTheirExtent) {
+  Context ctx;
+  run(ctx, {}, 0.0, [](Ui& ui) {
+    Response row = ui.horizontal([](Ui& h) {
+      h.allocate_space({30, 10});
+      h.allocate_space({40, 15});
+    });
+    EXPECT_EQ(row.rect, Rect::from_min_size({0, 0}, {78, 15}));
+    EXPECT_EQ(ui.allocate_space({10, 10}).min, pos2(0, 18));
+    Id a = ui.next_auto_id();
+    EXPECT_NE(a, ui.next_auto_id());
+    EXPECT_EQ(ui.make_id("x"), Ui(ui.ctx(), kMain, ui.id(), kScreen).make_id("x"));
+  });
+}
+
+TEST(Ui, ButtonsClickAndReportThemselves) {
+  Context ctx;
+  ctx.set_fonts(test_fonts());
+  bool clicked = false;
+  Rect button_rect;
+  auto body = [&](Ui& ui) {
+    ui.label("Name");
+    Response ok = ui.button("OK");
+    button_rect = ok.rect;
+    clicked = ok.clicked();
+    ui.add_enabled_ui(false, [&](Ui& off) { clicked |= off.button("Cancel").clicked(); });
+  };
+  FullOutput first = run(ctx, {}, 0.0, body);
+  EXPECT_GT(button_rect.width(), 8.0f);
+  EXPECT_GE(button_rect.height(), 18.0f);
+  // Label text, then the OK frame and its text, then the Cancel frame and text.
+  ASSERT_EQ(first.shapes.size(), 5u);
+  EXPECT_NE(first.shapes[0].shape.as<TextShape>(), nullptr);
+  EXPECT_NE(first.shapes[1].shape.as<RectShape>(), nullptr);
+  const TextShape* ok_text = first.shapes[2].shape.as<TextShape>();
+  ASSERT_NE(ok_text, nullptr);
+  EXPECT_EQ(ok_text->galley->text, "OK");
+  EXPECT_TRUE(
+      button_rect.contains_rect(Rect::from_min_size(ok_text->pos, ok_text->galley->size())));
+  const auto& nodes = first.platform_output.accessibility_nodes;
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(nodes[0].info.role, WidgetRole::Label);
+  EXPECT_EQ(nodes[1].info.label, "OK");
+  EXPECT_TRUE(nodes[1].info.enabled);
+  EXPECT_EQ(nodes[2].info.label, "Cancel");
+  EXPECT_FALSE(nodes[2].info.enabled);
+
+  Pos2 c = button_rect.center();
+  run(ctx,
+      {event::PointerButtonEvent{c, PointerButton::Primary, true, {}},
+       event::PointerButtonEvent{c, PointerButton::Primary, false, {}}},
+      0.1, body);
+  EXPECT_TRUE(clicked);
+  Rect cancel = Rect::from_min_size(first.platform_output.accessibility_nodes[2].rect.min, {1, 1});
+  run(ctx,
+      {event::PointerButtonEvent{cancel.min, PointerButton::Primary, true, {}},
+       event::PointerButtonEvent{cancel.min, PointerButton::Primary, false, {}}},
+      1.0, body);
+  EXPECT_FALSE(clicked);  // disabled
+}
+
+TEST(Ui, LooksFollowTheVisuals) {
+  Context ctx;
+  ctx.set_fonts(test_fonts());
+  for (Visuals v : {Visuals::light(), Visuals::dark()}) {
+    ctx.set_visuals(v);
+    FullOutput out = run(ctx, {}, 0.0, [](Ui& ui) { ui.button("B"); });
+    EXPECT_EQ(out.shapes[0].shape.as<RectShape>()->fill, v.inactive.bg_fill);
+    EXPECT_EQ(out.shapes[1].shape.as<TextShape>()->fallback_color, v.inactive.fg_stroke.color);
+  }
+  EXPECT_NE(Visuals::light().window_fill, Visuals::dark().window_fill);
+}
+
+}  // namespace
+}  // namespace vexil::ui

@@ -1,0 +1,641 @@
+#include "vexil/ui/text.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb-ft.h>
+#include <hb.h>
+#include <unicode/brkiter.h>
+#include <unicode/ubidi.h>
+#include <unicode/utext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <unordered_map>
+#include <utility>
+
+#include "base/hash.h"
+#include "base/log.h"
+#include "base/utf8.h"
+
+namespace vexil::ui {
+namespace {
+
+constexpr float kMinFontSize = 1.0f;
+constexpr float kMaxFontSize = 2048.0f;  // beyond any zoom; keeps FreeType's 26.6 sizes sane
+constexpr std::size_t kMaxCachedGalleys = 20000;  // a frame's worth of runs many times over
+
+float clamp_size(float s) {
+  if (!(s >= kMinFontSize)) return kMinFontSize;  // NaN too
+  return std::min(s, kMaxFontSize);
+}
+
+struct LoadedFont {
+  std::string name;
+  base::Arc<std::string> bytes;  // FreeType reads the face from this memory
+  FT_Face face = nullptr;
+  hb_font_t* hb = nullptr;
+  float size = 0.0f;  // the size the face is set to now
+};
+
+struct Metrics {
+  float ascent = 0.0f;
+  float height = 0.0f;
+};
+
+}  // namespace
+
+FontData FontDefinitions::from_file(const std::string& path, int index) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes;
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), {});
+  return {base::Arc<std::string>::make(std::move(bytes)), index};
+}
+
+LayoutJob LayoutJob::simple(std::string text, FontId font, Color32 color, float wrap_width) {
+  LayoutJob job;
+  job.sections.push_back({0.0f, 0, text.size(), TextFormat{font, color, 0.0f, {}, {}}});
+  job.text = std::move(text);
+  job.wrap.max_width = wrap_width;
+  return job;
+}
+
+void LayoutJob::append(std::string_view s, float leading_space, TextFormat format) {
+  std::size_t start = text.size();
+  text.append(s);
+  sections.push_back({leading_space, start, text.size(), std::move(format)});
+}
+
+struct GlyphKey {
+  std::uint16_t font;
+  std::uint32_t glyph;
+  std::int32_t quarter_px;
+  bool operator==(const GlyphKey&) const = default;
+  template <class H>
+  friend H AbslHashValue(H h, const GlyphKey& k) {
+    return H::combine(std::move(h), k.font, k.glyph, k.quarter_px);
+  }
+};
+
+struct Fonts::Impl {
+  FT_Library library = nullptr;
+  AtlasImage atlas;
+  base::FlatMap<GlyphKey, AtlasGlyph> glyphs;
+  std::size_t shelf_x = 0, shelf_y = 0, shelf_h = 0;
+  std::uint64_t generation = 0;
+  bool atlas_changed = true;
+
+  void reset_atlas(std::size_t height) {
+    atlas.width = Fonts::kAtlasWidth;
+    atlas.height = height;
+    atlas.coverage.assign(atlas.width * atlas.height, 0);
+    for (std::size_t y = 0; y < 2; ++y) {
+      for (std::size_t x = 0; x < 2; ++x) atlas.coverage[y * atlas.width + x] = 255;
+    }
+    glyphs.clear();
+    shelf_x = 4;
+    shelf_y = 0;
+    shelf_h = 2;
+    atlas_changed = true;
+  }
+
+  // A free w × h place on the shelves (1 texel of padding), growing or restarting the atlas.
+  std::optional<std::pair<std::size_t, std::size_t>> place(std::size_t w, std::size_t h) {
+    if (w + 2 > atlas.width || h + 2 > Fonts::kMaxAtlasSide) return std::nullopt;
+    if (shelf_x + w + 1 > atlas.width) {
+      shelf_y += shelf_h + 1;
+      shelf_x = 0;
+      shelf_h = 0;
+    }
+    while (shelf_y + h + 1 > atlas.height) {
+      if (atlas.height * 2 > Fonts::kMaxAtlasSide) {
+        // Full: start afresh; the glyphs still needed come back on demand.
+        ++generation;
+        reset_atlas(atlas.height);
+        return place(w, h);
+      }
+      atlas.height *= 2;
+      atlas.coverage.resize(atlas.width * atlas.height, 0);
+    }
+    std::pair<std::size_t, std::size_t> at{shelf_x, shelf_y};
+    shelf_x += w + 1;
+    shelf_h = std::max(shelf_h, h);
+    return at;
+  }
+  std::vector<LoadedFont> fonts;
+  std::map<std::string, std::vector<std::uint16_t>> chains;
+  std::unordered_map<std::string, base::Arc<Galley>> cache;
+
+  ~Impl() {
+    for (LoadedFont& f : fonts) {
+      if (f.hb) hb_font_destroy(f.hb);
+      if (f.face) FT_Done_Face(f.face);
+    }
+    if (library) FT_Done_FreeType(library);
+  }
+
+  void set_size(LoadedFont& f, float size) {
+    if (f.size == size) return;
+    FT_Set_Char_Size(f.face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72);
+    hb_ft_font_changed(f.hb);
+    f.size = size;
+  }
+
+  Metrics metrics(std::uint16_t font, float size) {
+    LoadedFont& f = fonts[font];
+    set_size(f, size);
+    const FT_Size_Metrics& m = f.face->size->metrics;
+    return {static_cast<float>(m.ascender) / 64.0f, static_cast<float>(m.height) / 64.0f};
+  }
+
+  const std::vector<std::uint16_t>* chain(const FontFamily& family) const {
+    auto it = chains.find(family.name);
+    if (it == chains.end() || it->second.empty()) return nullptr;
+    return &it->second;
+  }
+
+  // The first font of the chain with a glyph for `c`; the chain's first font otherwise, whose
+  // glyph 0 draws the replacement box.
+  std::uint16_t pick(const std::vector<std::uint16_t>& ch, char32_t c) const {
+    for (std::uint16_t i : ch) {
+      if (FT_Get_Char_Index(fonts[i].face, c) != 0) return i;
+    }
+    return ch.front();
+  }
+
+  base::Arc<Galley> layout(const LayoutJob& job);
+};
+
+Fonts::Fonts(const FontDefinitions& definitions) : impl_(std::make_unique<Impl>()) {
+  impl_->reset_atlas(256);
+  if (FT_Init_FreeType(&impl_->library) != 0) {
+    base::log_error("ui", "FreeType failed to start; text will not be drawn");
+    impl_->library = nullptr;
+    return;
+  }
+  std::map<std::string, std::uint16_t> index_of;
+  for (const auto& [name, data] : definitions.font_data) {
+    if (!data.bytes || data.bytes->empty() || impl_->fonts.size() >= 0xFFFF) {
+      base::log_warn("ui", "font " + base::escape_for_log(name) + " has no data; skipped");
+      continue;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(impl_->library, reinterpret_cast<const FT_Byte*>(data.bytes->data()),
+                           static_cast<FT_Long>(data.bytes->size()), data.index, &face) != 0) {
+      base::log_warn("ui", "font " + base::escape_for_log(name) + " could not be read; skipped");
+      continue;
+    }
+    LoadedFont f{name, data.bytes, face, nullptr, 0.0f};
+    FT_Set_Char_Size(face, 0, 14 * 64, 72, 72);
+    f.hb = hb_ft_font_create_referenced(face);
+    f.size = 14.0f;
+    index_of[name] = static_cast<std::uint16_t>(impl_->fonts.size());
+    impl_->fonts.push_back(std::move(f));
+  }
+  for (const auto& [family, names] : definitions.families) {
+    std::vector<std::uint16_t>& ch = impl_->chains[family];
+    for (const std::string& n : names) {
+      auto it = index_of.find(n);
+      if (it != index_of.end()) ch.push_back(it->second);
+    }
+  }
+}
+
+Fonts::~Fonts() = default;
+
+std::size_t Fonts::num_loaded_fonts() const { return impl_->fonts.size(); }
+const AtlasImage& Fonts::atlas() const { return impl_->atlas; }
+std::uint64_t Fonts::atlas_generation() const { return impl_->generation; }
+bool Fonts::take_atlas_changed() { return std::exchange(impl_->atlas_changed, false); }
+
+AtlasGlyph Fonts::atlas_glyph(std::uint16_t font_index, std::uint32_t glyph_id, float size_px) {
+  Impl& im = *impl_;
+  if (font_index >= im.fonts.size()) return {};
+  float q = std::round(clamp_size(size_px) * 4.0f);
+  GlyphKey key{font_index, glyph_id, static_cast<std::int32_t>(q)};
+  if (auto it = im.glyphs.find(key); it != im.glyphs.end()) return it->second;
+  LoadedFont& f = im.fonts[font_index];
+  float px = q / 4.0f;
+  im.set_size(f, px);
+  AtlasGlyph out;
+  if (FT_Load_Glyph(f.face, glyph_id, FT_LOAD_RENDER) == 0 &&
+      f.face->glyph->format == FT_GLYPH_FORMAT_BITMAP) {
+    const FT_Bitmap& bm = f.face->glyph->bitmap;
+    std::size_t w = bm.width, h = bm.rows;
+    if (w > 0 && h > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY) {
+      if (auto at = im.place(w, h)) {
+        for (std::size_t y = 0; y < h; ++y) {
+          const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+          std::copy(src, src + w,
+                    im.atlas.coverage.begin() +
+                        static_cast<std::ptrdiff_t>((at->second + y) * im.atlas.width + at->first));
+        }
+        out.uv_px =
+            Rect::from_min_size({float(at->first), float(at->second)}, {float(w), float(h)});
+        out.offset_px = {float(f.face->glyph->bitmap_left), -float(f.face->glyph->bitmap_top)};
+        im.atlas_changed = true;
+      }
+    }
+  }
+  im.glyphs.emplace(key, out);
+  return out;
+}
+std::size_t Fonts::cache_size() const { return impl_->cache.size(); }
+
+float Fonts::row_height(const FontId& font) const {
+  const auto* ch = impl_->chain(font.family);
+  if (!ch) return clamp_size(font.size);
+  return impl_->metrics(ch->front(), clamp_size(font.size)).height;
+}
+
+bool Fonts::has_glyph(const FontId& font, char32_t c) const {
+  const auto* ch = impl_->chain(font.family);
+  if (!ch) return false;
+  return std::any_of(ch->begin(), ch->end(),
+                     [&](std::uint16_t i) { return FT_Get_Char_Index(impl_->fonts[i].face, c); });
+}
+
+namespace {
+
+void append_pod(std::string& key, const void* p, std::size_t n) {
+  key.append(static_cast<const char*>(p), n);
+}
+
+std::string cache_key(const LayoutJob& job) {
+  std::string key;
+  std::size_t n = job.text.size();
+  append_pod(key, &n, sizeof n);
+  key += job.text;
+  for (const LayoutSection& s : job.sections) {
+    append_pod(key, &s.leading_space, sizeof s.leading_space);
+    append_pod(key, &s.byte_start, sizeof s.byte_start);
+    append_pod(key, &s.byte_end, sizeof s.byte_end);
+    const TextFormat& f = s.format;
+    append_pod(key, &f.font_id.size, sizeof f.font_id.size);
+    key += f.font_id.family.name;
+    key.push_back('\0');
+    std::uint8_t c[4] = {f.color.r(), f.color.g(), f.color.b(), f.color.a()};
+    append_pod(key, c, sizeof c);
+    append_pod(key, &f.extra_letter_spacing, sizeof f.extra_letter_spacing);
+  }
+  append_pod(key, &job.wrap.max_width, sizeof job.wrap.max_width);
+  append_pod(key, &job.wrap.max_rows, sizeof job.wrap.max_rows);
+  key += job.wrap.overflow_character;
+  key.push_back(static_cast<char>(job.halign));
+  key.push_back(static_cast<char>(job.direction));
+  return key;
+}
+
+// Line-break opportunities as byte offsets (UAX #14 through ICU).
+std::vector<bool> break_opportunities(const std::string& text) {
+  std::vector<bool> ok(text.size() + 1, false);
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+  if (U_SUCCESS(status) && it) {
+    it->setText(ut, status);
+    for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) {
+      if (b >= 0 && static_cast<std::size_t>(b) <= text.size())
+        ok[static_cast<std::size_t>(b)] = true;
+    }
+  }
+  utext_close(ut);
+  return ok;
+}
+
+// Bidi embedding level of every byte (UAX #9 through ICU); all 0 when ICU fails.
+std::vector<std::uint8_t> bidi_levels(const std::string& text, TextDirection dir) {
+  std::vector<std::uint8_t> at_byte(text.size() + 1, dir == TextDirection::RightToLeft ? 1 : 0);
+  std::u16string u16;
+  std::vector<std::size_t> byte_of_unit;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t start = i;
+    char32_t c = base::utf8_next(text, i);
+    if (c > 0xFFFF) {
+      u16.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      u16.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+      byte_of_unit.insert(byte_of_unit.end(), {start, start});
+    } else {
+      u16.push_back(static_cast<char16_t>(c));
+      byte_of_unit.push_back(start);
+    }
+  }
+  if (u16.empty() || u16.size() > static_cast<std::size_t>(INT32_MAX)) return at_byte;
+  UErrorCode status = U_ZERO_ERROR;
+  UBiDi* para = ubidi_openSized(static_cast<int32_t>(u16.size()), 0, &status);
+  UBiDiLevel base = dir == TextDirection::Auto          ? UBIDI_DEFAULT_LTR
+                    : dir == TextDirection::RightToLeft ? 1
+                                                        : 0;
+  ubidi_setPara(para, reinterpret_cast<const UChar*>(u16.data()), static_cast<int32_t>(u16.size()),
+                base, nullptr, &status);
+  const UBiDiLevel* levels = U_SUCCESS(status) ? ubidi_getLevels(para, &status) : nullptr;
+  if (levels && U_SUCCESS(status)) {
+    for (std::size_t u = 0; u < u16.size(); ++u) {
+      std::size_t b = byte_of_unit[u];
+      std::size_t e = u + 1 < u16.size() ? byte_of_unit[u + 1] : text.size();
+      for (std::size_t k = b; k < e; ++k) at_byte[k] = levels[u];
+    }
+  }
+  ubidi_close(para);
+  return at_byte;
+}
+
+struct Item {
+  Glyph glyph;
+  std::uint8_t level = 0;
+  std::size_t byte = 0;
+  float advance = 0.0f;
+  float height = 0.0f;
+  bool whitespace = false;
+  bool newline = false;
+};
+
+}  // namespace
+
+base::Arc<Galley> Fonts::layout_job(const LayoutJob& job) {
+  std::string key = cache_key(job);
+  auto it = impl_->cache.find(key);
+  if (it != impl_->cache.end()) return it->second;
+  if (impl_->cache.size() >= kMaxCachedGalleys) impl_->cache.clear();
+  base::Arc<Galley> g = impl_->layout(job);
+  impl_->cache.emplace(std::move(key), g);
+  return g;
+}
+
+base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
+  Galley galley;
+  galley.text = job.text;
+  const std::string& text = job.text;
+
+  // Char index of every byte offset (lenient UTF-8: a bad byte is one char).
+  std::vector<std::size_t> char_at(text.size() + 1, 0);
+  {
+    std::size_t i = 0, ci = 0;
+    while (i < text.size()) {
+      std::size_t start = i;
+      base::utf8_next(text, i);
+      for (std::size_t b = start; b < i; ++b) char_at[b] = ci;
+      ++ci;
+    }
+    char_at[text.size()] = ci;
+    galley.num_chars = ci;
+  }
+  std::vector<bool> breaks = break_opportunities(text);
+  std::vector<std::uint8_t> levels = bidi_levels(text, job.direction);
+
+  std::vector<Item> items;  // glyphs and newlines in logical order
+  float default_height = 0.0f, default_ascent = 0.0f;
+  hb_buffer_t* buf = hb_buffer_create();
+  for (const LayoutSection& sec : job.sections) {
+    std::size_t start = std::min(sec.byte_start, text.size());
+    std::size_t end = std::min(std::max(sec.byte_end, start), text.size());
+    while (start < end && !base::utf8_is_boundary(text, start)) ++start;
+    while (end > start && !base::utf8_is_boundary(text, end)) --end;
+    const TextFormat& fmt = sec.format;
+    float size = clamp_size(fmt.font_id.size);
+    const std::vector<std::uint16_t>* ch = chain(fmt.font_id.family);
+    if (!ch) continue;
+    Metrics first = metrics(ch->front(), size);
+    if (default_height == 0.0f) {
+      default_height = first.height;
+      default_ascent = first.ascent;
+    }
+    float leading = std::isfinite(sec.leading_space) ? std::max(sec.leading_space, 0.0f) : 0.0f;
+    std::size_t i = start;
+    while (i < end) {
+      // One run: the same font, no newline.
+      std::size_t run_start = i;
+      std::size_t probe = i;
+      char32_t c = base::utf8_next(text, probe);
+      if (c == U'\n') {
+        Item nl;
+        nl.byte = i;
+        nl.glyph.chr = c;
+        nl.glyph.char_index = char_at[i];
+        nl.height = first.height;
+        nl.glyph.ascent = first.ascent;
+        nl.newline = true;
+        items.push_back(nl);
+        i = probe;
+        continue;
+      }
+      std::uint16_t font = pick(*ch, c);
+      std::uint8_t level = levels[run_start];
+      std::size_t run_end = probe;
+      while (run_end < end) {
+        std::size_t q = run_end;
+        char32_t d = base::utf8_next(text, q);
+        if (d == U'\n' || levels[run_end] != level) break;
+        // Marks and joiners stay with their base's font.
+        bool keep = (d >= 0x300 && d <= 0x36F) || d == 0x200D || (d >= 0xFE00 && d <= 0xFE0F);
+        if (!keep && pick(*ch, d) != font) break;
+        run_end = q;
+      }
+      LoadedFont& f = fonts[font];
+      set_size(f, size);
+      Metrics m = metrics(font, size);
+      hb_buffer_clear_contents(buf);
+      hb_buffer_add_utf8(buf, text.data(), static_cast<int>(text.size()),
+                         static_cast<unsigned>(run_start), static_cast<int>(run_end - run_start));
+      hb_buffer_guess_segment_properties(buf);
+      bool rtl = (level & 1) != 0;
+      hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+      hb_shape(f.hb, buf, nullptr, 0);
+      // Right-to-left runs come out in visual order; keep items logical until rows are built.
+      if (rtl) hb_buffer_reverse(buf);
+      unsigned n = 0;
+      hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &n);
+      hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buf, &n);
+      for (unsigned k = 0; k < n; ++k) {
+        Item it;
+        it.level = level;
+        it.glyph.rtl = rtl;
+        it.byte = info[k].cluster;
+        std::size_t q = it.byte;
+        it.glyph.chr = base::utf8_next(text, q);
+        it.glyph.char_index = char_at[it.byte];
+        it.glyph.glyph_id = info[k].codepoint;
+        it.glyph.font_index = font;
+        it.glyph.font_size = size;
+        it.glyph.ascent = m.ascent;
+        it.glyph.color = fmt.color;
+        it.advance = static_cast<float>(pos[k].x_advance) / 64.0f + fmt.extra_letter_spacing;
+        if (run_start == start && k == 0) it.advance += leading;
+        it.height = m.height;
+        it.whitespace = it.glyph.chr == U' ' || it.glyph.chr == U'\t' || it.glyph.chr == 0x3000;
+        items.push_back(it);
+      }
+      i = run_end;
+    }
+  }
+  hb_buffer_destroy(buf);
+
+  // Rows: hard breaks at newlines, soft breaks at the last opportunity before the overflow.
+  float max_width = job.wrap.max_width;
+  if (!(max_width > 0.0f)) max_width = 0.0f;  // NaN and negative: one glyph per row at most
+  struct Span {
+    std::size_t begin, end;  // items [begin, end), newline excluded
+    bool newline;
+  };
+  std::vector<Span> spans;
+  {
+    std::size_t row_begin = 0;
+    float x = 0.0f;
+    std::size_t k = 0;
+    while (k < items.size()) {
+      const Item& it = items[k];
+      if (it.newline) {
+        spans.push_back({row_begin, k, true});
+        row_begin = k + 1;
+        x = 0.0f;
+        ++k;
+        continue;
+      }
+      if (x + it.advance > max_width && k > row_begin && !it.whitespace) {
+        std::size_t cut = k;
+        for (std::size_t b = k; b > row_begin; --b) {
+          if (breaks[items[b].byte] && items[b].byte != items[b - 1].byte) {
+            cut = b;
+            break;
+          }
+        }
+        spans.push_back({row_begin, cut, false});
+        row_begin = cut;
+        x = 0.0f;
+        for (std::size_t j = cut; j < k; ++j) x += items[j].advance;
+        continue;
+      }
+      x += it.advance;
+      ++k;
+    }
+    spans.push_back({row_begin, items.size(), false});
+  }
+  if (spans.size() > job.wrap.max_rows) {
+    spans.resize(std::max<std::size_t>(job.wrap.max_rows, 1));
+    galley.elided = true;
+  }
+
+  float y = 0.0f;
+  float widest = 0.0f;
+  for (std::size_t s = 0; s < spans.size(); ++s) {
+    const Span& sp = spans[s];
+    Row row;
+    float height = 0.0f, ascent = 0.0f;
+    for (std::size_t k = sp.begin; k < sp.end; ++k) {
+      height = std::max(height, items[k].height);
+      ascent = std::max(ascent, items[k].glyph.ascent);
+    }
+    if (sp.newline && sp.end < items.size()) {
+      height = std::max(height, items[sp.end].height);
+      ascent = std::max(ascent, items[sp.end].glyph.ascent);
+    }
+    if (height == 0.0f) {
+      height = default_height;
+      ascent = default_ascent;
+    }
+    // Display order (UAX #9 rule L2): from the highest level down to the lowest odd one,
+    // reverse every stretch at that level or above.
+    std::vector<std::size_t> order;
+    std::uint8_t top = 0, low_odd = 255;
+    for (std::size_t k = sp.begin; k < sp.end; ++k) {
+      order.push_back(k);
+      top = std::max(top, items[k].level);
+      if (items[k].level & 1) low_odd = std::min(low_odd, items[k].level);
+    }
+    for (int lv = top; lv >= low_odd && lv > 0; --lv) {
+      for (std::size_t a = 0; a < order.size();) {
+        if (items[order[a]].level < lv) {
+          ++a;
+          continue;
+        }
+        std::size_t b = a;
+        while (b < order.size() && items[order[b]].level >= lv) ++b;
+        std::reverse(order.begin() + static_cast<std::ptrdiff_t>(a),
+                     order.begin() + static_cast<std::ptrdiff_t>(b));
+        a = b;
+      }
+    }
+    float x = 0.0f;
+    for (std::size_t k : order) {
+      Glyph g = items[k].glyph;
+      g.pos = {x, y + ascent};
+      g.size = {items[k].advance, height};
+      x += items[k].advance;
+      row.glyphs.push_back(g);
+    }
+    std::size_t char_begin =
+        sp.begin < items.size() ? items[sp.begin].glyph.char_index : galley.num_chars;
+    if (sp.begin == sp.end && sp.begin < items.size())
+      char_begin = items[sp.begin].glyph.char_index;
+    row.char_start = char_begin;
+    row.ends_with_newline = sp.newline;
+    if (sp.newline) {
+      row.char_end = items[sp.end].glyph.char_index + 1;
+    } else if (s + 1 < spans.size()) {
+      std::size_t nb = spans[s + 1].begin;
+      row.char_end = nb < items.size() ? items[nb].glyph.char_index : galley.num_chars;
+    } else {
+      row.char_end = galley.elided && sp.end < items.size() ? items[sp.end].glyph.char_index
+                                                            : galley.num_chars;
+    }
+    if (sp.begin == sp.end && !sp.newline) row.char_start = row.char_end;
+    row.rect = Rect::from_min_max({0, y}, {x, y + height});
+    widest = std::max(widest, x);
+    y += height;
+    galley.rows.push_back(std::move(row));
+  }
+
+  // The overflow mark replaces the tail of the last row when rows were cut off.
+  if (galley.elided && !job.wrap.overflow_character.empty() && !galley.rows.empty()) {
+    Row& row = galley.rows.back();
+    LayoutJob mark;
+    // The mark takes the format of the section the shown text ends in.
+    const Span& last = spans.back();
+    std::size_t end_byte = last.end > last.begin ? items[last.end - 1].byte : 0;
+    TextFormat fmt = job.sections.empty() ? TextFormat{} : job.sections.front().format;
+    for (const LayoutSection& sec : job.sections) {
+      if (sec.byte_start <= end_byte && end_byte < sec.byte_end) fmt = sec.format;
+    }
+    mark.append(job.wrap.overflow_character, 0.0f, fmt);
+    base::Arc<Galley> m = layout(mark);
+    float mw = m->rows.empty() ? 0.0f : m->rows.front().rect.width();
+    while (!row.glyphs.empty() &&
+           row.glyphs.back().pos.x + row.glyphs.back().size.x + mw > max_width) {
+      row.glyphs.pop_back();
+    }
+    float x = row.glyphs.empty() ? 0.0f : row.glyphs.back().pos.x + row.glyphs.back().size.x;
+    if (x + mw <= max_width && !m->rows.empty()) {
+      for (Glyph g : m->rows.front().glyphs) {
+        g.pos = {x + g.pos.x,
+                 row.glyphs.empty() ? row.rect.min.y + g.ascent : row.glyphs.back().pos.y};
+        g.char_index = row.char_end;
+        row.glyphs.push_back(g);
+      }
+      x += mw;
+    }
+    row.rect.max.x = x;
+  }
+  widest = 0.0f;
+  for (const Row& row : galley.rows) widest = std::max(widest, row.rect.width());
+
+  float frame = std::isfinite(job.wrap.max_width) && job.halign != Align::Min
+                    ? std::max(job.wrap.max_width, 0.0f)
+                    : widest;
+  for (Row& row : galley.rows) {
+    float dx = (frame - row.rect.width()) * align_factor(job.halign);
+    if (dx == 0.0f) continue;
+    row.rect = row.rect.translate({dx, 0});
+    for (Glyph& g : row.glyphs) g.pos.x += dx;
+  }
+  Rect bounds = Rect::NOTHING;
+  for (const Row& row : galley.rows) bounds = bounds.union_with(row.rect);
+  galley.rect =
+      galley.rows.empty() ? Rect::ZERO : Rect::from_min_max({0, 0}, bounds.max).union_with(bounds);
+  galley.mesh_bounds = galley.rect;
+  return base::Arc<Galley>::make(std::move(galley));
+}
+
+}  // namespace vexil::ui
