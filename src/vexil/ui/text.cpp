@@ -343,6 +343,28 @@ std::vector<std::uint8_t> bidi_levels(const std::string& text, TextDirection dir
   return at_byte;
 }
 
+// Char indices where grapheme clusters start (UAX #29 through ICU), the text's end last.
+std::vector<std::size_t> grapheme_starts(const std::string& text,
+                                         const std::vector<std::size_t>& char_at) {
+  std::vector<std::size_t> out;
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  std::unique_ptr<icu::BreakIterator> it(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_SUCCESS(status) && it) {
+    it->setText(ut, status);
+    for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) {
+      if (b < 0 || static_cast<std::size_t>(b) > text.size()) continue;
+      std::size_t ci = char_at[static_cast<std::size_t>(b)];
+      if (out.empty() || out.back() < ci) out.push_back(ci);
+    }
+  }
+  utext_close(ut);
+  if (out.empty() || out.front() != 0) out.insert(out.begin(), 0);
+  if (out.back() != char_at.back()) out.push_back(char_at.back());
+  return out;
+}
+
 struct Item {
   Glyph glyph;
   std::uint8_t level = 0;
@@ -385,6 +407,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
   }
   std::vector<bool> breaks = break_opportunities(text);
   std::vector<std::uint8_t> levels = bidi_levels(text, job.direction);
+  galley.grapheme_starts = grapheme_starts(text, char_at);
 
   std::vector<Item> items;  // glyphs and newlines in logical order
   float default_height = 0.0f, default_ascent = 0.0f;

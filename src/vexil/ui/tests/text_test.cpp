@@ -183,6 +183,30 @@ TEST(Fonts, RightToLeftRunsAreShapedAndReordered) {
   EXPECT_EQ(visual_chars(*fonts().layout_job(auto_dir)), visual_chars(*fonts().layout_job(rtl)));
 }
 
+TEST(Fonts, CursorMovesByGrapheme) {
+  // e + combining acute, a family emoji (four people joined by ZWJ), a flag, then "x".
+  const std::string text = "e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F1EB\U0001F1F7x";
+  base::Arc<Galley> g = lay(text);
+  EXPECT_EQ(g->num_chars, 10u);
+  EXPECT_EQ(g->grapheme_starts, (std::vector<std::size_t>{0, 2, 7, 9, 10}));
+  std::vector<std::size_t> forward;
+  for (std::size_t ci = 0; ci < g->num_chars; ci = g->next_cursor(ci)) forward.push_back(ci);
+  EXPECT_EQ(forward, (std::vector<std::size_t>{0, 2, 7, 9}));
+  EXPECT_EQ(g->prev_cursor(10), 9u);
+  EXPECT_EQ(g->prev_cursor(9), 7u);
+  EXPECT_EQ(g->prev_cursor(5), 2u);
+  EXPECT_EQ(g->prev_cursor(0), 0u);
+  EXPECT_EQ(g->snap(4), 2u);
+  EXPECT_EQ(g->snap(1), 0u);
+  EXPECT_EQ(g->snap(99), 10u);
+  EXPECT_EQ(g->next_cursor(99), 10u);
+  // Hit testing lands on cluster starts only.
+  for (float x = -5; x < g->size().x + 5; x += 0.5f) {
+    std::size_t ci = g->char_from_pos({x, 5});
+    EXPECT_EQ(g->snap(ci), ci) << x;
+  }
+}
+
 TEST(Fonts, CachesByJob) {
   base::Arc<Galley> a = lay("cached");
   EXPECT_TRUE(ptr_eq(a, lay("cached")));
