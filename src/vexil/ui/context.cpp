@@ -169,6 +169,10 @@ Response Context::interact(const Rect& rect, Id id, Sense sense, LayerId layer, 
         pressed_here = false;
       }
     }
+    if (sense.click && input_.long_touched() && input_.touch_start_pos() &&
+        hits(w, *input_.touch_start_pos())) {
+      r.long_touched = true;
+    }
     if (pressed_here && ptr.any_down()) {
       in.pressed = id;
       r.is_pointer_button_down_on = true;

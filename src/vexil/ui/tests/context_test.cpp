@@ -313,6 +313,30 @@ TEST(Context, TessellatesWithItsFonts) {
   EXPECT_EQ(ctx.take_font_atlas(), nullptr);  // unchanged since
 }
 
+TEST(Context, TouchesTapAndLongTouch) {
+  auto touch = [](TouchPhase phase, Pos2 p) { return event::Touch{1, 7, phase, p, 1.0f}; };
+  Harness h;
+  h.frame({});
+  h.frame({touch(TouchPhase::Start, {10, 10}), touch(TouchPhase::End, {10, 10})});
+  EXPECT_TRUE(h.a.clicked());
+  EXPECT_FALSE(h.ctx.input().pointer().has_pointer());  // nothing hovers after the lift
+  h.frame({touch(TouchPhase::Start, {10, 10})}, 1.0);
+  EXPECT_FALSE(h.a.long_touched);
+  h.frame({}, 0.6);
+  EXPECT_TRUE(h.a.long_touched);
+  EXPECT_FALSE(h.b.long_touched);
+  h.frame({}, 0.1);
+  EXPECT_FALSE(h.a.long_touched);  // once per touch
+  h.frame({touch(TouchPhase::End, {10, 10})}, 0.1);
+  EXPECT_FALSE(h.a.clicked());  // a long touch's release is no click
+  // A second finger is ignored while the first drives the pointer.
+  h.frame({touch(TouchPhase::Start, {10, 10}), event::Touch{1, 8, TouchPhase::Start, {120, 5}, 1},
+           event::Touch{1, 8, TouchPhase::End, {120, 5}, 1}, touch(TouchPhase::End, {10, 10})},
+          1.0);
+  EXPECT_TRUE(h.a.clicked());
+  EXPECT_FALSE(h.b.clicked());
+}
+
 TEST(Context, KeysAreConsumedThroughTheInput) {
   Context ctx;
   RawInput raw;
