@@ -169,6 +169,10 @@ Response Context::interact(const Rect& rect, Id id, Sense sense, LayerId layer, 
         pressed_here = false;
       }
     }
+    if (sense.click && input_.long_touched() && input_.touch_start_pos() &&
+        hits(w, *input_.touch_start_pos())) {
+      r.long_touched = true;
+    }
     if (pressed_here && ptr.any_down()) {
       in.pressed = id;
       r.is_pointer_button_down_on = true;
@@ -199,8 +203,38 @@ Response Context::interact(const Rect& rect, Id id, Sense sense, LayerId layer, 
 
 void Context::widget_info(const Response& response, WidgetInfo info) {
   info.enabled = info.enabled && response.enabled;
+  using K = OutputEvent::Kind;
+  std::optional<K> kind;
+  if (response.clicked()) {
+    kind = K::Clicked;
+  } else if (response.double_clicked) {
+    kind = K::DoubleClicked;
+  } else if (response.triple_clicked) {
+    kind = K::TripleClicked;
+  } else if (response.gained_focus) {
+    kind = K::FocusGained;
+  } else if (response.changed) {
+    kind = K::ValueChanged;
+  }
+  if (kind) output_.platform_output.events.push_back({*kind, response.id, info});
   output_.platform_output.accessibility_nodes.push_back(
-      {response.id, response.rect, std::move(info)});
+      {response.id, response.rect, std::move(info), std::nullopt});
+}
+
+void Context::set_labelled_by(Id widget, Id label) {
+  for (AccessNode& n : output_.platform_output.accessibility_nodes) {
+    if (n.id == widget) n.labelled_by = label;
+  }
+}
+
+std::vector<ClippedPrimitive> Context::tessellate(std::span<const ClippedShape> shapes,
+                                                  float pixels_per_point) {
+  return tessellate_shapes(shapes, pixels_per_point, fonts_.get());
+}
+
+const AtlasImage* Context::take_font_atlas() {
+  if (!fonts_ || !fonts_->take_atlas_changed()) return nullptr;
+  return &fonts_->atlas();
 }
 
 void Context::surrender_focus(Id id) {

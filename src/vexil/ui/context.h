@@ -16,6 +16,7 @@
 #include "vexil/ui/painter.h"
 #include "vexil/ui/response.h"
 #include "vexil/ui/style.h"
+#include "vexil/ui/tessellator.h"
 #include "vexil/ui/text.h"
 
 namespace vexil::ui {
@@ -56,8 +57,18 @@ class Context {
   // or focused.
   Response interact(const Rect& rect, Id id, Sense sense, LayerId layer, bool enabled = true,
                     const Rect& clip = Rect::EVERYTHING);
-  // Records the widget's accessibility description for this frame.
+  // Records the widget's accessibility description for this frame, and announces what happened
+  // to it (see OutputEvent).
   void widget_info(const Response& response, WidgetInfo info);
+  // Marks the node of `widget` (reported this frame) as labelled by the node of `label`.
+  void set_labelled_by(Id widget, Id label);
+
+  // Shapes to meshes with the installed fonts; then `take_font_atlas` tells whether the atlas
+  // must be uploaded again.
+  std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes,
+                                           float pixels_per_point);
+  // The font atlas when it changed since the last call, else null.
+  const AtlasImage* take_font_atlas();
 
   void request_focus(Id id) { memory_.interaction.focused = id; }
   void surrender_focus(Id id);

@@ -61,7 +61,7 @@ std::size_t Galley::char_from_pos(Vec2 pos) const {
   std::size_t r = 0;
   while (r + 1 < rows.size() && pos.y >= rows[r].rect.max.y) ++r;
   const Row& row = rows[r];
-  if (row.glyphs.empty()) return row.char_start;
+  if (row.glyphs.empty()) return snap(row.char_start);
   const Glyph* hit = &row.glyphs.front();
   bool left_half = true;
   if (pos.x >= row.glyphs.back().pos.x + row.glyphs.back().size.x) {
@@ -77,7 +77,29 @@ std::size_t Galley::char_from_pos(Vec2 pos) const {
     }
   }
   // Left of a left-to-right glyph is before it; left of a right-to-left glyph is after it.
-  return left_half != hit->rtl ? hit->char_index : next_char(row, *hit);
+  // Glyphs of one grapheme cluster in separate font clusters still land on its start.
+  return snap(left_half != hit->rtl ? hit->char_index : next_char(row, *hit));
+}
+
+std::size_t Galley::snap(std::size_t ci) const {
+  ci = std::min(ci, num_chars);
+  if (grapheme_starts.empty()) return ci;  // a galley built by hand: every char stands alone
+  auto it = std::upper_bound(grapheme_starts.begin(), grapheme_starts.end(), ci);
+  return it == grapheme_starts.begin() ? 0 : *(it - 1);
+}
+
+std::size_t Galley::next_cursor(std::size_t ci) const {
+  if (grapheme_starts.empty()) return std::min(ci + 1, num_chars);
+  auto it =
+      std::upper_bound(grapheme_starts.begin(), grapheme_starts.end(), std::min(ci, num_chars));
+  return it == grapheme_starts.end() ? num_chars : *it;
+}
+
+std::size_t Galley::prev_cursor(std::size_t ci) const {
+  ci = std::min(ci, num_chars);
+  if (grapheme_starts.empty()) return ci == 0 ? 0 : ci - 1;
+  auto it = std::lower_bound(grapheme_starts.begin(), grapheme_starts.end(), ci);
+  return it == grapheme_starts.begin() ? 0 : *(it - 1);
 }
 
 }  // namespace vexil::ui

@@ -39,12 +39,19 @@ struct Galley {
   Rect mesh_bounds = Rect::ZERO;  // what the glyphs actually cover, galley-relative
   std::size_t num_chars = 0;
   bool elided = false;  // rows were cut off by the row limit
+  // Char indices where a grapheme cluster starts, ascending, num_chars last.
+  std::vector<std::size_t> grapheme_starts;
 
   Vec2 size() const { return rect.size(); }
   // The text cursor before char `ci` (clamped to the text) as a zero-width rectangle.
   Rect pos_from_char(std::size_t ci) const;
   // The char index whose cursor position is nearest to `pos`.
   std::size_t char_from_pos(Vec2 pos) const;
+  // Cursor moves by grapheme: never to a char inside a cluster (an emoji sequence, a letter
+  // with its marks). `snap` moves a char index back to its cluster's start.
+  std::size_t snap(std::size_t ci) const;
+  std::size_t next_cursor(std::size_t ci) const;
+  std::size_t prev_cursor(std::size_t ci) const;
 };
 
 }  // namespace vexil::ui

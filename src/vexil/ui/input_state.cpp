@@ -160,6 +160,24 @@ void InputState::begin_frame(RawInput raw) {
       pointer_.on_button(*b, time_, options_);
     } else if (std::holds_alternative<event::PointerGone>(ev)) {
       pointer_.on_gone();
+    } else if (const auto* t = std::get_if<event::Touch>(&ev)) {
+      if (t->phase == TouchPhase::Start && !touch_id_) {
+        touch_id_ = t->id;
+        touch_start_pos_ = t->pos;
+        touch_start_time_ = time_;
+        long_touch_fired_ = false;
+        pointer_.on_button({t->pos, PointerButton::Primary, true, modifiers_}, time_, options_);
+      } else if (touch_id_ == t->id && t->phase == TouchPhase::Move) {
+        pointer_.on_move(t->pos, options_);
+      } else if (touch_id_ == t->id && t->phase == TouchPhase::End) {
+        pointer_.on_button({t->pos, PointerButton::Primary, false, modifiers_}, time_, options_);
+        pointer_.on_gone();  // a lifted finger hovers nothing
+        touch_id_.reset();
+      } else if (touch_id_ == t->id && t->phase == TouchPhase::Cancel) {
+        pointer_.release_all();
+        pointer_.on_gone();
+        touch_id_.reset();
+      }
     } else if (const auto* w = std::get_if<event::MouseWheel>(&ev)) {
       Vec2 d = w->delta;
       if (w->unit == MouseWheelUnit::Line) d = d * options_.line_scroll_points;
@@ -174,6 +192,13 @@ void InputState::begin_frame(RawInput raw) {
         pointer_.release_all();
       }
     }
+  }
+  long_touched_ = false;
+  if (touch_id_ && !long_touch_fired_ && !pointer_.moved_too_much_ &&
+      time_ - touch_start_time_ >= options_.long_touch_duration) {
+    long_touched_ = true;
+    long_touch_fired_ = true;
+    pointer_.moved_too_much_ = true;  // the release that follows is no click
   }
   if (pointer_.latest_pos_ && pointer_.frame_start_pos_) {
     pointer_.delta_ = *pointer_.latest_pos_ - *pointer_.frame_start_pos_;

@@ -20,6 +20,7 @@ struct InputOptions {
   float max_click_dist = 6.0f;          // points the pointer may travel during a click
   double max_click_duration = 0.8;      // seconds a press may last and still be a click
   float line_scroll_points = 40.0f;     // one wheel line, in points
+  double long_touch_duration = 0.5;     // seconds a still touch takes to become a long touch
 };
 
 struct Click {
@@ -115,6 +116,11 @@ class InputState {
   Vec2 scroll_delta() const { return scroll_delta_; }
   float zoom_delta() const { return zoom_delta_; }
 
+  // A touch held still for long_touch_duration became a long touch in this frame; `pos` is where
+  // it started. Its release will not click.
+  bool long_touched() const { return long_touched_; }
+  std::optional<Pos2> touch_start_pos() const { return touch_start_pos_; }
+
   // This frame's events, minus those consumed so far.
   const std::vector<Event>& events() const { return events_; }
   // Held at the end of the frame, or pressed at any point during it.
@@ -158,6 +164,12 @@ class InputState {
   Vec2 scroll_delta_;
   float zoom_delta_ = 1.0f;
   std::vector<Event> events_;
+  // The first touch drives the pointer as the primary button.
+  std::optional<std::uint64_t> touch_id_;
+  std::optional<Pos2> touch_start_pos_;
+  double touch_start_time_ = 0.0;
+  bool long_touch_fired_ = false;
+  bool long_touched_ = false;
 };
 
 }  // namespace vexil::ui

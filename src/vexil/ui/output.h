@@ -45,6 +45,22 @@ struct AccessNode {
   Id id;
   Rect rect;
   WidgetInfo info;
+  std::optional<Id> labelled_by;  // the node whose name labels this one
+};
+
+// What happened to a widget this frame, for screen readers and agents: the first of click,
+// double click, triple click, focus gained, value changed, with the widget's description.
+struct OutputEvent {
+  enum class Kind : std::uint8_t {
+    Clicked,
+    DoubleClicked,
+    TripleClicked,
+    FocusGained,
+    ValueChanged
+  };
+  Kind kind;
+  Id id;
+  WidgetInfo info;
 };
 
 // Where the IME candidate window goes: the text cursor's rectangle in points.
@@ -59,6 +75,7 @@ struct PlatformOutput {
   std::optional<std::string> open_url;
   std::optional<ImeOutput> ime;
   std::vector<AccessNode> accessibility_nodes;  // in the order widgets reported them
+  std::vector<OutputEvent> events;
 };
 
 enum class ResizeDirection : std::uint8_t {

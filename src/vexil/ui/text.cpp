@@ -81,6 +81,9 @@ struct GlyphKey {
 
 struct Fonts::Impl {
   FT_Library library = nullptr;
+  // Made once: creating an ICU break iterator costs more than laying out a short run.
+  std::unique_ptr<icu::BreakIterator> line_iter;
+  std::unique_ptr<icu::BreakIterator> char_iter;
   AtlasImage atlas;
   base::FlatMap<GlyphKey, AtlasGlyph> glyphs;
   std::size_t shelf_x = 0, shelf_y = 0, shelf_h = 0;
@@ -170,6 +173,13 @@ struct Fonts::Impl {
 
 Fonts::Fonts(const FontDefinitions& definitions) : impl_(std::make_unique<Impl>()) {
   impl_->reset_atlas(256);
+  UErrorCode status = U_ZERO_ERROR;
+  impl_->line_iter.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) impl_->line_iter.reset();
+  status = U_ZERO_ERROR;
+  impl_->char_iter.reset(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  if (U_FAILURE(status)) impl_->char_iter.reset();
   if (FT_Init_FreeType(&impl_->library) != 0) {
     base::log_error("ui", "FreeType failed to start; text will not be drawn");
     impl_->library = nullptr;
@@ -289,12 +299,10 @@ std::string cache_key(const LayoutJob& job) {
 }
 
 // Line-break opportunities as byte offsets (UAX #14 through ICU).
-std::vector<bool> break_opportunities(const std::string& text) {
+std::vector<bool> break_opportunities(const std::string& text, icu::BreakIterator* it) {
   std::vector<bool> ok(text.size() + 1, false);
   UErrorCode status = U_ZERO_ERROR;
   UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-  std::unique_ptr<icu::BreakIterator> it(
-      icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
   if (U_SUCCESS(status) && it) {
     it->setText(ut, status);
     for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) {
@@ -309,6 +317,8 @@ std::vector<bool> break_opportunities(const std::string& text) {
 // Bidi embedding level of every byte (UAX #9 through ICU); all 0 when ICU fails.
 std::vector<std::uint8_t> bidi_levels(const std::string& text, TextDirection dir) {
   std::vector<std::uint8_t> at_byte(text.size() + 1, dir == TextDirection::RightToLeft ? 1 : 0);
+  // ASCII has no right-to-left letters: in a left-to-right or automatic paragraph all is level 0.
+  if (dir != TextDirection::RightToLeft && base::is_ascii(text)) return at_byte;
   std::u16string u16;
   std::vector<std::size_t> byte_of_unit;
   for (std::size_t i = 0; i < text.size();) {
@@ -341,6 +351,33 @@ std::vector<std::uint8_t> bidi_levels(const std::string& text, TextDirection dir
   }
   ubidi_close(para);
   return at_byte;
+}
+
+// Char indices where grapheme clusters start (UAX #29 through ICU), the text's end last.
+std::vector<std::size_t> grapheme_starts(const std::string& text,
+                                         const std::vector<std::size_t>& char_at,
+                                         icu::BreakIterator* it) {
+  std::vector<std::size_t> out;
+  // ASCII without CR LF pairs: every char is a cluster.
+  if (base::is_ascii(text) && text.find("\r\n") == std::string::npos) {
+    out.resize(text.size() + 1);
+    for (std::size_t i = 0; i <= text.size(); ++i) out[i] = i;
+    return out;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  if (U_SUCCESS(status) && it) {
+    it->setText(ut, status);
+    for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) {
+      if (b < 0 || static_cast<std::size_t>(b) > text.size()) continue;
+      std::size_t ci = char_at[static_cast<std::size_t>(b)];
+      if (out.empty() || out.back() < ci) out.push_back(ci);
+    }
+  }
+  utext_close(ut);
+  if (out.empty() || out.front() != 0) out.insert(out.begin(), 0);
+  if (out.back() != char_at.back()) out.push_back(char_at.back());
+  return out;
 }
 
 struct Item {
@@ -383,8 +420,9 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
     char_at[text.size()] = ci;
     galley.num_chars = ci;
   }
-  std::vector<bool> breaks = break_opportunities(text);
+  std::vector<bool> breaks = break_opportunities(text, line_iter.get());
   std::vector<std::uint8_t> levels = bidi_levels(text, job.direction);
+  galley.grapheme_starts = grapheme_starts(text, char_at, char_iter.get());
 
   std::vector<Item> items;  // glyphs and newlines in logical order
   float default_height = 0.0f, default_ascent = 0.0f;

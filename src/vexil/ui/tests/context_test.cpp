@@ -245,6 +245,98 @@ TEST(Context, ZoomScalesPixelsPerPoint) {
   EXPECT_FLOAT_EQ(ctx.run({}, [](Context&) {}).pixels_per_point, 1.0f);
 }
 
+TEST(Context, AccessibilityEventsAndLabels) {
+  Harness h;
+  auto report = [&](const Response& a, bool changed) {
+    Response r = a;
+    r.changed = changed;
+    h.ctx.widget_info(
+        r, {WidgetRole::ComboBox, true, std::nullopt, "Arial", std::nullopt, std::nullopt});
+  };
+  struct Case {
+    std::vector<Event> events;
+    bool changed;
+    std::optional<OutputEvent::Kind> kind;
+  };
+  using K = OutputEvent::Kind;
+  const Case cases[] = {
+      {{}, false, std::nullopt},
+      {{}, true, K::ValueChanged},
+      {{down({10, 10}), up({10, 10})}, true, K::Clicked},  // a click outranks the change
+      {{down({300, 200})}, false, std::nullopt},           // focus leaves
+      {{down({10, 10})}, false, K::FocusGained},
+  };
+  for (const Case& c : cases) {
+    RawInput raw;
+    raw.events = c.events;
+    FullOutput out = h.ctx.run(std::move(raw), [&](Context& cx) {
+      Response a = cx.interact(kRectA, kA, Sense::click_and_drag(), kMain);
+      Response label = cx.interact(kRectB, kB, Sense::hover(), kMain);
+      cx.widget_info(label,
+                     {WidgetRole::Label, true, "Font", std::nullopt, std::nullopt, std::nullopt});
+      report(a, c.changed);
+      cx.set_labelled_by(kA, kB);
+    });
+    std::vector<OutputEvent> events = out.platform_output.events;
+    ASSERT_EQ(events.size(), c.kind ? 1u : 0u);
+    if (c.kind) {
+      EXPECT_EQ(events[0].kind, *c.kind);
+      EXPECT_EQ(events[0].id, kA);
+      EXPECT_EQ(events[0].info.current_text_value, "Arial");
+    }
+    ASSERT_EQ(out.platform_output.accessibility_nodes.size(), 2u);
+    EXPECT_EQ(out.platform_output.accessibility_nodes[1].labelled_by, kB);
+    EXPECT_FALSE(out.platform_output.accessibility_nodes[0].labelled_by.has_value());
+  }
+}
+
+TEST(Context, TessellatesWithItsFonts) {
+  Context ctx;
+  EXPECT_EQ(ctx.take_font_atlas(), nullptr);  // no fonts yet
+  FontDefinitions defs;
+  defs.font_data["sans"] =
+      FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  defs.families["proportional"] = {"sans"};
+  ctx.set_fonts(defs);
+  FullOutput out = ctx.run({}, [](Context& c) {
+    c.layer_painter(kMain).galley(
+        {0, 0},
+        c.layout(LayoutJob::simple("Hi", {14, FontFamily::proportional()}, Color32::BLACK, 1e9f)),
+        Color32::BLACK);
+  });
+  std::vector<ClippedPrimitive> prims = ctx.tessellate(out.shapes, out.pixels_per_point);
+  ASSERT_EQ(prims.size(), 1u);
+  EXPECT_EQ(prims[0].mesh.indices.size(), 12u);
+  const AtlasImage* atlas = ctx.take_font_atlas();
+  ASSERT_NE(atlas, nullptr);
+  EXPECT_GT(atlas->height, 0u);
+  EXPECT_EQ(ctx.take_font_atlas(), nullptr);  // unchanged since
+}
+
+TEST(Context, TouchesTapAndLongTouch) {
+  auto touch = [](TouchPhase phase, Pos2 p) { return event::Touch{1, 7, phase, p, 1.0f}; };
+  Harness h;
+  h.frame({});
+  h.frame({touch(TouchPhase::Start, {10, 10}), touch(TouchPhase::End, {10, 10})});
+  EXPECT_TRUE(h.a.clicked());
+  EXPECT_FALSE(h.ctx.input().pointer().has_pointer());  // nothing hovers after the lift
+  h.frame({touch(TouchPhase::Start, {10, 10})}, 1.0);
+  EXPECT_FALSE(h.a.long_touched);
+  h.frame({}, 0.6);
+  EXPECT_TRUE(h.a.long_touched);
+  EXPECT_FALSE(h.b.long_touched);
+  h.frame({}, 0.1);
+  EXPECT_FALSE(h.a.long_touched);  // once per touch
+  h.frame({touch(TouchPhase::End, {10, 10})}, 0.1);
+  EXPECT_FALSE(h.a.clicked());  // a long touch's release is no click
+  // A second finger is ignored while the first drives the pointer.
+  h.frame({touch(TouchPhase::Start, {10, 10}), event::Touch{1, 8, TouchPhase::Start, {120, 5}, 1},
+           event::Touch{1, 8, TouchPhase::End, {120, 5}, 1}, touch(TouchPhase::End, {10, 10})},
+          1.0);
+  EXPECT_TRUE(h.a.clicked());
+  EXPECT_FALSE(h.b.clicked());
+}
+
 TEST(Context, KeysAreConsumedThroughTheInput) {
   Context ctx;
   RawInput raw;

@@ -1,8 +1,13 @@
 #include "vexil/ui/text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
+#include <unicode/ubidi.h>
+#include <unicode/utext.h>
 
 #include <limits>
+#include <memory>
+#include <random>
 #include <string>
 
 #include "base/utf8.h"
@@ -181,6 +186,72 @@ TEST(Fonts, RightToLeftRunsAreShapedAndReordered) {
   LayoutJob auto_dir = rtl;
   auto_dir.direction = TextDirection::Auto;  // the first strong letter is Arabic
   EXPECT_EQ(visual_chars(*fonts().layout_job(auto_dir)), visual_chars(*fonts().layout_job(rtl)));
+}
+
+TEST(Fonts, CursorMovesByGrapheme) {
+  // e + combining acute, a family emoji (four people joined by ZWJ), a flag, then "x".
+  const std::string text = "e\u0301\U0001F468\u200D\U0001F469\u200D\U0001F467\U0001F1EB\U0001F1F7x";
+  base::Arc<Galley> g = lay(text);
+  EXPECT_EQ(g->num_chars, 10u);
+  EXPECT_EQ(g->grapheme_starts, (std::vector<std::size_t>{0, 2, 7, 9, 10}));
+  std::vector<std::size_t> forward;
+  for (std::size_t ci = 0; ci < g->num_chars; ci = g->next_cursor(ci)) forward.push_back(ci);
+  EXPECT_EQ(forward, (std::vector<std::size_t>{0, 2, 7, 9}));
+  EXPECT_EQ(g->prev_cursor(10), 9u);
+  EXPECT_EQ(g->prev_cursor(9), 7u);
+  EXPECT_EQ(g->prev_cursor(5), 2u);
+  EXPECT_EQ(g->prev_cursor(0), 0u);
+  EXPECT_EQ(g->snap(4), 2u);
+  EXPECT_EQ(g->snap(1), 0u);
+  EXPECT_EQ(g->snap(99), 10u);
+  EXPECT_EQ(g->next_cursor(99), 10u);
+  // Hit testing lands on cluster starts only.
+  for (float x = -5; x < g->size().x + 5; x += 0.5f) {
+    std::size_t ci = g->char_from_pos({x, 5});
+    EXPECT_EQ(g->snap(ci), ci) << x;
+  }
+}
+
+// ASCII takes shortcuts past ICU for clusters and bidi levels; ICU must agree with them.
+TEST(Fonts, AsciiShortcutsAgreeWithIcu) {
+  const std::string alphabet = "ab 1.-,!?()\t\n\r\x01\x7f%#\"'";
+  std::mt19937 rng(27);
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<icu::BreakIterator> chars(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  ASSERT_TRUE(U_SUCCESS(status));
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    std::size_t n = rng() % 24;
+    for (std::size_t i = 0; i < n; ++i) text += alphabet[rng() % alphabet.size()];
+    SCOPED_TRACE(::testing::PrintToString(text));
+    UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    chars->setText(ut, status);
+    std::vector<std::size_t> expected;
+    for (int32_t b = chars->first(); b != icu::BreakIterator::DONE; b = chars->next()) {
+      expected.push_back(static_cast<std::size_t>(b));
+    }
+    utext_close(ut);
+    if (expected.empty()) expected.push_back(0);
+    base::Arc<Galley> g = lay(text, 1e9f);
+    EXPECT_EQ(g->grapheme_starts, expected);
+    // Levels: ICU gives every char level 0 in an automatic paragraph of ASCII.
+    if (!text.empty()) {
+      UBiDi* para = ubidi_openSized(static_cast<int32_t>(text.size()), 0, &status);
+      std::u16string u16(text.begin(), text.end());
+      ubidi_setPara(para, reinterpret_cast<const UChar*>(u16.data()),
+                    static_cast<int32_t>(u16.size()), UBIDI_DEFAULT_LTR, nullptr, &status);
+      const UBiDiLevel* levels = ubidi_getLevels(para, &status);
+      for (std::size_t i = 0; i < text.size(); ++i) EXPECT_EQ(levels[i], 0) << i;
+      ubidi_close(para);
+    }
+    for (const Row& row : g->rows) {
+      for (std::size_t i = 1; i < row.glyphs.size(); ++i) {
+        EXPECT_LT(row.glyphs[i - 1].char_index, row.glyphs[i].char_index);
+        EXPECT_FALSE(row.glyphs[i].rtl);
+      }
+    }
+  }
 }
 
 TEST(Fonts, CachesByJob) {
