@@ -1,6 +1,7 @@
 // Any bytes as each record of the objects on a sheet (page setup, protection, rows and columns,
-// pictures, shapes, form controls and actions, charts, PivotTables): nothing crashes, and a
-// record that reads writes back, in both layouts and as a value, to one that reads equal.
+// pictures, shapes, form controls and actions, charts, PivotTables, comments, hyperlinks): nothing
+// crashes, and a record that reads writes back, in both layouts and as a value, to one that reads
+// equal.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +9,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json/reader.h"
 #include "base/json/record.h"
 #include "tabulorix/engine/json/charts.h"
+#include "tabulorix/engine/json/comments.h"
 #include "tabulorix/engine/json/controls.h"
 #include "tabulorix/engine/json/drawings.h"
 #include "tabulorix/engine/json/lines.h"
@@ -53,5 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reread<model::ControlAction>(text);
   reread<std::vector<model::Chart>>(text);
   reread<std::vector<model::PivotTable>>(text);
+  reread<std::vector<model::Comment>>(text);
+  reread<std::vector<model::Hyperlink>>(text);
+  {
+    json::Reader r(text);
+    (void)tabulorix::engine::json_read_sheet_comments(r);
+  }
   return 0;
 }

@@ -6,8 +6,10 @@
 #include "base/json/record.h"
 #include "tabulorix/engine/json/cells.h"
 #include "tabulorix/engine/json/charts.h"
+#include "tabulorix/engine/json/comments.h"
 #include "tabulorix/engine/json/controls.h"
 #include "tabulorix/engine/json/drawings.h"
+#include "tabulorix/engine/json/elements.h"
 #include "tabulorix/engine/json/filters.h"
 #include "tabulorix/engine/json/lines.h"
 #include "tabulorix/engine/json/pivots.h"
@@ -64,6 +66,18 @@ std::string cell_store_summary(model::CellStore& store) {
                      dropped);
 }
 
+// The sheet's objects keyed by A1 cell texts: read whole, then written back in cell order.
+template <class ReadMap>
+std::expected<std::string, j::JsonError> rewrite_cell_map(std::string_view text, ReadMap read) {
+  j::Reader r(text);
+  auto map = read(r);
+  if (!map) return std::unexpected(std::move(map.error()));
+  if (auto s = r.finish(); !s) return std::unexpected(std::move(s.error()));
+  j::Writer w;
+  if (auto s = json_write_cell_map(w, *map); !s) return std::unexpected(std::move(s.error()));
+  return w.take();
+}
+
 // Dispatches `kind` to fn<T>() for its record type.
 template <class Fn>
 std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& fn) {
@@ -95,6 +109,10 @@ std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& f
   if (kind == "PivotField") return fn.template operator()<model::PivotField>();
   if (kind == "PivotDataCell") return fn.template operator()<model::PivotDataCell>();
   if (kind == "PivotItemRef") return fn.template operator()<model::PivotItemRef>();
+  if (kind == "Comment") return fn.template operator()<model::Comment>();
+  if (kind == "NoteBox") return fn.template operator()<model::NoteBox>();
+  if (kind == "NoteCorner") return fn.template operator()<model::NoteCorner>();
+  if (kind == "Hyperlink") return fn.template operator()<model::Hyperlink>();
   return std::unexpected(j::JsonError{fmt::format("unknown record kind `{}`", kind), {}});
 }
 
@@ -108,6 +126,16 @@ std::expected<std::string, j::JsonError> read_record_json(std::string_view kind,
     if (!store) return std::unexpected(std::move(store.error()));
     if (auto s = r.finish(); !s) return std::unexpected(std::move(s.error()));
     return cell_store_summary(*store);
+  }
+  if (kind == "CommentMap") {
+    auto text_out = rewrite_cell_map(text, json_read_sheet_comments);
+    if (!text_out) return std::unexpected(std::move(text_out.error()));
+    return std::string("1 record");
+  }
+  if (kind == "HyperlinkMap") {
+    auto text_out = rewrite_cell_map(text, json_read_sheet_hyperlinks);
+    if (!text_out) return std::unexpected(std::move(text_out.error()));
+    return std::string("1 record");
   }
   if (kind == "StyleTable") {
     auto t = read_whole<detail::StyleTableRecord>(text);
@@ -132,6 +160,8 @@ std::expected<std::string, j::JsonError> rewrite_record_json(std::string_view ki
     if (auto s = json_write_cell_store(w, *store); !s) return std::unexpected(std::move(s.error()));
     return w.take();
   }
+  if (kind == "CommentMap") return rewrite_cell_map(text, json_read_sheet_comments);
+  if (kind == "HyperlinkMap") return rewrite_cell_map(text, json_read_sheet_hyperlinks);
   return with_kind(kind, [&]<class T>() { return rewrite<T>(text); });
 }
 
@@ -166,6 +196,12 @@ std::string_view record_kind_of_file_name(std::string_view name) {
       {"pivotfield_", "PivotField"},
       {"pivotcell_", "PivotDataCell"},
       {"pivotitem_", "PivotItemRef"},
+      {"comments_", "CommentMap"},
+      {"comment_", "Comment"},
+      {"notebox_", "NoteBox"},
+      {"notecorner_", "NoteCorner"},
+      {"hyperlinks_", "HyperlinkMap"},
+      {"hyperlink_", "Hyperlink"},
   };
   for (const auto& [prefix, kind] : kPrefixes)
     if (name.starts_with(prefix)) return kind;

@@ -365,4 +365,38 @@ std::vector<model::PivotTable> generate_pivot_tables(std::uint64_t seed, std::si
   return out;
 }
 
+std::vector<model::Comment> generate_comments(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  auto corner = [&] {
+    return model::NoteCorner{static_cast<std::int64_t>(rng.below(40)) - 20, rng.below(200),
+                             static_cast<std::int64_t>(rng.below(40)) - 20, rng.below(200)};
+  };
+  std::vector<model::Comment> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    model::Comment c;
+    c.author = text(rng);
+    c.text = text(rng);
+    for (std::uint32_t k = rng.below(3); k > 0; --k) c.replies.emplace_back(text(rng), text(rng));
+    c.threaded = rng.coin();
+    c.resolved = rng.coin();
+    c.visible = rng.coin();
+    for (std::uint32_t k = rng.below(3); k > 0; --k) c.dates.push_back(text(rng));
+    if (rng.coin()) {
+      model::NoteBox box{corner(), corner(), std::nullopt};
+      if (rng.coin()) box.size_pt = std::pair{f64(rng), f64(rng)};
+      c.note_box = box;
+    }
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+std::vector<model::Hyperlink> generate_hyperlinks(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::Hyperlink> out;
+  for (std::size_t i = 0; i < count; ++i)
+    out.push_back({text(rng), rng.maybe(text(rng)), rng.coin()});
+  return out;
+}
+
 }  // namespace tabulorix::engine

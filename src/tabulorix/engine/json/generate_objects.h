@@ -1,10 +1,11 @@
 #pragma once
 // Deterministic sheet-object records of the JSON workbook format, from a seed: page setups,
-// protection with both hash kinds, edit ranges, row and column records, pictures, shapes with
-// every format option, form controls with both action kinds, charts with series and trendlines,
-// and PivotTables with set and unset data indexes. They drive the round-trip checks and seed the
-// fuzzer; every value is one the format carries exactly (floats that are 32-bit floats, finite
-// numbers, parameters in their compact sorted form).
+// protection with both hash kinds, notes and threads with and without boxes, hyperlinks, edit
+// ranges, row and column records, pictures, shapes with every format option, form controls with
+// both action kinds, charts with series and trendlines, and PivotTables with set and unset data
+// indexes. They drive the round-trip checks and seed the fuzzer; every value is one the format
+// carries exactly (floats that are 32-bit floats, finite numbers, parameters in their compact
+// sorted form).
 
 #include <cstdint>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tabulorix/model/line_map.h"
 #include "tabulorix/model/print_settings.h"
 #include "tabulorix/model/records/chart.h"
+#include "tabulorix/model/records/comments.h"
 #include "tabulorix/model/records/drawing.h"
 #include "tabulorix/model/records/form_control.h"
 #include "tabulorix/model/records/pivot.h"
@@ -28,5 +30,7 @@ std::vector<model::Shape> generate_shapes(std::uint64_t seed, std::size_t count)
 std::vector<model::FormControl> generate_form_controls(std::uint64_t seed, std::size_t count);
 std::vector<model::Chart> generate_charts(std::uint64_t seed, std::size_t count);
 std::vector<model::PivotTable> generate_pivot_tables(std::uint64_t seed, std::size_t count);
+std::vector<model::Comment> generate_comments(std::uint64_t seed, std::size_t count);
+std::vector<model::Hyperlink> generate_hyperlinks(std::uint64_t seed, std::size_t count);
 
 }  // namespace tabulorix::engine

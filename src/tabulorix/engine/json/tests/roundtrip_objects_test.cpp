@@ -7,6 +7,7 @@
 
 #include "base/json/record.h"
 #include "tabulorix/engine/json/charts.h"
+#include "tabulorix/engine/json/comments.h"
 #include "tabulorix/engine/json/controls.h"
 #include "tabulorix/engine/json/drawings.h"
 #include "tabulorix/engine/json/generate_objects.h"
@@ -48,6 +49,8 @@ TEST(EngineJsonRoundTrip, SheetObjects) {
     round_trip(engine::generate_form_controls(seed, 4), seed);
     round_trip(engine::generate_charts(seed, 3), seed);
     round_trip(engine::generate_pivot_tables(seed, 3), seed);
+    round_trip(engine::generate_comments(seed, 4), seed);
+    round_trip(engine::generate_hyperlinks(seed, 4), seed);
   }
 }
 
