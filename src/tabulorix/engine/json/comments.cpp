@@ -82,6 +82,12 @@ std::expected<std::pair<double, double>, j::JsonError> json_read_note_size(j::Re
   return read_one<std::pair<double, double>>(r);
 }
 
+std::optional<std::size_t> comment_field_from_name(std::string_view name) {
+  const int i = json_record(j::RecordTag<model::Comment>{}).find(name);
+  if (i < 0) return std::nullopt;
+  return static_cast<std::size_t>(i);
+}
+
 j::Status json_write_comment(j::Writer& w, const model::Comment& c) {
   return j::Codec<model::Comment>::write(w, c);
 }

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -79,6 +80,8 @@ std::expected<model::NoteCorner, base::json::JsonError> json_read_note_corner(
 std::expected<model::Hyperlink, base::json::JsonError> json_read_hyperlink(base::json::Reader& r);
 std::expected<std::pair<double, double>, base::json::JsonError> json_read_note_size(
     base::json::Reader& r);
+// Position of the key among the `Comment` keys in declaration order; exact, case-sensitive.
+std::optional<std::size_t> comment_field_from_name(std::string_view name);
 
 // ---- Writers ----
 

@@ -15,6 +15,7 @@
 #include "tabulorix/engine/json/pivots.h"
 #include "tabulorix/engine/json/print.h"
 #include "tabulorix/engine/json/protection.h"
+#include "tabulorix/engine/json/rules.h"
 #include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/json/theme.h"
 
@@ -113,6 +114,10 @@ std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& f
   if (kind == "NoteBox") return fn.template operator()<model::NoteBox>();
   if (kind == "NoteCorner") return fn.template operator()<model::NoteCorner>();
   if (kind == "Hyperlink") return fn.template operator()<model::Hyperlink>();
+  if (kind == "CondFormat") return fn.template operator()<model::CondFormat>();
+  if (kind == "CfRule") return fn.template operator()<model::CfRule>();
+  if (kind == "CfValueKind") return fn.template operator()<model::CfValueKind>();
+  if (kind == "Validation") return fn.template operator()<model::Validation>();
   return std::unexpected(j::JsonError{fmt::format("unknown record kind `{}`", kind), {}});
 }
 
@@ -202,6 +207,10 @@ std::string_view record_kind_of_file_name(std::string_view name) {
       {"notecorner_", "NoteCorner"},
       {"hyperlinks_", "HyperlinkMap"},
       {"hyperlink_", "Hyperlink"},
+      {"condformat_", "CondFormat"},
+      {"cfrule_", "CfRule"},
+      {"cfvalue_", "CfValueKind"},
+      {"validation_", "Validation"},
   };
   for (const auto& [prefix, kind] : kPrefixes)
     if (name.starts_with(prefix)) return kind;

@@ -3,6 +3,8 @@
 #include <iterator>
 #include <string>
 
+#include "tabulorix/engine/json/generate.h"
+
 namespace tabulorix::engine {
 namespace {
 
@@ -396,6 +398,127 @@ std::vector<model::Hyperlink> generate_hyperlinks(std::uint64_t seed, std::size_
   std::vector<model::Hyperlink> out;
   for (std::size_t i = 0; i < count; ++i)
     out.push_back({text(rng), rng.maybe(text(rng)), rng.coin()});
+  return out;
+}
+
+namespace {
+
+model::Style rule_style(
+    Rng& rng) {  // The first style of a generated table is the default one; the second is varied.
+  return generate_styles(rng.next(), 2).back();
+}
+
+model::CfValueKind value_kind(Rng& rng) {
+  switch (rng.below(6)) {
+    case 0:
+      return model::CfValueKind::Min{};
+    case 1:
+      return model::CfValueKind::Max{};
+    case 2:
+      return model::CfValueKind::Number{f64(rng)};
+    case 3:
+      return model::CfValueKind::Percent{f64(rng)};
+    case 4:
+      return model::CfValueKind::Percentile{f64(rng)};
+    default:
+      return model::CfValueKind::Formula{text(rng)};
+  }
+}
+
+model::CfRule rule(Rng& rng, std::uint32_t kind) {
+  using R = model::CfRule;
+  switch (static_cast<R::Kind>(kind)) {
+    case R::Kind::CellIs:
+      return R::CellIs{pick(rng, model::CompareOp::LessOrEqual), text(rng), rng.maybe(text(rng)),
+                       rule_style(rng)};
+    case R::Kind::Expression:
+      return R::Expression{text(rng), rule_style(rng)};
+    case R::Kind::ContainsText:
+      return R::ContainsText{text(rng), rule_style(rng)};
+    case R::Kind::NotContainsText:
+      return R::NotContainsText{text(rng), rule_style(rng)};
+    case R::Kind::BeginsWith:
+      return R::BeginsWith{text(rng), rule_style(rng)};
+    case R::Kind::EndsWith:
+      return R::EndsWith{text(rng), rule_style(rng)};
+    case R::Kind::Blanks:
+      return R::Blanks{rule_style(rng)};
+    case R::Kind::NoBlanks:
+      return R::NoBlanks{rule_style(rng)};
+    case R::Kind::Errors:
+      return R::Errors{rule_style(rng)};
+    case R::Kind::NoErrors:
+      return R::NoErrors{rule_style(rng)};
+    case R::Kind::Duplicate:
+      return R::Duplicate{rule_style(rng)};
+    case R::Kind::Unique:
+      return R::Unique{rule_style(rng)};
+    case R::Kind::Top10:
+      return R::Top10{rng.coin(), rng.coin(), static_cast<std::uint32_t>(rng.next()),
+                      rule_style(rng)};
+    case R::Kind::AboveAverage:
+      return R::AboveAverage{rng.coin(), rng.coin(), static_cast<std::uint8_t>(rng.below(256)),
+                             rule_style(rng)};
+    case R::Kind::TimePeriod:
+      return R::TimePeriod{text(rng), rule_style(rng)};
+    case R::Kind::ColorScale: {
+      R::ColorScale scale;
+      for (std::uint32_t k = rng.below(4); k > 0; --k)
+        scale.stops.emplace_back(value_kind(rng), color(rng));
+      return scale;
+    }
+    case R::Kind::DataBar:
+      return R::DataBar{value_kind(rng), value_kind(rng), color(rng), rng.coin(), rng.coin()};
+    case R::Kind::IconSet: {
+      R::IconSet set{text(rng), {}, rng.coin(), rng.coin()};
+      for (std::uint32_t k = rng.below(5); k > 0; --k) set.thresholds.push_back(value_kind(rng));
+      return set;
+    }
+  }
+  return R::Blanks{};
+}
+
+std::vector<core::RangeRef> ranges(Rng& rng) {
+  std::vector<core::RangeRef> out;
+  for (std::uint32_t k = rng.below(3); k > 0; --k) out.push_back(range(rng));
+  return out;
+}
+
+}  // namespace
+
+std::vector<model::CondFormat> generate_cond_formats(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  constexpr std::uint32_t kKinds = static_cast<std::uint32_t>(model::CfRule::Kind::IconSet) + 1;
+  std::vector<model::CondFormat> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    const auto kind = i < kKinds ? static_cast<std::uint32_t>(i) : rng.below(kKinds);
+    out.push_back(
+        {ranges(rng), rule(rng, kind), static_cast<std::uint32_t>(rng.next()), rng.coin()});
+  }
+  return out;
+}
+
+std::vector<model::Validation> generate_validations(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::Validation> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    model::Validation v;
+    v.ranges = ranges(rng);
+    v.kind = pick(rng, model::ValidationKind::Custom);
+    v.op = pick(rng, model::CompareOp::LessOrEqual);
+    v.f1 = text(rng);
+    v.f2 = rng.maybe(text(rng));
+    v.allow_blank = rng.coin();
+    v.in_cell_dropdown = rng.coin();
+    v.input_title = text(rng);
+    v.input_message = text(rng);
+    v.show_input = rng.coin();
+    v.error_title = text(rng);
+    v.error_message = text(rng);
+    v.error_style = pick(rng, model::ErrorStyle::Information);
+    v.show_error = rng.coin();
+    out.push_back(std::move(v));
+  }
   return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Deterministic sheet-object records of the JSON workbook format, from a seed: page setups,
-// protection with both hash kinds, notes and threads with and without boxes, hyperlinks, edit
+// protection with both hash kinds, notes and threads with and without boxes, hyperlinks,
+// conditional formats of every rule variant, validations, edit
 // ranges, row and column records, pictures, shapes with every format option, form controls with
 // both action kinds, charts with series and trendlines, and PivotTables with set and unset data
 // indexes. They drive the round-trip checks and seed the fuzzer; every value is one the format
@@ -14,6 +15,7 @@
 #include "tabulorix/model/print_settings.h"
 #include "tabulorix/model/records/chart.h"
 #include "tabulorix/model/records/comments.h"
+#include "tabulorix/model/records/cond_format.h"
 #include "tabulorix/model/records/drawing.h"
 #include "tabulorix/model/records/form_control.h"
 #include "tabulorix/model/records/pivot.h"
@@ -32,5 +34,8 @@ std::vector<model::Chart> generate_charts(std::uint64_t seed, std::size_t count)
 std::vector<model::PivotTable> generate_pivot_tables(std::uint64_t seed, std::size_t count);
 std::vector<model::Comment> generate_comments(std::uint64_t seed, std::size_t count);
 std::vector<model::Hyperlink> generate_hyperlinks(std::uint64_t seed, std::size_t count);
+// Every rule variant in turn, then at random.
+std::vector<model::CondFormat> generate_cond_formats(std::uint64_t seed, std::size_t count);
+std::vector<model::Validation> generate_validations(std::uint64_t seed, std::size_t count);
 
 }  // namespace tabulorix::engine

@@ -15,6 +15,7 @@
 #include "tabulorix/engine/json/pivots.h"
 #include "tabulorix/engine/json/print.h"
 #include "tabulorix/engine/json/protection.h"
+#include "tabulorix/engine/json/rules.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ TEST(EngineJsonRoundTrip, SheetObjects) {
     round_trip(engine::generate_pivot_tables(seed, 3), seed);
     round_trip(engine::generate_comments(seed, 4), seed);
     round_trip(engine::generate_hyperlinks(seed, 4), seed);
+    round_trip(engine::generate_cond_formats(seed, 20), seed);
+    round_trip(engine::generate_validations(seed, 4), seed);
   }
 }
 
