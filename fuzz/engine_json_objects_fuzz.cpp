@@ -1,7 +1,7 @@
 // Any bytes as each record of the objects on a sheet (page setup, protection, rows and columns,
 // pictures, shapes, form controls and actions, charts, PivotTables, comments, hyperlinks,
-// conditional formats, validations): nothing crashes, and a record that reads writes back, in both
-// layouts and as a value, to one that reads equal.
+// conditional formats, validations, tables, AutoFilters): nothing crashes, and a record that reads
+// writes back, in both layouts and as a value, to one that reads equal.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "tabulorix/engine/json/print.h"
 #include "tabulorix/engine/json/protection.h"
 #include "tabulorix/engine/json/rules.h"
+#include "tabulorix/engine/json/tables.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reread<std::vector<model::Hyperlink>>(text);
   reread<std::vector<model::CondFormat>>(text);
   reread<std::vector<model::Validation>>(text);
+  reread<std::vector<model::Table>>(text);
+  reread<model::AutoFilter>(text);
   {
     json::Reader r(text);
     (void)tabulorix::engine::json_read_sheet_comments(r);

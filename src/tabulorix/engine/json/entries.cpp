@@ -17,6 +17,7 @@
 #include "tabulorix/engine/json/protection.h"
 #include "tabulorix/engine/json/rules.h"
 #include "tabulorix/engine/json/styles.h"
+#include "tabulorix/engine/json/tables.h"
 #include "tabulorix/engine/json/theme.h"
 
 namespace tabulorix::engine {
@@ -118,6 +119,10 @@ std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& f
   if (kind == "CfRule") return fn.template operator()<model::CfRule>();
   if (kind == "CfValueKind") return fn.template operator()<model::CfValueKind>();
   if (kind == "Validation") return fn.template operator()<model::Validation>();
+  if (kind == "Table") return fn.template operator()<model::Table>();
+  if (kind == "TableColumn") return fn.template operator()<model::TableColumn>();
+  if (kind == "XmlColumnPr") return fn.template operator()<model::XmlColumnPr>();
+  if (kind == "AutoFilter") return fn.template operator()<model::AutoFilter>();
   return std::unexpected(j::JsonError{fmt::format("unknown record kind `{}`", kind), {}});
 }
 
@@ -211,6 +216,10 @@ std::string_view record_kind_of_file_name(std::string_view name) {
       {"cfrule_", "CfRule"},
       {"cfvalue_", "CfValueKind"},
       {"validation_", "Validation"},
+      {"table_", "Table"},
+      {"tablecolumn_", "TableColumn"},
+      {"xmlcolumn_", "XmlColumnPr"},
+      {"autofilter_", "AutoFilter"},
   };
   for (const auto& [prefix, kind] : kPrefixes)
     if (name.starts_with(prefix)) return kind;

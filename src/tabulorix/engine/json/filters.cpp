@@ -49,6 +49,18 @@ std::expected<FilterCriterion, j::JsonError> json_read_filter_criterion_top10(j:
 std::expected<FilterCriterion, j::JsonError> json_read_filter_criterion_icon(j::Reader& r) {
   return read_body<FilterCriterion::Icon>(r);
 }
+std::expected<std::optional<model::FilterCondition>, j::JsonError>
+json_read_custom_condition_or_null(j::Reader& r) {
+  std::optional<model::FilterCondition> out;
+  if (auto s = j::Codec<std::optional<model::FilterCondition>>::read(r, out); !s)
+    return std::unexpected(std::move(s.error()));
+  return out;
+}
+std::optional<FilterCriterion::Kind> filter_criterion_kind_from_name(std::string_view name) {
+  const int i = kFilter.find(name);
+  if (i < 0) return std::nullopt;
+  return static_cast<FilterCriterion::Kind>(i);
+}
 j::Status json_write_filter_criterion(j::Writer& w, const FilterCriterion& c) {
   return j::Codec<FilterCriterion>::write(w, c);
 }

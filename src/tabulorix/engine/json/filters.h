@@ -6,6 +6,8 @@
 // every key has its place (`b` and `id` may be null but not missing).
 
 #include <expected>
+#include <optional>
+#include <string_view>
 
 #include "base/json/record.h"
 #include "tabulorix/engine/json/color.h"
@@ -69,6 +71,11 @@ std::expected<model::FilterCriterion, base::json::JsonError> json_read_filter_cr
     base::json::Reader& r);
 std::expected<model::FilterCriterion, base::json::JsonError> json_read_filter_criterion_icon(
     base::json::Reader& r);
+// The "b" of a "Custom" criterion: null gives none, anything else is read as a condition.
+std::expected<std::optional<model::FilterCondition>, base::json::JsonError>
+json_read_custom_condition_or_null(base::json::Reader& r);
+// Exact, case-sensitive; none for any other name.
+std::optional<model::FilterCriterion::Kind> filter_criterion_kind_from_name(std::string_view name);
 base::json::Status json_write_filter_criterion(base::json::Writer& w,
                                                const model::FilterCriterion& c);
 base::json::ValueResult filter_criterion_to_json_value(const model::FilterCriterion& c);

@@ -522,4 +522,81 @@ std::vector<model::Validation> generate_validations(std::uint64_t seed, std::siz
   return out;
 }
 
+namespace {
+
+model::FilterCondition condition(Rng& rng) { return {text(rng), text(rng)}; }
+
+model::FilterCriterion criterion(Rng& rng) {
+  using F = model::FilterCriterion;
+  switch (rng.below(7)) {
+    case 0: {
+      F::Values v;
+      for (std::uint32_t k = rng.below(3); k > 0; --k) v.values.push_back(text(rng));
+      v.blanks = rng.coin();
+      return v;
+    }
+    case 1:
+      return F::Custom{condition(rng), rng.maybe(condition(rng)), rng.coin()};
+    case 2:
+      return F::Top10{rng.coin(), rng.coin(), static_cast<std::uint32_t>(rng.next())};
+    case 3:
+      return F::AboveAverage{rng.coin()};
+    case 4:
+      return F::FillColor{color(rng)};
+    case 5:
+      return F::FontColor{color(rng)};
+    default:
+      return F::Icon{text(rng), rng.maybe(rng.below(5))};
+  }
+}
+
+std::vector<model::FilterPair> criteria(Rng& rng) {
+  std::vector<model::FilterPair> out;
+  for (std::uint32_t k = rng.below(4); k > 0; --k) out.emplace_back(rng.below(4), criterion(rng));
+  return out;
+}
+
+}  // namespace
+
+std::vector<model::Table> generate_tables(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::Table> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    model::Table t;
+    t.id = static_cast<std::uint32_t>(rng.next());
+    t.name = text(rng);
+    t.range = range(rng);
+    t.header_row = rng.coin();
+    t.totals_row = rng.coin();
+    for (std::uint32_t k = rng.below(4); k > 0; --k) {
+      model::TableColumn c;
+      c.name = text(rng);
+      c.totals = pick(rng, model::TotalsFunction::Custom);
+      c.totals_label = rng.maybe(text(rng));
+      c.formula = rng.maybe(text(rng));
+      c.unique_name = rng.maybe(text(rng));
+      c.xml = rng.maybe(model::XmlColumnPr{rng.below(100), text(rng), text(rng), rng.coin()});
+      t.columns.push_back(std::move(c));
+    }
+    t.style = text(rng);
+    t.banded_rows = rng.coin();
+    t.banded_cols = rng.coin();
+    t.first_col = rng.coin();
+    t.last_col = rng.coin();
+    t.filter_button = rng.coin();
+    t.filter = criteria(rng);
+    t.table_type = rng.maybe(std::string("xml"));
+    t.connection_id = rng.maybe(static_cast<std::uint32_t>(rng.next()));
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+std::vector<model::AutoFilter> generate_auto_filters(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::AutoFilter> out;
+  for (std::size_t i = 0; i < count; ++i) out.push_back({range(rng), criteria(rng)});
+  return out;
+}
+
 }  // namespace tabulorix::engine

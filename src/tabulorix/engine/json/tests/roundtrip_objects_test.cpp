@@ -16,6 +16,7 @@
 #include "tabulorix/engine/json/print.h"
 #include "tabulorix/engine/json/protection.h"
 #include "tabulorix/engine/json/rules.h"
+#include "tabulorix/engine/json/tables.h"
 
 namespace {
 
@@ -54,6 +55,8 @@ TEST(EngineJsonRoundTrip, SheetObjects) {
     round_trip(engine::generate_hyperlinks(seed, 4), seed);
     round_trip(engine::generate_cond_formats(seed, 20), seed);
     round_trip(engine::generate_validations(seed, 4), seed);
+    round_trip(engine::generate_tables(seed, 3), seed);
+    round_trip(engine::generate_auto_filters(seed, 2), seed);
   }
 }
 

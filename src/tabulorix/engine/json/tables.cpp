@@ -1,0 +1,82 @@
+#include "tabulorix/engine/json/tables.h"
+
+#include "tabulorix/engine/json/elements.h"
+
+namespace j = base::json;
+
+namespace tabulorix::engine {
+
+namespace {
+
+template <class T>
+std::expected<T, j::JsonError> read_one(j::Reader& r) {
+  T out{};
+  if (auto s = j::Codec<T>::read(r, out); !s) return std::unexpected(std::move(s.error()));
+  return out;
+}
+
+}  // namespace
+
+std::expected<model::Table, j::JsonError> json_read_table(j::Reader& r) {
+  return read_one<model::Table>(r);
+}
+std::expected<model::TableColumn, j::JsonError> json_read_table_column(j::Reader& r) {
+  return read_one<model::TableColumn>(r);
+}
+std::expected<model::XmlColumnPr, j::JsonError> json_read_xml_column_pr(j::Reader& r) {
+  return read_one<model::XmlColumnPr>(r);
+}
+std::expected<model::AutoFilter, j::JsonError> json_read_auto_filter(j::Reader& r) {
+  return read_one<model::AutoFilter>(r);
+}
+std::expected<model::TotalsFunction, j::JsonError> json_read_totals_function(j::Reader& r) {
+  return read_one<model::TotalsFunction>(r);
+}
+std::expected<std::vector<model::Table>, j::JsonError> json_read_table_list(j::Reader& r) {
+  return json_read_list<model::Table>(r);
+}
+std::expected<std::vector<model::TableColumn>, j::JsonError> json_read_table_column_list(
+    j::Reader& r) {
+  return json_read_list<model::TableColumn>(r);
+}
+
+std::optional<model::TotalsFunction> totals_function_from_name(std::string_view name) {
+  const int i = j::Codec<model::TotalsFunction>::desc().find(name);
+  if (i < 0) return std::nullopt;
+  return static_cast<model::TotalsFunction>(i);
+}
+std::optional<std::size_t> table_field_from_name(std::string_view name) {
+  const int i = json_record(j::RecordTag<model::Table>{}).find(name);
+  if (i < 0) return std::nullopt;
+  return static_cast<std::size_t>(i);
+}
+
+j::Status json_write_table(j::Writer& w, const model::Table& t) {
+  return j::Codec<model::Table>::write(w, t);
+}
+j::Status json_write_table_column(j::Writer& w, const model::TableColumn& c) {
+  return j::Codec<model::TableColumn>::write(w, c);
+}
+j::Status json_write_xml_column_pr(j::Writer& w, const model::XmlColumnPr& x) {
+  return j::Codec<model::XmlColumnPr>::write(w, x);
+}
+j::Status json_write_auto_filter(j::Writer& w, const model::AutoFilter& f) {
+  return j::Codec<model::AutoFilter>::write(w, f);
+}
+j::Status json_write_totals_function(j::Writer& w, model::TotalsFunction f) {
+  return j::Codec<model::TotalsFunction>::write(w, f);
+}
+
+j::ValueResult table_to_json_value(const model::Table& t) { return j::to_json_value(t); }
+j::ValueResult table_column_to_json_value(const model::TableColumn& c) {
+  return j::to_json_value(c);
+}
+j::ValueResult xml_column_pr_to_json_value(const model::XmlColumnPr& x) {
+  return j::to_json_value(x);
+}
+j::ValueResult auto_filter_to_json_value(const model::AutoFilter& f) { return j::to_json_value(f); }
+j::ValueResult totals_function_to_json_value(model::TotalsFunction f) {
+  return j::to_json_value(f);
+}
+
+}  // namespace tabulorix::engine
