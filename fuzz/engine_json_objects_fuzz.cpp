@@ -1,6 +1,7 @@
 // Any bytes as each record of the objects on a sheet (page setup, protection, rows and columns,
 // pictures, shapes, form controls and actions, charts, PivotTables, comments, hyperlinks,
-// conditional formats, validations, tables, AutoFilters): nothing crashes, and a record that reads
+// conditional formats, validations, tables, AutoFilters,
+// slicers, sparklines): nothing crashes, and a record that reads
 // writes back, in both layouts and as a value, to one that reads equal.
 
 #include <cstddef>
@@ -64,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reread<std::vector<model::Validation>>(text);
   reread<std::vector<model::Table>>(text);
   reread<model::AutoFilter>(text);
+  reread<std::vector<model::Slicer>>(text);
+  reread<std::vector<model::Sparkline>>(text);
   {
     json::Reader r(text);
     (void)tabulorix::engine::json_read_sheet_comments(r);

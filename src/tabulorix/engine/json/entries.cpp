@@ -123,6 +123,8 @@ std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& f
   if (kind == "TableColumn") return fn.template operator()<model::TableColumn>();
   if (kind == "XmlColumnPr") return fn.template operator()<model::XmlColumnPr>();
   if (kind == "AutoFilter") return fn.template operator()<model::AutoFilter>();
+  if (kind == "Slicer") return fn.template operator()<model::Slicer>();
+  if (kind == "Sparkline") return fn.template operator()<model::Sparkline>();
   return std::unexpected(j::JsonError{fmt::format("unknown record kind `{}`", kind), {}});
 }
 
@@ -220,6 +222,8 @@ std::string_view record_kind_of_file_name(std::string_view name) {
       {"tablecolumn_", "TableColumn"},
       {"xmlcolumn_", "XmlColumnPr"},
       {"autofilter_", "AutoFilter"},
+      {"slicer_", "Slicer"},
+      {"sparkline_", "Sparkline"},
   };
   for (const auto& [prefix, kind] : kPrefixes)
     if (name.starts_with(prefix)) return kind;

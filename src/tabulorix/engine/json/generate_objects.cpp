@@ -599,4 +599,28 @@ std::vector<model::AutoFilter> generate_auto_filters(std::uint64_t seed, std::si
   return out;
 }
 
+std::vector<model::Slicer> generate_slicers(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::Slicer> out;
+  for (std::size_t i = 0; i < count; ++i) {
+    model::Slicer s{rng.below(1000), text(rng),    text(rng),    text(rng),
+                    anchor(rng),     std::nullopt, rng.below(20)};
+    if (rng.coin()) {
+      s.selected.emplace();
+      for (std::uint32_t k = rng.below(3); k > 0; --k) s.selected->push_back(text(rng));
+    }
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::vector<model::Sparkline> generate_sparklines(std::uint64_t seed, std::size_t count) {
+  Rng rng(seed);
+  std::vector<model::Sparkline> out;
+  for (std::size_t i = 0; i < count; ++i)
+    out.push_back(
+        {cell(rng), text(rng), pick(rng, model::SparklineKind::WinLoss), color(rng), rng.coin()});
+  return out;
+}
+
 }  // namespace tabulorix::engine

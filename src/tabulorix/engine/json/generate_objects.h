@@ -1,7 +1,8 @@
 #pragma once
 // Deterministic sheet-object records of the JSON workbook format, from a seed: page setups,
 // protection with both hash kinds, notes and threads with and without boxes, hyperlinks,
-// conditional formats of every rule variant, validations, tables and AutoFilters, edit
+// conditional formats of every rule variant, validations, tables and AutoFilters,
+// slicers with no, empty and filled selections, sparklines, edit
 // ranges, row and column records, pictures, shapes with every format option, form controls with
 // both action kinds, charts with series and trendlines, and PivotTables with set and unset data
 // indexes. They drive the round-trip checks and seed the fuzzer; every value is one the format
@@ -20,6 +21,8 @@
 #include "tabulorix/model/records/form_control.h"
 #include "tabulorix/model/records/pivot.h"
 #include "tabulorix/model/records/protection.h"
+#include "tabulorix/model/records/slicer.h"
+#include "tabulorix/model/records/sparkline.h"
 #include "tabulorix/model/records/tables.h"
 
 namespace tabulorix::engine {
@@ -41,5 +44,7 @@ std::vector<model::Validation> generate_validations(std::uint64_t seed, std::siz
 // Tables with columns of every shape and criteria of every kind; AutoFilters likewise.
 std::vector<model::Table> generate_tables(std::uint64_t seed, std::size_t count);
 std::vector<model::AutoFilter> generate_auto_filters(std::uint64_t seed, std::size_t count);
+std::vector<model::Slicer> generate_slicers(std::uint64_t seed, std::size_t count);
+std::vector<model::Sparkline> generate_sparklines(std::uint64_t seed, std::size_t count);
 
 }  // namespace tabulorix::engine

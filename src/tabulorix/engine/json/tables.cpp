@@ -79,4 +79,39 @@ j::ValueResult totals_function_to_json_value(model::TotalsFunction f) {
   return j::to_json_value(f);
 }
 
+std::expected<model::Slicer, j::JsonError> json_read_slicer(j::Reader& r) {
+  return read_one<model::Slicer>(r);
+}
+std::expected<model::Sparkline, j::JsonError> json_read_sparkline(j::Reader& r) {
+  return read_one<model::Sparkline>(r);
+}
+std::expected<model::SparklineKind, j::JsonError> json_read_sparkline_kind(j::Reader& r) {
+  return read_one<model::SparklineKind>(r);
+}
+std::expected<std::vector<model::Slicer>, j::JsonError> json_read_slicer_list(j::Reader& r) {
+  return json_read_list<model::Slicer>(r);
+}
+std::expected<std::vector<model::Sparkline>, j::JsonError> json_read_sparkline_list(j::Reader& r) {
+  return json_read_list<model::Sparkline>(r);
+}
+std::optional<std::size_t> slicer_field_from_name(std::string_view name) {
+  const int i = json_record(j::RecordTag<model::Slicer>{}).find(name);
+  if (i < 0) return std::nullopt;
+  return static_cast<std::size_t>(i);
+}
+j::Status json_write_slicer(j::Writer& w, const model::Slicer& s) {
+  return j::Codec<model::Slicer>::write(w, s);
+}
+j::Status json_write_sparkline(j::Writer& w, const model::Sparkline& s) {
+  return j::Codec<model::Sparkline>::write(w, s);
+}
+j::Status json_write_sparkline_kind(j::Writer& w, model::SparklineKind kind) {
+  return j::Codec<model::SparklineKind>::write(w, kind);
+}
+j::ValueResult slicer_to_json_value(const model::Slicer& s) { return j::to_json_value(s); }
+j::ValueResult sparkline_to_json_value(const model::Sparkline& s) { return j::to_json_value(s); }
+j::ValueResult sparkline_kind_to_json_value(model::SparklineKind kind) {
+  return j::to_json_value(kind);
+}
+
 }  // namespace tabulorix::engine

@@ -2,7 +2,8 @@
 // The JSON forms of a sheet's tables and filters: `Table` (12–15 values; `filter` defaults to []
 // but is never null; `table_type` and `connection_id` written as null when none), `TableColumn`
 // (4–6 values), `XmlColumnPr`, `AutoFilter`, and their criterion pairs [column offset, criterion]
-// kept in file order.
+// kept in file order; `Slicer` (`selected` null when none, [] kept as an empty selection) and
+// `Sparkline` (every key required).
 
 #include <cstddef>
 #include <expected>
@@ -11,9 +12,12 @@
 #include <vector>
 
 #include "base/json/record.h"
+#include "tabulorix/engine/json/drawings.h"
 #include "tabulorix/engine/json/enum_names.h"
 #include "tabulorix/engine/json/filters.h"
 #include "tabulorix/engine/json/records.h"
+#include "tabulorix/model/records/slicer.h"
+#include "tabulorix/model/records/sparkline.h"
 #include "tabulorix/model/records/tables.h"
 
 namespace tabulorix::model {
@@ -62,6 +66,25 @@ inline const auto& json_record(base::json::RecordTag<AutoFilter>) {
   return desc;
 }
 
+inline const auto& json_record(base::json::RecordTag<Slicer>) {
+  namespace j = base::json;
+  static const auto desc = j::record<Slicer>(
+      "Slicer", j::required("id", &Slicer::id), j::required("table", &Slicer::table),
+      j::required("column", &Slicer::column), j::required("caption", &Slicer::caption),
+      j::required("anchor", &Slicer::anchor), j::optional("selected", &Slicer::selected),
+      j::required("columns", &Slicer::columns));
+  return desc;
+}
+
+inline const auto& json_record(base::json::RecordTag<Sparkline>) {
+  namespace j = base::json;
+  static const auto desc = j::record<Sparkline>(
+      "Sparkline", j::required("cell", &Sparkline::cell), j::required("source", &Sparkline::source),
+      j::required("kind", &Sparkline::kind), j::required("color", &Sparkline::color),
+      j::required("markers", &Sparkline::markers));
+  return desc;
+}
+
 }  // namespace tabulorix::model
 
 namespace tabulorix::engine {
@@ -77,7 +100,15 @@ std::expected<model::AutoFilter, base::json::JsonError> json_read_auto_filter(
     base::json::Reader& r);
 std::expected<model::TotalsFunction, base::json::JsonError> json_read_totals_function(
     base::json::Reader& r);
+std::expected<model::Slicer, base::json::JsonError> json_read_slicer(base::json::Reader& r);
+std::expected<model::Sparkline, base::json::JsonError> json_read_sparkline(base::json::Reader& r);
+std::expected<model::SparklineKind, base::json::JsonError> json_read_sparkline_kind(
+    base::json::Reader& r);
 // All or nothing: the first failing element fails the list.
+std::expected<std::vector<model::Slicer>, base::json::JsonError> json_read_slicer_list(
+    base::json::Reader& r);
+std::expected<std::vector<model::Sparkline>, base::json::JsonError> json_read_sparkline_list(
+    base::json::Reader& r);
 std::expected<std::vector<model::Table>, base::json::JsonError> json_read_table_list(
     base::json::Reader& r);
 std::expected<std::vector<model::TableColumn>, base::json::JsonError> json_read_table_column_list(
@@ -87,6 +118,7 @@ std::expected<std::vector<model::TableColumn>, base::json::JsonError> json_read_
 std::optional<model::TotalsFunction> totals_function_from_name(std::string_view name);
 // Position of the key among the `Table` keys in declaration order.
 std::optional<std::size_t> table_field_from_name(std::string_view name);
+std::optional<std::size_t> slicer_field_from_name(std::string_view name);
 
 // ---- Writers ----
 
@@ -95,6 +127,9 @@ base::json::Status json_write_table_column(base::json::Writer& w, const model::T
 base::json::Status json_write_xml_column_pr(base::json::Writer& w, const model::XmlColumnPr& x);
 base::json::Status json_write_auto_filter(base::json::Writer& w, const model::AutoFilter& f);
 base::json::Status json_write_totals_function(base::json::Writer& w, model::TotalsFunction f);
+base::json::Status json_write_slicer(base::json::Writer& w, const model::Slicer& s);
+base::json::Status json_write_sparkline(base::json::Writer& w, const model::Sparkline& s);
+base::json::Status json_write_sparkline_kind(base::json::Writer& w, model::SparklineKind kind);
 
 // ---- Value forms ----
 
@@ -103,5 +138,8 @@ base::json::ValueResult table_column_to_json_value(const model::TableColumn& c);
 base::json::ValueResult xml_column_pr_to_json_value(const model::XmlColumnPr& x);
 base::json::ValueResult auto_filter_to_json_value(const model::AutoFilter& f);
 base::json::ValueResult totals_function_to_json_value(model::TotalsFunction f);
+base::json::ValueResult slicer_to_json_value(const model::Slicer& s);
+base::json::ValueResult sparkline_to_json_value(const model::Sparkline& s);
+base::json::ValueResult sparkline_kind_to_json_value(model::SparklineKind kind);
 
 }  // namespace tabulorix::engine

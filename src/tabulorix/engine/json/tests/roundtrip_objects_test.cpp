@@ -57,6 +57,8 @@ TEST(EngineJsonRoundTrip, SheetObjects) {
     round_trip(engine::generate_validations(seed, 4), seed);
     round_trip(engine::generate_tables(seed, 3), seed);
     round_trip(engine::generate_auto_filters(seed, 2), seed);
+    round_trip(engine::generate_slicers(seed, 3), seed);
+    round_trip(engine::generate_sparklines(seed, 3), seed);
   }
 }
 

@@ -51,6 +51,23 @@ TEST(EngineJsonTables, PairsForOneColumnKeepFileOrder) {
             R"("start":{"col":0,"row":0}}})");
 }
 
+TEST(EngineJsonTables, SlicerSelectionAbsentAndEmptyStayApart) {
+  const std::string head = R"({"id": 1, "table": "T", "column": "C", "caption": "", "columns": 1,)"
+                           R"( "anchor": [{"row": 0, "col": 0}, 0, 0, 10, 10])";
+  auto none = json::read_json<model::Slicer>(head + "}");
+  auto empty = json::read_json<model::Slicer>(head + R"(, "selected": []})");
+  ASSERT_TRUE(none && empty);
+  EXPECT_FALSE(none->selected);
+  ASSERT_TRUE(empty->selected);
+  EXPECT_TRUE(empty->selected->empty());
+  auto a = engine::slicer_to_json_value(*none);
+  auto b = engine::slicer_to_json_value(*empty);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*json::from_json_value<model::Slicer>(*a), *none);
+  EXPECT_EQ(*json::from_json_value<model::Slicer>(*b), *empty);
+  EXPECT_EQ(engine::slicer_field_from_name("selected"), 5u);
+}
+
 TEST(EngineJsonTables, NameMatchers) {
   EXPECT_EQ(engine::totals_function_from_name("StdDev"), model::TotalsFunction::StdDev);
   EXPECT_FALSE(engine::totals_function_from_name("sum"));
