@@ -24,10 +24,14 @@
 #include "base/json/writer.h"
 #include "dev_command.h"
 #include "tabulorix/engine/json/cells.h"
+#include "tabulorix/engine/json/comments.h"
 #include "tabulorix/engine/json/entries.h"
 #include "tabulorix/engine/json/filters.h"
 #include "tabulorix/engine/json/generate.h"
+#include "tabulorix/engine/json/generate_objects.h"
+#include "tabulorix/engine/json/rules.h"
 #include "tabulorix/engine/json/styles.h"
+#include "tabulorix/engine/json/tables.h"
 #include "tabulorix/engine/json/theme.h"
 
 namespace tabulorix::dev {
@@ -195,6 +199,22 @@ int json_gen_record(std::span<const std::string_view> args) {
     out = j::write_json(engine::generate_theme(seed));
   } else if (args[1] == "FilterCriterion") {
     out = j::write_json(engine::generate_filter_criteria(seed, 8));
+  } else if (args[1] == "Comment") {
+    out = j::write_json(engine::generate_comments(seed, 4));
+  } else if (args[1] == "Hyperlink") {
+    out = j::write_json(engine::generate_hyperlinks(seed, 4));
+  } else if (args[1] == "CondFormat") {
+    out = j::write_json(engine::generate_cond_formats(seed, 20));
+  } else if (args[1] == "Validation") {
+    out = j::write_json(engine::generate_validations(seed, 4));
+  } else if (args[1] == "Table") {
+    out = j::write_json(engine::generate_tables(seed, 3));
+  } else if (args[1] == "AutoFilter") {
+    out = j::write_json(engine::generate_auto_filters(seed, 1).front());
+  } else if (args[1] == "Slicer") {
+    out = j::write_json(engine::generate_slicers(seed, 3));
+  } else if (args[1] == "Sparkline") {
+    out = j::write_json(engine::generate_sparklines(seed, 3));
   } else {
     return 2;
   }
