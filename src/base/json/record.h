@@ -941,4 +941,12 @@ std::expected<T, JsonError> from_json_value(const Value& v) {
   return out;
 }
 
+// One value of T read with its codec.
+template <class T>
+std::expected<T, JsonError> read_one(Reader& r) {
+  T out{};
+  if (auto s = Codec<T>::read(r, out); !s) return std::unexpected(std::move(s.error()));
+  return out;
+}
+
 }  // namespace base::json

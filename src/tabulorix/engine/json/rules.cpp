@@ -87,12 +87,7 @@ CfValueKind value_kind_at(std::size_t index) {
   return CfValueKind::Min{};
 }
 
-template <class T>
-std::expected<T, j::JsonError> read_one(j::Reader& r) {
-  T out{};
-  if (auto s = j::Codec<T>::read(r, out); !s) return std::unexpected(std::move(s.error()));
-  return out;
-}
+using j::read_one;
 
 }  // namespace
 

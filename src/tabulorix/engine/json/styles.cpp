@@ -5,12 +5,7 @@ namespace j = base::json;
 namespace tabulorix::engine {
 namespace {
 
-template <class T>
-std::expected<T, j::JsonError> read_one(j::Reader& r) {
-  T out{};
-  if (auto s = j::Codec<T>::read(r, out); !s) return std::unexpected(std::move(s.error()));
-  return out;
-}
+using j::read_one;
 
 }  // namespace
 

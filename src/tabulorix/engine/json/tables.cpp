@@ -8,12 +8,7 @@ namespace tabulorix::engine {
 
 namespace {
 
-template <class T>
-std::expected<T, j::JsonError> read_one(j::Reader& r) {
-  T out{};
-  if (auto s = j::Codec<T>::read(r, out); !s) return std::unexpected(std::move(s.error()));
-  return out;
-}
+using j::read_one;
 
 }  // namespace
 
