@@ -52,12 +52,12 @@ int run_cmd(std::span<const std::string_view> args) {
     } else if (a == "--open-json" && i + 1 < args.size()) {
       if (int rc = open_json(state, args[++i])) return rc;
     } else if (a == "--run" && i + 1 < args.size()) {
-      std::string_view spec = args[++i];
-      std::size_t space = spec.find(' ');
-      std::string_view id = spec.substr(0, space);
+      std::string_view request = args[++i];
+      std::size_t space = request.find(' ');
+      std::string_view id = request.substr(0, space);
       base::json::Value params;
       if (space != std::string_view::npos) {
-        auto parsed = base::json::parse_value(spec.substr(space + 1));
+        auto parsed = base::json::parse_value(request.substr(space + 1));
         if (!parsed) {
           std::string msg = parsed.error().display();
           std::fprintf(stderr, "parameters of `%.*s`: %s\n", int(id.size()), id.data(),

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "tabulorix/engine/commands/edit/edit_table.h"
-#include "tabulorix/engine/commands/inspect/inspect_table.h"
 #include "tabulorix/engine/commands/python/python_commands.h"
+#include "tabulorix/engine/commands/readout/readout_table.h"
 #include "tabulorix/engine/commands/table_chart/table_chart_table.h"
 #include "tabulorix/engine/commands/view_data/view_data_table.h"
 
@@ -85,7 +85,7 @@ std::vector<CommandInfo> build_catalogue() {
   append(out, register_edit_commands());
   append(out, register_table_chart_commands());
   append(out, equation_commands());
-  append(out, register_inspect_commands());
+  append(out, register_readout_commands());
   append(out, register_view_data_commands());
   append(out, word_art_commands());
   append(out, python_cell_commands());

@@ -44,7 +44,7 @@ Value value_to_json(const core::Value& v) {
   return Value();
 }
 
-namespace inspect_json {
+namespace readout_json {
 
 Value comment_json(const model::Comment& c) {
   Object o;
@@ -72,7 +72,7 @@ Value hyperlink_json(const model::Hyperlink& link) {
   return Value(std::move(o));
 }
 
-}  // namespace inspect_json
+}  // namespace readout_json
 
 Value cell_picture_json(const model::CellPicture& p) {
   Object o;

@@ -11,7 +11,7 @@
 
 #include "base/json/writer.h"
 #include "tabulorix/engine/commands/edit/edit_table.h"
-#include "tabulorix/engine/commands/inspect/inspect_table.h"
+#include "tabulorix/engine/commands/readout/readout_table.h"
 #include "tabulorix/engine/commands/table_chart/table_chart_table.h"
 #include "tabulorix/engine/commands/view_data/view_data_table.h"
 
@@ -132,7 +132,7 @@ std::vector<TableFacts> table_facts() {
   });
   out.push_back({
       "inspection",
-      register_inspect_commands(),
+      register_readout_commands(),
       6,
       "document.inspect",
       "app.commands",
@@ -239,7 +239,7 @@ TEST(Catalogue, OwnDescriptors) {
 TEST(Catalogue, ListingOrder) {
   std::vector<std::vector<std::string_view>> groups = {
       ids_of(register_edit_commands()),      ids_of(register_table_chart_commands()),
-      {"insert.equation", "equation.edit"},  ids_of(register_inspect_commands()),
+      {"insert.equation", "equation.edit"},  ids_of(register_readout_commands()),
       ids_of(register_view_data_commands()), {"insert.wordArt", "wordArt.set"},
       {"python.set", "python.output"},       {"data.forecastSheet", "data.analysisToolPak"},
   };

@@ -1,10 +1,10 @@
-#include "tabulorix/engine/commands/inspect/inspect_table.h"
+#include "tabulorix/engine/commands/readout/readout_table.h"
 
-#include "tabulorix/engine/commands/inspect/inspect_commands.h"
+#include "tabulorix/engine/commands/readout/readout_commands.h"
 
 namespace tabulorix::engine {
 
-std::vector<CommandInfo> register_inspect_commands() {
+std::vector<CommandInfo> register_readout_commands() {
   using enum EnabledPredicate;
   using enum CommandFlags;
   return {

@@ -1,4 +1,4 @@
-#include "tabulorix/engine/commands/inspect/inspect_commands.h"
+#include "tabulorix/engine/commands/readout/readout_commands.h"
 
 #include <fmt/format.h>
 
@@ -369,11 +369,11 @@ CommandResult cell_get(EngineState& engine, const Value& params) {
   o.set("cell", Value(core::cell_to_a1(at)));
   auto comment = sheet.comments.find(at);
   o.set("comment",
-        comment != sheet.comments.end() ? inspect_json::comment_json(comment->second) : Value());
+        comment != sheet.comments.end() ? readout_json::comment_json(comment->second) : Value());
   o.set("formula", cell && cell->formula ? Value("=" + cell->formula->text) : Value());
   auto link = sheet.hyperlinks.find(at);
   o.set("hyperlink",
-        link != sheet.hyperlinks.end() ? inspect_json::hyperlink_json(link->second) : Value());
+        link != sheet.hyperlinks.end() ? readout_json::hyperlink_json(link->second) : Value());
   o.set("input", Value(cell && !has_picture ? model::cell_source_text(*cell) : std::string()));
   Value merge;
   for (const auto& m : sheet.merges)

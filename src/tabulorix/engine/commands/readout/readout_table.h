@@ -8,6 +8,6 @@
 namespace tabulorix::engine {
 
 // A fresh list of the descriptors, in catalogue order.
-std::vector<CommandInfo> register_inspect_commands();
+std::vector<CommandInfo> register_readout_commands();
 
 }  // namespace tabulorix::engine
