@@ -360,15 +360,10 @@ std::vector<TakenCell> take_cells_in_range(CellStore& store, const core::RangeRe
     return out;
   }
   std::vector<core::CellRef> positions;
-  for (auto it = find_band(store.bands, band_of_row(range.start.row));
-       it != store.bands.end() && it->index <= band_of_row(range.end.row); ++it) {
-    const auto& rows = it->band->rows;
-    for (auto rit = find_row(rows, range.start.row); rit != rows.end() && rit->row <= range.end.row;
-         ++rit)
-      for (auto cit = find_col(rit->cells, range.start.col);
-           cit != rit->cells.end() && cit->col <= range.end.col; ++cit)
-        positions.push_back({rit->row, cit->col});
-  }
+  walk_cells_in(store, range, [&](std::uint32_t r, std::uint32_t c, const Cell&) {
+    positions.push_back({r, c});
+    return true;
+  });
   out.reserve(positions.size());
   for (auto p : positions) out.push_back({p.row, p.col, *cell_store_remove(store, p.row, p.col)});
   return out;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -22,6 +24,32 @@ CellStore sparse_store(std::uint32_t seed, std::uint32_t rows) {
       if (gen() % 3) cell_store_set(store, r, c, Cell{Value::number(r * 10.0 + c), {}, 0, {}});
   }
   return store;
+}
+
+// The store's point lookup (computed places first, searches after) against a plain map, on rows
+// filled from column A, rows with gaps, full and partial bands and chunks, and misses of all kinds.
+TEST(CellCursor, StoreLookupMatchesAMap) {
+  std::mt19937 gen(12);
+  CellStore s;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, double> ref;
+  for (std::uint32_t r = 0; r < 9000; ++r) {
+    const std::uint32_t kind = (r / 64) % 4;  // dense, gappy, empty and single-row bands
+    if (kind == 2 || (kind == 3 && r % 64 != 17)) continue;
+    for (std::uint32_t c = 0; c < 12; ++c) {
+      if (kind == 1 && gen() % 2) continue;
+      cell_store_set(s, r, c, Cell{Value::number(r * 100.0 + c), {}, 0, {}});
+      ref[{r, c}] = r * 100.0 + c;
+    }
+  }
+  for (std::uint32_t r = 0; r < 9100; ++r)
+    for (std::uint32_t c = 0; c < 14; ++c) {
+      const Cell* cell = cell_store_get(s, r, c);
+      auto it = ref.find({r, c});
+      ASSERT_EQ(cell != nullptr, it != ref.end()) << r << "," << c;
+      if (cell) {
+        ASSERT_EQ(cell->value.as_number(), it->second);
+      }
+    }
 }
 
 TEST(CellCursor, AnswersAsTheStoreAndWritesThroughACopy) {

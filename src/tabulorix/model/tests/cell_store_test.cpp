@@ -219,6 +219,12 @@ void expect_consistent(const CellStore& s) {
         b.begin(), b.end(), key, [](const BandEntry& e, std::uint32_t k) { return e.index < k; });
     ASSERT_EQ(generic, b.lower_bound(key)) << key;
   }
+  // Every key, present or not, finds what the iterators find (the computed-place path included).
+  for (std::uint32_t key = 0; key <= last + 70; ++key) {
+    auto it = b.lower_bound(key);
+    const Band* want = it != b.end() && it->index == key ? it->band.get() : nullptr;
+    ASSERT_EQ(b.find(key), want) << key;
+  }
   if (!b.empty()) {
     auto it = b.end();
     --it;
