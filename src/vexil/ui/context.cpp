@@ -237,6 +237,27 @@ const AtlasImage* Context::take_font_atlas() {
   return &fonts_->atlas();
 }
 
+std::optional<ImageDelta> Context::take_font_delta() {
+  if (!fonts_) return std::nullopt;
+  auto rows = fonts_->take_atlas_rows();
+  if (!rows) return std::nullopt;
+  const AtlasImage& atlas = fonts_->atlas();
+  if (rows->whole) return ImageDelta{atlas, std::nullopt};
+  AtlasImage band;
+  band.width = atlas.width;
+  band.height = rows->y1 - rows->y0;
+  band.coverage.assign(
+      atlas.coverage.begin() + static_cast<std::ptrdiff_t>(rows->y0 * atlas.width),
+      atlas.coverage.begin() + static_cast<std::ptrdiff_t>(rows->y1 * atlas.width));
+  return ImageDelta{std::move(band), std::array<std::size_t, 2>{0, rows->y0}};
+}
+
+void Context::set_texture(TextureId id, ImageDelta delta) {
+  output_.textures_delta.set.emplace_back(id, std::move(delta));
+}
+
+void Context::free_texture(TextureId id) { output_.textures_delta.free.push_back(id); }
+
 void Context::surrender_focus(Id id) {
   if (memory_.interaction.focused == id) memory_.interaction.focused.reset();
 }

@@ -18,6 +18,7 @@
 #include "vexil/ui/style.h"
 #include "vexil/ui/tessellator.h"
 #include "vexil/ui/text.h"
+#include "vexil/ui/texture.h"
 
 namespace vexil::ui {
 
@@ -69,6 +70,12 @@ class Context {
                                            float pixels_per_point);
   // The font atlas when it changed since the last call, else null.
   const AtlasImage* take_font_atlas();
+  // The change to the font atlas (texture 0) since the last take, for the renderer: the whole
+  // image when it is new or resized, else the band of rows glyphs were added to.
+  std::optional<ImageDelta> take_font_delta();
+  // Textures of the application: set (whole or a region) and freed through the frame's output.
+  void set_texture(TextureId id, ImageDelta delta);
+  void free_texture(TextureId id);
 
   void request_focus(Id id) { memory_.interaction.focused = id; }
   void surrender_focus(Id id);

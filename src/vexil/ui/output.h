@@ -11,6 +11,7 @@
 #include "base/hash.h"
 #include "vexil/ui/input.h"
 #include "vexil/ui/shape.h"
+#include "vexil/ui/texture.h"
 
 namespace vexil::ui {
 
@@ -140,6 +141,9 @@ struct ViewportOutput {
 
 struct FullOutput {
   PlatformOutput platform_output;
+  // The application's texture changes of this frame; the font atlas comes from
+  // Context::take_font_delta after tessellation.
+  TexturesDelta textures_delta;
   std::vector<ClippedShape> shapes;  // in paint order
   float pixels_per_point = 1.0f;
   base::FlatMap<ViewportId, ViewportOutput> viewport_output;

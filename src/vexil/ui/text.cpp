@@ -89,6 +89,9 @@ struct Fonts::Impl {
   std::size_t shelf_x = 0, shelf_y = 0, shelf_h = 0;
   std::uint64_t generation = 0;
   bool atlas_changed = true;
+  // What changed since the last take: the whole image (new or resized), else rows [y0, y1).
+  bool atlas_whole = true;
+  std::size_t dirty_y0 = 0, dirty_y1 = 0;
 
   void reset_atlas(std::size_t height) {
     atlas.width = Fonts::kAtlasWidth;
@@ -102,6 +105,7 @@ struct Fonts::Impl {
     shelf_y = 0;
     shelf_h = 2;
     atlas_changed = true;
+    atlas_whole = true;
   }
 
   // A free w × h place on the shelves (1 texel of padding), growing or restarting the atlas.
@@ -121,6 +125,7 @@ struct Fonts::Impl {
       }
       atlas.height *= 2;
       atlas.coverage.resize(atlas.width * atlas.height, 0);
+      atlas_whole = true;
     }
     std::pair<std::size_t, std::size_t> at{shelf_x, shelf_y};
     shelf_x += w + 1;
@@ -218,7 +223,21 @@ Fonts::~Fonts() = default;
 std::size_t Fonts::num_loaded_fonts() const { return impl_->fonts.size(); }
 const AtlasImage& Fonts::atlas() const { return impl_->atlas; }
 std::uint64_t Fonts::atlas_generation() const { return impl_->generation; }
-bool Fonts::take_atlas_changed() { return std::exchange(impl_->atlas_changed, false); }
+bool Fonts::take_atlas_changed() {
+  impl_->atlas_whole = false;
+  impl_->dirty_y0 = impl_->dirty_y1 = 0;
+  return std::exchange(impl_->atlas_changed, false);
+}
+
+std::optional<Fonts::AtlasRows> Fonts::take_atlas_rows() {
+  Impl& im = *impl_;
+  if (!std::exchange(im.atlas_changed, false)) return std::nullopt;
+  AtlasRows rows = im.atlas_whole ? AtlasRows{0, im.atlas.height, true}
+                                  : AtlasRows{im.dirty_y0, im.dirty_y1, false};
+  im.atlas_whole = false;
+  im.dirty_y0 = im.dirty_y1 = 0;
+  return rows;
+}
 
 AtlasGlyph Fonts::atlas_glyph(std::uint16_t font_index, std::uint32_t glyph_id, float size_px) {
   Impl& im = *impl_;
@@ -246,6 +265,9 @@ AtlasGlyph Fonts::atlas_glyph(std::uint16_t font_index, std::uint32_t glyph_id, 
             Rect::from_min_size({float(at->first), float(at->second)}, {float(w), float(h)});
         out.offset_px = {float(f.face->glyph->bitmap_left), -float(f.face->glyph->bitmap_top)};
         im.atlas_changed = true;
+        if (im.dirty_y0 >= im.dirty_y1) im.dirty_y0 = at->second;
+        im.dirty_y0 = std::min(im.dirty_y0, at->second);
+        im.dirty_y1 = std::max(im.dirty_y1, at->second + h);
       }
     }
   }

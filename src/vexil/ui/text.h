@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,13 @@ class Fonts {
   std::uint64_t atlas_generation() const;
   // Whether the atlas changed since the last call (the renderer re-uploads it then).
   bool take_atlas_changed();
+  // What changed in the atlas since the last take (either take resets both): the whole image
+  // when it is new or resized, else the rows [y0, y1) glyphs were written to.
+  struct AtlasRows {
+    std::size_t y0 = 0, y1 = 0;
+    bool whole = false;
+  };
+  std::optional<AtlasRows> take_atlas_rows();
   static constexpr std::size_t kAtlasWidth = 1024;
   static constexpr std::size_t kMaxAtlasSide = 8192;  // what every GL 3.3 driver supports
 
