@@ -8,6 +8,7 @@
 #include "dev_command.h"
 #include "vexil/ui/containers.h"
 #include "vexil/ui/context.h"
+#include "vexil/ui/system_fonts.h"
 #include "vexil/ui/transform.h"
 #include "vexil/window/headless.h"
 #include "vexil/window/png.h"
@@ -18,19 +19,6 @@ namespace {
 
 using namespace vexil::ui;
 namespace win = vexil::window;
-
-FontDefinitions demo_fonts() {
-  FontDefinitions defs;
-  const std::string tt = "/usr/share/fonts/truetype/", ot = "/usr/share/fonts/opentype/";
-  defs.font_data["dejavu"] = FontDefinitions::from_file(tt + "dejavu/DejaVuSans.ttf");
-  defs.font_data["noto"] = FontDefinitions::from_file(tt + "noto/NotoSans-Regular.ttf");
-  defs.font_data["arabic"] = FontDefinitions::from_file(tt + "noto/NotoSansArabic-Regular.ttf");
-  defs.font_data["cjk"] = FontDefinitions::from_file(ot + "noto/NotoSansCJK-Regular.ttc");
-  defs.font_data["droid"] = FontDefinitions::from_file(tt + "droid/DroidSansFallbackFull.ttf");
-  defs.font_data["emoji"] = FontDefinitions::from_file(tt + "noto/NotoColorEmoji.ttf");
-  defs.families["proportional"] = {"dejavu", "noto", "arabic", "cjk", "droid", "emoji"};
-  return defs;
-}
 
 constexpr const char* kTexts[] = {
     "Revenue",    "Ελληνικά κείμενο", "Русский текст", "漢字とかな", "مرحبا بالعالم",
@@ -133,7 +121,7 @@ int run(std::span<const std::string_view> args) {
     return 2;
   }
   Context ctx;
-  ctx.set_fonts(demo_fonts());
+  ctx.set_fonts(default_font_definitions());
   auto frame = [](Context& c) { demo_frame(c); };
   // A right-to-left sheet is the same frame mirrored; text stays readable.
   auto finish = [&](FullOutput& output) {
