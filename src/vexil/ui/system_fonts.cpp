@@ -6,6 +6,9 @@
 
 #include "base/log.h"
 
+// fontconfig leaks a little of its parsed configuration (in its XML reader); nothing of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace vexil::ui {
 namespace {
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "vexil/window/detail/keep_loaded.h"
+
 namespace vexil::window {
 
 struct HeadlessGl::Impl {
@@ -43,6 +45,7 @@ std::expected<std::unique_ptr<HeadlessGl>, std::string> HeadlessGl::create(
     return std::unexpected("EGL has no surfaceless platform (EGL_MESA_platform_surfaceless)");
   std::unique_ptr<HeadlessGl> h(new HeadlessGl());
   Impl& im = *h->impl_;
+  const std::vector<std::string> modules = detail::loaded_modules();
   im.display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (im.display == EGL_NO_DISPLAY) return std::unexpected("no surfaceless EGL display");
   EGLint major = 0, minor = 0;
@@ -50,6 +53,7 @@ std::expected<std::unique_ptr<HeadlessGl>, std::string> HeadlessGl::create(
     im.display = EGL_NO_DISPLAY;
     return std::unexpected("the surfaceless EGL display did not initialise");
   }
+  detail::keep_loaded_since(modules);
   const char* exts = eglQueryString(im.display, EGL_EXTENSIONS);
   if (!exts || !std::strstr(exts, "EGL_KHR_surfaceless_context"))
     return std::unexpected("EGL cannot make a context current without a surface");

@@ -10,6 +10,7 @@
 
 #include "base/hash.h"
 #include "base/log.h"
+#include "vexil/window/detail/keep_loaded.h"
 
 namespace vexil::window {
 namespace {
@@ -295,6 +296,7 @@ struct Shell::Impl {
   bool quit = false;
   std::array<SDL_Cursor*, SDL_NUM_SYSTEM_CURSORS> cursors{};
   ui::CursorIcon cursor_icon = ui::CursorIcon::Default;
+  std::vector<std::string> modules_before;  // before SDL loaded any GL library
 
   ~Impl() {
     renderer.reset();
@@ -342,6 +344,7 @@ struct Shell::Impl {
     w->info.title = b.title;
     if (!gl) {
       gl = SDL_GL_CreateContext(sdl);
+      detail::keep_loaded_since(modules_before);
       if (!gl) {
         SDL_DestroyWindow(sdl);
         return std::unexpected(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
@@ -630,12 +633,14 @@ Shell::Shell() : impl_(std::make_unique<Impl>()) {}
 Shell::~Shell() = default;
 
 std::expected<std::unique_ptr<Shell>, std::string> Shell::create(ViewportBuilder root) {
+  std::vector<std::string> modules = detail::loaded_modules();
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     return std::unexpected(std::string("cannot start SDL video: ") + SDL_GetError());
   std::unique_ptr<Shell> shell(new Shell());
   Impl& im = *shell->impl_;
+  im.modules_before = std::move(modules);
   im.start = SDL_GetPerformanceCounter();
   im.wake_event = SDL_RegisterEvents(1);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
