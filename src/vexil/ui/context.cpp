@@ -5,6 +5,79 @@
 
 namespace vexil::ui {
 
+struct Context::ViewportState {
+  ViewportId id;
+  InputState input;
+  GraphicLayers layers;
+  std::vector<LayerId> area_order;
+  std::vector<WidgetRect> widgets_prev;
+  base::FlatMap<Id, std::size_t> prev_index;
+  std::vector<std::pair<Pos2, std::vector<std::size_t>>> hit_cache;
+  std::vector<WidgetRect> widgets;
+  FullOutput output;
+  std::optional<Id> pressed_at_start;
+  std::optional<Id> dragged_at_start;
+  bool focus_taken = false;
+  std::uint64_t frame_nr = 0;
+  bool in_frame = false;
+  Interaction interaction;
+  std::optional<Id> focus_at_frame_start;
+};
+
+Context::Context(InputOptions options) : input_(options) {}
+Context::~Context() = default;
+
+void Context::swap_state(ViewportState& p) {
+  std::swap(input_, p.input);
+  std::swap(layers_, p.layers);
+  std::swap(area_order_, p.area_order);
+  std::swap(widgets_prev_, p.widgets_prev);
+  std::swap(prev_index_, p.prev_index);
+  std::swap(hit_cache_, p.hit_cache);
+  std::swap(widgets_, p.widgets);
+  std::swap(output_, p.output);
+  std::swap(pressed_at_start_, p.pressed_at_start);
+  std::swap(dragged_at_start_, p.dragged_at_start);
+  std::swap(focus_taken_, p.focus_taken);
+  std::swap(frame_nr_, p.frame_nr);
+  std::swap(in_frame_, p.in_frame);
+  std::swap(memory_.interaction, p.interaction);
+  std::swap(memory_.focus_at_frame_start, p.focus_at_frame_start);
+  std::swap(active_, p.id);
+}
+
+void Context::switch_to(ViewportId id) {
+  if (id == active_) return;
+  auto it =
+      std::find_if(parked_.begin(), parked_.end(), [&](const auto& st) { return st->id == id; });
+  std::unique_ptr<ViewportState> next;
+  if (it != parked_.end()) {
+    next = std::move(*it);
+    parked_.erase(it);
+  } else {
+    next = std::make_unique<ViewportState>();
+    next->id = id;
+    next->input = InputState(input_.options());
+  }
+  // After the swap `next` holds the state of the viewport that was active.
+  swap_state(*next);
+  parked_.push_back(std::move(next));
+}
+
+bool Context::show_viewport_immediate(ViewportId id, const ViewportBuilder& builder,
+                                      const std::function<void(Context&)>& ui) {
+  if (!immediate_renderer_ || id == active_ ||
+      std::find(running_.begin(), running_.end(), id) != running_.end())
+    return false;
+  output_.viewport_output[id].builder = builder;
+  const ViewportId parent = active_;
+  running_.push_back(parent);
+  immediate_renderer_(*this, id, builder, ui);
+  running_.pop_back();
+  switch_to(parent);
+  return true;
+}
+
 FullOutput Context::run(RawInput raw, const std::function<void(Context&)>& ui) {
   begin_frame(std::move(raw));
   if (ui) ui(*this);
@@ -12,6 +85,7 @@ FullOutput Context::run(RawInput raw, const std::function<void(Context&)>& ui) {
 }
 
 void Context::begin_frame(RawInput raw) {
+  switch_to(raw.viewport_id);
   input_.begin_frame(std::move(raw));
   widgets_prev_ = std::move(widgets_);
   widgets_.clear();

@@ -22,9 +22,20 @@
 
 namespace vexil::ui {
 
+class Context;
+
+// Runs an immediate viewport's frame at once: the shell takes the viewport's input, calls
+// `Context::run` with it and `ui`, and paints the output in the viewport's window.
+using ImmediateViewportRenderer =
+    std::function<void(Context& ctx, ViewportId id, const ViewportBuilder& builder,
+                       const std::function<void(Context&)>& ui)>;
+
 class Context {
  public:
-  explicit Context(InputOptions options = {}) : input_(options) {}
+  explicit Context(InputOptions options = {});
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
 
   FullOutput run(RawInput raw, const std::function<void(Context&)>& ui);
 
@@ -92,6 +103,18 @@ class Context {
   void send_viewport_cmd(ViewportCommand command);
   void send_viewport_cmd_to(ViewportId viewport, ViewportCommand command);
 
+  // Several viewports: each keeps its own input, layers, widgets, interaction and frame
+  // count, chosen by `RawInput::viewport_id` in `run`; memory (`data`) is shared.
+  ViewportId viewport_id() const { return active_; }
+  // Shows `id` as a window of its own now, in the middle of this frame: the installed renderer
+  // runs a frame of `ui` for it and paints it. False (and `ui` does not run) without a renderer,
+  // or when `id` is this viewport or one of the viewports showing it.
+  bool show_viewport_immediate(ViewportId id, const ViewportBuilder& builder,
+                               const std::function<void(Context&)>& ui);
+  void set_immediate_viewport_renderer(ImmediateViewportRenderer renderer) {
+    immediate_renderer_ = std::move(renderer);
+  }
+
  private:
   struct WidgetRect {
     Id id;
@@ -109,6 +132,11 @@ class Context {
              std::size_t b_index) const;
   int layer_rank(LayerId layer) const;
   void register_layer(LayerId layer);
+
+  // The state of one viewport, parked while another one runs.
+  struct ViewportState;
+  void switch_to(ViewportId id);
+  void swap_state(ViewportState& parked);
 
   InputState input_;
   Memory memory_;
@@ -128,6 +156,10 @@ class Context {
   bool focus_taken_ = false;
   std::uint64_t frame_nr_ = 0;
   bool in_frame_ = false;
+  ViewportId active_ = ViewportId::ROOT;
+  std::vector<std::unique_ptr<ViewportState>> parked_;
+  std::vector<ViewportId> running_;  // the viewports inside whose frames this one runs
+  ImmediateViewportRenderer immediate_renderer_;
 };
 
 }  // namespace vexil::ui

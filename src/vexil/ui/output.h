@@ -133,8 +133,22 @@ using ViewportCommand =
                  viewport_command::StartDrag, viewport_command::BeginResize,
                  viewport_command::Screenshot>;
 
+// How an OS window for a viewport starts out.
+struct ViewportBuilder {
+  std::string title = "Tabulorix";
+  Vec2 inner_size{1024, 768};  // points
+  std::optional<Pos2> position;
+  bool decorations = true;
+  bool resizable = true;
+  bool visible = true;
+  bool operator==(const ViewportBuilder&) const = default;
+};
+
 struct ViewportOutput {
   std::vector<ViewportCommand> commands;  // in the order they were sent
+  // Set for the immediate viewports shown this frame: the window they need. The shell closes
+  // windows of immediate viewports no frame of their parent showed.
+  std::optional<ViewportBuilder> builder;
   // Seconds until the viewport wants its next frame; 0 is at once, absent is on input only.
   std::optional<double> repaint_delay;
 };

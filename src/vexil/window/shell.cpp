@@ -270,6 +270,7 @@ struct Window {
   std::vector<std::uint64_t> screenshot_tokens;  // captured at the next present
   HitTestFn hit_test;
   std::optional<Grab> grab;
+  std::optional<ui::ViewportId> immediate_parent;  // set for immediate viewports
   bool ime_active = false;
 };
 
@@ -724,6 +725,14 @@ void Shell::present(ui::ViewportId id, ui::Context& ctx, const ui::FullOutput& o
     if (!target) continue;
     for (const ui::ViewportCommand& c : vo.commands) im.apply(*target, c);
   }
+  // Immediate viewports this frame no longer showed close with it.
+  std::vector<ui::ViewportId> gone;
+  for (const auto& win : im.windows) {
+    if (win->immediate_parent != id) continue;
+    auto it = output.viewport_output.find(win->id);
+    if (it == output.viewport_output.end() || !it->second.builder) gone.push_back(win->id);
+  }
+  for (ui::ViewportId g : gone) close_viewport(g);
   Window* w = im.find(id);
   if (!w) return;
   SDL_GL_MakeCurrent(w->sdl, im.gl);
@@ -759,6 +768,24 @@ void Shell::present(ui::ViewportId id, ui::Context& ctx, const ui::FullOutput& o
                int(po.ime->cursor_rect.width()), int(po.ime->cursor_rect.height())};
     SDL_SetTextInputRect(&r);
   }
+}
+
+void Shell::attach(ui::Context& ctx) {
+  ctx.set_immediate_viewport_renderer([this](ui::Context& c, ui::ViewportId id,
+                                             const ui::ViewportBuilder& builder,
+                                             const std::function<void(ui::Context&)>& ui) {
+    const ui::ViewportId parent = c.viewport_id();
+    if (!has_viewport(id)) {
+      if (auto opened = open_viewport(id, builder); !opened) {
+        base::log_warn("window", "immediate viewport not shown: " + opened.error());
+        return;
+      }
+      impl_->find(id)->immediate_parent = parent;
+    }
+    pump_events(0);
+    ui::FullOutput output = c.run(take_raw_input(id), ui);
+    present(id, c, output);
+  });
 }
 
 void Shell::set_hit_test(ui::ViewportId id, HitTestFn fn) {

@@ -17,14 +17,7 @@
 
 namespace vexil::window {
 
-struct ViewportBuilder {
-  std::string title = "Tabulorix";
-  ui::Vec2 inner_size{1024, 768};  // points
-  std::optional<ui::Pos2> position;
-  bool decorations = true;
-  bool resizable = true;
-  bool visible = true;
-};
+using ViewportBuilder = ui::ViewportBuilder;
 
 // What a point of an undecorated window does when pressed: nothing special, move the window,
 // or resize it from an edge or corner.
@@ -82,6 +75,11 @@ class Shell {
   // platform output (cursor, clipboard, URL, IME rectangle). Commands to a viewport whose
   // window is gone are ignored.
   void present(ui::ViewportId id, ui::Context& ctx, const ui::FullOutput& output);
+
+  // Makes this shell the renderer of `ctx`'s immediate viewports: a viewport shown gets its
+  // window (opened on first show), its input, a frame and a present, at once. Its window closes
+  // when a present of its parent's frame no longer shows it. The shell must outlive `ctx`'s use.
+  void attach(ui::Context& ctx);
 
   void set_hit_test(ui::ViewportId id, HitTestFn fn);
   Waker waker() const;

@@ -200,5 +200,40 @@ TEST(Shell, ScreenshotCommandReturnsTheFrame) {
   EXPECT_EQ(root_shot->image->pixels[5 * 160 + 5], Color32::BLUE);
 }
 
+// An immediate viewport gets its window on first show, its own frame and screenshot, and loses
+// the window when its parent's frame stops showing it.
+TEST(Shell, ImmediateViewportOpensPaintsAndCloses) {
+  REQUIRE_SHELL(shell);
+  Context ctx;
+  shell.attach(ctx);
+  const ViewportBuilder child = builder("immediate", 40, 30);
+  auto root_frame = [&](bool show) {
+    shell.pump_events(0);
+    FullOutput out = ctx.run(shell.take_raw_input(ViewportId::ROOT), [&](Context& c) {
+      if (!show) return;
+      EXPECT_TRUE(c.show_viewport_immediate(kSecond, child, [](Context& cc) {
+        cc.layer_painter({Order::Background, Id::from_source("bg")})
+            .rect_filled(Rect::from_min_size({0, 0}, {40, 30}), {}, Color32::GREEN);
+        cc.send_viewport_cmd(viewport_command::Screenshot{5});
+      }));
+    });
+    shell.present(ViewportId::ROOT, ctx, out);
+  };
+  root_frame(true);
+  ASSERT_TRUE(shell.has_viewport(kSecond));
+  shell.pump_events(0);
+  RawInput raw = shell.take_raw_input(kSecond);
+  ASSERT_EQ(raw.events.size(), 1u);
+  const auto* shot = std::get_if<event::Screenshot>(&raw.events[0]);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->token, 5u);
+  EXPECT_EQ(shot->image->width, 40u);
+  EXPECT_EQ(shot->image->pixels[15 * 40 + 20], Color32::GREEN);
+  root_frame(true);
+  EXPECT_TRUE(shell.has_viewport(kSecond));
+  root_frame(false);
+  EXPECT_FALSE(shell.has_viewport(kSecond));
+}
+
 }  // namespace
 }  // namespace vexil::window
