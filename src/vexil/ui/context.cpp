@@ -326,6 +326,14 @@ std::optional<ImageDelta> Context::take_font_delta() {
   return ImageDelta{std::move(band), std::array<std::size_t, 2>{0, rows->y0}};
 }
 
+TexturesDelta Context::take_font_textures() {
+  TexturesDelta d;
+  if (auto font = take_font_delta()) d.set.emplace_back(TextureId::managed(0), std::move(*font));
+  if (fonts_ && fonts_->take_color_atlas_changed())
+    d.set.emplace_back(kColorGlyphTexture, ImageDelta{fonts_->color_atlas(), std::nullopt});
+  return d;
+}
+
 void Context::set_texture(TextureId id, ImageDelta delta) {
   output_.textures_delta.set.emplace_back(id, std::move(delta));
 }

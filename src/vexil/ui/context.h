@@ -84,6 +84,9 @@ class Context {
   // The change to the font atlas (texture 0) since the last take, for the renderer: the whole
   // image when it is new or resized, else the band of rows glyphs were added to.
   std::optional<ImageDelta> take_font_delta();
+  // Both glyph atlases' changes since the last take: texture 0 as `take_font_delta`, and the
+  // colour atlas (texture 1) whole when it changed.
+  TexturesDelta take_font_textures();
   // Textures of the application: set (whole or a region) and freed through the frame's output.
   void set_texture(TextureId id, ImageDelta delta);
   void free_texture(TextureId id);

@@ -152,11 +152,12 @@ void rasterise_text(std::span<const ClippedShape> shapes, float ppp, Fonts& font
   }
 }
 
-void tessellate_text(const TextShape& t, float ppp, Fonts& fonts, Mesh& out) {
+// Glyph quads: coverage glyphs into `out` (texture 0) in the text's colour, colour glyphs into
+// `color_out` (texture 1) tinted only by the colour's alpha.
+void tessellate_text(const TextShape& t, float ppp, Fonts& fonts, Mesh& out, Mesh& color_out) {
   if (!t.galley || !t.pos.is_finite() || !std::isfinite(t.angle)) return;
   const AtlasImage& atlas = fonts.atlas();
-  const float inv_w = 1.0f / static_cast<float>(atlas.width);
-  const float inv_h = 1.0f / static_cast<float>(atlas.height);
+  const ColorImage& color_atlas = fonts.color_atlas();
   const Pos2 origin = scaled(t.pos, ppp);
   const bool turned = t.angle != 0.0f;
   const float c = turned ? std::cos(t.angle) : 1.0f, s = turned ? std::sin(t.angle) : 0.0f;
@@ -167,6 +168,10 @@ void tessellate_text(const TextShape& t, float ppp, Fonts& fonts, Mesh& out) {
       Color32 color = t.override_text_color      ? *t.override_text_color
                       : g.color.is_transparent() ? t.fallback_color
                                                  : g.color;
+      Mesh& dst = ag.color ? color_out : out;
+      if (ag.color) color = Color32::from_white_alpha(color.a());
+      const float inv_w = 1.0f / static_cast<float>(ag.color ? color_atlas.width : atlas.width);
+      const float inv_h = 1.0f / static_cast<float>(ag.color ? color_atlas.height : atlas.height);
       // Unturned glyphs snap their pen to whole pixels so they stay crisp.
       Vec2 pen = g.pos.to_vec2() * ppp;
       if (!turned) pen = Pos2{std::round(origin.x + pen.x), std::round(origin.y + pen.y)} - origin;
@@ -174,13 +179,13 @@ void tessellate_text(const TextShape& t, float ppp, Fonts& fonts, Mesh& out) {
       Rect uv = Rect::from_min_max({ag.uv_px.min.x * inv_w, ag.uv_px.min.y * inv_h},
                                    {ag.uv_px.max.x * inv_w, ag.uv_px.max.y * inv_h});
       auto place = [&](Pos2 p) { return origin + Vec2{p.x * c - p.y * s, p.x * s + p.y * c}; };
-      auto base = static_cast<std::uint32_t>(out.vertices.size());
-      out.vertices.push_back({place(local.left_top()), uv.left_top(), color});
-      out.vertices.push_back({place(local.right_top()), uv.right_top(), color});
-      out.vertices.push_back({place(local.left_bottom()), uv.left_bottom(), color});
-      out.vertices.push_back({place(local.right_bottom()), uv.right_bottom(), color});
-      out.add_triangle(base, base + 1, base + 2);
-      out.add_triangle(base + 2, base + 1, base + 3);
+      auto base = static_cast<std::uint32_t>(dst.vertices.size());
+      dst.vertices.push_back({place(local.left_top()), uv.left_top(), color});
+      dst.vertices.push_back({place(local.right_top()), uv.right_top(), color});
+      dst.vertices.push_back({place(local.left_bottom()), uv.left_bottom(), color});
+      dst.vertices.push_back({place(local.right_bottom()), uv.right_bottom(), color});
+      dst.add_triangle(base, base + 1, base + 2);
+      dst.add_triangle(base + 2, base + 1, base + 3);
     }
   }
 }
@@ -218,17 +223,21 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
       for (std::uint32_t i : m->mesh.indices) dst.indices.push_back(base + i);
       continue;
     }
-    Mesh piece;
+    Mesh piece, color_piece;
     if (const auto* t = cs.shape.as<TextShape>()) {
-      if (fonts) tessellate_text(*t, ppp, *fonts, piece);
+      if (fonts) tessellate_text(*t, ppp, *fonts, piece, color_piece);
     } else {
       tessellate_one(cs.shape, ppp, piece);
     }
-    if (piece.indices.empty()) continue;
-    Mesh& dst = target(clip, TextureId{});
-    auto base = static_cast<std::uint32_t>(dst.vertices.size());
-    dst.vertices.insert(dst.vertices.end(), piece.vertices.begin(), piece.vertices.end());
-    for (std::uint32_t i : piece.indices) dst.indices.push_back(base + i);
+    auto append = [&](const Mesh& m, TextureId tex) {
+      if (m.indices.empty()) return;
+      Mesh& dst = target(clip, tex);
+      auto base = static_cast<std::uint32_t>(dst.vertices.size());
+      dst.vertices.insert(dst.vertices.end(), m.vertices.begin(), m.vertices.end());
+      for (std::uint32_t i : m.indices) dst.indices.push_back(base + i);
+    };
+    append(piece, TextureId{});
+    append(color_piece, kColorGlyphTexture);
   }
   return out;
 }

@@ -11,6 +11,9 @@
 
 namespace vexil::ui {
 
+// The colour glyph atlas (Fonts::color_atlas); texture 0 is the coverage atlas.
+inline constexpr TextureId kColorGlyphTexture = TextureId::managed(1);
+
 struct ClippedPrimitive {
   Rect clip_rect;  // physical pixels
   Mesh mesh;       // positions in physical pixels

@@ -283,7 +283,7 @@ void render_output(ui::Context& ctx, GlRenderer& renderer, const ui::FullOutput&
   std::vector<ui::ClippedPrimitive> primitives =
       ctx.tessellate(output.shapes, output.pixels_per_point);
   for (const auto& [id, delta] : output.textures_delta.set) renderer.set_texture(id, delta);
-  if (auto font = ctx.take_font_delta()) renderer.set_texture(ui::TextureId::managed(0), *font);
+  for (const auto& [id, delta] : ctx.take_font_textures().set) renderer.set_texture(id, delta);
   renderer.paint(primitives, size, clear);
   for (ui::TextureId id : output.textures_delta.free) renderer.free_texture(id);
 }

@@ -216,6 +216,26 @@ TEST(Render, TexturesSetUpdatedAndFreed) {
   }
 }
 
+// Colour emoji reach the screen in colour through texture 1.
+TEST(Render, ColourEmojiKeepTheirColours) {
+  REQUIRE_GL(gl);
+  FontDefinitions defs = dejavu();
+  defs.font_data["emoji"] =
+      FontDefinitions::from_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+  defs.families["proportional"].push_back("emoji");
+  Context ctx;
+  ctx.set_fonts(defs);
+  FullOutput out = ctx.run(input_of(kSize), [](Context& c) {
+    c.layer_painter({Order::Middle, Id::from_source("e")})
+        .galley({4, 4}, c.layout(LayoutJob::simple("😀", {32}, Color32::BLACK, 1e9f)),
+                Color32::BLACK);
+  });
+  ColorImage frame = gl->render(ctx, out, Color32::WHITE);
+  int yellow = 0;
+  for (Color32 p : frame.pixels) yellow += p.r() > 200 && p.g() > 140 && p.b() < 100;
+  EXPECT_GT(yellow, 100);
+}
+
 TEST(Render, PngRoundTripKeepsPremultipliedPixels) {
   ColorImage im{
       3,
