@@ -303,7 +303,7 @@ void Context::set_labelled_by(Id widget, Id label) {
 
 std::vector<ClippedPrimitive> Context::tessellate(std::span<const ClippedShape> shapes,
                                                   float pixels_per_point) {
-  return tessellate_shapes(shapes, pixels_per_point, fonts_.get());
+  return tessellate_shapes(shapes, pixels_per_point, fonts_.get(), tessellation_options_);
 }
 
 const AtlasImage* Context::take_font_atlas() {

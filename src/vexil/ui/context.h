@@ -75,6 +75,8 @@ class Context {
   // Marks the node of `widget` (reported this frame) as labelled by the node of `label`.
   void set_labelled_by(Id widget, Id label);
 
+  // Anti-aliasing and other tessellation settings; edges feather over one pixel by default.
+  TessellationOptions& tessellation_options() { return tessellation_options_; }
   // Shapes to meshes with the installed fonts; then `take_font_atlas` tells whether the atlas
   // must be uploaded again.
   std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes,
@@ -146,6 +148,7 @@ class Context {
   std::unique_ptr<Fonts> fonts_;
   Style style_;
   float zoom_factor_ = 1.0f;
+  TessellationOptions tessellation_options_{1.0f};
   GraphicLayers layers_;
   std::vector<LayerId> area_order_;
   std::vector<WidgetRect> widgets_prev_;
