@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "tabulorix/engine/commands/data/grouping.h"
+#include "tabulorix/engine/commands/data/sort.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
 #include "tabulorix/model/cell_store.h"
@@ -110,6 +112,30 @@ CommandResult handle_window_list(EngineState& engine, const base::json::Value&) 
 
 CommandResult handle_data_flash_fill(EngineState& engine, const base::json::Value& params) {
   return execute_command(engine, "edit.flashFill", params);
+}
+
+CommandResult handle_data_sort_ascending(EngineState& engine, const base::json::Value& params) {
+  return handle_sort_by_column(engine, params, true);
+}
+
+CommandResult handle_data_sort_descending(EngineState& engine, const base::json::Value& params) {
+  return handle_sort_by_column(engine, params, false);
+}
+
+CommandResult handle_data_group(EngineState& engine, const base::json::Value& params) {
+  return handle_outline_group(engine, params, true);
+}
+
+CommandResult handle_data_ungroup(EngineState& engine, const base::json::Value& params) {
+  return handle_outline_group(engine, params, false);
+}
+
+CommandResult handle_data_hide_detail(EngineState& engine, const base::json::Value& params) {
+  return handle_outline_detail(engine, params, true);
+}
+
+CommandResult handle_data_show_detail(EngineState& engine, const base::json::Value& params) {
+  return handle_outline_detail(engine, params, false);
 }
 
 }  // namespace tabulorix::engine

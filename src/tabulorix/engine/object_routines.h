@@ -42,4 +42,12 @@ CommandResult handle_window_list(EngineState& engine, const base::json::Value& p
 // "data.flashFill": "edit.flashFill" with the same parameters.
 CommandResult handle_data_flash_fill(EngineState& engine, const base::json::Value& params);
 
+// The sort and outline commands: one handler each with its direction or flag fixed.
+CommandResult handle_data_sort_ascending(EngineState& engine, const base::json::Value& params);
+CommandResult handle_data_sort_descending(EngineState& engine, const base::json::Value& params);
+CommandResult handle_data_group(EngineState& engine, const base::json::Value& params);
+CommandResult handle_data_ungroup(EngineState& engine, const base::json::Value& params);
+CommandResult handle_data_hide_detail(EngineState& engine, const base::json::Value& params);
+CommandResult handle_data_show_detail(EngineState& engine, const base::json::Value& params);
+
 }  // namespace tabulorix::engine
