@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "tabulorix/core/compare.h"
 #include "tabulorix/engine/commands/data/data_args.h"
+#include "tabulorix/engine/cond_format_eval.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/formula/ref_adjust.h"
 #include "tabulorix/formula/tree_walk.h"
@@ -82,20 +83,13 @@ int compare_one_key(const KeyValue& x, const KeyValue& y, const SortKey& key, bo
   return cx < cy ? -1 : (cx > cy ? 1 : 0);
 }
 
-std::uint32_t rgb_of(const model::Color& color, const model::Theme& theme) {
-  auto packed = model::resolve_color(color, theme);
-  if (!packed) return kNoColor;
-  // Packed colours keep red in the low byte; keys order by 0xRRGGBB.
-  return ((*packed & 0xFFu) << 16) | (*packed & 0xFF00u) | ((*packed >> 16) & 0xFFu);
-}
-
 KeyValue key_value(const model::Workbook& wb, const model::Sheet& sheet, std::uint32_t row,
                    std::uint32_t col, const SortKey& key) {
   KeyValue kv;
   kv.value = model::cell_value(sheet, row, col);
   if (key.by == "cellColor" || key.by == "fontColor") {
     const model::Style& st = model::style_at(wb.styles, model::cell_style_index(sheet, row, col));
-    kv.color = rgb_of(key.by == "cellColor" ? st.fill.fg : st.font.color, wb.theme);
+    kv.color = color_rgb(key.by == "cellColor" ? st.fill.fg : st.font.color, wb.theme, kNoColor);
   }
   return kv;
 }
