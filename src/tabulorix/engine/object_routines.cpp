@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/unicode.h"
 #include "tabulorix/engine/commands/data/grouping.h"
 #include "tabulorix/engine/commands/data/sort.h"
 #include "tabulorix/engine/engine_state.h"
@@ -40,6 +41,8 @@ std::optional<float> read_float(std::string_view text) {
 
 std::optional<std::pair<std::size_t, core::CellRef>> resolve_link_cell(
     const model::Workbook& workbook, std::size_t sheet, std::string_view link) {
+  if (sheet >= workbook.sheets.size()) return std::nullopt;
+  link = base::trim_white_space(link);
   while (!link.empty() && link.front() == '=') link.remove_prefix(1);
   auto split = core::split_sheet_prefix(link);
   std::size_t target = sheet;
@@ -48,8 +51,8 @@ std::optional<std::pair<std::size_t, core::CellRef>> resolve_link_cell(
     if (!found) return std::nullopt;
     target = *found;
   }
-  auto cell = core::parse_cell_a1(split.rest);
-  if (!cell || target >= workbook.sheets.size()) return std::nullopt;
+  auto cell = core::parse_cell_a1(base::trim_white_space(split.rest));
+  if (!cell) return std::nullopt;
   return std::make_pair(target, *cell);
 }
 

@@ -19,8 +19,9 @@ namespace tabulorix::engine {
 // Slider and spin-button bounds above this are treated as this.
 inline constexpr std::uint32_t kMaxControlBound = 30'000;
 
-// The cell a control's link names ("B2", "Sheet2!$B$2", a leading "=" allowed), from the control's
-// sheet; none when it names no existing sheet.
+// The cell a control's link names ("B2", "Sheet2!$B$2", "='My Sheet'!C3"; white space around it
+// and leading "=" signs allowed; sheet names ASCII case ignored), from the control's sheet; none
+// when it names no existing sheet or is not one cell.
 std::optional<std::pair<std::size_t, core::CellRef>> resolve_link_cell(
     const model::Workbook& workbook, std::size_t sheet, std::string_view link);
 
