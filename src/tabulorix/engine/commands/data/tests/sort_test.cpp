@@ -186,6 +186,28 @@ TEST(DataSort, KeyColumnAndAlreadySorted) {
   EXPECT_EQ(column_text(e, 2, 0, 2), "10,9,8");
 }
 
+TEST(DataSort, ObjectsFollowTheirRows) {
+  model::Workbook wb = model::new_workbook();
+  const double values[] = {3, 4, 1, 2};  // rows 3 and 4 go to rows 1 and 2
+  for (int i = 0; i < 4; ++i) put(wb, "A" + std::to_string(i + 1), Value::number(values[i]));
+  model::Sheet& s = model::sheet_make_mut(wb, 0);
+  for (auto mode :
+       {model::AnchorMode::MoveAndSize, model::AnchorMode::MoveOnly, model::AnchorMode::Absolute}) {
+    model::Image image;
+    image.anchor = {at("A3"), 5, 0, 50, 30, mode};  // from row 3 into row 4
+    s.images.push_back(image);
+  }
+  s.images[1].anchor.height = 50;  // reaches row 5, outside the sorted rows
+  EngineState e = engine_with(std::move(wb));
+  EXPECT_EQ(run(e, "data.sortAscending", R"({"range":"A1:A4"})"), R"({"sorted":"A1:A4"})");
+  const auto& images = sheet_of(e).images;
+  EXPECT_EQ(images[0].anchor.cell, at("A1"));
+  EXPECT_EQ(images[0].anchor.height, 30.0f);
+  EXPECT_EQ(images[1].anchor.cell, at("A1"));
+  EXPECT_EQ(images[1].anchor.height, 50.0f);
+  EXPECT_EQ(images[2].anchor.cell, at("A3"));
+}
+
 TEST(DataSort, Refusals) {
   model::Workbook wb = model::new_workbook();
   wb.sheets.push_back(base::Arc<model::Sheet>::make(model::new_sheet("Sheet2")));
