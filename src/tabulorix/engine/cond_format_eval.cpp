@@ -369,8 +369,7 @@ std::vector<model::CfValueKind> icon_set_default_thresholds(std::string_view set
   const std::uint32_t n = icon_count(set);
   std::vector<model::CfValueKind> out;
   for (std::uint32_t i = 0; i < n; ++i)
-    out.emplace_back().data.emplace<model::CfValueKind::Percent>(
-        std::round(double(i) * 100.0 / n));
+    out.emplace_back().data.emplace<model::CfValueKind::Percent>(std::round(double(i) * 100.0 / n));
   return out;
 }
 

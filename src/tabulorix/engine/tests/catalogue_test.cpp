@@ -369,9 +369,9 @@ TEST(Catalogue, SerializedViews) {
 
 // The whole catalogue as the finished system has it.
 TEST(Catalogue, WholeCatalogue) {
-  GTEST_SKIP() << "the file, home, sheet, controls, data, formulas, protection, view, macro, "
-                  "ink, spelling, Solver, pivot, slicer, what-if and print tables have not "
-                  "joined the catalogue yet";
+  GTEST_SKIP() << "the home, sheet, controls, formulas, protection, view, macro, ink, "
+                  "spelling, Solver, pivot, slicer, what-if and print tables have not joined the "
+                  "catalogue yet, and the file and data tables only in part";
   auto cat = command_catalogue();
   ASSERT_EQ(cat.size(), 389u);
   EXPECT_EQ(cat[0].id, "file.new");

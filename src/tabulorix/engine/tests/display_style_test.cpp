@@ -138,7 +138,7 @@ struct CfFixture {
   void rule(std::string_view ranges, model::CfRule r, std::uint32_t priority = 0,
             bool stop = false) {
     model::CondFormat cf;
-    for (auto piece : core::split_reference_list(ranges)) cf.ranges.push_back(range(piece));
+    for (auto text : core::split_reference_list(ranges)) cf.ranges.push_back(range(text));
     cf.rule = std::move(r);
     cf.priority = priority;
     cf.stop_if_true = stop;
