@@ -1,76 +1,43 @@
 #include "tabulorix/xlsx/read/checkbox_bags.h"
 
-#include <optional>
-
 #include "base/unicode.h"
 #include "tabulorix/xlsx/read/detail/style_attrs.h"
-#include "vexil/xml/access.h"
+#include "tabulorix/xlsx/read/select.h"
 
 namespace tabulorix::xlsx {
-namespace {
+using detail::for_each_child;
 
-using vexil::xml::XmlElement;
-using namespace detail;
-
-std::optional<std::uint32_t> bag_number(const XmlElement& bag_id) {
-  return vexil::xml::parse_xml_u32(vexil::xml::xml_text(bag_id).view());
-}
-
-// The bag named by the first `bagId` of `bag` whose k is `key`, when it has the given type.
-const XmlElement* linked_bag(const XmlElement& bag, std::string_view key,
-                             const std::vector<const XmlElement*>& bags, std::string_view type) {
-  const XmlElement* link = nullptr;
-  for_each_style_child(bag, "bagId", [&](const XmlElement& b) {
-    if (!link && style_attr(b, "k") == key) link = &b;
-  });
-  if (!link) return nullptr;
-  const auto n = bag_number(*link);
-  if (!n || *n >= bags.size() || style_attr(*bags[*n], "type") != type) return nullptr;
-  return bags[*n];
-}
-
-bool leads_to_checkbox(const XmlElement& mapped, const std::vector<const XmlElement*>& bags) {
-  const auto d = bag_number(mapped);
-  if (!d || *d >= bags.size() || style_attr(*bags[*d], "type") != "XFComplement") return false;
-  const XmlElement* controls = linked_bag(*bags[*d], "XFControls", bags, "XFControls");
-  return controls && linked_bag(*controls, "CellControl", bags, "Checkbox");
-}
-
-}  // namespace
-
-std::vector<bool> read_feature_property_bags(const XmlElement& root) {
-  std::vector<const XmlElement*> bags;
-  for_each_style_child(root, "bag", [&](const XmlElement& b) { bags.push_back(&b); });
-  const XmlElement* complements = nullptr;
-  for (const XmlElement* b : bags)
-    if (style_attr(*b, "type") == "XFComplements") {
+std::vector<bool> read_feature_property_bags(const XlsxElement& root) {
+  const ElementRefs bags = select_children(root.children, "bag");
+  const XlsxElement* complements = nullptr;
+  for (const XlsxElement* b : bags)
+    if (xml_attr(*b, "type") == "XFComplements") {
       complements = b;
       break;
     }
   if (!complements) return {};
-  const XmlElement* mapped = nullptr;
-  for_each_style_child(*complements, "a", [&](const XmlElement& a) {
-    if (!mapped && style_attr(a, "k") == "MappedFeaturePropertyBags") mapped = &a;
-  });
+  const XlsxElement* mapped = nullptr;
+  for (const XlsxElement& a : complements->children)
+    if (a.name == "a" && xml_attr(a, "k") == "MappedFeaturePropertyBags") {
+      mapped = &a;
+      break;
+    }
   if (!mapped) return {};
-  std::vector<bool> flags;
-  for_each_style_child(*mapped, "bagId", [&](const XmlElement& id) {
-    if (flags.size() < kMaxMappedBags) flags.push_back(leads_to_checkbox(id, bags));
-  });
-  return flags;
+  return checkbox_complements(select_children(mapped->children, "bagId", kMaxMappedBags), bags,
+                              kMaxMappedBags);
 }
 
-bool xf_is_checkbox(const XmlElement& xf, const std::vector<bool>& flags) {
-  const XmlElement* ext_list = style_child(xf, "extLst");
+bool xf_is_checkbox(const XlsxElement& xf, const std::vector<bool>& flags) {
+  const XlsxElement* ext_list = xlsx_child(xf, "extLst");
   if (!ext_list) return false;
   bool found = false;
-  for_each_style_child(*ext_list, "ext", [&](const XmlElement& ext) {
+  for_each_child(*ext_list, "ext", [&](const XlsxElement& ext) {
     if (found) return;
-    const auto uri = style_attr(ext, "uri");
+    const auto uri = xml_attr(ext, "uri");
     if (!uri || !base::ascii_eq_ignore_case(*uri, kXfComplementExtUri)) return;
-    const XmlElement* complement = style_child(ext, "xfComplement");
+    const XlsxElement* complement = xlsx_child(ext, "xfComplement");
     if (!complement) return;
-    const auto i = style_attr_u32(*complement, "i");
+    const auto i = attr_u32(*complement, "i");
     found = i && *i < flags.size() && flags[*i];
   });
   return found;

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vexil/xml/tree.h"
+#include "tabulorix/xlsx/read/part_xml.h"
 
 namespace tabulorix::xlsx {
 
@@ -29,10 +29,10 @@ inline constexpr std::size_t kMaxMappedBags = 100'000;
 
 // One flag per entry of the part's MappedFeaturePropertyBags array: whether the entry leads to a
 // Checkbox bag. Empty when the part holds no such array.
-std::vector<bool> read_feature_property_bags(const vexil::xml::XmlElement& root);
+std::vector<bool> read_feature_property_bags(const XlsxElement& root);
 
 // Whether a cellXfs `xf` cites, through its extension, an entry whose flag is true.
-bool xf_is_checkbox(const vexil::xml::XmlElement& xf, const std::vector<bool>& flags);
+bool xf_is_checkbox(const XlsxElement& xf, const std::vector<bool>& flags);
 
 // The fixed part a save adds when some style is a checkbox: one mapped entry (index 0) leading
 // through bags 2 and 1 to the Checkbox bag 0.

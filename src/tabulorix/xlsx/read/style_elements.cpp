@@ -11,11 +11,11 @@
 #include "base/utf8.h"
 #include "tabulorix/model/color.h"
 #include "tabulorix/xlsx/read/detail/style_attrs.h"
+#include "tabulorix/xlsx/read/select.h"
 
 namespace tabulorix::xlsx {
 namespace {
 
-using vexil::xml::XmlElement;
 using namespace detail;
 
 constexpr std::size_t kMaxFontNameChars = 255;
@@ -23,17 +23,6 @@ constexpr double kMinFontSize = 1;
 constexpr double kMaxFontSize = 409;
 constexpr std::uint32_t kMaxIndent = 250;
 constexpr std::uint32_t kMaxThemeSlot = 11;
-
-constexpr std::array<std::uint32_t, 64> kDefaultPalette{
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
-    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
-    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
-    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
-    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
-    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
-    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,
-};
 
 constexpr std::pair<std::string_view, model::PatternType> kPatterns[] = {
     {"solid", model::PatternType::Solid},
@@ -98,21 +87,21 @@ std::optional<T> lookup(const std::pair<std::string_view, T> (&table)[N],
   return std::nullopt;
 }
 
-std::optional<std::string_view> child_val(const XmlElement& element, std::string_view name) {
-  const XmlElement* child = style_child(element, name);
-  return child ? style_attr(*child, "val") : std::nullopt;
+std::optional<std::string_view> child_val(const XlsxElement& element, std::string_view name) {
+  const XlsxElement* child = xlsx_child(element, name);
+  return child ? xml_attr(*child, "val") : std::nullopt;
 }
 
 // A flag element (`b`, `i`, `strike`): present and not stated false.
-bool flag_child(const XmlElement& element, std::string_view name) {
-  const XmlElement* child = style_child(element, name);
-  return child && style_attr_bool(*child, "val") != false;
+bool flag_child(const XlsxElement& element, std::string_view name) {
+  const XlsxElement* child = xlsx_child(element, name);
+  return child && attr_flag(*child, "val") != false;
 }
 
-std::optional<float> font_size(const XmlElement& element) {
-  const XmlElement* sz = style_child(element, "sz");
+std::optional<float> font_size(const XlsxElement& element) {
+  const XlsxElement* sz = xlsx_child(element, "sz");
   if (!sz) return std::nullopt;
-  const auto v = style_attr_number(*sz, "val");
+  const auto v = attr_number(*sz, "val");
   if (!v) return std::nullopt;
   return static_cast<float>(std::clamp(*v, kMinFontSize, kMaxFontSize));
 }
@@ -135,39 +124,38 @@ const base::SharedText& builtin_format_text(std::uint32_t id) {
 
 }  // namespace
 
-std::span<const std::uint32_t> default_indexed_palette() noexcept { return kDefaultPalette; }
-
-model::Color read_color_element(const XmlElement& element, std::span<const std::uint32_t> palette) {
-  if (style_attr_bool(element, "auto") == true) return model::Color::automatic();
-  if (const auto rgb = style_attr(element, "rgb")) {
+model::Color read_color_element(const XlsxElement& element,
+                                std::span<const std::uint32_t> palette) {
+  if (attr_flag(element, "auto") == true) return model::Color::automatic();
+  if (const auto rgb = xml_attr(element, "rgb")) {
     const auto value = model::parse_hex_rgb(*rgb);
     return value ? model::Color::from_rgb(*value) : model::Color::automatic();
   }
-  if (const auto theme = style_attr_u32(element, "theme")) {
+  if (const auto theme = attr_u32(element, "theme")) {
     if (*theme > kMaxThemeSlot) return model::Color::automatic();
-    double tint = style_attr_number(element, "tint").value_or(0) * 1000;
+    double tint = attr_number(element, "tint").value_or(0) * 1000;
     // round() takes halves away from zero; the clamp also keeps the cast defined.
     tint = std::clamp(std::round(tint), -1000.0, 1000.0);
     return model::Color::from_theme(static_cast<std::uint8_t>(*theme),
                                     static_cast<std::int16_t>(tint));
   }
-  if (const auto indexed = style_attr_u32(element, "indexed"); indexed && *indexed < palette.size())
+  if (const auto indexed = attr_u32(element, "indexed"); indexed && *indexed < palette.size())
     return model::Color::from_rgb(palette[*indexed]);
   return model::Color::automatic();
 }
 
-model::Font read_font(const XmlElement& element, std::span<const std::uint32_t> palette) {
+model::Font read_font(const XlsxElement& element, std::span<const std::uint32_t> palette) {
   model::Font font;
-  const XmlElement* name = style_child(element, "name");
-  if (!name) name = style_child(element, "rFont");
-  const auto name_val = name ? style_attr(*name, "val") : std::nullopt;
+  const XlsxElement* name = xlsx_child(element, "name");
+  if (!name) name = xlsx_child(element, "rFont");
+  const auto name_val = name ? xml_attr(*name, "val") : std::nullopt;
   font.name = name_val ? cut_font_name(*name_val) : std::string("Calibri");
   font.size = font_size(element).value_or(11.0f);
   font.bold = flag_child(element, "b");
   font.italic = flag_child(element, "i");
   font.strike = flag_child(element, "strike");
-  if (const XmlElement* u = style_child(element, "u")) {
-    const auto val = style_attr(*u, "val");
+  if (const XlsxElement* u = xlsx_child(element, "u")) {
+    const auto val = xml_attr(*u, "val");
     if (!val)
       font.underline = model::Underline::Single;
     else if (*val == "none")
@@ -185,29 +173,29 @@ model::Font read_font(const XmlElement& element, std::span<const std::uint32_t> 
   font.vert = vert == "superscript" ? model::VertAlign::Superscript
               : vert == "subscript" ? model::VertAlign::Subscript
                                     : model::VertAlign::Baseline;
-  if (const XmlElement* c = style_child(element, "charset"))
-    if (const auto v = style_attr_u32(*c, "val"); v && *v < 256)
+  if (const XlsxElement* c = xlsx_child(element, "charset"))
+    if (const auto v = attr_u32(*c, "val"); v && *v < 256)
       font.charset = static_cast<std::uint8_t>(*v);
   // Family 2 is what the writer states for "no family", so it reads back as none.
-  if (const XmlElement* f = style_child(element, "family"))
-    if (const auto v = style_attr_u32(*f, "val"); v && *v < 15 && *v != 2)
+  if (const XlsxElement* f = xlsx_child(element, "family"))
+    if (const auto v = attr_u32(*f, "val"); v && *v < 15 && *v != 2)
       font.family = static_cast<std::uint8_t>(*v);
   font.minor = child_val(element, "scheme") == "minor";
-  if (const XmlElement* c = style_child(element, "color"))
+  if (const XlsxElement* c = xlsx_child(element, "color"))
     font.color = read_color_element(*c, palette);
   // The theme's text colour is what an automatic font colour shows.
   if (font.color == model::Color::from_theme(1, 0)) font.color = model::Color::automatic();
   return font;
 }
 
-model::Fill read_fill(const XmlElement& element, std::span<const std::uint32_t> palette,
+model::Fill read_fill(const XlsxElement& element, std::span<const std::uint32_t> palette,
                       FillMode mode) {
-  if (const XmlElement* pattern = style_child(element, "patternFill")) {
-    const XmlElement* fg_el = style_child(*pattern, "fgColor");
-    const XmlElement* bg_el = style_child(*pattern, "bgColor");
+  if (const XlsxElement* pattern = xlsx_child(element, "patternFill")) {
+    const XlsxElement* fg_el = xlsx_child(*pattern, "fgColor");
+    const XlsxElement* bg_el = xlsx_child(*pattern, "bgColor");
     const model::Color fg = fg_el ? read_color_element(*fg_el, palette) : model::Color{};
     const model::Color bg = bg_el ? read_color_element(*bg_el, palette) : model::Color{};
-    const auto type = style_attr(*pattern, "patternType");
+    const auto type = xml_attr(*pattern, "patternType");
     if (mode == FillMode::Differential) {
       const model::Color c = bg.is_auto() ? fg : bg;
       if (type == "solid" || (!type && !c.is_auto())) return {model::PatternType::Solid, c, {}};
@@ -216,44 +204,44 @@ model::Fill read_fill(const XmlElement& element, std::span<const std::uint32_t> 
     if (const auto p = lookup(kPatterns, type)) return {*p, fg, bg};
     return {};
   }
-  if (const XmlElement* gradient = style_child(element, "gradientFill")) {
-    const XmlElement* stop = style_child(*gradient, "stop");
-    const XmlElement* color = stop ? style_child(*stop, "color") : nullptr;
+  if (const XlsxElement* gradient = xlsx_child(element, "gradientFill")) {
+    const XlsxElement* stop = xlsx_child(*gradient, "stop");
+    const XlsxElement* color = stop ? xlsx_child(*stop, "color") : nullptr;
     if (color) return {model::PatternType::Solid, read_color_element(*color, palette), {}};
   }
   return {};
 }
 
-model::BorderLine read_border_line(const XmlElement* element,
+model::BorderLine read_border_line(const XlsxElement* element,
                                    std::span<const std::uint32_t> palette) {
   if (!element) return {};
-  const auto style = lookup(kBorderStyles, style_attr(*element, "style"));
+  const auto style = lookup(kBorderStyles, xml_attr(*element, "style"));
   if (!style) return {};
   model::BorderLine line{*style, {}};
-  if (const XmlElement* c = style_child(*element, "color"))
+  if (const XlsxElement* c = xlsx_child(*element, "color"))
     line.color = read_color_element(*c, palette);
   return line;
 }
 
-model::Borders read_border(const XmlElement& element, std::span<const std::uint32_t> palette) {
+model::Borders read_border(const XlsxElement& element, std::span<const std::uint32_t> palette) {
   model::Borders b;
-  const XmlElement* left = style_child(element, "left");
-  const XmlElement* right = style_child(element, "right");
-  b.left = read_border_line(left ? left : style_child(element, "start"), palette);
-  b.right = read_border_line(right ? right : style_child(element, "end"), palette);
-  b.top = read_border_line(style_child(element, "top"), palette);
-  b.bottom = read_border_line(style_child(element, "bottom"), palette);
-  const model::BorderLine diagonal = read_border_line(style_child(element, "diagonal"), palette);
-  if (style_attr_bool(element, "diagonalDown") == true) b.diag_down = diagonal;
-  if (style_attr_bool(element, "diagonalUp") == true) b.diag_up = diagonal;
+  const XlsxElement* left = xlsx_child(element, "left");
+  const XlsxElement* right = xlsx_child(element, "right");
+  b.left = read_border_line(left ? left : xlsx_child(element, "start"), palette);
+  b.right = read_border_line(right ? right : xlsx_child(element, "end"), palette);
+  b.top = read_border_line(xlsx_child(element, "top"), palette);
+  b.bottom = read_border_line(xlsx_child(element, "bottom"), palette);
+  const model::BorderLine diagonal = read_border_line(xlsx_child(element, "diagonal"), palette);
+  if (attr_flag(element, "diagonalDown") == true) b.diag_down = diagonal;
+  if (attr_flag(element, "diagonalUp") == true) b.diag_up = diagonal;
   return b;
 }
 
-model::Alignment read_alignment(const XmlElement& element) {
+model::Alignment read_alignment(const XlsxElement& element) {
   model::Alignment a;
-  a.h = lookup(kHorizontal, style_attr(element, "horizontal")).value_or(model::HAlign::General);
-  a.v = lookup(kVertical, style_attr(element, "vertical")).value_or(model::VAlign::Bottom);
-  if (const auto r = style_attr_i64(element, "textRotation")) {
+  a.h = lookup(kHorizontal, xml_attr(element, "horizontal")).value_or(model::HAlign::General);
+  a.v = lookup(kVertical, xml_attr(element, "vertical")).value_or(model::VAlign::Bottom);
+  if (const auto r = attr_i64(element, "textRotation")) {
     if (*r >= 0 && *r <= 90)
       a.rotation = static_cast<std::int16_t>(*r);
     else if (*r >= 91 && *r <= 180)
@@ -261,20 +249,20 @@ model::Alignment read_alignment(const XmlElement& element) {
     else if (*r == 255)
       a.rotation = 255;
   }
-  if (const auto indent = style_attr_u32(element, "indent"))
+  if (const auto indent = attr_u32(element, "indent"))
     a.indent = static_cast<std::uint8_t>(std::min(*indent, kMaxIndent));
-  if (const auto order = style_attr_u32(element, "readingOrder"); order && *order <= 2)
+  if (const auto order = attr_u32(element, "readingOrder"); order && *order <= 2)
     a.reading_order = static_cast<model::ReadingOrder>(*order);
-  a.wrap = style_attr_bool(element, "wrapText") == true;
-  a.shrink = style_attr_bool(element, "shrinkToFit") == true;
+  a.wrap = attr_flag(element, "wrapText") == true;
+  a.shrink = attr_flag(element, "shrinkToFit") == true;
   return a;
 }
 
-model::Protection read_protection(const XmlElement* element) {
+model::Protection read_protection(const XlsxElement* element) {
   model::Protection p;
   if (!element) return p;
-  p.locked = style_attr_bool(*element, "locked") != false;
-  p.hidden = style_attr_bool(*element, "hidden") == true;
+  p.locked = attr_flag(*element, "locked") != false;
+  p.hidden = attr_flag(*element, "hidden") == true;
   return p;
 }
 
@@ -284,55 +272,55 @@ base::SharedText resolve_number_format(std::uint32_t id, const NumberFormatMap& 
   return model::general_format_text();
 }
 
-model::Style read_dxf(const XmlElement& element, std::span<const std::uint32_t> palette,
+model::Style read_dxf(const XlsxElement& element, std::span<const std::uint32_t> palette,
                       const NumberFormatMap& formats, FormatCodeCache& code_cache) {
   model::Style style;
-  if (const XmlElement* f = style_child(element, "font")) {
+  if (const XlsxElement* f = xlsx_child(element, "font")) {
     const model::Font read = read_font(*f, palette);
     model::Font& font = style.font;
     const bool has_size = font_size(*f).has_value();
-    const XmlElement* name = style_child(*f, "name");
-    const bool has_name = name && style_attr(*name, "val");
+    const XlsxElement* name = xlsx_child(*f, "name");
+    const bool has_name = name && xml_attr(*name, "val");
     font = read;
     font.size = has_size ? read.size : 11.0f;
     font.name = has_name ? read.name : std::string("Calibri");
     font.minor = true;
     model::DxfStated& stated = style.dxf_stated;
-    stated.bold = style_child(*f, "b") && !read.bold;
-    stated.italic = style_child(*f, "i") && !read.italic;
-    stated.strike = style_child(*f, "strike") && !read.strike;
-    stated.underline = style_child(*f, "u") && read.underline == model::Underline::None;
+    stated.bold = xlsx_child(*f, "b") && !read.bold;
+    stated.italic = xlsx_child(*f, "i") && !read.italic;
+    stated.strike = xlsx_child(*f, "strike") && !read.strike;
+    stated.underline = xlsx_child(*f, "u") && read.underline == model::Underline::None;
     stated.size = has_size && read.size == 11.0f;
     stated.name = has_name && read.name == "Calibri";
     if (const auto scheme = child_val(*f, "scheme")) stated.scheme = std::string(*scheme);
   }
-  if (const XmlElement* n = style_child(element, "numFmt")) {
-    if (const auto code = style_attr(*n, "formatCode")) {
+  if (const XlsxElement* n = xlsx_child(element, "numFmt")) {
+    if (const auto code = xml_attr(*n, "formatCode")) {
       auto [it, added] = code_cache.try_emplace(std::string(*code));
       if (added) it->second = base::SharedText::from(*code);
       style.num_fmt = it->second;
-    } else if (const auto id = style_attr_u32(*n, "numFmtId")) {
+    } else if (const auto id = attr_u32(*n, "numFmtId")) {
       style.num_fmt = resolve_number_format(*id, formats);
     }
   }
-  if (const XmlElement* fill = style_child(element, "fill"))
+  if (const XlsxElement* fill = xlsx_child(element, "fill"))
     style.fill = read_fill(*fill, palette, FillMode::Differential);
-  if (const XmlElement* border = style_child(element, "border"))
+  if (const XlsxElement* border = xlsx_child(element, "border"))
     style.borders = read_border(*border, palette);
-  if (const XmlElement* align = style_child(element, "alignment"))
+  if (const XlsxElement* align = xlsx_child(element, "alignment"))
     style.align = read_alignment(*align);
-  if (const XmlElement* protection = style_child(element, "protection")) {
+  if (const XlsxElement* protection = xlsx_child(element, "protection")) {
     style.protection = read_protection(protection);
     style.dxf_stated.protection = style.protection == model::Protection{};
   }
   return style;
 }
 
-model::Style read_standalone_dxf(const XmlElement& element, std::span<const std::uint32_t> palette,
+model::Style read_standalone_dxf(const XlsxElement& element, std::span<const std::uint32_t> palette,
                                  const NumberFormatMap& custom_formats) {
   NumberFormatMap formats;
-  if (const XmlElement* n = style_child(element, "numFmt"))
-    if (const auto id = style_attr_u32(*n, "numFmtId"))
+  if (const XlsxElement* n = xlsx_child(element, "numFmt"))
+    if (const auto id = attr_u32(*n, "numFmtId"))
       if (const auto it = custom_formats.find(*id); it != custom_formats.end())
         formats.emplace(*id, it->second);
   FormatCodeCache cache;

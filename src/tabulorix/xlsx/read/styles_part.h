@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tabulorix/model/style.h"
+#include "tabulorix/xlsx/read/part_xml.h"
 #include "tabulorix/xlsx/read/style_elements.h"
-#include "vexil/xml/tree.h"
 
 namespace tabulorix::xlsx {
 
@@ -25,13 +25,12 @@ struct StylesPartContent {
 
 // `checkbox_flags` from read_feature_property_bags (empty without that part); `theme_minor_font`
 // the minor font of the workbook's theme ("Calibri" without a theme part).
-StylesPartContent read_styles_part(const vexil::xml::XmlElement& root,
-                                   const std::vector<bool>& checkbox_flags,
+StylesPartContent read_styles_part(const XlsxElement& root, const std::vector<bool>& checkbox_flags,
                                    std::string_view theme_minor_font);
 
 // One `xf`: its own font, fill, borders, number format, alignment and protection, never
 // inherited from its cell style.
-model::Style read_cell_xf(const vexil::xml::XmlElement& xf, const std::vector<model::Font>& fonts,
+model::Style read_cell_xf(const XlsxElement& xf, const std::vector<model::Font>& fonts,
                           const std::vector<model::Fill>& fills,
                           const std::vector<model::Borders>& borders,
                           const NumberFormatMap& used_formats,

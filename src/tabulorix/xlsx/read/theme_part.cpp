@@ -7,14 +7,13 @@
 #include <utility>
 #include <vector>
 
-#include "base/utf8.h"
 #include "tabulorix/xlsx/read/detail/style_attrs.h"
+#include "tabulorix/xlsx/read/select.h"
 #include "vexil/xml/write.h"
 
 namespace tabulorix::xlsx {
 namespace {
 
-using vexil::xml::XmlElement;
 using namespace detail;
 
 // Scheme colour elements in the order they are written and looked for, with their slots.
@@ -74,41 +73,32 @@ void append_font_group(std::string& out, std::string_view tag, const std::string
   out += '>';
 }
 
-std::optional<std::uint32_t> scheme_color(const XmlElement& element) {
-  if (const XmlElement* srgb = style_child(element, "srgbClr"))
-    if (const auto val = style_attr(*srgb, "val")) {
+std::optional<std::uint32_t> scheme_color(const XlsxElement& element) {
+  if (const XlsxElement* srgb = xlsx_child(element, "srgbClr"))
+    if (const auto val = xml_attr(*srgb, "val")) {
       // A value that does not read keeps the slot; it does not fall back to a system colour.
       const auto v = parse_hex_u32(*val);
       return v ? std::optional<std::uint32_t>(*v & 0xFFFFFF) : std::nullopt;
     }
-  if (const XmlElement* sys = style_child(element, "sysClr")) {
-    if (const auto last = style_attr(*sys, "lastClr"))
+  if (const XlsxElement* sys = xlsx_child(element, "sysClr")) {
+    if (const auto last = xml_attr(*sys, "lastClr"))
       if (const auto v = parse_hex_u32(*last)) return *v & 0xFFFFFF;
-    const auto val = style_attr(*sys, "val");
+    const auto val = xml_attr(*sys, "val");
     if (val == "window") return 0xFFFFFF;
     if (val == "windowText") return 0x000000;
   }
   return std::nullopt;
 }
 
-std::string cut_chars(std::string_view text, std::size_t chars) {
-  return std::string(text.substr(0, base::utf8_offset_of_char(text, chars)));
-}
-
-void read_font_group(const XmlElement& group, std::string& latin, std::string& ea, std::string& cs,
+void read_font_group(const XlsxElement& group, std::string& latin, std::string& ea, std::string& cs,
                      std::vector<std::pair<std::string, std::string>>& scripts) {
   const std::pair<std::string_view, std::string*> faces[] = {
       {"latin", &latin}, {"ea", &ea}, {"cs", &cs}};
   for (const auto& [name, face] : faces)
-    if (const XmlElement* e = style_child(group, name))
-      if (const auto typeface = style_attr(*e, "typeface"); typeface && !typeface->empty())
+    if (const XlsxElement* e = xlsx_child(group, name))
+      if (const auto typeface = xml_attr(*e, "typeface"); typeface && !typeface->empty())
         *face = std::string(*typeface);
-  scripts.clear();
-  for_each_style_child(group, "font", [&](const XmlElement& f) {
-    if (scripts.size() >= kMaxThemeScriptFonts) return;
-    scripts.emplace_back(cut_chars(style_attr(f, "script").value_or(""), kMaxThemeScriptChars),
-                         cut_chars(style_attr(f, "typeface").value_or(""), kMaxThemeScriptChars));
-  });
+  scripts = theme_script_fonts(group.children, "font");
 }
 
 }  // namespace
@@ -159,21 +149,21 @@ std::string write_theme_part(const model::Theme& theme) {
   return out;
 }
 
-model::Theme read_theme_part(const XmlElement& root) {
+model::Theme read_theme_part(const XlsxElement& root) {
   model::Theme theme = model::default_theme();
-  if (const auto name = style_attr(root, "name")) theme.name = std::string(*name);
-  const XmlElement* elements = style_child(root, "themeElements");
+  if (const auto name = xml_attr(root, "name")) theme.name = std::string(*name);
+  const XlsxElement* elements = xlsx_child(root, "themeElements");
   if (!elements) return theme;
-  if (const XmlElement* scheme = style_child(*elements, "clrScheme"))
+  if (const XlsxElement* scheme = xlsx_child(*elements, "clrScheme"))
     for (const auto& [name, slot] : kSchemeColors)
-      if (const XmlElement* c = style_child(*scheme, name))
+      if (const XlsxElement* c = xlsx_child(*scheme, name))
         if (const auto rgb = scheme_color(*c)) theme.colors[slot] = *rgb;
-  const XmlElement* fonts = style_child(*elements, "fontScheme");
+  const XlsxElement* fonts = xlsx_child(*elements, "fontScheme");
   if (!fonts) return theme;
-  if (const XmlElement* major = style_child(*fonts, "majorFont"))
+  if (const XlsxElement* major = xlsx_child(*fonts, "majorFont"))
     read_font_group(*major, theme.major_font, theme.major_font_ea, theme.major_font_cs,
                     theme.major_font_scripts);
-  if (const XmlElement* minor = style_child(*fonts, "minorFont"))
+  if (const XlsxElement* minor = xlsx_child(*fonts, "minorFont"))
     read_font_group(*minor, theme.minor_font, theme.minor_font_ea, theme.minor_font_cs,
                     theme.minor_font_scripts);
   return theme;

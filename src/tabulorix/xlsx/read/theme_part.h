@@ -6,7 +6,7 @@
 #include <string>
 
 #include "tabulorix/model/color.h"
-#include "vexil/xml/tree.h"
+#include "tabulorix/xlsx/read/part_xml.h"
 
 namespace tabulorix::xlsx {
 
@@ -17,13 +17,9 @@ inline constexpr std::string_view kThemeRelType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme";
 inline constexpr std::string_view kThemeTarget = "theme/theme1.xml";
 
-// Script fonts read per font group at most, and characters kept per script or typeface text.
-inline constexpr std::size_t kMaxThemeScriptFonts = 64;
-inline constexpr std::size_t kMaxThemeScriptChars = 256;
-
 // The part's text (UTF-8), one line after the declaration.
 std::string write_theme_part(const model::Theme& theme);
 // Starts from the default theme; whatever the part lacks keeps the default's value.
-model::Theme read_theme_part(const vexil::xml::XmlElement& root);
+model::Theme read_theme_part(const XlsxElement& root);
 
 }  // namespace tabulorix::xlsx

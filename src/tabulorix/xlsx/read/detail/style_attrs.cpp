@@ -4,49 +4,11 @@
 
 #include "base/decimal.h"
 #include "base/unicode.h"
-#include "vexil/xml/access.h"
 
 namespace tabulorix::xlsx::detail {
 
-bool style_name_is(std::string_view qualified, std::string_view local) noexcept {
-  return vexil::xml::xml_local_name_eq(local, qualified);
-}
-
-const vexil::xml::XmlElement* style_child(const vexil::xml::XmlElement& element,
-                                          std::string_view name) noexcept {
-  for (const auto& node : element.children)
-    if (const auto* child = node.element(); child && style_name_is(child->name, name)) return child;
-  return nullptr;
-}
-
-std::optional<std::string_view> style_attr(const vexil::xml::XmlElement& element,
-                                           std::string_view name) noexcept {
-  for (const auto& a : element.attributes)
-    if (style_name_is(a.name, name)) return std::string_view(a.value);
-  return std::nullopt;
-}
-
-std::optional<bool> style_attr_bool(const vexil::xml::XmlElement& element,
-                                    std::string_view name) noexcept {
-  const auto v = style_attr(element, name);
-  return v ? vexil::xml::parse_xml_bool(*v) : std::nullopt;
-}
-
-std::optional<std::uint32_t> style_attr_u32(const vexil::xml::XmlElement& element,
-                                            std::string_view name) noexcept {
-  const auto v = style_attr(element, name);
-  return v ? vexil::xml::parse_xml_u32(*v) : std::nullopt;
-}
-
-std::optional<std::int64_t> style_attr_i64(const vexil::xml::XmlElement& element,
-                                           std::string_view name) noexcept {
-  const auto v = style_attr(element, name);
-  return v ? vexil::xml::parse_xml_i64(*v) : std::nullopt;
-}
-
-std::optional<double> style_attr_number(const vexil::xml::XmlElement& element,
-                                        std::string_view name) noexcept {
-  const auto v = style_attr(element, name);
+std::optional<double> attr_number(const XlsxElement& element, std::string_view name) {
+  const auto v = xml_attr(element, name);
   if (!v) return std::nullopt;
   const auto parsed = base::parse_decimal(base::trim_white_space(*v));
   if (parsed) return std::isfinite(*parsed) ? std::optional<double>(*parsed) : std::nullopt;

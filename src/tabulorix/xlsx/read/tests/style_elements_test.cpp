@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "tabulorix/xlsx/read/package.h"
 #include "tabulorix/xlsx/read/tests/style_xml_support.h"
 
 namespace tabulorix::xlsx {
@@ -13,7 +14,7 @@ using model::Color;
 using testing::color_text;
 using testing::style_xml;
 
-const auto kPalette = default_indexed_palette();
+const std::span<const std::uint32_t> kPalette = default_indexed_palette();
 
 TEST(StyleElements, ColorElement) {
   struct Case {

@@ -5,20 +5,19 @@
 
 #include <string_view>
 
-#include "vexil/xlsx/limits.h"
-#include "vexil/xlsx/namespaces.h"
-#include "vexil/xml/tree.h"
+#include "tabulorix/xlsx/read/part_xml.h"
 
 namespace tabulorix::xlsx::testing {
 
-inline vexil::xml::XmlElement style_xml(std::string_view text) {
-  const auto options = vexil::xlsx::xlsx_part_xml_options(vexil::xlsx::kDefaultReadLimits);
-  auto root = vexil::xml::parse_xml_tree(text, options);
+inline XlsxElement style_xml(std::string_view text) {
+  auto root = xlsx_parse_xml(text);
   if (!root) {
-    ADD_FAILURE() << "snippet does not parse: " << vexil::xml::format_xml_error(root.error())
+    ADD_FAILURE() << "snippet does not parse: " << vexil::xlsx::format_xlsx_error(root.error())
                   << "\n"
                   << text;
-    return vexil::xml::XmlElement("broken");
+    XlsxElement broken;
+    broken.name = "broken";
+    return broken;
   }
   return std::move(*root);
 }
