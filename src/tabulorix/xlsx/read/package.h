@@ -87,7 +87,7 @@ struct PythonData {
 };
 
 // The working state of one open, made and owned by read_workbook_package.
-struct XlsxReadContext {
+struct XlsxReader {
   ReaderPackage package;
   base::FlatSet<std::string> part_names;  // normalised names present in the package
   ReaderNotices notices;                  // the user-facing notices the open returns
@@ -116,11 +116,11 @@ struct XlsxReadContext {
 const std::vector<std::uint32_t>& default_indexed_palette();
 
 // A fresh context over an opened package.
-XlsxReadContext new_read_context(ReaderPackage package);
+XlsxReader new_xlsx_reader(ReaderPackage package);
 
 // A related part that may be missing or damaged: none with the notice "missing part {name}" or
 // "skipped {name}: {error}"; only TooLarge is returned as an error.
 std::expected<std::optional<XlsxElement>, XlsxReadError> xlsx_read_optional_part_xml(
-    XlsxReadContext& context, std::string_view name);
+    XlsxReader& context, std::string_view name);
 
 }  // namespace tabulorix::xlsx
