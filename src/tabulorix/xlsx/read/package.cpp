@@ -107,8 +107,8 @@ const std::vector<std::uint32_t>& default_indexed_palette() {
   return palette;
 }
 
-XlsxReadContext new_read_context(ReaderPackage package) {
-  XlsxReadContext context;
+XlsxReader new_xlsx_reader(ReaderPackage package) {
+  XlsxReader context;
   context.package = std::move(package);
   for (const auto& [normalised, entry] : context.package.opc().index)
     context.part_names.insert(normalised);
@@ -118,7 +118,7 @@ XlsxReadContext new_read_context(ReaderPackage package) {
 }
 
 std::expected<std::optional<XlsxElement>, XlsxReadError> xlsx_read_optional_part_xml(
-    XlsxReadContext& context, std::string_view name) {
+    XlsxReader& context, std::string_view name) {
   auto tree = xlsx_read_part_xml(context.package, name);
   if (!tree) {
     if (tree.error().kind == Kind::TooLarge) return std::unexpected(std::move(tree.error()));

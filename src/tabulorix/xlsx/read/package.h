@@ -21,6 +21,7 @@
 #include "tabulorix/model/style.h"
 #include "tabulorix/model/workbook.h"
 #include "tabulorix/xlsx/read/part_xml.h"
+#include "tabulorix/xlsx/read/style_elements.h"
 #include "vexil/opc/read.h"
 #include "vexil/xlsx/error.h"
 #include "vexil/xlsx/limits.h"
@@ -87,7 +88,7 @@ struct PythonData {
 };
 
 // The working state of one open, made and owned by read_workbook_package.
-struct XlsxReadContext {
+struct XlsxReader {
   ReaderPackage package;
   base::FlatSet<std::string> part_names;  // normalised names present in the package
   ReaderNotices notices;                  // the user-facing notices the open returns
@@ -98,14 +99,12 @@ struct XlsxReadContext {
   std::vector<std::uint32_t> style_ids;  // cellXfs position -> style of `styles`
   std::vector<model::Style> dxfs;        // differential formats in dxfId order
   std::vector<std::uint32_t> palette;    // indexed colours, 0x00RRGGBB
-  base::FlatMap<std::uint32_t, std::string> number_formats;  // custom formats by id
+  NumberFormatMap number_formats;        // custom formats by id
   std::vector<base::Arc<model::CellPicture>> cell_pictures;  // by value-metadata index
   PythonData python;
   base::FlatMap<std::string, std::string> persons;  // person id -> display name
   std::function<bool(std::string_view)> is_evaluator_name;
   std::function<bool(std::string_view)> is_known_function;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> formula_cells;  // this sheet's, for the
-                                                                       // array-formula pass
   std::uint64_t shared_formula_bytes = 0;  // workbook-wide shared-formula expansion
   std::uint64_t workbook_cells = 0;        // cells read so far
   std::uint32_t next_table_id = 1;
@@ -116,11 +115,11 @@ struct XlsxReadContext {
 const std::vector<std::uint32_t>& default_indexed_palette();
 
 // A fresh context over an opened package.
-XlsxReadContext new_read_context(ReaderPackage package);
+XlsxReader new_xlsx_reader(ReaderPackage package);
 
 // A related part that may be missing or damaged: none with the notice "missing part {name}" or
 // "skipped {name}: {error}"; only TooLarge is returned as an error.
 std::expected<std::optional<XlsxElement>, XlsxReadError> xlsx_read_optional_part_xml(
-    XlsxReadContext& context, std::string_view name);
+    XlsxReader& context, std::string_view name);
 
 }  // namespace tabulorix::xlsx

@@ -92,7 +92,7 @@ PhoneticData read_phonetic_runs(const XlsxElement& si, std::string_view base_tex
   return out;
 }
 
-std::expected<void, XlsxReadError> read_shared_strings(XlsxReadContext& context,
+std::expected<void, XlsxReadError> read_shared_strings(XlsxReader& context,
                                                        const RelList& workbook_relationships) {
   const XlsxRelationship* rel = find_relationship(workbook_relationships, "sharedStrings");
   if (!rel) return {};

@@ -17,7 +17,7 @@ inline constexpr std::size_t kMaxSharedStrings = 4'000'000;  // bounds the table
 
 // Fills the context's table and phonetic records from the workbook's sharedStrings part. Only a
 // read error of the part and the string limit end the open; damage keeps what came before it.
-std::expected<void, XlsxReadError> read_shared_strings(XlsxReadContext& context,
+std::expected<void, XlsxReadError> read_shared_strings(XlsxReader& context,
                                                        const RelList& workbook_relationships);
 
 // The item's text: its "t" children and those of its runs, escapes decoded.

@@ -68,7 +68,7 @@ TEST(PartAccess, MissingFailedParsed) {
   EXPECT_EQ(bad.error().kind, Kind::Xml);
   EXPECT_TRUE(bad.error().text.starts_with("xl/bad.xml: cannot decode input")) << bad.error().text;
 
-  XlsxReadContext context = new_read_context(std::move(*package));
+  XlsxReader context = new_xlsx_reader(std::move(*package));
   EXPECT_EQ(context.palette.size(), 64u);
   EXPECT_EQ(context.palette[16], 0x800000u);
   EXPECT_TRUE(context.part_names.contains("xl/styles.xml"));

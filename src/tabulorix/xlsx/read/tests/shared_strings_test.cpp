@@ -12,7 +12,7 @@ using testing::rels_part;
 
 struct Read {
   std::expected<void, XlsxReadError> result;
-  XlsxReadContext context;
+  XlsxReader context;
 };
 
 // Reads a shared-string part given as text; `declared` false leaves the relationship out.
@@ -24,14 +24,14 @@ Read read_sst(const std::string& sst, bool declared = true, bool present = true)
   const auto zip = make_zip(parts);
   auto package = open_reader_package(zip);
   EXPECT_TRUE(package);
-  Read r{{}, new_read_context(std::move(*package))};
+  Read r{{}, new_xlsx_reader(std::move(*package))};
   RelList rels;
   if (declared) rels.push_back({"rId9", "sharedStrings", "xl/sharedStrings.xml", false});
   r.result = read_shared_strings(r.context, rels);
   return r;
 }
 
-std::vector<std::string> texts(const XlsxReadContext& c) {
+std::vector<std::string> texts(const XlsxReader& c) {
   std::vector<std::string> out;
   for (const auto& s : c.shared_strings) out.emplace_back(s.view());
   return out;
