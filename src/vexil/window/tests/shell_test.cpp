@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "vexil/window/png.h"
 
@@ -233,6 +234,18 @@ TEST(Shell, ImmediateViewportOpensPaintsAndCloses) {
   EXPECT_TRUE(shell.has_viewport(kSecond));
   root_frame(false);
   EXPECT_FALSE(shell.has_viewport(kSecond));
+}
+
+// A waker called from another thread ends a long wait and leaves no input behind.
+TEST(Shell, WakerEndsTheWaitFromAnotherThread) {
+  REQUIRE_SHELL(shell);
+  shell.pump_events(0);
+  shell.take_raw_input(ViewportId::ROOT);
+  Waker waker = shell.waker();
+  std::thread other([waker] { waker.wake(); });
+  EXPECT_TRUE(shell.pump_events(3600));  // returns at the wake, not after the hour
+  other.join();
+  EXPECT_TRUE(shell.take_raw_input(ViewportId::ROOT).events.empty());
 }
 
 }  // namespace
