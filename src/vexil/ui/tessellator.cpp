@@ -232,7 +232,7 @@ void tessellate_text(const TextShape& t, float ppp, Fonts& fonts, Mesh& out, Mes
       const float inv_w = 1.0f / static_cast<float>(ag.color ? color_atlas.width : atlas.width);
       const float inv_h = 1.0f / static_cast<float>(ag.color ? color_atlas.height : atlas.height);
       // Unturned glyphs snap their pen to whole pixels so they stay crisp.
-      Vec2 pen = g.pos.to_vec2() * ppp;
+      Vec2 pen = (g.pos.to_vec2() + g.offset) * ppp;
       if (!turned) pen = Pos2{std::round(origin.x + pen.x), std::round(origin.y + pen.y)} - origin;
       Rect local = Rect::from_min_size(Pos2{} + pen + ag.offset_px, ag.uv_px.size());
       Rect uv = Rect::from_min_max({ag.uv_px.min.x * inv_w, ag.uv_px.min.y * inv_h},

@@ -681,6 +681,9 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
         it.glyph.color = fmt.color;
         it.advance =
             static_cast<float>(pos[k].x_advance) / 64.0f * f.scale(size) + fmt.extra_letter_spacing;
+        // Marks sit on their base by these offsets; HarfBuzz counts y upwards.
+        it.glyph.offset = {static_cast<float>(pos[k].x_offset) / 64.0f * f.scale(size),
+                           -static_cast<float>(pos[k].y_offset) / 64.0f * f.scale(size)};
         if (run_start == start && k == 0) it.advance += leading;
         it.height = m.height;
         it.whitespace = it.glyph.chr == U' ' || it.glyph.chr == U'\t' || it.glyph.chr == 0x3000;
