@@ -164,7 +164,9 @@ SheetScanner::TagEnd SheetScanner::attributes(ScanRow& row, ScanElement& element
     const std::string_view value = text_.substr(pos_, close - pos_);
     pos_ = close + 1;
     const auto name = canonical_name(written, colon);
-    if (!name || ++element.attr_count > kMaxAttributesPerElement ||
+    // The parse rewrites markup-compatibility prefix lists through its attribute hook; those
+    // values are left to the element-tree reader.
+    if (!name || name->starts_with("mc:") || ++element.attr_count > kMaxAttributesPerElement ||
         row.attrs.size() >= kMaxRowAttributes)
       return TagEnd::Unsupported;
     for (std::uint32_t k = element.first_attr; k < row.attrs.size(); ++k)
