@@ -2,13 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "vexil/opc/rels.h"
 #include "vexil/xlsx/drawing_anchors.h"
 #include "vexil/xlsx/drawing_part.h"
+#include "vexil/xlsx/package.h"
+#include "vexil/xlsx/workbook.h"
+#include "vexil/xlsx/worksheet.h"
 #include "vexil/xlsx/worksheet_builder.h"
 #include "vexil/xml/write.h"
 #include "xlsx_test_support.h"
@@ -340,6 +347,52 @@ TEST(DrawingParts, BuildParseReadRoundTrip) {
       ASSERT_TRUE(anchors[i].client_data);
       EXPECT_EQ(compact(*anchors[i].client_data), compact(*expected[i].client_data));
     }
+  }
+}
+
+// A drawing written by LibreOffice: a shape over a range, a shape and a picture on one cell.
+// Reading, building and reading again keeps every anchor and its anchored element.
+TEST(DrawingParts, PeerDrawingReadsAndRebuilds) {
+  std::ifstream in(std::string(TBX_TEST_DATA) + "/lo_drawing.xlsx", std::ios::binary);
+  ASSERT_TRUE(in);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  auto reader = xlsx_open_package(bytes, kDefaultReadLimits);
+  ASSERT_TRUE(reader) << format_xlsx_error(reader.error());
+  auto book = xlsx_open_workbook(*reader);
+  ASSERT_TRUE(book && !book->sheets.empty() && book->sheets[0].target);
+  auto sheet_root = xlsx_read_part_xml_or_warn(*reader, *book->sheets[0].target);
+  ASSERT_TRUE(sheet_root && sheet_root->has_value());
+  auto rels = opc::opc_read_part_rels(reader->package, *book->sheets[0].target);
+  ASSERT_TRUE(rels);
+  const XlsxSheetElements elements = xlsx_read_sheet_elements(**sheet_root, *rels);
+  ASSERT_TRUE(elements.drawing_rid);
+  const opc::Relationship* rel = opc::opc_rel_by_id(*rels, *elements.drawing_rid);
+  ASSERT_TRUE(rel);
+  auto root = xlsx_read_part_xml_or_warn(*reader, rel->resolved_target);
+  ASSERT_TRUE(root && root->has_value());
+
+  XlsxDrawing drawing;
+  drawing.root_attributes = (*root)->attributes;
+  drawing.items = xlsx_read_drawing_items((*root)->children);
+  const auto anchors = xlsx_read_anchors((*root)->children);
+  ASSERT_EQ(anchors.size(), 3u);
+  EXPECT_EQ(anchors[0].placement,
+            (P{P::TwoCell{"twoCell", {0, 108000, 0, 36000}, {3, 180000, 5, 72000}}}));
+  EXPECT_EQ(anchors[1].placement, (P{P::TwoCell{"oneCell", {1, 0, 1, 0}, {1, 720000, 3, 34920}}}));
+  EXPECT_EQ(anchors[2].content.name, "xdr:pic");
+
+  const std::string part = xlsx_build_drawing_part(drawing);
+  if (const char* dump = std::getenv("TABULORIX_DRAWING_OUT")) std::ofstream(dump) << part;
+  xml::XmlLimits strict = xlsx_part_xml_options(kDefaultReadLimits);
+  strict.strict = true;
+  auto again = xml::parse_xml_tree(part, strict);
+  ASSERT_TRUE(again) << part;
+  const auto reread = xlsx_read_anchors(again->children);
+  ASSERT_EQ(reread.size(), anchors.size());
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    EXPECT_EQ(reread[i].placement, anchors[i].placement);
+    EXPECT_EQ(compact(reread[i].content), compact(anchors[i].content));
   }
 }
 
