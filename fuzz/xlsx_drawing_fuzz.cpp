@@ -1,6 +1,6 @@
 // Reads arbitrary text as a drawing part, builds the part again from what was read, and reads
 // the built text: it must parse strictly and give the same anchor placements, in order, for every
-// anchor whose anchored element can be written.
+// anchor whose anchored element can be written (texts lose the characters XML cannot carry).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,7 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto& anchor = std::get<XlsxDrawingItem::Anchor>(item.value).anchor;
     // Alternate content may be pruned away on writing, and an invalid name is not written.
     if (anchor.content.name == "mc:AlternateContent") comparable = false;
-    if (vexil::xml::is_valid_xml_name(anchor.content.name)) expected.push_back(anchor.placement);
+    if (!vexil::xml::is_valid_xml_name(anchor.content.name)) continue;
+    expected.push_back(anchor.placement);
+    // The lenient parse may keep characters XML cannot carry; the writer drops them.
+    if (auto* two = std::get_if<XlsxAnchorPlacement::TwoCell>(&expected.back().value);
+        two && two->edit_as) {
+      std::string written;
+      vexil::xml::xml_write_raw_text(written, *two->edit_as);
+      two->edit_as = std::move(written);
+    }
   }
 
   const std::string built = xlsx_build_drawing_part(drawing);
