@@ -243,7 +243,11 @@ TEST(DrawingParts, WholePart) {
       R"(<mc:AlternateContent><mc:Choice Requires="a14"><xdr:sp/></mc:Choice></mc:AlternateContent>)"
       R"(</xdr:wsDr>)");
   XlsxDrawing drawing;
-  drawing.root_attributes = read.attributes;
+  drawing.root_attributes = {
+      {"xmlns:xdr", "http://purl.oclc.org/ooxml/drawingml/spreadsheetDrawing"},
+      {"xmlns", "urn:default"}};
+  drawing.root_attributes.insert(drawing.root_attributes.end(), read.attributes.begin(),
+                                 read.attributes.end());
   drawing.items.push_back(
       {XlsxDrawingItem::Anchor{xlsx_build_graphic_frame(P{P::Absolute{}}, 1, "Chart 1", "rId1")}});
   drawing.items.push_back({XlsxDrawingItem::Other{first_element(read)}});
