@@ -205,9 +205,9 @@ ScanStatus SheetScanner::next(ScanRow& row) {
   if (row_end == TagEnd::SelfClose) return ScanStatus::Row;
   for (;;) {
     if (end_tag("row")) return ScanStatus::Row;
-    if (!at_start_tag("c") || row.cells.size() >= kMaxRowCells) return ScanStatus::Unsupported;
+    if (!at_start_tag("c") || row.cells().size() >= kMaxRowCells) return ScanStatus::Unsupported;
     pos_ += 2;
-    ScanCell& cell = row.cells.emplace_back();
+    ScanCell& cell = row.add_cell();
     const TagEnd cell_end = attributes(row, cell.c);
     if (cell_end == TagEnd::Unsupported) return ScanStatus::Unsupported;
     if (cell_end == TagEnd::SelfClose) continue;
