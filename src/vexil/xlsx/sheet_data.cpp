@@ -46,8 +46,10 @@ std::string_view trim(std::string_view s) noexcept {
   return xml::parse_xml_u32(s);
 }
 
-// A whole-text cell reference; plain upper-case references are read inline.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> read_cell_ref(std::string_view text) {
+// A whole-text cell reference into zero-based `row` and `col`; false when the text is not one.
+// Plain upper-case references are read inline. The result goes through out-parameters: an
+// optional pair built on the stack and reloaded whole stalls the store buffer on every cell.
+bool read_cell_ref(std::string_view text, std::uint32_t& row_out, std::uint32_t& col_out) {
   std::size_t i = 0;
   std::uint32_t col = 0;
   while (i < text.size() && i < 3 && text[i] >= 'A' && text[i] <= 'Z')
@@ -57,12 +59,16 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> read_cell_ref(std::string
   while (i < text.size() && i - letters < 7 && text[i] >= '0' && text[i] <= '9')
     row = row * 10 + static_cast<std::uint32_t>(text[i++] - '0');
   if (letters > 0 && i > letters && i == text.size()) {
-    if (col > sheetref::kGridCols || row == 0 || row > sheetref::kGridRows) return std::nullopt;
-    return std::pair{row - 1, col - 1};
+    if (col > sheetref::kGridCols || row == 0 || row > sheetref::kGridRows) return false;
+    row_out = row - 1;
+    col_out = col - 1;
+    return true;
   }
   const auto parsed = sheetref::sheetref_parse_cell_prefix(text);
-  if (!parsed || !parsed->rest.empty()) return std::nullopt;
-  return std::pair{parsed->row, parsed->col};
+  if (!parsed || !parsed->rest.empty()) return false;
+  row_out = parsed->row;
+  col_out = parsed->col;
+  return true;
 }
 
 // Short names compare faster inline than through memcmp.
@@ -357,14 +363,11 @@ std::optional<XlsxRow> read_row(XlsxSheetDataTally& tally, const Row& row) {
     std::uint32_t cell_row = index;
     std::uint32_t cell_col = column;
     if (const auto ref = c.attr("r")) {
-      const auto parsed = read_cell_ref(trim(*ref));
-      if (!parsed) {
+      if (!read_cell_ref(trim(*ref), cell_row, cell_col)) {
         ++tally.dropped_rows_and_cells;
         ++tally.dropped_cells;
         return;
       }
-      cell_row = parsed->first;
-      cell_col = parsed->second;
     } else if (column >= sheetref::kGridCols) {
       ++tally.dropped_rows_and_cells;
       ++tally.dropped_cells;
