@@ -316,6 +316,10 @@ TEST(EngineJsonSheet, GeneratedSheetsRoundTrip) {
     ASSERT_TRUE(printed) << "seed " << seed << ": " << printed.error().display();
     EXPECT_TRUE(engine::sheet_content_equal(*printed, sheet)) << "seed " << seed;
   }
+  // A text cut short anywhere is an error, never a sheet.
+  const std::string whole = write(engine::generate_sheet(7), json::Layout::Compact);
+  for (std::size_t n = 0; n < whole.size(); n += 53)
+    EXPECT_FALSE(read(std::string_view(whole).substr(0, n))) << n;
 }
 
 }  // namespace
