@@ -1,8 +1,8 @@
 // Any bytes as each record of the objects on a sheet (page setup, protection, rows and columns,
 // pictures, shapes, form controls and actions, charts, PivotTables, comments, hyperlinks,
-// conditional formats, validations, tables, AutoFilters,
-// slicers, sparklines): nothing crashes, and a record that reads
-// writes back, in both layouts and as a value, to one that reads equal.
+// conditional formats, validations, tables, AutoFilters, slicers, sparklines, whole sheets):
+// nothing crashes, and a record that reads writes back, in both layouts and as a value, to one
+// that reads equal.
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "tabulorix/engine/json/print.h"
 #include "tabulorix/engine/json/protection.h"
 #include "tabulorix/engine/json/rules.h"
+#include "tabulorix/engine/json/sheet.h"
 #include "tabulorix/engine/json/tables.h"
 
 namespace {
@@ -42,6 +43,24 @@ void reread(std::string_view text) {
   if (!value) std::abort();
   auto from = json::from_json_value<T>(*value);
   if (!from || !(*from == *v)) std::abort();
+}
+
+// Sheets compare by content: every reading gives a sheet a new identity.
+void reread_sheet(std::string_view text) {
+  namespace engine = tabulorix::engine;
+  auto v = json::read_json<tabulorix::model::Sheet>(text);
+  if (!v) return;
+  for (auto layout : {json::Layout::Pretty, json::Layout::Compact}) {
+    auto out = json::write_json(*v, layout);
+    if (!out) std::abort();
+    auto again = json::read_json<tabulorix::model::Sheet>(*out);
+    if (!again || !engine::sheet_content_equal(*again, *v)) std::abort();
+    if (*json::write_json(*again, layout) != *out) std::abort();
+  }
+  auto value = engine::sheet_to_json_value(*v);
+  if (!value) std::abort();
+  auto from = engine::sheet_from_value(*value);
+  if (!from || !engine::sheet_content_equal(*from, *v)) std::abort();
 }
 
 }  // namespace
@@ -67,6 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   reread<model::AutoFilter>(text);
   reread<std::vector<model::Slicer>>(text);
   reread<std::vector<model::Sparkline>>(text);
+  reread_sheet(text);
   {
     json::Reader r(text);
     (void)tabulorix::engine::json_read_sheet_comments(r);

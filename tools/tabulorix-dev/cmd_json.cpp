@@ -9,7 +9,8 @@
 //                                                compare: "ok", or what differs (exit 1)
 //   json gen [--seed S] [--bytes N] [--compact]  deterministic generic JSON on stdout
 //   json gen-record KIND [--seed S]              a generated record of the workbook format
-//                                                (CellStore, StyleTable, Theme, FilterCriterion)
+//                                                (CellStore, StyleTable, Theme, FilterCriterion,
+//                                                the sheet-object records, Sheet)
 
 #include <cstdio>
 #include <filesystem>
@@ -30,6 +31,7 @@
 #include "tabulorix/engine/json/generate.h"
 #include "tabulorix/engine/json/generate_objects.h"
 #include "tabulorix/engine/json/rules.h"
+#include "tabulorix/engine/json/sheet.h"
 #include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/json/tables.h"
 #include "tabulorix/engine/json/theme.h"
@@ -215,6 +217,8 @@ int json_gen_record(std::span<const std::string_view> args) {
     out = j::write_json(engine::generate_slicers(seed, 3));
   } else if (args[1] == "Sparkline") {
     out = j::write_json(engine::generate_sparklines(seed, 3));
+  } else if (args[1] == "Sheet") {
+    out = j::write_json(engine::generate_sheet(seed));
   } else {
     return 2;
   }
