@@ -88,7 +88,7 @@ std::optional<std::string> unwrap_dummy_function(
   return std::string(inner);
 }
 
-PythonFormulaOutcome strip_future_prefixes(const PythonPartData& python,
+PythonFormulaOutcome strip_future_prefixes(const PythonData& python,
                                            const model::CellFormula& formula,
                                            std::string_view file_text,
                                            vexil::xlsx::ReaderNotices& notices) {

@@ -12,7 +12,7 @@
 #include "base/arc.h"
 #include "tabulorix/model/cell.h"
 #include "tabulorix/model/workbook.h"
-#include "tabulorix/xlsx/read/worksheet_context.h"
+#include "tabulorix/xlsx/read/package.h"
 
 namespace tabulorix::xlsx {
 
@@ -40,10 +40,16 @@ struct PythonFormulaOutcome {
 // Recognises a Python cell. A PY call that carries its code in the formula becomes a Python
 // cell; one whose code lives in the workbook's Python part stays a plain formula until that part
 // is read, with a notice, so that neither its formula nor its value is lost.
-PythonFormulaOutcome strip_future_prefixes(const PythonPartData& python,
+PythonFormulaOutcome strip_future_prefixes(const PythonData& python,
                                            const model::CellFormula& formula,
                                            std::string_view file_text,
                                            vexil::xlsx::ReaderNotices& notices);
+
+// Formula cells (row, column) of one sheet, for the array-formula pass.
+struct SheetFormulaCells {
+  std::uint32_t sheet = 0;  // index in the workbook
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
+};
 
 // After all sheets are read: how array and dynamic-array formulas become model formulas. The
 // formulas stay as read until the later pass is built.

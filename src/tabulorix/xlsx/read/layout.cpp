@@ -88,7 +88,7 @@ ColRecord col_record_from_column(const vexil::xlsx::XlsxColumn& c) {
   return r;
 }
 
-std::expected<void, XlsxReadError> read_columns(XlsxReadContext& context,
+std::expected<void, XlsxReadError> read_columns(XlsxReader& context, const WorksheetLimits& limits,
                                                 const vexil::xlsx::XlsxWorksheet& worksheet,
                                                 std::string_view sheet_name, model::Sheet& sheet) {
   std::vector<ColRecord> records;
@@ -104,11 +104,10 @@ std::expected<void, XlsxReadError> read_columns(XlsxReadContext& context,
   } else {
     for (const auto& c : worksheet.cols) records.push_back(col_record_from_column(c));
   }
-  const std::uint64_t limit = context.limits.column_assignments;
+  const std::uint64_t limit = limits.column_assignments;
   std::uint64_t budget = limit;
   for (const ColRecord& r : records) {
-    if (auto applied =
-            apply_col_record(context.style_index_map, r, budget, limit, sheet_name, sheet);
+    if (auto applied = apply_col_record(context.style_ids, r, budget, limit, sheet_name, sheet);
         !applied)
       return applied;
   }
@@ -308,11 +307,11 @@ std::expected<void, XlsxReadError> apply_col_record(std::span<const std::uint32_
 }
 
 std::expected<void, XlsxReadError> read_worksheet_layout(
-    XlsxReadContext& context, const vexil::xlsx::XlsxWorksheet& worksheet,
+    XlsxReader& context, const WorksheetLimits& limits, const vexil::xlsx::XlsxWorksheet& worksheet,
     std::string_view sheet_name, bool merges_over_limit, model::Sheet& sheet) {
   const vexil::xlsx::XlsxSheetElements& e = worksheet.elements;
   if (e.format) read_sheet_format(*e.format, sheet);
-  if (auto cols = read_columns(context, worksheet, sheet_name, sheet); !cols) return cols;
+  if (auto cols = read_columns(context, limits, worksheet, sheet_name, sheet); !cols) return cols;
   if (!merges_over_limit) {
     for (const auto& m : worksheet.merges) {
       const core::RangeRef r{{std::min(m.start.row, m.end.row), std::min(m.start.col, m.end.col)},

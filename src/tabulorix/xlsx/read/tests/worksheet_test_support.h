@@ -11,8 +11,8 @@
 
 namespace tabulorix::xlsx::testing {
 
-inline std::string worksheet_xml(std::string_view sheet_data, std::string_view before = "",
-                                 std::string_view after = "") {
+inline std::string sheet_part(std::string_view sheet_data, std::string_view before = "",
+                              std::string_view after = "") {
   return std::string(
              R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
              R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
@@ -21,9 +21,16 @@ inline std::string worksheet_xml(std::string_view sheet_data, std::string_view b
          std::string(after) + "</worksheet>";
 }
 
-inline model::Sheet read_sheet(XlsxReadContext& context, std::string_view xml,
-                               std::string_view name = "S") {
-  auto read = read_worksheet_xml(context, xml, {}, name);
+// A reader context without a package, under the default limits.
+inline XlsxReader test_reader() {
+  XlsxReader context;
+  context.package.package.limits = kDefaultReadLimits;
+  return context;
+}
+
+inline model::Sheet read_sheet(XlsxReader& context, std::string_view xml,
+                               std::string_view name = "S", const WorksheetLimits& limits = {}) {
+  auto read = read_worksheet_xml(context, xml, {}, name, limits);
   EXPECT_TRUE(read.has_value()) << (read ? "" : read.error().text);
   return read ? std::move(read->sheet) : model::new_sheet(name);
 }
@@ -39,7 +46,7 @@ inline std::string formula_at(const model::Sheet& sheet, std::string_view a1) {
   return c && c->formula ? c->formula->text : std::string("<none>");
 }
 
-inline bool has_notice(const XlsxReadContext& context, std::string_view text) {
+inline bool has_notice(const XlsxReader& context, std::string_view text) {
   for (const auto& n : context.notices.items())
     if (n == text) return true;
   return false;
