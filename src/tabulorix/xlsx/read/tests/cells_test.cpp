@@ -246,6 +246,38 @@ TEST(WorksheetCells, ArrayAndDynamicFormulas) {
   EXPECT_EQ(shown(legacy, "C2"), "5");
 }
 
+TEST(WorksheetCells, PythonCellSpills) {
+  XlsxReader context = testing::test_reader();
+  const model::Sheet sheet = read_sheet(
+      context,
+      sheet_part(R"x(<row r="1"><c r="A1"><f t="array" ref="A1:A3">_xlfn._xlws.PY("[1,2,3]",0)</f>)x"
+                 R"(<v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c></row>)"
+                 R"(<row r="3"><c r="A3"><v>3</v></c></row>)"));
+  const model::Cell* a1 = cell_at(sheet, "A1");
+  ASSERT_NE(a1, nullptr);
+  EXPECT_FALSE(a1->formula);
+  ASSERT_TRUE(a1->py);
+  EXPECT_EQ(a1->py->code, "[1,2,3]");
+  const auto spill = sheet.spill_areas.find({0, 0});
+  ASSERT_NE(spill, sheet.spill_areas.end());
+  EXPECT_EQ(spill->second, (core::RangeRef{{0, 0}, {2, 0}}));
+  EXPECT_EQ(cell_at(sheet, "A2"), nullptr);
+  const auto a3 = sheet.spill_values.find({2, 0});
+  ASSERT_NE(a3, sheet.spill_values.end());
+  EXPECT_EQ(a3->second.as_number(), 3);
+}
+
+TEST(WorksheetCells, SpillsClearedOnceSearchesAreGivenUp) {
+  model::Sheet sheet = model::new_sheet("S");
+  sheet.spill_areas.insert_or_assign({0, 0}, core::RangeRef{{0, 0}, {2, 0}});
+  sheet.spill_values.insert_or_assign({1, 0}, core::Value::number(2));
+  clear_spills_over_limit(ArrayRangeList::kMaxSearchSteps, sheet);
+  EXPECT_EQ(sheet.spill_areas.size(), 1u);
+  clear_spills_over_limit(ArrayRangeList::kMaxSearchSteps + 1, sheet);
+  EXPECT_EQ(sheet.spill_areas.size(), 0u);
+  EXPECT_EQ(sheet.spill_values.size(), 0u);
+}
+
 TEST(WorksheetCells, FormulaKindsAndMetadata) {
   XlsxReader context = testing::test_reader();
   context.cell_pictures = {
