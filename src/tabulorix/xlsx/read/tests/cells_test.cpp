@@ -250,9 +250,10 @@ TEST(WorksheetCells, PythonCellSpills) {
   XlsxReader context = testing::test_reader();
   const model::Sheet sheet = read_sheet(
       context,
-      sheet_part(R"x(<row r="1"><c r="A1"><f t="array" ref="A1:A3">_xlfn._xlws.PY("[1,2,3]",0)</f>)x"
-                 R"(<v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c></row>)"
-                 R"(<row r="3"><c r="A3"><v>3</v></c></row>)"));
+      sheet_part(
+          R"x(<row r="1"><c r="A1"><f t="array" ref="A1:A3">_xlfn._xlws.PY("[1,2,3]",0)</f>)x"
+          R"(<v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c></row>)"
+          R"(<row r="3"><c r="A3"><v>3</v></c></row>)"));
   const model::Cell* a1 = cell_at(sheet, "A1");
   ASSERT_NE(a1, nullptr);
   EXPECT_FALSE(a1->formula);

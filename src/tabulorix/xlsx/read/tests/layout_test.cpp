@@ -128,7 +128,8 @@ TEST(WorksheetLayout, Views) {
 TEST(WorksheetLayout, PrintSettings) {
   const std::string header(300, 'h');
   const model::Sheet sheet = read_layout(
-      R"(<sheetPr><outlinePr summaryBelow="0"/><pageSetUpPr fitToPage="1"/></sheetPr>)",
+      R"(<sheetPr><tabColor theme="4" tint="-0.5"/><outlinePr summaryBelow="0"/>)"
+      R"(<pageSetUpPr fitToPage="1"/></sheetPr>)",
       R"(<printOptions gridLines="1" horizontalCentered="true"/>)"
       R"(<pageMargins left="0.5" right="99" top="-1" bottom="0.75" header="0.3" footer="0.3"/>)"
       R"(<pageSetup paperSize="9" scale="5" fitToHeight="0" fitToWidth="40000" orientation="landscape" )"
@@ -138,6 +139,7 @@ TEST(WorksheetLayout, PrintSettings) {
           R"(</oddHeader><firstFooter>&amp;P</firstFooter></headerFooter>)"
           R"(<rowBreaks><brk id="0"/><brk id="10" man="1"/></rowBreaks>)"
           R"(<colBreaks><brk id="16384"/><brk id="3"/></colBreaks>)");
+  EXPECT_EQ(sheet.tab_color, model::Color::from_theme(4, -500));
   EXPECT_FALSE(sheet.summary_below);
   EXPECT_TRUE(sheet.summary_right);
   const model::PrintSettings& p = sheet.print;
@@ -162,6 +164,25 @@ TEST(WorksheetLayout, PrintSettings) {
   EXPECT_EQ(p.col_breaks, std::vector<std::uint32_t>{3});
   EXPECT_EQ(paper_size_name(2), std::nullopt);
   EXPECT_EQ(paper_size_name(88), "B6");
+}
+
+TEST(WorksheetLayout, ReaderElementForm) {
+  vexil::xml::XmlElement root("x:a");
+  root.attributes.push_back({"r:id", "rId1"});
+  root.children.push_back({vexil::xml::XmlText{"one "}});
+  root.children.push_back({vexil::xml::XmlComment{"dropped"}});
+  vexil::xml::XmlElement child("b");
+  child.children.push_back({vexil::xml::XmlElement("c")});
+  root.children.push_back({std::move(child)});
+  root.children.push_back({vexil::xml::XmlCData{"two"}});
+  const XlsxElement e = reader_element_from_xml(root);
+  EXPECT_EQ(e.name, "a");
+  EXPECT_EQ(e.attributes, (std::vector<XlsxAttribute>{{"id", "rId1"}}));
+  EXPECT_EQ(e.text, "one two");
+  ASSERT_EQ(e.children.size(), 1u);
+  EXPECT_EQ(e.children[0].name, "b");
+  ASSERT_EQ(e.children[0].children.size(), 1u);
+  EXPECT_EQ(e.children[0].children[0].name, "c");
 }
 
 }  // namespace
