@@ -58,8 +58,7 @@ void read_sheet(benchmark::State& state, bool shared) {
   using namespace tabulorix::xlsx;
   const std::string xml = sheet_xml(shared);
   for (auto _ : state) {
-    XlsxReader context;
-    context.package.package.limits = kDefaultReadLimits;
+    XlsxReadContext context;
     auto read = read_worksheet_xml(context, xml, {}, "S");
     if (!read) state.SkipWithError(read.error().text.c_str());
     benchmark::DoNotOptimize(read);

@@ -56,12 +56,12 @@ std::size_t utf8_chars(std::string_view text) {
   return n;
 }
 
-std::uint32_t model_style(const XlsxReader& context, std::uint32_t file_style) {
-  if (file_style == 0 || file_style >= context.style_ids.size()) return 0;
-  return context.style_ids[file_style];
+std::uint32_t model_style(const XlsxReadContext& context, std::uint32_t file_style) {
+  if (file_style == 0 || file_style >= context.style_index_map.size()) return 0;
+  return context.style_index_map[file_style];
 }
 
-core::Value cell_value(const XlsxReader& context, vexil::xlsx::ReaderNotices& notices,
+core::Value cell_value(const XlsxReadContext& context, vexil::xlsx::ReaderNotices& notices,
                        const XlsxCellValue& value) {
   using V = XlsxCellValue;
   return std::visit(
@@ -149,12 +149,12 @@ struct CellFormulaResult {
   bool value_kept_by_limits = false;
 };
 
-CellFormulaResult read_formula(XlsxReader& context, SheetCellReader& reader, const XlsxCell& cell) {
+CellFormulaResult read_formula(XlsxReadContext& context, SheetCellReader& reader,
+                               const XlsxCell& cell) {
   CellFormulaResult out;
   const vexil::xlsx::XlsxFormula& f = *cell.formula;
   std::optional<std::string> unwrapped;
-  if (context.is_known_function)
-    unwrapped = unwrap_dummy_function(f.text, context.is_known_function);
+  if (context.function_known) unwrapped = unwrap_dummy_function(f.text, context.function_known);
   if (unwrapped) out.dynamic = true;
   const std::string_view text = without_equals(unwrapped ? std::string_view(*unwrapped) : f.text);
   const std::uint32_t cm = cell.cell_metadata.value_or(0);
@@ -192,7 +192,7 @@ CellFormulaResult read_formula(XlsxReader& context, SheetCellReader& reader, con
       }
       const std::uint64_t charge =
           master.cost > kFreeExpansionBytes ? master.cost - kFreeExpansionBytes : 0;
-      if (context.shared_formula_bytes + charge > reader.limits.shared_formula_bytes) {
+      if (context.shared_formula_bytes + charge > context.limits.shared_formula_bytes) {
         reader.notices.push_warning_str(kSharedFormulaBudget);
         out.value_kept_by_limits = true;
         break;
@@ -237,7 +237,8 @@ CellFormulaResult read_formula(XlsxReader& context, SheetCellReader& reader, con
   return out;
 }
 
-void read_cell(XlsxReader& context, SheetCellReader& reader, XlsxCell& cell, model::Sheet& sheet) {
+void read_cell(XlsxReadContext& context, SheetCellReader& reader, XlsxCell& cell,
+               model::Sheet& sheet) {
   const std::uint32_t row = cell.row;
   const std::uint32_t col = cell.col;
   const std::uint32_t style = model_style(context, cell.style);
@@ -291,7 +292,7 @@ void read_cell(XlsxReader& context, SheetCellReader& reader, XlsxCell& cell, mod
   }
 
   if (formula && !formula->dynamic && !formula->array && formula->tree)
-    context.formula_cells.emplace_back(row, col);
+    reader.formula_cells.push_back({row, col});
 
   if (!formula && !py && !read.value_kept_by_limits && !arrays.ranges.empty() &&
       begin_search(arrays)) {
@@ -388,7 +389,7 @@ XlsxReadError too_many_workbook_cells(std::uint64_t limit) {
                        "the workbook has more than " + std::to_string(limit) + " cells"};
 }
 
-void read_row_attributes(const XlsxReader& context, const XlsxRow& row, model::Sheet& sheet) {
+void read_row_attributes(const XlsxReadContext& context, const XlsxRow& row, model::Sheet& sheet) {
   model::LineInfo info;
   bool set = false;
   if (row.height || row.custom_height) {
@@ -416,11 +417,11 @@ void read_row_attributes(const XlsxReader& context, const XlsxRow& row, model::S
   if (set) sheet.rows.set(row.index, info);
 }
 
-std::expected<void, XlsxReadError> read_row_cells(XlsxReader& context, SheetCellReader& reader,
+std::expected<void, XlsxReadError> read_row_cells(XlsxReadContext& context, SheetCellReader& reader,
                                                   XlsxRow& row, model::Sheet& sheet) {
   for (XlsxCell& cell : row.cells) {
-    if (++context.workbook_cells > reader.limits.workbook_cells)
-      return std::unexpected(too_many_workbook_cells(reader.limits.workbook_cells));
+    if (++context.workbook_cells > context.limits.workbook_cells)
+      return std::unexpected(too_many_workbook_cells(context.limits.workbook_cells));
     read_cell(context, reader, cell, sheet);
   }
   return {};

@@ -50,18 +50,18 @@ struct SharedFormulaMaster {
 struct SheetCellReader {
   base::FlatMap<std::uint32_t, SharedFormulaMaster> shared;
   ArrayRangeList arrays;
-  WorksheetLimits limits;
+  std::vector<core::CellRef> formula_cells;
   // Notices of this sheet's cells, handed to the context once the sheet is kept.
   vexil::xlsx::ReaderNotices notices;
 };
 
 // A row's height, hidden, outline and style flags into the sheet's row map.
-void read_row_attributes(const XlsxReader& context, const vexil::xlsx::XlsxRow& row,
+void read_row_attributes(const XlsxReadContext& context, const vexil::xlsx::XlsxRow& row,
                          model::Sheet& sheet);
 
 // The row's cells in file order. Counts each cell against the workbook's cell limit: past it,
 // TooLarge "the workbook has more than {} cells".
-std::expected<void, XlsxReadError> read_row_cells(XlsxReader& context, SheetCellReader& reader,
+std::expected<void, XlsxReadError> read_row_cells(XlsxReadContext& context, SheetCellReader& reader,
                                                   vexil::xlsx::XlsxRow& row, model::Sheet& sheet);
 
 // Serial day number of an ISO 8601 date, date-time or time text in the workbook's date system;

@@ -12,7 +12,7 @@
 #include "base/arc.h"
 #include "tabulorix/model/cell.h"
 #include "tabulorix/model/workbook.h"
-#include "tabulorix/xlsx/read/package.h"
+#include "tabulorix/xlsx/read/worksheet_context.h"
 
 namespace tabulorix::xlsx {
 
@@ -44,12 +44,6 @@ PythonFormulaOutcome strip_future_prefixes(const PythonData& python,
                                            const model::CellFormula& formula,
                                            std::string_view file_text,
                                            vexil::xlsx::ReaderNotices& notices);
-
-// Formula cells (row, column) of one sheet, for the array-formula pass.
-struct SheetFormulaCells {
-  std::uint32_t sheet = 0;  // index in the workbook
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> cells;
-};
 
 // After all sheets are read: how array and dynamic-array formulas become model formulas. The
 // formulas stay as read until the later pass is built.

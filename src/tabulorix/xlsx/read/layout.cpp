@@ -89,7 +89,7 @@ ColRecord col_record_from_column(const vexil::xlsx::XlsxColumn& c) {
   return r;
 }
 
-std::expected<void, XlsxReadError> read_columns(XlsxReader& context, const WorksheetLimits& limits,
+std::expected<void, XlsxReadError> read_columns(XlsxReadContext& context,
                                                 const vexil::xlsx::XlsxWorksheet& worksheet,
                                                 std::string_view sheet_name, model::Sheet& sheet) {
   std::vector<ColRecord> records;
@@ -105,10 +105,11 @@ std::expected<void, XlsxReadError> read_columns(XlsxReader& context, const Works
   } else {
     for (const auto& c : worksheet.cols) records.push_back(col_record_from_column(c));
   }
-  const std::uint64_t limit = limits.column_assignments;
+  const std::uint64_t limit = context.limits.column_assignments;
   std::uint64_t budget = limit;
   for (const ColRecord& r : records) {
-    if (auto applied = apply_col_record(context.style_ids, r, budget, limit, sheet_name, sheet);
+    if (auto applied =
+            apply_col_record(context.style_index_map, r, budget, limit, sheet_name, sheet);
         !applied)
       return applied;
   }
@@ -165,8 +166,8 @@ void read_sheet_view(const vexil::xlsx::XlsxSheetView& view, model::Sheet& sheet
     if (const auto cell = one_cell(selection->active_cell)) sheet.view_active = *cell;
 }
 
-void read_sheet_properties(const XlsxReader& context, const XmlElement& root, model::Sheet& sheet,
-                           bool& fit_to_page) {
+void read_sheet_properties(const XlsxReadContext& context, const XmlElement& root,
+                           model::Sheet& sheet, bool& fit_to_page) {
   const XmlElement* pr = vexil::xml::xml_child(root, "sheetPr");
   if (!pr) return;
   if (const XmlElement* tab = vexil::xml::xml_child(*pr, "tabColor"))
@@ -339,11 +340,11 @@ std::expected<void, XlsxReadError> apply_col_record(std::span<const std::uint32_
 }
 
 std::expected<void, XlsxReadError> read_worksheet_layout(
-    XlsxReader& context, const WorksheetLimits& limits, const vexil::xlsx::XlsxWorksheet& worksheet,
+    XlsxReadContext& context, const vexil::xlsx::XlsxWorksheet& worksheet,
     std::string_view sheet_name, bool merges_over_limit, model::Sheet& sheet) {
   const vexil::xlsx::XlsxSheetElements& e = worksheet.elements;
   if (e.format) read_sheet_format(*e.format, sheet);
-  if (auto cols = read_columns(context, limits, worksheet, sheet_name, sheet); !cols) return cols;
+  if (auto cols = read_columns(context, worksheet, sheet_name, sheet); !cols) return cols;
   if (!merges_over_limit) {
     for (const auto& m : worksheet.merges) {
       const core::RangeRef r{{std::min(m.start.row, m.end.row), std::min(m.start.col, m.end.col)},

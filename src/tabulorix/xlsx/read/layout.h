@@ -43,7 +43,7 @@ std::expected<void, XlsxReadError> apply_col_record(std::span<const std::uint32_
 // Everything of the worksheet but its cells, tables, notes, controls, protection, links, rules
 // and drawing. `merges_over_limit`: the merges were refused as damage and are not taken.
 std::expected<void, XlsxReadError> read_worksheet_layout(
-    XlsxReader& context, const WorksheetLimits& limits, const vexil::xlsx::XlsxWorksheet& worksheet,
+    XlsxReadContext& context, const vexil::xlsx::XlsxWorksheet& worksheet,
     std::string_view sheet_name, bool merges_over_limit, model::Sheet& sheet);
 
 // A parsed element in the reader's form: local names for the element and its attributes,

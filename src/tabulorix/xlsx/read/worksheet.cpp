@@ -46,16 +46,16 @@ std::expected<void, XlsxReadError> RowSink::push_row_budgeted(std::uint64_t cell
   return {};
 }
 
-std::expected<SheetReadResult, XlsxReadError> read_worksheet(XlsxReader& context,
+std::expected<SheetReadResult, XlsxReadError> read_worksheet(XlsxReadContext& context,
                                                              std::string_view part_name,
-                                                             std::string_view sheet_name,
-                                                             const WorksheetLimits& limits) {
-  vexil::opc::OpcPackage& package = context.package.opc();
+                                                             std::string_view sheet_name) {
+  if (!context.package) return std::unexpected(missing_part(part_name));
+  vexil::opc::OpcPackage& package = context.package->package;
   const std::string part = vexil::opc::opc_normalize_part_name(part_name);
   if (!vexil::opc::opc_has_part(package, part)) return std::unexpected(missing_part(part));
   auto rels = vexil::opc::opc_read_part_rels(package, part);
   if (!rels) return std::unexpected(xlsx_error_from_opc(std::move(rels.error())));
-  if (context.package.package.content_types) {
+  if (context.package->content_types) {
     // Binary worksheets come with the binary workbook reader; until then the sheet is reported.
     return std::unexpected(
         vexil::xlsx::xlsx_invalid("XLSB: binary worksheets cannot be read yet (" + part + ")"));
@@ -64,14 +64,13 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet(XlsxReader& context
   if (!bytes) return std::unexpected(xlsx_error_from_opc(std::move(bytes.error())));
   if (!bytes->has_value()) return std::unexpected(missing_part(part));
   const std::string_view text(reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size());
-  return read_worksheet_xml(context, text, std::move(*rels), sheet_name, limits);
+  return read_worksheet_xml(context, text, std::move(*rels), sheet_name);
 }
 
-std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReader& context,
+std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReadContext& context,
                                                                  std::string_view bytes,
                                                                  vexil::opc::Relationships rels,
-                                                                 std::string_view sheet_name,
-                                                                 const WorksheetLimits& limits) {
+                                                                 std::string_view sheet_name) {
   SheetReadResult result{model::new_sheet(sheet_name), {}};
   model::Sheet& sheet = result.sheet;
   ReaderNotices& reader_notices = part_notices(context);
@@ -79,10 +78,9 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReader& con
   const std::uint64_t cells_at_start = context.workbook_cells;
   const std::uint64_t shared_bytes_at_start = context.shared_formula_bytes;
 
+  const WorksheetLimits& limits = context.limits;
   RowSink sink(context.workbook_cells, limits.workbook_cells);
   SheetCellReader cells;
-  cells.limits = limits;
-  context.formula_cells.clear();
   std::uint64_t streamed_cells = 0;
   std::optional<XlsxReadError> failure;
   vexil::xlsx::XlsxSheetDataTally tally;
@@ -97,7 +95,7 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReader& con
     if (auto ok = read_row_cells(context, cells, row, sheet); !ok) failure = std::move(ok.error());
   };
 
-  vexil::xml::XmlLimits options = vexil::xlsx::xlsx_part_xml_options(context.package.limits());
+  vexil::xml::XmlLimits options = vexil::xlsx::xlsx_part_xml_options(context.read_limits);
   options.doctype = vexil::xml::DocTypePolicy::Refuse;  // no entity tricks in package parts
   auto streamed = vexil::xlsx::xlsx_stream_sheet_rows(bytes, options, tally, take_row);
   if (failure) return std::unexpected(sheet_error(std::move(*failure), sheet_name));
@@ -125,7 +123,6 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReader& con
       streamed_cells + tally.dropped_cells > limits.damaged_sheet_cells) {
     context.workbook_cells = cells_at_start;
     context.shared_formula_bytes = shared_bytes_at_start;
-    context.formula_cells.clear();
     context.notices.push_warning("sheet " + quoted(sheet_name) + " is damaged: more than " +
                                  std::to_string(limits.damaged_sheet_cells) + " cells");
     return SheetReadResult{model::new_sheet(sheet_name), {}};
@@ -146,11 +143,11 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReader& con
 
   clear_spills_over_limit(cells.arrays.search_counter, sheet);
 
-  if (auto layout =
-          read_worksheet_layout(context, limits, worksheet, sheet_name, merges_over_limit, sheet);
+  if (auto layout = read_worksheet_layout(context, worksheet, sheet_name, merges_over_limit, sheet);
       !layout)
     return std::unexpected(std::move(layout.error()));
 
+  context.formula_cells.push_back({std::string(sheet_name), std::move(cells.formula_cells)});
   return result;
 }
 

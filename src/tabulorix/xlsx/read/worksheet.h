@@ -38,16 +38,15 @@ class RowSink {
 
 // Reads the worksheet part `part_name` of the context's package. On an error other than TooLarge
 // the caller keeps an empty sheet of that name and adds "sheet \"{}\" could not be read: {}".
-// The sheet's formula cells are left in the context's `formula_cells` (replacing what was there)
-// for the caller to take.
-std::expected<SheetReadResult, XlsxReadError> read_worksheet(XlsxReader& context,
+// A sheet read whole adds its formula cells to the context's `formula_cells`.
+std::expected<SheetReadResult, XlsxReadError> read_worksheet(XlsxReadContext& context,
                                                              std::string_view part_name,
-                                                             std::string_view sheet_name,
-                                                             const WorksheetLimits& limits = {});
+                                                             std::string_view sheet_name);
 
 // The same from the part's bytes and relationships, for callers that hold them already.
-std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(
-    XlsxReader& context, std::string_view bytes, vexil::opc::Relationships rels,
-    std::string_view sheet_name, const WorksheetLimits& limits = {});
+std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReadContext& context,
+                                                                 std::string_view bytes,
+                                                                 vexil::opc::Relationships rels,
+                                                                 std::string_view sheet_name);
 
 }  // namespace tabulorix::xlsx

@@ -60,7 +60,7 @@ TEST(WorksheetCells, ValueKinds) {
       {R"(t="d"><v>2024-13-01</v>)", "", "some date cells could not be read"},
   };
   for (const Case& c : cases) {
-    XlsxReader context = testing::test_reader();
+    XlsxReadContext context;
     context.shared_strings = {base::SharedText("alpha"), base::SharedText("beta")};
     const model::Sheet sheet =
         read_sheet(context, sheet_part(R"(<row r="1"><c r="A1" )" + c.cell + "</c></row>"));
@@ -103,8 +103,8 @@ TEST(WorksheetCells, IsoDates) {
 }
 
 TEST(WorksheetCells, RowRecords) {
-  XlsxReader context = testing::test_reader();
-  context.style_ids = {0, 5};
+  XlsxReadContext context;
+  context.style_index_map = {0, 5};
   const model::Sheet sheet = read_sheet(
       context,
       sheet_part(
@@ -128,7 +128,7 @@ TEST(WorksheetCells, RowRecords) {
 }
 
 TEST(WorksheetCells, SharedFormulas) {
-  XlsxReader context = testing::test_reader();
+  XlsxReadContext context;
   const model::Sheet sheet = read_sheet(
       context,
       sheet_part(
@@ -153,13 +153,15 @@ TEST(WorksheetCells, SharedFormulas) {
   EXPECT_EQ(context.notices.items(),
             std::vector<std::string>{
                 "a shared formula refers to a missing master cell; kept the cached value"});
-  EXPECT_EQ(context.formula_cells.size(), 5u);
+  ASSERT_EQ(context.formula_cells.size(), 1u);
+  EXPECT_EQ(context.formula_cells[0].sheet, "S");
+  EXPECT_EQ(context.formula_cells[0].cells.size(), 5u);
 }
 
 TEST(WorksheetCells, SharedFormulaLimits) {
   // A long master that does not parse: its dependents keep their values.
   {
-    XlsxReader context = testing::test_reader();
+    XlsxReadContext context;
     const std::string master = "1+" + std::string(9000, 'x') + "(";
     const model::Sheet sheet =
         read_sheet(context, sheet_part(R"(<row r="1"><c r="A1"><f t="shared" si="0">)" + master +
@@ -174,7 +176,7 @@ TEST(WorksheetCells, SharedFormulaLimits) {
   }
   // A short master that does not parse is copied as text.
   {
-    XlsxReader context = testing::test_reader();
+    XlsxReadContext context;
     const model::Sheet sheet =
         read_sheet(context, sheet_part(R"(<row r="1"><c r="A1"><f t="shared" si="0">SUM(</f></c>)"
                                        R"(<c r="B1"><f t="shared" si="0"/></c></row>)"));
@@ -182,14 +184,13 @@ TEST(WorksheetCells, SharedFormulaLimits) {
   }
   // Past the expansion budget dependents keep their values; smaller masters still expand.
   {
-    XlsxReader context = testing::test_reader();
+    XlsxReadContext context;
     const std::string big = "SUM(" + std::string("A1,") + [] {
       std::string s;
       for (int i = 0; i < 60; ++i) s += "A1,";
       return s;
     }() + "A1)";
-    WorksheetLimits limits;
-    limits.shared_formula_bytes = 100;
+    context.limits.shared_formula_bytes = 100;
     const model::Sheet sheet = read_sheet(
         context,
         sheet_part(
@@ -197,7 +198,7 @@ TEST(WorksheetCells, SharedFormulaLimits) {
             R"(</f></c>)"
             R"(<c r="B1"><f t="shared" si="0"/><v>3</v></c>)"
             R"(<c r="C1"><f t="shared" si="1">A2</f></c><c r="D1"><f t="shared" si="1"/></c></row>)"),
-        "S", limits);
+        "S");
     EXPECT_EQ(formula_at(sheet, "B1"), "<none>");
     EXPECT_EQ(shown(sheet, "B1"), "3");
     EXPECT_EQ(formula_at(sheet, "D1"), "B2");
@@ -208,7 +209,7 @@ TEST(WorksheetCells, SharedFormulaLimits) {
 }
 
 TEST(WorksheetCells, ArrayAndDynamicFormulas) {
-  XlsxReader context = testing::test_reader();
+  XlsxReadContext context;
   const model::Sheet dynamic = read_sheet(
       context,
       sheet_part(
@@ -225,9 +226,9 @@ TEST(WorksheetCells, ArrayAndDynamicFormulas) {
   EXPECT_EQ(spill->second, (core::RangeRef{{0, 0}, {2, 0}}));
   EXPECT_EQ(cell_at(dynamic, "A2"), nullptr);
   EXPECT_EQ(cell_at(dynamic, "A3"), nullptr);
-  EXPECT_TRUE(context.formula_cells.empty());
+  EXPECT_TRUE(context.formula_cells.back().cells.empty());
 
-  context.style_ids = {0, 1, 2, 3};
+  context.style_index_map = {0, 1, 2, 3};
   const model::Sheet legacy = read_sheet(
       context,
       sheet_part(
@@ -247,7 +248,7 @@ TEST(WorksheetCells, ArrayAndDynamicFormulas) {
 }
 
 TEST(WorksheetCells, PythonCellSpills) {
-  XlsxReader context = testing::test_reader();
+  XlsxReadContext context;
   const model::Sheet sheet = read_sheet(
       context,
       sheet_part(
@@ -280,10 +281,10 @@ TEST(WorksheetCells, SpillsClearedOnceSearchesAreGivenUp) {
 }
 
 TEST(WorksheetCells, FormulaKindsAndMetadata) {
-  XlsxReader context = testing::test_reader();
+  XlsxReadContext context;
   context.cell_pictures = {
       base::make_arc<model::CellPicture>(model::CellPicture{"image/png", "", {1}})};
-  context.style_ids = {0, 4};
+  context.style_index_map = {0, 4};
   const model::Sheet sheet = read_sheet(
       context,
       sheet_part(
@@ -310,16 +311,15 @@ TEST(WorksheetCells, FormulaKindsAndMetadata) {
 
 TEST(WorksheetCells, WorkbookCellLimit) {
   EXPECT_EQ(too_many_workbook_cells(16'000'000).text, "the workbook has more than 16000000 cells");
-  XlsxReader context = testing::test_reader();
-  WorksheetLimits limits;
-  limits.workbook_cells = 16;
+  XlsxReadContext context;
+  context.limits.workbook_cells = 16;
   std::string rows;
   for (int r = 1; r <= 3; ++r)
     rows +=
         "<row r=\"" + std::to_string(r) + "\"><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>";
-  ASSERT_TRUE(read_worksheet_xml(context, sheet_part(rows), {}, "A", limits));
+  ASSERT_TRUE(read_worksheet_xml(context, sheet_part(rows), {}, "A"));
   EXPECT_EQ(context.workbook_cells, 9u);
-  const auto second = read_worksheet_xml(context, sheet_part(rows), {}, "B", limits);
+  const auto second = read_worksheet_xml(context, sheet_part(rows), {}, "B");
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().kind, XlsxReadError::Kind::TooLarge);
   EXPECT_EQ(second.error().text, "the workbook has more than 16 cells");

@@ -14,11 +14,10 @@ namespace {
 
 using testing::read_sheet;
 using testing::sheet_part;
-using testing::test_reader;
 
 model::Sheet read_layout(std::string_view before, std::string_view after = "") {
-  XlsxReader context = test_reader();
-  context.style_ids = {0, 7};
+  XlsxReadContext context;
+  context.style_index_map = {0, 7};
   return read_sheet(context, sheet_part("", before, after));
 }
 
@@ -71,7 +70,7 @@ TEST(WorksheetLayout, ColumnBudget) {
   std::string cols = "<cols>";
   for (int i = 0; i < 62; ++i) cols += R"(<col min="1" max="16384" hidden="1"/>)";
   cols += "</cols>";
-  XlsxReader context = test_reader();
+  XlsxReadContext context;
   const auto read = read_worksheet_xml(context, sheet_part("", cols), {}, "S");
   ASSERT_FALSE(read);
   EXPECT_EQ(read.error(),

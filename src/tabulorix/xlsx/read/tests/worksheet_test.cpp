@@ -19,7 +19,6 @@ using testing::cell_at;
 using testing::has_notice;
 using testing::read_sheet;
 using testing::sheet_part;
-using testing::test_reader;
 
 std::size_t cell_count(const model::Sheet& sheet) {
   std::size_t n = 0;
@@ -56,7 +55,7 @@ TEST(Worksheet, DamagedPartsKeepWhatWasRead) {
        "sheet \"S\" is damaged (", "); kept 1 rows"},
   };
   for (const Case& c : cases) {
-    XlsxReader context = test_reader();
+    XlsxReadContext context;
     const model::Sheet sheet = read_sheet(context, c.part);
     EXPECT_EQ(cell_count(sheet), c.cells) << c.part;
     ASSERT_EQ(context.notices.size(), 1u) << c.part;
@@ -66,8 +65,30 @@ TEST(Worksheet, DamagedPartsKeepWhatWasRead) {
   }
 }
 
+TEST(Worksheet, Utf16Part) {
+  const std::string utf8 = sheet_part(R"(<row r="1"><c r="A1" t="str"><v>é</v></c></row>)");
+  std::string utf16 = "\xFF\xFE";
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      utf16 += static_cast<char>(c);
+    } else {  // the one two-byte character of the part
+      const char32_t cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F);
+      utf16 += static_cast<char>(cp & 0xFF);
+      utf16 += static_cast<char>(cp >> 8);
+      continue;
+    }
+    utf16 += '\0';
+  }
+  XlsxReadContext context;
+  const model::Sheet sheet = read_sheet(context, utf16);
+  ASSERT_NE(cell_at(sheet, "A1"), nullptr);
+  EXPECT_EQ(cell_at(sheet, "A1")->value.as_text(), "é");
+  EXPECT_TRUE(context.notices.empty());
+}
+
 TEST(Worksheet, OutsideTheGrid) {
-  XlsxReader context = test_reader();
+  XlsxReadContext context;
   const model::Sheet sheet = read_sheet(
       context,
       sheet_part(
@@ -81,13 +102,11 @@ TEST(Worksheet, OutsideTheGrid) {
 }
 
 TEST(Worksheet, LargeSheetWithStrayCellsIsDamaged) {
-  WorksheetLimits limits;
-  limits.damaged_sheet_cells = 10;
   const std::string stray = R"(<row r="9"><c r="XFE9"><v>1</v></c></row>)";
   {
-    XlsxReader context = test_reader();
-    const model::Sheet sheet =
-        read_sheet(context, sheet_part(rows_of(5, 2) + stray), "Big", limits);
+    XlsxReadContext context;
+    context.limits.damaged_sheet_cells = 10;
+    const model::Sheet sheet = read_sheet(context, sheet_part(rows_of(5, 2) + stray), "Big");
     EXPECT_EQ(cell_count(sheet), 0u);
     EXPECT_EQ(sheet.name, "Big");
     EXPECT_EQ(context.notices.items(),
@@ -95,24 +114,24 @@ TEST(Worksheet, LargeSheetWithStrayCellsIsDamaged) {
     EXPECT_EQ(context.workbook_cells, 0u);
   }
   {
-    XlsxReader context = test_reader();
-    EXPECT_EQ(cell_count(read_sheet(context, sheet_part(rows_of(5, 2)), "Big", limits)), 10u);
+    XlsxReadContext context;
+    context.limits.damaged_sheet_cells = 10;
+    EXPECT_EQ(cell_count(read_sheet(context, sheet_part(rows_of(5, 2)), "Big")), 10u);
     EXPECT_TRUE(context.notices.empty());
   }
   {
-    XlsxReader context = test_reader();
-    EXPECT_EQ(cell_count(read_sheet(context, sheet_part(rows_of(4, 2) + stray), "Big", limits)),
-              8u);
+    XlsxReadContext context;
+    context.limits.damaged_sheet_cells = 10;
+    EXPECT_EQ(cell_count(read_sheet(context, sheet_part(rows_of(4, 2) + stray), "Big")), 8u);
   }
 }
 
 TEST(Worksheet, MergeLimit) {
-  WorksheetLimits limits;
-  limits.merges = 2;
   const std::string merges3 =
       R"(<mergeCells><mergeCell ref="A1:B1"/><mergeCell ref="A2:B2"/><mergeCell ref="A3:B3"/></mergeCells>)";
-  XlsxReader context = test_reader();
-  const model::Sheet over = read_sheet(context, sheet_part("", "", merges3), "M", limits);
+  XlsxReadContext context;
+  context.limits.merges = 2;
+  const model::Sheet over = read_sheet(context, sheet_part("", "", merges3), "M");
   EXPECT_TRUE(over.merges.empty());
   EXPECT_TRUE(has_notice(context, "sheet \"M\" is damaged: more than 2 merge cells"));
   const model::Sheet within = read_sheet(
@@ -123,7 +142,7 @@ TEST(Worksheet, MergeLimit) {
 }
 
 TEST(Worksheet, NoticesOfCellsComeBeforeThoseOfThePart) {
-  XlsxReader context = test_reader();
+  XlsxReadContext context;
   read_sheet(context, sheet_part(R"(<row r="1"><c r="A1" t="s"><v>4</v></c></row>)"
                                  R"(<row r="2"><c r="XFE2"><v>1</v></c></row>)"));
   EXPECT_EQ(context.notices.items(),
@@ -145,12 +164,14 @@ TEST(Worksheet, ThroughThePackage) {
   });
   auto package = open_reader_package(zip);
   ASSERT_TRUE(package) << package.error().text;
-  XlsxReader context = new_xlsx_reader(std::move(*package));
+  XlsxReadContext context;
+  context.package = &package->package;
   auto first = read_worksheet(context, "/xl/worksheets/Sheet1.xml", "S");
   ASSERT_TRUE(first) << first.error().text;
   ASSERT_NE(cell_at(first->sheet, "A1"), nullptr);
   EXPECT_EQ(cell_at(first->sheet, "A1")->formula->text, "1+1");
-  EXPECT_EQ(context.formula_cells, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}}));
+  ASSERT_EQ(context.formula_cells.size(), 1u);
+  EXPECT_EQ(context.formula_cells[0].cells, (std::vector<core::CellRef>{{0, 0}}));
   const auto second = read_worksheet(context, "xl/worksheets/sheet2.xml", "T");
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(),

@@ -21,16 +21,12 @@ inline std::string sheet_part(std::string_view sheet_data, std::string_view befo
          std::string(after) + "</worksheet>";
 }
 
-// A reader context without a package, under the default limits.
-inline XlsxReader test_reader() {
-  XlsxReader context;
-  context.package.package.limits = kDefaultReadLimits;
-  return context;
-}
+// A reader context without a package.
+inline XlsxReadContext test_reader() { return XlsxReadContext{}; }
 
-inline model::Sheet read_sheet(XlsxReader& context, std::string_view xml,
-                               std::string_view name = "S", const WorksheetLimits& limits = {}) {
-  auto read = read_worksheet_xml(context, xml, {}, name, limits);
+inline model::Sheet read_sheet(XlsxReadContext& context, std::string_view xml,
+                               std::string_view name = "S") {
+  auto read = read_worksheet_xml(context, xml, {}, name);
   EXPECT_TRUE(read.has_value()) << (read ? "" : read.error().text);
   return read ? std::move(read->sheet) : model::new_sheet(name);
 }
@@ -46,7 +42,7 @@ inline std::string formula_at(const model::Sheet& sheet, std::string_view a1) {
   return c && c->formula ? c->formula->text : std::string("<none>");
 }
 
-inline bool has_notice(const XlsxReader& context, std::string_view text) {
+inline bool has_notice(const XlsxReadContext& context, std::string_view text) {
   for (const auto& n : context.notices.items())
     if (n == text) return true;
   return false;
