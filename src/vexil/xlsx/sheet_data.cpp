@@ -152,6 +152,7 @@ struct ScanCellView {
   const detail::ScanRow& r;
   const detail::ScanCell& c;
   std::optional<std::string_view> known[6];  // r t s vm cm ph
+  mutable std::optional<XmlElement> built;
 
   static int slot(std::string_view name) noexcept {
     if (name.size() == 1) {
@@ -181,7 +182,16 @@ struct ScanCellView {
     const int i = slot(name);
     return i >= 0 ? known[i] : scan_attr(r, c.c, name);
   }
-  const XmlElement* inline_string() const { return nullptr; }
+  // The plain inline string as the element tree would hold it, so that one reader reads both.
+  const XmlElement* inline_string() const {
+    if (!c.is) return nullptr;
+    built.emplace("is");
+    XmlElement t("t");
+    if (!c.is->text.empty())
+      t.children.push_back(xml::XmlNode{xml::XmlText{std::string(c.is->text)}});
+    built->children.push_back(xml::XmlNode{std::move(t)});
+    return &*built;
+  }
   template <typename Fn>
   bool with_value_text(Fn&& fn) const {
     if (!c.v) return false;

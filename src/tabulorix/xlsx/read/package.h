@@ -21,6 +21,7 @@
 #include "tabulorix/model/style.h"
 #include "tabulorix/model/workbook.h"
 #include "tabulorix/xlsx/read/part_xml.h"
+#include "tabulorix/xlsx/read/style_elements.h"
 #include "vexil/opc/read.h"
 #include "vexil/xlsx/error.h"
 #include "vexil/xlsx/limits.h"
@@ -98,14 +99,12 @@ struct XlsxReader {
   std::vector<std::uint32_t> style_ids;  // cellXfs position -> style of `styles`
   std::vector<model::Style> dxfs;        // differential formats in dxfId order
   std::vector<std::uint32_t> palette;    // indexed colours, 0x00RRGGBB
-  base::FlatMap<std::uint32_t, std::string> number_formats;  // custom formats by id
+  NumberFormatMap number_formats;        // custom formats by id
   std::vector<base::Arc<model::CellPicture>> cell_pictures;  // by value-metadata index
   PythonData python;
   base::FlatMap<std::string, std::string> persons;  // person id -> display name
   std::function<bool(std::string_view)> is_evaluator_name;
   std::function<bool(std::string_view)> is_known_function;
-  std::vector<std::pair<std::uint32_t, std::uint32_t>> formula_cells;  // this sheet's, for the
-                                                                       // array-formula pass
   std::uint64_t shared_formula_bytes = 0;  // workbook-wide shared-formula expansion
   std::uint64_t workbook_cells = 0;        // cells read so far
   std::uint32_t next_table_id = 1;

@@ -1,0 +1,157 @@
+#include "tabulorix/xlsx/read/package_seams.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "tabulorix/xlsx/read/select.h"
+#include "vexil/opc/rels.h"
+
+namespace tabulorix::xlsx {
+namespace {
+
+// Related parts of a sheet that the worksheet reader reads itself.
+constexpr std::array<std::string_view, 4> kReadSheetKinds = {"comments", "vmlDrawing", "table",
+                                                             "hyperlink"};
+// Kept without a notice: nothing the user sees depends on them.
+constexpr std::array<std::string_view, 3> kQuietKinds = {"printerSettings", "customProperty",
+                                                         "calcChain"};
+// Workbook relationships the package reader reads (or rebuilds, like the calculation chain).
+constexpr std::array<std::string_view, 10> kReadWorkbookKinds = {
+    "worksheet",          "chartsheet", "styles",     "theme",     "sharedStrings",
+    "FeaturePropertyBag", "person",     "vbaProject", "calcChain", "dialogsheet"};
+// Workbook parts kept without a notice.
+constexpr std::array<std::string_view, 4> kQuietWorkbookKinds = {"customXml", "metadata",
+                                                                 "connections", "webExtension"};
+
+template <std::size_t N>
+bool is_one_of(const std::array<std::string_view, N>& kinds, std::string_view kind) {
+  return std::ranges::find(kinds, kind) != kinds.end();
+}
+
+std::vector<vexil::opc::Relationship> raw_relationships(XlsxReader& reader, std::string_view part) {
+  auto rels = vexil::opc::opc_read_part_rels(reader.package.opc(), part);
+  return rels ? std::move(rels->items) : std::vector<vexil::opc::Relationship>{};
+}
+
+// The part with its bytes and relationships; none when it is missing.
+std::expected<std::optional<model::PassthroughPart>, XlsxReadError> keep_part(
+    XlsxReader& reader, std::string_view name) {
+  auto bytes = xlsx_read_part(reader.package, name);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  if (!bytes->has_value()) return std::optional<model::PassthroughPart>{};
+  model::PassthroughPart part;
+  part.name = vexil::opc::opc_normalize_part_name(name);
+  part.relationships = raw_relationships(reader, name);
+  part.data = base::Arc<std::vector<std::uint8_t>>::make(std::move(**bytes));
+  return std::optional<model::PassthroughPart>(std::move(part));
+}
+
+bool already_kept(const model::PassthroughContent& kept, std::string_view name) {
+  const std::string normalised = vexil::opc::opc_normalize_part_name(name);
+  return std::ranges::any_of(kept.parts,
+                             [&](const model::PassthroughPart& p) { return p.name == normalised; });
+}
+
+// Keeps a part and the parts it relates to, once each, breadth first.
+std::expected<void, XlsxReadError> keep_tree(XlsxReader& reader, std::string_view root,
+                                             model::PassthroughContent& kept) {
+  std::vector<std::string> pending = {std::string(root)};
+  while (!pending.empty()) {
+    const std::string name = std::move(pending.back());
+    pending.pop_back();
+    if (already_kept(kept, name)) continue;
+    auto part = keep_part(reader, name);
+    if (!part) {
+      if (part.error().kind == XlsxReadError::Kind::TooLarge)
+        return std::unexpected(std::move(part.error()));
+      reader.notices.push_warning(
+          fmt::format("skipped {}: {}", name, format_open_error(part.error())));
+      continue;
+    }
+    if (!part->has_value()) continue;
+    for (const auto& r : (*part)->relationships)
+      if (!r.external) pending.push_back(r.resolved_target);
+    kept.parts.push_back(std::move(**part));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::vector<PivotCacheId> read_pivot_cache_ids(const XlsxElement& workbook_root) {
+  std::vector<PivotCacheId> out;
+  if (const XlsxElement* caches = xlsx_child(workbook_root, "pivotCaches"))
+    for (const XlsxElement* c : select_children(caches->children, "pivotCache")) {
+      const auto id = attr_u32(*c, "cacheId");
+      const auto rid = xml_attr(*c, "id");
+      if (id && rid) out.push_back({*id, std::string(*rid)});
+    }
+  return out;
+}
+
+model::PassthroughContent begin_passthrough(XlsxReader& reader) {
+  model::PassthroughContent kept;
+  kept.package_relationships = raw_relationships(reader, "");
+  return kept;
+}
+
+std::expected<void, XlsxReadError> read_pivot_caches(XlsxReader& reader,
+                                                     std::string_view sheet_name,
+                                                     const RelList& sheet_relationships,
+                                                     const std::vector<PivotCacheId>&,
+                                                     model::PassthroughContent& kept) {
+  bool any = false;
+  for (const auto& r : sheet_relationships) {
+    if (r.type != "pivotTable" || r.external) continue;
+    if (auto ok = keep_tree(reader, r.target, kept); !ok) return ok;
+    any = true;
+  }
+  if (any)
+    reader.notices.push_warning(fmt::format(
+        "PivotTables on sheet \"{}\" were kept for saving but are not shown", sheet_name));
+  return {};
+}
+
+std::expected<base::Arc<model::PassthroughContent>, XlsxReadError> keep_sheet_parts(
+    XlsxReader& reader, std::string_view sheet_name, std::string_view sheet_part,
+    model::PassthroughContent kept) {
+  kept.relationships = raw_relationships(reader, sheet_part);
+  std::vector<std::string> noted;
+  for (const auto& r : kept.relationships) {
+    if (r.external) continue;
+    const std::string_view kind = vexil::opc::opc_rel_type_last_segment(r);
+    if (is_one_of(kReadSheetKinds, kind) || kind == "pivotTable") continue;
+    if (auto ok = keep_tree(reader, r.resolved_target, kept); !ok)
+      return std::unexpected(std::move(ok.error()));
+    if (!is_one_of(kQuietKinds, kind)) noted.emplace_back(kind);
+  }
+  for (const auto& kind : noted)
+    reader.notices.push_warning(fmt::format(
+        "sheet \"{}\": its {} part was kept for saving but is not shown", sheet_name, kind));
+  if (kept.parts.empty() && kept.relationships.empty())
+    return base::Arc<model::PassthroughContent>{};
+  return base::Arc<model::PassthroughContent>::make(std::move(kept));
+}
+
+std::expected<void, XlsxReadError> keep_passthrough_parts(XlsxReader& reader,
+                                                          std::string_view workbook_part,
+                                                          model::PassthroughContent& kept) {
+  kept.relationships = raw_relationships(reader, workbook_part);
+  std::vector<std::string> noted;
+  for (const auto& r : kept.relationships) {
+    if (r.external) continue;
+    const std::string_view kind = vexil::opc::opc_rel_type_last_segment(r);
+    if (is_one_of(kReadWorkbookKinds, kind)) continue;
+    if (auto ok = keep_tree(reader, r.resolved_target, kept); !ok) return ok;
+    if (!is_one_of(kQuietWorkbookKinds, kind) && kind != "pivotCacheDefinition")
+      noted.emplace_back(kind);
+  }
+  for (const auto& kind : noted)
+    reader.notices.push_warning(
+        fmt::format("the workbook's {} part was kept for saving but is not read", kind));
+  return {};
+}
+
+}  // namespace tabulorix::xlsx
