@@ -11,6 +11,7 @@
 #include "vexil/xlsx/namespaces.h"
 #include "vexil/xlsx/sheet_data.h"
 #include "vexil/xlsx/worksheet.h"
+#include "vexil/xml/input.h"
 #include "vexil/xml/tree.h"
 
 namespace tabulorix::xlsx {
@@ -32,6 +33,30 @@ XlsxReadError sheet_error(XlsxReadError error, std::string_view sheet_name) {
     return XlsxReadError{XlsxReadError::Kind::Invalid,
                          "sheet " + quoted(sheet_name) + " is damaged (" + error.text + ")"};
   return error;
+}
+
+// Whether the part's root element closed before the parse broke off: what follows the root is
+// not examined, so a syntax error there is no damage. Runs only after a syntax error.
+bool root_closed_first(std::string_view bytes, const vexil::xml::XmlLimits& options) {
+  const vexil::xml::XmlDecodedText decoded = vexil::xml::xml_decode_input(bytes);
+  vexil::xml::XmlEventReader reader(decoded.text(), options, vexil::xml::XmlEndNames::Omit);
+  vexil::xml::XmlEvent event;
+  std::uint64_t depth = 0;
+  for (;;) {
+    const auto more = reader.next(event);
+    if (!more || !*more) return false;
+    if (event.kind == vexil::xml::XmlEventKind::Start) {
+      ++depth;
+    } else if (event.kind == vexil::xml::XmlEventKind::End && depth > 0 && --depth == 0) {
+      return true;
+    }
+  }
+}
+
+bool is_syntax_error(const vexil::xml::XmlError& error) {
+  using K = vexil::xml::XmlErrorKind;
+  return error.kind == K::Malformed || error.kind == K::InvalidUtf8 ||
+         error.kind == K::UndefinedEntity;
 }
 
 XlsxReadError missing_part(std::string_view part) {
@@ -101,6 +126,8 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReadContext
   if (failure) return std::unexpected(sheet_error(std::move(*failure), sheet_name));
 
   std::optional<vexil::xml::XmlError> damage = std::move(streamed.error);
+  if (damage && streamed.root && is_syntax_error(*damage) && root_closed_first(bytes, options))
+    damage.reset();
   if (!damage && !streamed.root)
     damage = vexil::xml::XmlError{vexil::xml::XmlErrorKind::NoRoot, 0, {}, false};
   if (damage)

@@ -65,6 +65,14 @@ TEST(Worksheet, DamagedPartsKeepWhatWasRead) {
   }
 }
 
+TEST(Worksheet, NothingAfterTheRootIsExamined) {
+  XlsxReadContext context;
+  const model::Sheet sheet =
+      read_sheet(context, sheet_part(rows_of(1, 1)) + "<trailing><<junk & more");
+  EXPECT_EQ(cell_count(sheet), 1u);
+  EXPECT_TRUE(context.notices.empty());
+}
+
 TEST(Worksheet, Utf16Part) {
   const std::string utf8 = sheet_part(R"(<row r="1"><c r="A1" t="str"><v>é</v></c></row>)");
   std::string utf16 = "\xFF\xFE";
