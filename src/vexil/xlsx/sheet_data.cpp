@@ -164,6 +164,7 @@ struct ScanCellView {
   // the slot's bit. Left unset otherwise, since zeroing them costs more than reading a cell.
   std::uint32_t index[6];
   std::uint8_t present = 0;
+  mutable std::optional<XmlElement> built;
 
   [[gnu::always_inline]] static int slot(std::string_view name) noexcept {
     if (name.size() == 1) {
@@ -201,7 +202,16 @@ struct ScanCellView {
     const int i = slot(name);
     return i >= 0 ? (present & (1u << i)) != 0 : scan_attr(r, c.c, name).has_value();
   }
-  const XmlElement* inline_string() const { return nullptr; }
+  // The plain inline string as the element tree would hold it, so that one reader reads both.
+  const XmlElement* inline_string() const {
+    if (!c.is) return nullptr;
+    built.emplace("is");
+    XmlElement t("t");
+    if (!c.is->text.empty())
+      t.children.push_back(xml::XmlNode{xml::XmlText{std::string(c.is->text)}});
+    built->children.push_back(xml::XmlNode{std::move(t)});
+    return &*built;
+  }
   template <typename Fn>
   bool with_value_text(Fn&& fn) const {
     if (!c.v) return false;

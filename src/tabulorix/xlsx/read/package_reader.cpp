@@ -378,6 +378,10 @@ std::expected<WorkbookRead, XlsxReadError> read_workbook_package(
   model::rewrite_loaded_formulas(workbook);
   array_formula_on_read(workbook, phase->formula_cells);
 
+  // The part readers keep their own list; their notices reach the user too.
+  for (const auto& notice : reader.package.package.warnings.items())
+    reader.notices.push_warning_str(notice);
+
   workbook.styles = std::move(reader.styles);
   workbook.phonetics = std::move(reader.phonetics);
   return WorkbookRead{std::move(workbook), reader.notices.items()};

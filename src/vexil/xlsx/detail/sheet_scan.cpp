@@ -1,8 +1,10 @@
 #include "vexil/xlsx/detail/sheet_scan.h"
 
+#include <algorithm>
 #include <array>
 
 #include "base/utf8.h"
+#include "vexil/xml/input.h"
 
 namespace vexil::xlsx::detail {
 namespace {
@@ -178,7 +180,7 @@ SheetScanner::TagEnd SheetScanner::attributes(ScanRow& row, ScanElement& element
   }
 }
 
-bool SheetScanner::element_text(ScanElement& element) {
+bool SheetScanner::element_text(ScanRow& row, ScanElement& element) {
   const std::size_t n = text_.size();
   std::size_t lt = pos_;
   while (lt < n && !kStops[static_cast<unsigned char>(text_[lt])]) ++lt;
@@ -190,9 +192,38 @@ bool SheetScanner::element_text(ScanElement& element) {
   }
   lt = text_.find('<', lt);
   if (lt == std::string_view::npos) return false;
-  element.text = text_.substr(pos_, lt - pos_);
+  const std::string_view raw = text_.substr(pos_, lt - pos_);
   pos_ = lt;
-  return plain_text(element.text, false);
+  if (raw.find('&') == std::string_view::npos) {
+    element.text = raw;
+    return plain_text(raw, false);
+  }
+  // Formulas hold "&gt;" and "&lt;" often: the predefined entities and character references are
+  // resolved into the row's own text; any other reference is the tree parser's.
+  std::string& out = row.decoded.emplace_back();
+  out.reserve(raw.size());
+  std::size_t at = 0;
+  while (at < raw.size()) {
+    const std::size_t amp = raw.find('&', at);
+    const std::string_view literal = raw.substr(at, amp - at);
+    if (!plain_text(literal, false)) return false;
+    out.append(literal);
+    if (amp == std::string_view::npos) break;
+    const std::size_t semi = raw.find(';', amp);
+    if (semi == std::string_view::npos) return false;
+    const std::string_view name = raw.substr(amp + 1, semi - amp - 1);
+    if (name.empty() || !std::ranges::all_of(name, [](char c) {
+          return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '#';
+        }))
+      return false;
+    const auto ch = xml::xml_resolve_entity(name);
+    if (!ch) return false;
+    base::utf8_append(out, *ch);
+    at = semi + 1;
+  }
+  element.text = out;
+  return true;
 }
 
 ScanStatus SheetScanner::next(ScanRow& row) {
@@ -213,6 +244,18 @@ ScanStatus SheetScanner::next(ScanRow& row) {
     if (cell_end == TagEnd::SelfClose) continue;
     for (;;) {
       if (end_tag("c")) break;
+      if (cell.is) return ScanStatus::Unsupported;
+      if (at_start_tag("is")) {
+        // Only a plain inline string alone in its cell, so a cell stays within the nodes the
+        // row bound allows; runs, readings and attributes go to the tree reader.
+        if (cell.v || cell.f || !same(text_, pos_, "<is><t>")) return ScanStatus::Unsupported;
+        pos_ += 7;
+        ScanElement element;
+        if (!element_text(row, element) || !end_tag("t") || !end_tag("is"))
+          return ScanStatus::Unsupported;
+        cell.is = element;
+        continue;
+      }
       const bool is_v = at_start_tag("v");
       if (!is_v && !at_start_tag("f")) return ScanStatus::Unsupported;
       pos_ += 2;
@@ -224,7 +267,7 @@ ScanStatus SheetScanner::next(ScanRow& row) {
       else
         end = attributes(row, element);
       if (end == TagEnd::Unsupported) return ScanStatus::Unsupported;
-      if (end == TagEnd::Open && (!element_text(element) || !end_tag(is_v ? "v" : "f")))
+      if (end == TagEnd::Open && (!element_text(row, element) || !end_tag(is_v ? "v" : "f")))
         return ScanStatus::Unsupported;
       auto& slot = is_v ? cell.v : cell.f;
       if (!slot) slot = element;

@@ -1,7 +1,8 @@
 #pragma once
 // The fast reader of sheet data: rows, cells, values and formulas read straight from the text of
-// a worksheet part when they take the plain form writers use (no references, comments, inline
-// strings or white space between elements). Anything else is left to the element-tree reader.
+// a worksheet part when they take the plain form writers use (no references beyond the predefined
+// entities and character references, comments, rich inline strings or white space between
+// elements). Anything else is left to the element-tree reader.
 
 #include <cstdint>
 #include <deque>
@@ -29,11 +30,13 @@ struct ScanCell {
   ScanElement c;
   std::optional<ScanElement> v;
   std::optional<ScanElement> f;
+  std::optional<ScanElement> is;  // the text of an inline string in the bare form <is><t>…</t></is>
 };
 
 struct ScanRow {
   ScanElement row;
-  std::vector<ScanAttr> attrs;  // of the row and all its descendants
+  std::vector<ScanAttr> attrs;      // of the row and all its descendants
+  std::deque<std::string> decoded;  // texts with references resolved, which elements point into
 
   std::span<const ScanCell> cells() const noexcept { return {storage_.data(), cell_count_}; }
   // A cell with no value and no formula yet; its start tag is the caller's to fill.
@@ -42,11 +45,13 @@ struct ScanRow {
     ScanCell& cell = storage_[cell_count_++];
     cell.v.reset();
     cell.f.reset();
+    cell.is.reset();
     return cell;
   }
   void clear() {
     cell_count_ = 0;
     attrs.clear();
+    decoded.clear();
   }
 
  private:
@@ -70,7 +75,7 @@ class SheetScanner {
  private:
   enum class TagEnd : std::uint8_t { Open, SelfClose, Unsupported };
   TagEnd attributes(ScanRow& row, ScanElement& element);
-  bool element_text(ScanElement& element);
+  bool element_text(ScanRow& row, ScanElement& element);
   bool end_tag(std::string_view name);
   bool at_start_tag(std::string_view name) const noexcept;
   std::optional<std::string_view> canonical_name(std::string_view written, bool prefixed);

@@ -82,10 +82,18 @@ std::string random_sheet(std::mt19937& rng) {
         continue;
       }
       s += ">";
+      if (type == "inlineStr" && chance(50)) {
+        s += pick({"<is><t>only</t></is>", "<is><t>with space</t></is>", "<is><t></t></is>",
+                   "<is><t>a &lt; b</t></is>"});
+        s += "</c>";
+        continue;
+      }
       if (chance(20))
         s += pick({"<f>SUM(A1:B2)</f>", "<f t=\"shared\" si=\"0\"/>",
                    "<f t=\"array\" ref=\"C3:A1\" aca=\"0\"> A1*2 </f>",
-                   "<f t=\"shared\" ref=\"A1:A9\" si=\"1\">A1</f>"});
+                   "<f t=\"shared\" ref=\"A1:A9\" si=\"1\">A1</f>",
+                   "<f>IF(A1&gt;0,&quot;x&quot;,&#65;&#x42;)</f>", "<f>A1&nbsp;</f>",
+                   "<f>A1&#0;</f>", "<f>a&b</f>", "<f>]]&gt;&amp;</f>", "<f>&#xD;&lt;</f>"});
       if (chance(85))
         s += "<v>" +
              pick({"1",
@@ -115,6 +123,11 @@ std::string random_sheet(std::mt19937& rng) {
                    "1E5"}) +
              "</v>";
       if (chance(3)) s += "<v>second</v>";
+      if (chance(3))
+        s += pick({"<is><t>plain</t></is>", "<is><t></t></is>", "<is><t>a_x0042_ b</t></is>",
+                   "<is><t xml:space=\"preserve\"> x</t></is>", "<is><r><t>run</t></r></is>",
+                   "<is><t>one</t><t>two</t></is>", "<is><t>x</t></is><is><t>y</t></is>",
+                   "<is><t>\xC3\xA9</t ></is >", "<is><t/></is>"});
       if (chance(3))
         s += pick({"<is><t>inline</t></is>", "<v>a &amp; b</v>", "<v><![CDATA[7]]></v>", " ",
                    "<!-- c -->", "<v>a\rb</v>", "<extLst/>"});
