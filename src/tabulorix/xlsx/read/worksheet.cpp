@@ -86,7 +86,8 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet(XlsxReadContext& co
         vexil::xlsx::xlsx_invalid("XLSB: binary worksheets cannot be read yet (" + part + ")"));
   }
   auto bytes = vexil::opc::opc_read_part(package, part, package.limits.max_part_bytes);
-  if (!bytes) return std::unexpected(xlsx_error_from_opc(std::move(bytes.error())));
+  if (!bytes)
+    return std::unexpected(sheet_error(xlsx_error_from_opc(std::move(bytes.error())), sheet_name));
   if (!bytes->has_value()) return std::unexpected(missing_part(part));
   const std::string_view text(reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size());
   return read_worksheet_xml(context, text, std::move(*rels), sheet_name);
