@@ -9,6 +9,7 @@
 #include "tabulorix/xlsx/read/layout.h"
 #include "vexil/opc/read.h"
 #include "vexil/xlsx/namespaces.h"
+#include "vexil/xlsx/package.h"
 #include "vexil/xlsx/sheet_data.h"
 #include "vexil/xlsx/worksheet.h"
 #include "vexil/xml/input.h"
@@ -81,6 +82,10 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet(XlsxReadContext& co
   auto rels = vexil::opc::opc_read_part_rels(package, part);
   if (!rels) return std::unexpected(xlsx_error_from_opc(std::move(rels.error())));
   if (context.package->content_types) {
+    if (auto typed = vexil::xlsx::xlsx_check_content_type(*context.package->content_types, part,
+                                                          "application/vnd.ms-excel.worksheet");
+        !typed)
+      return std::unexpected(std::move(typed.error()));
     // Binary worksheets come with the binary workbook reader; until then the sheet is reported.
     return std::unexpected(
         vexil::xlsx::xlsx_invalid("XLSB: binary worksheets cannot be read yet (" + part + ")"));

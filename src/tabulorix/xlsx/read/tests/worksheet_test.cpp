@@ -215,5 +215,33 @@ TEST(Worksheet, OversizedPartErrors) {
                            "100 bytes)"}));
 }
 
+TEST(Worksheet, BinaryPartContentType) {
+  const std::string types =
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+      R"(<Override PartName="/xl/workbook.bin" ContentType="application/vnd.ms-excel.main"/>)"
+      R"(<Override PartName="/xl/worksheets/sheet2.bin" )"
+      R"(ContentType="application/vnd.ms-excel.worksheet"/></Types>)";
+  const auto zip = testing::make_zip({
+      {"[Content_Types].xml", types},
+      {"_rels/.rels", testing::rels_part({{"rId1", "officeDocument", "xl/workbook.bin"}})},
+      {"xl/workbook.bin", "x"},
+      {"xl/worksheets/sheet1.bin", "x"},
+      {"xl/worksheets/sheet2.bin", "x"},
+  });
+  auto package = open_reader_package(zip);
+  ASSERT_TRUE(package) << package.error().text;
+  XlsxReadContext context;
+  context.package = &package->package;
+  const auto untyped = read_worksheet(context, "xl/worksheets/sheet1.bin", "S");
+  ASSERT_FALSE(untyped);
+  EXPECT_EQ(untyped.error(),
+            (XlsxReadError{XlsxReadError::Kind::Invalid,
+                           "XLSB: wrong or missing content type for xl/worksheets/sheet1.bin"}));
+  const auto typed = read_worksheet(context, "xl/worksheets/sheet2.bin", "T");
+  ASSERT_FALSE(typed);
+  EXPECT_NE(typed.error().text.find("xl/worksheets/sheet2.bin"), std::string::npos);
+  EXPECT_EQ(typed.error().text.find("content type"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tabulorix::xlsx
