@@ -23,6 +23,7 @@
 #include "tabulorix/xlsx/read/part_xml.h"
 #include "tabulorix/xlsx/read/style_elements.h"
 #include "vexil/opc/read.h"
+#include "vexil/opc/rels.h"
 #include "vexil/xlsx/error.h"
 #include "vexil/xlsx/limits.h"
 #include "vexil/xlsx/package.h"
@@ -101,6 +102,7 @@ struct XlsxReader {
   std::vector<std::uint32_t> palette;    // indexed colours, 0x00RRGGBB
   NumberFormatMap number_formats;        // custom formats by id
   std::vector<base::Arc<model::CellPicture>> cell_pictures;  // by value-metadata index
+  std::optional<vexil::opc::ContentTypes> content_types;     // read when a part is first kept
   PythonData python;
   base::FlatMap<std::string, std::string> persons;  // person id -> display name
   std::function<bool(std::string_view)> is_evaluator_name;

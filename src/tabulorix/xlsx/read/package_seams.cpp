@@ -41,8 +41,16 @@ std::expected<std::optional<model::PassthroughPart>, XlsxReadError> keep_part(
   auto bytes = xlsx_read_part(reader.package, name);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (!bytes->has_value()) return std::optional<model::PassthroughPart>{};
+  if (!reader.content_types) {
+    auto types = xlsx_read_part(reader.package, "[Content_Types].xml");
+    reader.content_types = types && types->has_value()
+                               ? vexil::opc::opc_parse_content_types(**types)
+                               : vexil::opc::ContentTypes{};
+  }
   model::PassthroughPart part;
-  part.name = vexil::opc::opc_normalize_part_name(name);
+  part.name = std::string(name.starts_with('/') ? name.substr(1) : name);
+  part.content_type =
+      vexil::opc::opc_content_type_of(*reader.content_types, part.name).value_or("");
   part.relationships = raw_relationships(reader, name);
   part.data = base::Arc<std::vector<std::uint8_t>>::make(std::move(**bytes));
   return std::optional<model::PassthroughPart>(std::move(part));
@@ -101,7 +109,7 @@ std::expected<void, XlsxReadError> read_pivot_caches(XlsxReader& reader,
                                                      model::PassthroughContent& kept) {
   bool any = false;
   KeptNames names;
-  for (const auto& p : kept.parts) names.insert(p.name);
+  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
   for (const auto& r : sheet_relationships) {
     if (r.type != "pivotTable" || r.external) continue;
     if (auto ok = keep_tree(reader, r.target, kept, names); !ok) return ok;
@@ -119,7 +127,7 @@ std::expected<base::Arc<model::PassthroughContent>, XlsxReadError> keep_sheet_pa
   kept.relationships = raw_relationships(reader, sheet_part);
   std::vector<std::string> noted;
   KeptNames names;
-  for (const auto& p : kept.parts) names.insert(p.name);
+  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
   for (const auto& r : kept.relationships) {
     if (r.external) continue;
     const std::string_view kind = vexil::opc::opc_rel_type_last_segment(r);
@@ -142,7 +150,7 @@ std::expected<void, XlsxReadError> keep_passthrough_parts(XlsxReader& reader,
   kept.relationships = raw_relationships(reader, workbook_part);
   std::vector<std::string> noted;
   KeptNames names;
-  for (const auto& p : kept.parts) names.insert(p.name);
+  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
   for (const auto& r : kept.relationships) {
     if (r.external) continue;
     const std::string_view kind = vexil::opc::opc_rel_type_last_segment(r);
