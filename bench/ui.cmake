@@ -1,1 +1,1 @@
-tbx_bench(bench_ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp DEPS vexil_ui)
+tbx_bench(bench_ui SOURCES ${CMAKE_CURRENT_LIST_DIR}/ui_bench.cpp DEPS vexil_ui vexil_window)

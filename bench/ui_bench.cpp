@@ -1,12 +1,14 @@
 // Interface kit: the CPU cost of building a grid-like 1920×1080 frame (about 5,000 rectangles
 // and 2,000 text runs) through Context::run, with cached layouts and with every run laid out
-// afresh. Goals: 2 ms cached, 8 ms fresh.
+// afresh (goals: 2 ms cached, 8 ms fresh); and the same frame tessellated, uploaded and drawn by
+// the OpenGL renderer on Mesa's llvmpipe through EGL surfaceless, read back (printed only).
 
 #include <benchmark/benchmark.h>
 
 #include <string>
 
 #include "vexil/ui/context.h"
+#include "vexil/window/headless.h"
 
 namespace {
 
@@ -71,5 +73,27 @@ void BM_GridFrameFresh(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GridFrameFresh)->Unit(benchmark::kMillisecond);
+
+// Tessellation, the font atlas's changes, drawing and glFinish through reading the pixels back:
+// what one presented frame costs on the software rasteriser.
+void BM_GridFrameLlvmpipe(benchmark::State& state) {
+  auto gl = vexil::window::HeadlessGl::create({{1920, 1080}, true});
+  if (!gl) {
+    state.SkipWithError(gl.error().c_str());
+    return;
+  }
+  Context ctx;
+  ctx.set_fonts(fonts());
+  RawInput raw;
+  raw.screen_rect = Rect::from_min_size({0, 0}, {1920, 1080});
+  FullOutput out = ctx.run(raw, [](Context& c) { grid_frame(c, 0); });
+  (*gl)->render(ctx, out, Color32::WHITE);  // the atlas's first upload is not a frame's cost
+  for (auto _ : state) {
+    ColorImage image = (*gl)->render(ctx, out, Color32::WHITE);
+    benchmark::DoNotOptimize(image.pixels.data());
+  }
+  state.SetLabel((*gl)->renderer_name());
+}
+BENCHMARK(BM_GridFrameLlvmpipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-#include <vector>
 
 #include "vexil/xlsx/comments.h"
 #include "vexil/xlsx/namespaces.h"
@@ -14,28 +13,12 @@
 #include "vexil/xlsx/worksheet.h"
 #include "vexil/xlsx/worksheet_builder.h"
 
-// Undeclared prefixes can fold two attributes of an element to one name; the tree writer writes
-// both, so such trees cannot round-trip and are left out here.
-static bool has_repeated_attribute(const vexil::xml::XmlElement& root) {
-  std::vector<const vexil::xml::XmlElement*> stack{&root};
-  while (!stack.empty()) {
-    const auto* e = stack.back();
-    stack.pop_back();
-    for (std::size_t i = 0; i < e->attributes.size(); ++i)
-      for (std::size_t j = 0; j < i; ++j)
-        if (e->attributes[i].name == e->attributes[j].name) return true;
-    for (const auto& node : e->children)
-      if (const auto* child = node.element()) stack.push_back(child);
-  }
-  return false;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vexil::xlsx;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto options = xlsx_part_xml_options(kDefaultReadLimits);
   auto root = vexil::xml::parse_xml_tree(text, options);
-  if (!root || has_repeated_attribute(*root)) return 0;
+  if (!root) return 0;
   (void)xlsx_read_table(*root);
   (void)xlsx_read_vml_note_shapes(*root);
   (void)xlsx_read_comments_element(*root);

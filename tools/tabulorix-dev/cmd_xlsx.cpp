@@ -1,6 +1,7 @@
 // xlsx-dump FILE [--sheet N]: what the part readers find in a workbook package, as JSON lines:
 // the workbook's sheets, the shared-string count, the cells of sheet N (1-based) with the
-// sheet-data counters, and the warnings.
+// sheet-data counters, its conditional-format rules, validations and drawing anchors, and the
+// warnings.
 
 #include <cstdio>
 #include <fstream>
@@ -11,7 +12,9 @@
 #include "base/json/writer.h"
 #include "dev_command.h"
 #include "vexil/sheetref/sheetref.h"
+#include "vexil/xlsx/attrs.h"
 #include "vexil/xlsx/cell_scalar.h"
+#include "vexil/xlsx/drawing_anchors.h"
 #include "vexil/xlsx/namespaces.h"
 #include "vexil/xlsx/package.h"
 #include "vexil/xlsx/shared_strings.h"
@@ -63,6 +66,204 @@ std::string value_json(const XlsxCellValue& value) {
       },
       value.value);
   return out;
+}
+
+using base::json::Writer;
+
+void optional_text(Writer& w, std::string_view key, const std::optional<std::string>& value) {
+  if (!value) return;
+  w.key(key);
+  w.string(*value);
+}
+void optional_u32(Writer& w, std::string_view key, const std::optional<std::uint32_t>& value) {
+  if (!value) return;
+  w.key(key);
+  w.u64(*value);
+}
+void optional_bool(Writer& w, std::string_view key, const std::optional<bool>& value) {
+  if (!value) return;
+  w.key(key);
+  w.boolean(*value);
+}
+
+std::string sqref_text(const std::vector<vexil::sheetref::RangeRef>& ranges) {
+  std::string out;
+  for (const auto& range : ranges) {
+    if (!out.empty()) out += ' ';
+    out += xlsx_range_text(range);
+  }
+  return out;
+}
+
+void thresholds(Writer& w, const std::vector<XlsxCfvo>& cfvos) {
+  w.key("cfvo");
+  w.begin_array();
+  for (const XlsxCfvo& cfvo : cfvos) {
+    w.begin_object();
+    optional_text(w, "type", cfvo.type);
+    optional_text(w, "val", cfvo.val);
+    optional_bool(w, "gte", cfvo.gte);
+    w.end_object();
+  }
+  w.end_array();
+}
+
+// One line per rule, with the ranges of its conditionalFormatting element.
+void print_cf_rules(const std::vector<XlsxConditionalFormatting>& formattings) {
+  for (const XlsxConditionalFormatting& cf : formattings) {
+    for (const XlsxCfRule& rule : cf.rules) {
+      Writer w(base::json::Layout::Compact);
+      w.begin_object();
+      w.key("cf_rule");
+      w.begin_object();
+      w.key("sqref");
+      w.string(sqref_text(cf.sqref));
+      optional_text(w, "type", rule.type);
+      optional_u32(w, "priority", rule.priority);
+      optional_u32(w, "dxf_id", rule.dxf_id);
+      optional_text(w, "operator", rule.operator_);
+      optional_text(w, "text", rule.text);
+      optional_text(w, "time_period", rule.time_period);
+      optional_u32(w, "rank", rule.rank);
+      optional_bool(w, "stop_if_true", rule.stop_if_true);
+      optional_bool(w, "bottom", rule.bottom);
+      optional_bool(w, "percent", rule.percent);
+      optional_bool(w, "above_average", rule.above_average);
+      w.key("formulas");
+      w.begin_array();
+      for (const std::string& f : rule.formulas) w.string(f);
+      w.end_array();
+      if (rule.color_scale) {
+        w.key("color_scale");
+        w.begin_object();
+        thresholds(w, rule.color_scale->cfvos);
+        w.key("colors");
+        w.u64(rule.color_scale->colors.size());
+        w.end_object();
+      }
+      if (rule.data_bar) {
+        w.key("data_bar");
+        w.begin_object();
+        thresholds(w, rule.data_bar->cfvos);
+        w.end_object();
+      }
+      if (rule.icon_set) {
+        w.key("icon_set");
+        w.begin_object();
+        optional_text(w, "icon_set", rule.icon_set->icon_set);
+        thresholds(w, rule.icon_set->cfvos);
+        w.end_object();
+      }
+      w.end_object();
+      w.end_object();
+      print_line(w.take());
+    }
+  }
+}
+
+void print_validations(const std::optional<XlsxDataValidations>& validations) {
+  if (!validations) return;
+  for (const XlsxDataValidation& dv : validations->validations) {
+    Writer w(base::json::Layout::Compact);
+    w.begin_object();
+    w.key("validation");
+    w.begin_object();
+    w.key("sqref");
+    w.string(sqref_text(dv.sqref));
+    optional_text(w, "type", dv.type);
+    optional_text(w, "operator", dv.operator_);
+    optional_text(w, "formula1", dv.formula1);
+    optional_text(w, "formula2", dv.formula2);
+    optional_bool(w, "allow_blank", dv.allow_blank);
+    optional_bool(w, "show_drop_down", dv.show_drop_down);
+    optional_bool(w, "show_input_message", dv.show_input_message);
+    optional_bool(w, "show_error_message", dv.show_error_message);
+    optional_text(w, "error_style", dv.error_style);
+    optional_text(w, "error_title", dv.error_title);
+    optional_text(w, "error", dv.error);
+    optional_text(w, "prompt_title", dv.prompt_title);
+    optional_text(w, "prompt", dv.prompt);
+    w.end_object();
+    w.end_object();
+    print_line(w.take());
+  }
+}
+
+void marker_json(Writer& w, std::string_view key, const XlsxCellMarker& m) {
+  w.key(key);
+  w.begin_object();
+  w.key("col");
+  w.u64(m.col);
+  w.key("col_off");
+  w.i64(m.col_off);
+  w.key("row");
+  w.u64(m.row);
+  w.key("row_off");
+  w.i64(m.row_off);
+  w.end_object();
+}
+
+void print_anchor(const XlsxDrawingAnchor& anchor, bool alternate) {
+  using P = XlsxAnchorPlacement;
+  Writer w(base::json::Layout::Compact);
+  w.begin_object();
+  w.key("anchor");
+  w.begin_object();
+  if (const auto* two = std::get_if<P::TwoCell>(&anchor.placement.value)) {
+    w.key("kind");
+    w.string("two_cell");
+    optional_text(w, "edit_as", two->edit_as);
+    marker_json(w, "from", two->from);
+    marker_json(w, "to", two->to);
+  } else if (const auto* one = std::get_if<P::OneCell>(&anchor.placement.value)) {
+    w.key("kind");
+    w.string("one_cell");
+    marker_json(w, "from", one->from);
+    w.key("cx");
+    w.i64(one->cx);
+    w.key("cy");
+    w.i64(one->cy);
+  } else {
+    const auto& absolute = std::get<P::Absolute>(anchor.placement.value);
+    w.key("kind");
+    w.string("absolute");
+    for (const auto& [key, value] : {std::pair{"x", absolute.x}, std::pair{"y", absolute.y},
+                                     std::pair{"cx", absolute.cx}, std::pair{"cy", absolute.cy}}) {
+      w.key(key);
+      w.i64(value);
+    }
+  }
+  w.key("content");
+  w.string(anchor.content.name);
+  if (alternate) {
+    w.key("alternate_content");
+    w.boolean(true);
+  }
+  w.end_object();
+  w.end_object();
+  print_line(w.take());
+}
+
+// The anchors of the sheet's drawing part, those inside alternate content included.
+std::optional<XlsxError> print_anchors(XlsxPackageReader& reader, const XlsxWorksheet& sheet) {
+  if (!sheet.elements.drawing_rid) return std::nullopt;
+  const vexil::opc::Relationship* rel =
+      vexil::opc::opc_rel_by_id(sheet.rels, *sheet.elements.drawing_rid);
+  if (!rel || rel->external) return std::nullopt;
+  auto root = xlsx_read_part_xml_or_warn(reader, rel->resolved_target);
+  if (!root) return std::move(root.error());
+  if (!root->has_value()) return std::nullopt;
+  for (const XlsxDrawingItem& item : xlsx_read_drawing_items((*root)->children)) {
+    if (const auto* anchor = std::get_if<XlsxDrawingItem::Anchor>(&item.value)) {
+      print_anchor(anchor->anchor, false);
+      continue;
+    }
+    const auto& other = std::get<XlsxDrawingItem::Other>(item.value).element;
+    if (other.name == "mc:AlternateContent")
+      for (const XlsxDrawingAnchor& anchor : xlsx_read_alternate_content_anchors(other))
+        print_anchor(anchor, true);
+  }
+  return std::nullopt;
 }
 
 int xlsx_dump(std::span<const std::string_view> args) {
@@ -135,8 +336,7 @@ int xlsx_dump(std::span<const std::string_view> args) {
         print_line(line + "}");
       }
     };
-    const auto result =
-        xlsx_stream_sheet_rows(text, xlsx_part_xml_options(reader->limits), tally, sink);
+    auto result = xlsx_stream_sheet_rows(text, xlsx_part_xml_options(reader->limits), tally, sink);
     std::string line = R"({"rows_read":)" + std::to_string(tally.rows_read) +
                        R"(,"dropped_rows_and_cells":)" +
                        std::to_string(tally.dropped_rows_and_cells) + R"(,"dropped_cells":)" +
@@ -144,6 +344,18 @@ int xlsx_dump(std::span<const std::string_view> args) {
     if (result.error)
       line += R"(,"xml_error":)" + quoted(vexil::xml::format_xml_error(*result.error));
     print_line(line + "}");
+    if (result.root) {
+      XlsxWorksheet worksheet;
+      worksheet.path = part;
+      worksheet.root = std::move(*result.root);
+      auto rels = vexil::opc::opc_read_part_rels(reader->package, part);
+      if (!rels) return fail(xlsx_part_error_from_opc(std::move(rels.error())));
+      worksheet.rels = std::move(*rels);
+      xlsx_read_worksheet_elements(worksheet);
+      print_cf_rules(worksheet.elements.conditional_formattings);
+      print_validations(worksheet.elements.data_validations);
+      if (auto error = print_anchors(*reader, worksheet)) return fail(*error);
+    }
   }
   for (const std::string& w : reader->warnings.items())
     print_line(R"({"warning":)" + quoted(w) + "}");

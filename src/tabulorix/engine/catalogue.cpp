@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "tabulorix/engine/commands/data/data_table.h"
 #include "tabulorix/engine/commands/edit/edit_table.h"
+#include "tabulorix/engine/commands/file/file_table.h"
 #include "tabulorix/engine/commands/python/python_commands.h"
 #include "tabulorix/engine/commands/readout/readout_table.h"
 #include "tabulorix/engine/commands/table_chart/table_chart_table.h"
@@ -82,9 +84,11 @@ std::vector<CommandInfo> forecast_and_analysis_commands() {
 // last.
 std::vector<CommandInfo> build_catalogue() {
   std::vector<CommandInfo> out;
+  append(out, file_command_table());
   append(out, register_edit_commands());
   append(out, register_table_chart_commands());
   append(out, equation_commands());
+  append(out, data_command_table());
   append(out, register_readout_commands());
   append(out, register_view_data_commands());
   append(out, word_art_commands());

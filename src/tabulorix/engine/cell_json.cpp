@@ -44,36 +44,6 @@ Value value_to_json(const core::Value& v) {
   return Value();
 }
 
-namespace readout_json {
-
-Value comment_json(const model::Comment& c) {
-  Object o;
-  o.set("author", Value(c.author));
-  Array replies;
-  for (const auto& [author, text] : c.replies) {
-    Object r;
-    r.set("author", Value(author));
-    r.set("text", Value(text));
-    replies.push_back(Value(std::move(r)));
-  }
-  o.set("replies", Value(std::move(replies)));
-  o.set("resolved", Value(c.resolved));
-  o.set("text", Value(c.text));
-  o.set("threaded", Value(c.threaded));
-  o.set("visible", Value(c.visible));
-  return Value(std::move(o));
-}
-
-Value hyperlink_json(const model::Hyperlink& link) {
-  Object o;
-  o.set("external", Value(link.external));
-  o.set("target", Value(link.target));
-  o.set("tooltip", link.tooltip ? Value(*link.tooltip) : Value());
-  return Value(std::move(o));
-}
-
-}  // namespace readout_json
-
 Value cell_picture_json(const model::CellPicture& p) {
   Object o;
   o.set("alt", Value(p.alt));

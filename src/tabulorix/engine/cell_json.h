@@ -16,13 +16,6 @@ base::json::Value value_to_json(const core::Value& value);
 // A number, or null when not finite.
 base::json::Value finite_number_json(double x);
 
-// The shapes the inspection commands show for these records until the workbook format's own
-// value forms take over.
-namespace readout_json {
-base::json::Value comment_json(const model::Comment& comment);
-base::json::Value hyperlink_json(const model::Hyperlink& link);
-}  // namespace readout_json
-
 // {"alt", "bytes", "mime"}.
 base::json::Value cell_picture_json(const model::CellPicture& picture);
 // {"code", "output": "object"|"value", "preview", "stale", "typeName"}.

@@ -91,12 +91,17 @@ bool page_cell_has_content(const model::Sheet& sheet, std::uint32_t row, std::ui
   });
 }
 
-std::vector<core::CellRef> page_cells_to_draw(const model::Sheet& sheet,
-                                              std::span<const core::CellRef> positions,
-                                              const std::function<bool(core::CellRef)>& keep) {
-  std::vector<core::CellRef> out;
-  for (core::CellRef at : positions)
-    if (page_cell_has_content(sheet, at.row, at.col) && (!keep || keep(at))) out.push_back(at);
+std::vector<PageCell> page_cells_to_draw(
+    const model::Workbook& workbook, std::size_t sheet, std::span<const core::CellRef> positions,
+    DisplayStyleCache& cache, const std::function<bool(core::CellRef, const DisplayStyle&)>& keep) {
+  std::vector<PageCell> out;
+  if (sheet >= workbook.sheets.size()) return out;
+  const model::Sheet& s = *workbook.sheets[sheet];
+  for (core::CellRef at : positions) {
+    if (!page_cell_has_content(s, at.row, at.col)) continue;
+    DisplayStyle style = cell_display_style(workbook, sheet, at.row, at.col, cache);
+    if (!keep || keep(at, style)) out.push_back({at, std::move(style)});
+  }
   return out;
 }
 

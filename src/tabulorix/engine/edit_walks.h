@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tabulorix/engine/cell_collectors.h"
+#include "tabulorix/engine/display_style.h"
 #include "tabulorix/formula/formula_expr.h"
 #include "tabulorix/formula/ref_adjust.h"
 #include "tabulorix/model/workbook.h"
@@ -57,10 +58,15 @@ inline std::vector<CellPosition> clear_target_positions(
 // Whether a page position has anything to draw: conditional formats on the sheet, a value, a
 // spilled value, a style (the cell's, else its row's or column's) or a table around it.
 bool page_cell_has_content(const model::Sheet& sheet, std::uint32_t row, std::uint32_t col);
-// The positions that have something to draw and that `keep` accepts, in page order.
-std::vector<core::CellRef> page_cells_to_draw(const model::Sheet& sheet,
-                                              std::span<const core::CellRef> positions,
-                                              const std::function<bool(core::CellRef)>& keep);
+// The positions that have something to draw, each with its display style, that `keep` accepts,
+// in page order.
+struct PageCell {
+  core::CellRef cell;
+  DisplayStyle style;
+};
+std::vector<PageCell> page_cells_to_draw(
+    const model::Workbook& workbook, std::size_t sheet, std::span<const core::CellRef> positions,
+    DisplayStyleCache& cache, const std::function<bool(core::CellRef, const DisplayStyle&)>& keep);
 
 // Charts, pictures, shapes, slicers, form controls.
 std::vector<model::Anchor> object_anchors(const model::Sheet& sheet);

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/unicode.h"
+#include "tabulorix/engine/commands/data/grouping.h"
+#include "tabulorix/engine/commands/data/sort.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
 #include "tabulorix/model/cell_store.h"
@@ -38,6 +41,8 @@ std::optional<float> read_float(std::string_view text) {
 
 std::optional<std::pair<std::size_t, core::CellRef>> resolve_link_cell(
     const model::Workbook& workbook, std::size_t sheet, std::string_view link) {
+  if (sheet >= workbook.sheets.size()) return std::nullopt;
+  link = base::trim_white_space(link);
   while (!link.empty() && link.front() == '=') link.remove_prefix(1);
   auto split = core::split_sheet_prefix(link);
   std::size_t target = sheet;
@@ -46,8 +51,8 @@ std::optional<std::pair<std::size_t, core::CellRef>> resolve_link_cell(
     if (!found) return std::nullopt;
     target = *found;
   }
-  auto cell = core::parse_cell_a1(split.rest);
-  if (!cell || target >= workbook.sheets.size()) return std::nullopt;
+  auto cell = core::parse_cell_a1(base::trim_white_space(split.rest));
+  if (!cell) return std::nullopt;
   return std::make_pair(target, *cell);
 }
 
@@ -110,6 +115,30 @@ CommandResult handle_window_list(EngineState& engine, const base::json::Value&) 
 
 CommandResult handle_data_flash_fill(EngineState& engine, const base::json::Value& params) {
   return execute_command(engine, "edit.flashFill", params);
+}
+
+CommandResult handle_data_sort_ascending(EngineState& engine, const base::json::Value& params) {
+  return handle_sort_by_column(engine, params, true);
+}
+
+CommandResult handle_data_sort_descending(EngineState& engine, const base::json::Value& params) {
+  return handle_sort_by_column(engine, params, false);
+}
+
+CommandResult handle_data_group(EngineState& engine, const base::json::Value& params) {
+  return handle_outline_group(engine, params, true);
+}
+
+CommandResult handle_data_ungroup(EngineState& engine, const base::json::Value& params) {
+  return handle_outline_group(engine, params, false);
+}
+
+CommandResult handle_data_hide_detail(EngineState& engine, const base::json::Value& params) {
+  return handle_outline_detail(engine, params, true);
+}
+
+CommandResult handle_data_show_detail(EngineState& engine, const base::json::Value& params) {
+  return handle_outline_detail(engine, params, false);
 }
 
 }  // namespace tabulorix::engine

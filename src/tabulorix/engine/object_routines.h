@@ -19,8 +19,9 @@ namespace tabulorix::engine {
 // Slider and spin-button bounds above this are treated as this.
 inline constexpr std::uint32_t kMaxControlBound = 30'000;
 
-// The cell a control's link names ("B2", "Sheet2!$B$2", a leading "=" allowed), from the control's
-// sheet; none when it names no existing sheet.
+// The cell a control's link names ("B2", "Sheet2!$B$2", "='My Sheet'!C3"; white space around it
+// and leading "=" signs allowed; sheet names ASCII case ignored), from the control's sheet; none
+// when it names no existing sheet or is not one cell.
 std::optional<std::pair<std::size_t, core::CellRef>> resolve_link_cell(
     const model::Workbook& workbook, std::size_t sheet, std::string_view link);
 
@@ -41,5 +42,13 @@ std::string_view shape_kind_name(model::ShapeKind kind);
 CommandResult handle_window_list(EngineState& engine, const base::json::Value& params);
 // "data.flashFill": "edit.flashFill" with the same parameters.
 CommandResult handle_data_flash_fill(EngineState& engine, const base::json::Value& params);
+
+// The sort and outline commands: one handler each with its direction or flag fixed.
+CommandResult handle_data_sort_ascending(EngineState& engine, const base::json::Value& params);
+CommandResult handle_data_sort_descending(EngineState& engine, const base::json::Value& params);
+CommandResult handle_data_group(EngineState& engine, const base::json::Value& params);
+CommandResult handle_data_ungroup(EngineState& engine, const base::json::Value& params);
+CommandResult handle_data_hide_detail(EngineState& engine, const base::json::Value& params);
+CommandResult handle_data_show_detail(EngineState& engine, const base::json::Value& params);
 
 }  // namespace tabulorix::engine

@@ -124,11 +124,10 @@ void place_rows_grouped(CellStore& store, std::vector<BandRow> rows) {
 
 }  // namespace
 
-const Cell* cell_store_get(const CellStore& store, std::uint32_t row, std::uint32_t col) noexcept {
+const Cell* cell_store_get_searched(const CellStore& store, std::uint32_t row,
+                                    std::uint32_t col) noexcept {
   const BandRow* r = row_at(store, row);
   if (!r) return nullptr;
-  // A row filled from column A holds column c at position c: one load decides.
-  if (col < r->cells.size() && r->cells[col].col == col) return &r->cells[col].cell;
   auto it = find_col(r->cells, col);
   return it != r->cells.end() && it->col == col ? &it->cell : nullptr;
 }

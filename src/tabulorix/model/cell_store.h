@@ -24,7 +24,19 @@ struct CellStore {
   std::uint64_t len = 0;  // number of stored cells
 };
 
-const Cell* cell_store_get(const CellStore& store, std::uint32_t row, std::uint32_t col) noexcept;
+// Reads out of their placed band, row and column on a dense sheet; everything else searches.
+const Cell* cell_store_get_searched(const CellStore& store, std::uint32_t row,
+                                    std::uint32_t col) noexcept;
+// Inline so that random reads stay a few instructions: the fewer there are, the more reads the
+// processor keeps in flight while each waits on memory.
+inline const Cell* cell_store_get(const CellStore& store, std::uint32_t row,
+                                  std::uint32_t col) noexcept {
+  if (const Band* b = store.bands.find_placed(band_of_row(row))) {
+    const BandRow& r = b->rows[row & (kBandRows - 1)];
+    if (r.row == row && col < r.cells.size() && r.cells[col].col == col) return &r.cells[col].cell;
+  }
+  return cell_store_get_searched(store, row, col);
+}
 bool cell_has_content(const CellStore& store, std::uint32_t row, std::uint32_t col) noexcept;
 // Writes a cell (a blank record removes what is there).
 void cell_store_set(CellStore& store, std::uint32_t row, std::uint32_t col, Cell cell);

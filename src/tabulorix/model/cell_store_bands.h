@@ -289,6 +289,16 @@ class BandIndex {
     }
     return find_searched(index);
   }
+  // The band at its computed place (see find), or null when it is not there; never searches.
+  const Band* find_placed(std::uint32_t index) const noexcept {
+    if (slots_.empty()) return nullptr;
+    const std::size_t guess = (index - slots_[0].first) / kBandChunk;
+    if (guess >= slots_.size()) return nullptr;
+    const BandChunk& chunk = *slots_[guess].chunk;
+    const std::uint32_t off = index - slots_[guess].first;
+    return off < chunk.count && chunk.entries[off].index == index ? chunk.entries[off].band.get()
+                                                                  : nullptr;
+  }
   // The entry at `index` with its chunk made unique, or null; nothing is created.
   BandEntry* find_mut(std::uint32_t index);
   // The entry at `index` with its chunk made unique, inserted with an empty band when missing.

@@ -5,6 +5,79 @@
 
 namespace vexil::ui {
 
+struct Context::ViewportState {
+  ViewportId id;
+  InputState input;
+  GraphicLayers layers;
+  std::vector<LayerId> area_order;
+  std::vector<WidgetRect> widgets_prev;
+  base::FlatMap<Id, std::size_t> prev_index;
+  std::vector<std::pair<Pos2, std::vector<std::size_t>>> hit_cache;
+  std::vector<WidgetRect> widgets;
+  FullOutput output;
+  std::optional<Id> pressed_at_start;
+  std::optional<Id> dragged_at_start;
+  bool focus_taken = false;
+  std::uint64_t frame_nr = 0;
+  bool in_frame = false;
+  Interaction interaction;
+  std::optional<Id> focus_at_frame_start;
+};
+
+Context::Context(InputOptions options) : input_(options) {}
+Context::~Context() = default;
+
+void Context::swap_state(ViewportState& p) {
+  std::swap(input_, p.input);
+  std::swap(layers_, p.layers);
+  std::swap(area_order_, p.area_order);
+  std::swap(widgets_prev_, p.widgets_prev);
+  std::swap(prev_index_, p.prev_index);
+  std::swap(hit_cache_, p.hit_cache);
+  std::swap(widgets_, p.widgets);
+  std::swap(output_, p.output);
+  std::swap(pressed_at_start_, p.pressed_at_start);
+  std::swap(dragged_at_start_, p.dragged_at_start);
+  std::swap(focus_taken_, p.focus_taken);
+  std::swap(frame_nr_, p.frame_nr);
+  std::swap(in_frame_, p.in_frame);
+  std::swap(memory_.interaction, p.interaction);
+  std::swap(memory_.focus_at_frame_start, p.focus_at_frame_start);
+  std::swap(active_, p.id);
+}
+
+void Context::switch_to(ViewportId id) {
+  if (id == active_) return;
+  auto it =
+      std::find_if(parked_.begin(), parked_.end(), [&](const auto& st) { return st->id == id; });
+  std::unique_ptr<ViewportState> next;
+  if (it != parked_.end()) {
+    next = std::move(*it);
+    parked_.erase(it);
+  } else {
+    next = std::make_unique<ViewportState>();
+    next->id = id;
+    next->input = InputState(input_.options());
+  }
+  // After the swap `next` holds the state of the viewport that was active.
+  swap_state(*next);
+  parked_.push_back(std::move(next));
+}
+
+bool Context::show_viewport_immediate(ViewportId id, const ViewportBuilder& builder,
+                                      const std::function<void(Context&)>& ui) {
+  if (!immediate_renderer_ || id == active_ ||
+      std::find(running_.begin(), running_.end(), id) != running_.end())
+    return false;
+  output_.viewport_output[id].builder = builder;
+  const ViewportId parent = active_;
+  running_.push_back(parent);
+  immediate_renderer_(*this, id, builder, ui);
+  running_.pop_back();
+  switch_to(parent);
+  return true;
+}
+
 FullOutput Context::run(RawInput raw, const std::function<void(Context&)>& ui) {
   begin_frame(std::move(raw));
   if (ui) ui(*this);
@@ -12,6 +85,7 @@ FullOutput Context::run(RawInput raw, const std::function<void(Context&)>& ui) {
 }
 
 void Context::begin_frame(RawInput raw) {
+  switch_to(raw.viewport_id);
   input_.begin_frame(std::move(raw));
   widgets_prev_ = std::move(widgets_);
   widgets_.clear();
@@ -229,13 +303,42 @@ void Context::set_labelled_by(Id widget, Id label) {
 
 std::vector<ClippedPrimitive> Context::tessellate(std::span<const ClippedShape> shapes,
                                                   float pixels_per_point) {
-  return tessellate_shapes(shapes, pixels_per_point, fonts_.get());
+  return tessellate_shapes(shapes, pixels_per_point, fonts_.get(), tessellation_options_);
 }
 
 const AtlasImage* Context::take_font_atlas() {
   if (!fonts_ || !fonts_->take_atlas_changed()) return nullptr;
   return &fonts_->atlas();
 }
+
+std::optional<ImageDelta> Context::take_font_delta() {
+  if (!fonts_) return std::nullopt;
+  auto rows = fonts_->take_atlas_rows();
+  if (!rows) return std::nullopt;
+  const AtlasImage& atlas = fonts_->atlas();
+  if (rows->whole) return ImageDelta{atlas, std::nullopt};
+  AtlasImage band;
+  band.width = atlas.width;
+  band.height = rows->y1 - rows->y0;
+  band.coverage.assign(
+      atlas.coverage.begin() + static_cast<std::ptrdiff_t>(rows->y0 * atlas.width),
+      atlas.coverage.begin() + static_cast<std::ptrdiff_t>(rows->y1 * atlas.width));
+  return ImageDelta{std::move(band), std::array<std::size_t, 2>{0, rows->y0}};
+}
+
+TexturesDelta Context::take_font_textures() {
+  TexturesDelta d;
+  if (auto font = take_font_delta()) d.set.emplace_back(TextureId::managed(0), std::move(*font));
+  if (fonts_ && fonts_->take_color_atlas_changed())
+    d.set.emplace_back(kColorGlyphTexture, ImageDelta{fonts_->color_atlas(), std::nullopt});
+  return d;
+}
+
+void Context::set_texture(TextureId id, ImageDelta delta) {
+  output_.textures_delta.set.emplace_back(id, std::move(delta));
+}
+
+void Context::free_texture(TextureId id) { output_.textures_delta.free.push_back(id); }
 
 void Context::surrender_focus(Id id) {
   if (memory_.interaction.focused == id) memory_.interaction.focused.reset();

@@ -18,12 +18,24 @@
 #include "vexil/ui/style.h"
 #include "vexil/ui/tessellator.h"
 #include "vexil/ui/text.h"
+#include "vexil/ui/texture.h"
 
 namespace vexil::ui {
 
+class Context;
+
+// Runs an immediate viewport's frame at once: the shell takes the viewport's input, calls
+// `Context::run` with it and `ui`, and paints the output in the viewport's window.
+using ImmediateViewportRenderer =
+    std::function<void(Context& ctx, ViewportId id, const ViewportBuilder& builder,
+                       const std::function<void(Context&)>& ui)>;
+
 class Context {
  public:
-  explicit Context(InputOptions options = {}) : input_(options) {}
+  explicit Context(InputOptions options = {});
+  ~Context();
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
 
   FullOutput run(RawInput raw, const std::function<void(Context&)>& ui);
 
@@ -63,12 +75,23 @@ class Context {
   // Marks the node of `widget` (reported this frame) as labelled by the node of `label`.
   void set_labelled_by(Id widget, Id label);
 
+  // Anti-aliasing and other tessellation settings; edges feather over one pixel by default.
+  TessellationOptions& tessellation_options() { return tessellation_options_; }
   // Shapes to meshes with the installed fonts; then `take_font_atlas` tells whether the atlas
   // must be uploaded again.
   std::vector<ClippedPrimitive> tessellate(std::span<const ClippedShape> shapes,
                                            float pixels_per_point);
   // The font atlas when it changed since the last call, else null.
   const AtlasImage* take_font_atlas();
+  // The change to the font atlas (texture 0) since the last take, for the renderer: the whole
+  // image when it is new or resized, else the band of rows glyphs were added to.
+  std::optional<ImageDelta> take_font_delta();
+  // Both glyph atlases' changes since the last take: texture 0 as `take_font_delta`, and the
+  // colour atlas (texture 1) whole when it changed.
+  TexturesDelta take_font_textures();
+  // Textures of the application: set (whole or a region) and freed through the frame's output.
+  void set_texture(TextureId id, ImageDelta delta);
+  void free_texture(TextureId id);
 
   void request_focus(Id id) { memory_.interaction.focused = id; }
   void surrender_focus(Id id);
@@ -84,6 +107,18 @@ class Context {
   void request_repaint_after(double seconds);
   void send_viewport_cmd(ViewportCommand command);
   void send_viewport_cmd_to(ViewportId viewport, ViewportCommand command);
+
+  // Several viewports: each keeps its own input, layers, widgets, interaction and frame
+  // count, chosen by `RawInput::viewport_id` in `run`; memory (`data`) is shared.
+  ViewportId viewport_id() const { return active_; }
+  // Shows `id` as a window of its own now, in the middle of this frame: the installed renderer
+  // runs a frame of `ui` for it and paints it. False (and `ui` does not run) without a renderer,
+  // or when `id` is this viewport or one of the viewports showing it.
+  bool show_viewport_immediate(ViewportId id, const ViewportBuilder& builder,
+                               const std::function<void(Context&)>& ui);
+  void set_immediate_viewport_renderer(ImmediateViewportRenderer renderer) {
+    immediate_renderer_ = std::move(renderer);
+  }
 
  private:
   struct WidgetRect {
@@ -103,11 +138,17 @@ class Context {
   int layer_rank(LayerId layer) const;
   void register_layer(LayerId layer);
 
+  // The state of one viewport, parked while another one runs.
+  struct ViewportState;
+  void switch_to(ViewportId id);
+  void swap_state(ViewportState& parked);
+
   InputState input_;
   Memory memory_;
   std::unique_ptr<Fonts> fonts_;
   Style style_;
   float zoom_factor_ = 1.0f;
+  TessellationOptions tessellation_options_{1.0f};
   GraphicLayers layers_;
   std::vector<LayerId> area_order_;
   std::vector<WidgetRect> widgets_prev_;
@@ -121,6 +162,10 @@ class Context {
   bool focus_taken_ = false;
   std::uint64_t frame_nr_ = 0;
   bool in_frame_ = false;
+  ViewportId active_ = ViewportId::ROOT;
+  std::vector<std::unique_ptr<ViewportState>> parked_;
+  std::vector<ViewportId> running_;  // the viewports inside whose frames this one runs
+  ImmediateViewportRenderer immediate_renderer_;
 };
 
 }  // namespace vexil::ui

@@ -16,6 +16,7 @@ struct Glyph {
   std::size_t char_index = 0;  // of that scalar in the text
   Pos2 pos;                    // left end of the glyph on the baseline, galley-relative
   Vec2 size;                   // advance width and row height
+  Vec2 offset;                 // where the shaper moved it from the pen (marks), y down
   Color32 color;
   std::uint32_t glyph_id = 0;    // in its font; 0 draws the font's replacement box
   std::uint16_t font_index = 0;  // into the Fonts' loaded fonts

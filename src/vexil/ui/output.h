@@ -11,6 +11,7 @@
 #include "base/hash.h"
 #include "vexil/ui/input.h"
 #include "vexil/ui/shape.h"
+#include "vexil/ui/texture.h"
 
 namespace vexil::ui {
 
@@ -132,14 +133,31 @@ using ViewportCommand =
                  viewport_command::StartDrag, viewport_command::BeginResize,
                  viewport_command::Screenshot>;
 
+// How an OS window for a viewport starts out.
+struct ViewportBuilder {
+  std::string title = "Tabulorix";
+  Vec2 inner_size{1024, 768};  // points
+  std::optional<Pos2> position;
+  bool decorations = true;
+  bool resizable = true;
+  bool visible = true;
+  bool operator==(const ViewportBuilder&) const = default;
+};
+
 struct ViewportOutput {
   std::vector<ViewportCommand> commands;  // in the order they were sent
+  // Set for the immediate viewports shown this frame: the window they need. The shell closes
+  // windows of immediate viewports no frame of their parent showed.
+  std::optional<ViewportBuilder> builder;
   // Seconds until the viewport wants its next frame; 0 is at once, absent is on input only.
   std::optional<double> repaint_delay;
 };
 
 struct FullOutput {
   PlatformOutput platform_output;
+  // The application's texture changes of this frame; the font atlas comes from
+  // Context::take_font_delta after tessellation.
+  TexturesDelta textures_delta;
   std::vector<ClippedShape> shapes;  // in paint order
   float pixels_per_point = 1.0f;
   base::FlatMap<ViewportId, ViewportOutput> viewport_output;

@@ -14,6 +14,8 @@ struct ScrollState {
   Pos2 content_origin;  // screen position of the contents' top-left last frame
   float viewport_height = 0.0f;
   std::optional<Rect> target;  // in content coordinates
+  // While the bar is held: the offset when the press began (after a jump to the pointer).
+  std::optional<float> bar_press_offset;
 };
 
 Id state_key(Id id) { return id.with("scroll.state"); }
@@ -46,6 +48,7 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& conten
   if (!std::isfinite(st.offset)) st.offset = 0.0f;
   st.offset = std::clamp(st.offset, 0.0f, max_offset);
 
+  const float shown = st.offset;
   Pos2 origin = viewport.min - Vec2{0.0f, st.offset};
   Rect content_max = Rect::from_min_size(origin, {viewport.width(), Rect::kInf});
   Ui inner(ctx, ui.layer_id(), id.with("scroll.contents"), content_max);
@@ -57,20 +60,46 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& conten
   Vec2 content_size{used.max.x - origin.x, used.max.y - origin.y};
 
   if (content_size.y > viewport.height() && viewport.height() > 0.0f) {
-    float frac = viewport.height() / content_size.y;
-    float bar_h = viewport.height() * frac;
-    float top = viewport.min.y + st.offset * frac;
+    const float frac = viewport.height() / content_size.y;
+    const float bar_h = viewport.height() * frac;
+    const float top = viewport.min.y + st.offset * frac;
+    const Rect track =
+        Rect::from_min_max({viewport.max.x - kBarWidth, viewport.min.y}, viewport.max);
+    // Registered after the contents, so the bar lies above them.
+    Response bar = ui.interact(track, id.with("scroll.bar"), Sense::click_and_drag());
+    const PointerState& pointer = ctx.input().pointer();
+    if (bar.is_pointer_button_down_on && pointer.press_origin() && pointer.hover_pos()) {
+      const float press_y = pointer.press_origin()->y;
+      if (!st.bar_press_offset) {
+        // A press on the track beside the thumb brings the thumb's centre to it.
+        float start = st.offset;
+        if (press_y < top || press_y > top + bar_h)
+          start = (press_y - viewport.min.y - bar_h * 0.5f) / frac;
+        st.bar_press_offset =
+            std::clamp(start, 0.0f, std::max(content_size.y - viewport.height(), 0.0f));
+      }
+      st.offset = *st.bar_press_offset + (pointer.hover_pos()->y - press_y) / frac;
+    } else {
+      st.bar_press_offset.reset();
+    }
     const Visuals& v = ctx.style().visuals;
+    const Color32 color = bar.is_pointer_button_down_on || bar.hovered
+                              ? v.active.fg_stroke.color.gamma_multiply(0.7f)
+                              : v.inactive.fg_stroke.color.gamma_multiply(0.5f);
     ui.painter().with_clip_rect(viewport).rect_filled(
         Rect::from_min_max({viewport.max.x - kBarWidth, top}, {viewport.max.x, top + bar_h}),
-        CornerRadius::same(kBarWidth * 0.5f), v.inactive.fg_stroke.color.gamma_multiply(0.5f));
+        CornerRadius::same(kBarWidth * 0.5f), color);
+  } else {
+    st.bar_press_offset.reset();
   }
 
+  const float max_next = std::max(content_size.y - viewport.height(), 0.0f);
+  st.offset = std::isfinite(st.offset) ? std::clamp(st.offset, 0.0f, max_next) : 0.0f;
   st.content_size = content_size;
   st.content_origin = origin;
   st.viewport_height = viewport.height();
   ctx.data().insert<ScrollState>(state_key(id), st);
-  return {resp, viewport, content_size, st.offset};
+  return {resp, viewport, content_size, shown};
 }
 
 void ScrollArea::scroll_to_rect(Context& ctx, Id id, const Rect& target) {

@@ -35,7 +35,7 @@ bool all_finite(std::span<const Pos2> pts) {
 Pos2 scaled(Pos2 p, float s) { return {p.x * s, p.y * s}; }
 
 // Appends the shape, in pixels, to `mesh` (untextured shapes) or returns its own mesh.
-void tessellate_one(const Shape& shape, float ppp, Mesh& out) {
+void tessellate_one(const Shape& shape, float ppp, float feather, Mesh& out) {
   auto scale_all = [ppp](std::vector<Pos2> pts) {
     for (Pos2& p : pts) p = scaled(p, ppp);
     return pts;
@@ -48,43 +48,44 @@ void tessellate_one(const Shape& shape, float ppp, Mesh& out) {
     RectShape fill = *r;
     fill.stroke = {};
     if (!r->fill.is_transparent()) {
-      fill_convex_polygon(out, scale_all(rect_outline(fill)), r->fill);
+      fill_convex_polygon(out, scale_all(rect_outline(fill)), r->fill, feather);
     }
     if (!r->stroke.is_empty()) {
-      stroke_polyline(out, scale_all(rect_outline(*r)), true, px_stroke(r->stroke));
+      stroke_polyline(out, scale_all(rect_outline(*r)), true, px_stroke(r->stroke), feather);
     }
   } else if (const auto* c = shape.as<CircleShape>()) {
     std::vector<Pos2> pts = scale_all(ellipse_points(c->center, Vec2::splat(c->radius), ppp));
-    if (!c->fill.is_transparent()) fill_convex_polygon(out, pts, c->fill);
-    if (!c->stroke.is_empty()) stroke_polyline(out, pts, true, px_stroke(c->stroke));
+    if (!c->fill.is_transparent()) fill_convex_polygon(out, pts, c->fill, feather);
+    if (!c->stroke.is_empty()) stroke_polyline(out, pts, true, px_stroke(c->stroke), feather);
   } else if (const auto* e = shape.as<EllipseShape>()) {
     std::vector<Pos2> pts = scale_all(ellipse_points(e->center, e->radius, ppp));
-    if (!e->fill.is_transparent()) fill_convex_polygon(out, pts, e->fill);
-    if (!e->stroke.is_empty()) stroke_polyline(out, pts, true, px_stroke(e->stroke));
+    if (!e->fill.is_transparent()) fill_convex_polygon(out, pts, e->fill, feather);
+    if (!e->stroke.is_empty()) stroke_polyline(out, pts, true, px_stroke(e->stroke), feather);
   } else if (const auto* l = shape.as<LineSegmentShape>()) {
     std::vector<Pos2> pts = scale_all({l->points[0], l->points[1]});
-    stroke_polyline(out, pts, false, px_stroke(l->stroke));
+    stroke_polyline(out, pts, false, px_stroke(l->stroke), feather);
   } else if (const auto* p = shape.as<PathShape>()) {
     std::vector<Pos2> pts = scale_all(p->points);
-    if (p->closed && !p->fill.is_transparent()) fill_convex_polygon(out, pts, p->fill);
-    if (!p->stroke.is_empty()) stroke_polyline(out, pts, p->closed, px_stroke(p->stroke));
+    if (p->closed && !p->fill.is_transparent()) fill_convex_polygon(out, pts, p->fill, feather);
+    if (!p->stroke.is_empty()) stroke_polyline(out, pts, p->closed, px_stroke(p->stroke), feather);
   } else if (const auto* d = shape.as<DashedShape>()) {
     for (const LineSegmentShape& seg : d->segments()) {
       std::vector<Pos2> pts = scale_all({seg.points[0], seg.points[1]});
-      stroke_polyline(out, pts, false, px_stroke(seg.stroke));
+      stroke_polyline(out, pts, false, px_stroke(seg.stroke), feather);
     }
   } else if (const auto* q = shape.as<QuadraticBezierShape>()) {
     std::vector<Pos2> pts;
     for (int i = 0; i <= kCurveSegments; ++i) pts.push_back(q->sample(float(i) / kCurveSegments));
     pts = scale_all(std::move(pts));
-    if (q->closed && !q->fill.is_transparent()) fill_convex_polygon(out, pts, q->fill);
-    if (!q->stroke.is_empty()) stroke_polyline(out, pts, q->closed, px_stroke(q->stroke));
+    if (q->closed && !q->fill.is_transparent()) fill_convex_polygon(out, pts, q->fill, feather);
+    if (!q->stroke.is_empty()) stroke_polyline(out, pts, q->closed, px_stroke(q->stroke), feather);
   } else if (const auto* cb = shape.as<CubicBezierShape>()) {
     std::vector<Pos2> pts;
     for (int i = 0; i <= kCurveSegments; ++i) pts.push_back(cb->sample(float(i) / kCurveSegments));
     pts = scale_all(std::move(pts));
-    if (cb->closed && !cb->fill.is_transparent()) fill_convex_polygon(out, pts, cb->fill);
-    if (!cb->stroke.is_empty()) stroke_polyline(out, pts, cb->closed, px_stroke(cb->stroke));
+    if (cb->closed && !cb->fill.is_transparent()) fill_convex_polygon(out, pts, cb->fill, feather);
+    if (!cb->stroke.is_empty())
+      stroke_polyline(out, pts, cb->closed, px_stroke(cb->stroke), feather);
   }
 }
 
@@ -96,25 +97,17 @@ bool finite_shape(const Shape& shape) {
 
 }  // namespace
 
-void fill_convex_polygon(Mesh& mesh, std::span<const Pos2> points, Color32 color) {
-  if (points.size() < 3 || color.is_transparent() || !all_finite(points)) return;
-  auto base = static_cast<std::uint32_t>(mesh.vertices.size());
-  for (Pos2 p : points) mesh.vertices.push_back({p, kWhiteUv, color});
-  for (std::uint32_t i = 1; i + 1 < points.size(); ++i)
-    mesh.add_triangle(base, base + i, base + i + 1);
-}
+namespace {
 
-void stroke_polyline(Mesh& mesh, std::span<const Pos2> points, bool closed, const Stroke& stroke) {
-  if (points.size() < 2 || stroke.is_empty() || !all_finite(points)) return;
+// The miter-scaled normal at each point of a polyline, from the normals of its segments.
+std::vector<Vec2> point_normals(std::span<const Pos2> points, bool closed, float sign) {
   const std::size_t n = points.size();
-  const float half = stroke.width * 0.5f;
   auto seg_normal = [&](std::size_t i) {  // normal of the segment from i to i+1
     Vec2 d = (points[(i + 1) % n] - points[i]).normalized();
-    return Vec2{-d.y, d.x};
+    return Vec2{-d.y * sign, d.x * sign};
   };
-  auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+  std::vector<Vec2> normals(n);
   for (std::size_t i = 0; i < n; ++i) {
-    Vec2 normal;
     bool has_prev = closed || i > 0;
     bool has_next = closed || i + 1 < n;
     if (has_prev && has_next) {
@@ -123,19 +116,85 @@ void stroke_polyline(Mesh& mesh, std::span<const Pos2> points, bool closed, cons
       Vec2 m = (a + b).normalized();
       float cos_half = m.x * a.x + m.y * a.y;
       float miter = cos_half > 1.0f / kMaxMiter ? 1.0f / cos_half : kMaxMiter;
-      normal = m == Vec2{} ? a : m * miter;
+      normals[i] = m == Vec2{} ? a : m * miter;
     } else {
-      normal = has_next ? seg_normal(i) : seg_normal(i - 1);
+      normals[i] = has_next ? seg_normal(i) : seg_normal(i - 1);
     }
-    mesh.vertices.push_back({points[i] + normal * half, kWhiteUv, stroke.color});
-    mesh.vertices.push_back({points[i] - normal * half, kWhiteUv, stroke.color});
+  }
+  return normals;
+}
+
+}  // namespace
+
+void fill_convex_polygon(Mesh& mesh, std::span<const Pos2> points, Color32 color,
+                         float feathering) {
+  if (points.size() < 3 || color.is_transparent() || !all_finite(points)) return;
+  auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+  const auto n = static_cast<std::uint32_t>(points.size());
+  if (!(feathering > 0.0f) || !std::isfinite(feathering)) {
+    for (Pos2 p : points) mesh.vertices.push_back({p, kWhiteUv, color});
+    for (std::uint32_t i = 1; i + 1 < n; ++i) mesh.add_triangle(base, base + i, base + i + 1);
+    return;
+  }
+  // Outward normals whichever way the points wind (mirroring reverses it).
+  float twice_area = 0.0f;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    Pos2 a = points[i], b = points[(i + 1) % n];
+    twice_area += a.x * b.y - b.x * a.y;
+  }
+  std::vector<Vec2> normals = point_normals(points, true, twice_area > 0.0f ? -1.0f : 1.0f);
+  const float half = feathering * 0.5f;
+  // Each point gives an inner vertex in the colour and an outer one transparent: the edge
+  // fades over `feathering` pixels centred on it.
+  for (std::uint32_t i = 0; i < n; ++i) {
+    mesh.vertices.push_back({points[i] - normals[i] * half, kWhiteUv, color});
+    mesh.vertices.push_back({points[i] + normals[i] * half, kWhiteUv, Color32::TRANSPARENT});
+  }
+  for (std::uint32_t i = 1; i + 1 < n; ++i)
+    mesh.add_triangle(base, base + 2 * i, base + 2 * (i + 1));
+  for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t a = base + 2 * i, b = base + 2 * ((i + 1) % n);
+    mesh.add_triangle(a, a + 1, b);
+    mesh.add_triangle(a + 1, b + 1, b);
+  }
+}
+
+void stroke_polyline(Mesh& mesh, std::span<const Pos2> points, bool closed, const Stroke& stroke,
+                     float feathering) {
+  if (points.size() < 2 || stroke.is_empty() || !all_finite(points)) return;
+  const std::size_t n = points.size();
+  const float half = stroke.width * 0.5f;
+  std::vector<Vec2> normals = point_normals(points, closed, 1.0f);
+  // Columns of vertices across the stroke: (offset along the normal, colour).
+  std::vector<std::pair<float, Color32>> columns;
+  if (!(feathering > 0.0f) || !std::isfinite(feathering)) {
+    columns = {{half, stroke.color}, {-half, stroke.color}};
+  } else if (stroke.width < feathering) {
+    // Thinner than the feather: a faint ridge with the stroke's coverage.
+    Color32 faint = stroke.color.gamma_multiply(stroke.width / feathering);
+    columns = {
+        {feathering, Color32::TRANSPARENT}, {0.0f, faint}, {-feathering, Color32::TRANSPARENT}};
+  } else {
+    const float f = feathering * 0.5f;
+    columns = {{half + f, Color32::TRANSPARENT},
+               {half - f, stroke.color},
+               {-(half - f), stroke.color},
+               {-(half + f), Color32::TRANSPARENT}};
+  }
+  const auto cols = static_cast<std::uint32_t>(columns.size());
+  auto base = static_cast<std::uint32_t>(mesh.vertices.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    for (const auto& [offset, color] : columns)
+      mesh.vertices.push_back({points[i] + normals[i] * offset, kWhiteUv, color});
   }
   std::size_t segs = closed ? n : n - 1;
   for (std::size_t i = 0; i < segs; ++i) {
-    auto a = base + static_cast<std::uint32_t>(2 * i);
-    auto b = base + static_cast<std::uint32_t>(2 * ((i + 1) % n));
-    mesh.add_triangle(a, a + 1, b);
-    mesh.add_triangle(a + 1, b + 1, b);
+    auto a = base + static_cast<std::uint32_t>(cols * i);
+    auto b = base + static_cast<std::uint32_t>(cols * ((i + 1) % n));
+    for (std::uint32_t k = 0; k + 1 < cols; ++k) {
+      mesh.add_triangle(a + k, a + k + 1, b + k);
+      mesh.add_triangle(a + k + 1, b + k + 1, b + k);
+    }
   }
 }
 
@@ -152,11 +211,12 @@ void rasterise_text(std::span<const ClippedShape> shapes, float ppp, Fonts& font
   }
 }
 
-void tessellate_text(const TextShape& t, float ppp, Fonts& fonts, Mesh& out) {
+// Glyph quads: coverage glyphs into `out` (texture 0) in the text's colour, colour glyphs into
+// `color_out` (texture 1) tinted only by the colour's alpha.
+void tessellate_text(const TextShape& t, float ppp, Fonts& fonts, Mesh& out, Mesh& color_out) {
   if (!t.galley || !t.pos.is_finite() || !std::isfinite(t.angle)) return;
   const AtlasImage& atlas = fonts.atlas();
-  const float inv_w = 1.0f / static_cast<float>(atlas.width);
-  const float inv_h = 1.0f / static_cast<float>(atlas.height);
+  const ColorImage& color_atlas = fonts.color_atlas();
   const Pos2 origin = scaled(t.pos, ppp);
   const bool turned = t.angle != 0.0f;
   const float c = turned ? std::cos(t.angle) : 1.0f, s = turned ? std::sin(t.angle) : 0.0f;
@@ -167,20 +227,24 @@ void tessellate_text(const TextShape& t, float ppp, Fonts& fonts, Mesh& out) {
       Color32 color = t.override_text_color      ? *t.override_text_color
                       : g.color.is_transparent() ? t.fallback_color
                                                  : g.color;
+      Mesh& dst = ag.color ? color_out : out;
+      if (ag.color) color = Color32::from_white_alpha(color.a());
+      const float inv_w = 1.0f / static_cast<float>(ag.color ? color_atlas.width : atlas.width);
+      const float inv_h = 1.0f / static_cast<float>(ag.color ? color_atlas.height : atlas.height);
       // Unturned glyphs snap their pen to whole pixels so they stay crisp.
-      Vec2 pen = g.pos.to_vec2() * ppp;
+      Vec2 pen = (g.pos.to_vec2() + g.offset) * ppp;
       if (!turned) pen = Pos2{std::round(origin.x + pen.x), std::round(origin.y + pen.y)} - origin;
       Rect local = Rect::from_min_size(Pos2{} + pen + ag.offset_px, ag.uv_px.size());
       Rect uv = Rect::from_min_max({ag.uv_px.min.x * inv_w, ag.uv_px.min.y * inv_h},
                                    {ag.uv_px.max.x * inv_w, ag.uv_px.max.y * inv_h});
       auto place = [&](Pos2 p) { return origin + Vec2{p.x * c - p.y * s, p.x * s + p.y * c}; };
-      auto base = static_cast<std::uint32_t>(out.vertices.size());
-      out.vertices.push_back({place(local.left_top()), uv.left_top(), color});
-      out.vertices.push_back({place(local.right_top()), uv.right_top(), color});
-      out.vertices.push_back({place(local.left_bottom()), uv.left_bottom(), color});
-      out.vertices.push_back({place(local.right_bottom()), uv.right_bottom(), color});
-      out.add_triangle(base, base + 1, base + 2);
-      out.add_triangle(base + 2, base + 1, base + 3);
+      auto base = static_cast<std::uint32_t>(dst.vertices.size());
+      dst.vertices.push_back({place(local.left_top()), uv.left_top(), color});
+      dst.vertices.push_back({place(local.right_top()), uv.right_top(), color});
+      dst.vertices.push_back({place(local.left_bottom()), uv.left_bottom(), color});
+      dst.vertices.push_back({place(local.right_bottom()), uv.right_bottom(), color});
+      dst.add_triangle(base, base + 1, base + 2);
+      dst.add_triangle(base + 2, base + 1, base + 3);
     }
   }
 }
@@ -188,7 +252,11 @@ void tessellate_text(const TextShape& t, float ppp, Fonts& fonts, Mesh& out) {
 }  // namespace
 
 std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> shapes,
-                                                float pixels_per_point, Fonts* fonts) {
+                                                float pixels_per_point, Fonts* fonts,
+                                                const TessellationOptions& options) {
+  const float feather = options.feathering > 0.0f && std::isfinite(options.feathering)
+                            ? std::min(options.feathering, 16.0f)
+                            : 0.0f;
   float ppp = pixels_per_point > 0.0f && std::isfinite(pixels_per_point) ? pixels_per_point : 1.0f;
   if (fonts) {
     // When the atlas starts afresh midway, the glyphs placed before are gone: place them again.
@@ -218,17 +286,21 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
       for (std::uint32_t i : m->mesh.indices) dst.indices.push_back(base + i);
       continue;
     }
-    Mesh piece;
+    Mesh piece, color_piece;
     if (const auto* t = cs.shape.as<TextShape>()) {
-      if (fonts) tessellate_text(*t, ppp, *fonts, piece);
+      if (fonts) tessellate_text(*t, ppp, *fonts, piece, color_piece);
     } else {
-      tessellate_one(cs.shape, ppp, piece);
+      tessellate_one(cs.shape, ppp, feather, piece);
     }
-    if (piece.indices.empty()) continue;
-    Mesh& dst = target(clip, TextureId{});
-    auto base = static_cast<std::uint32_t>(dst.vertices.size());
-    dst.vertices.insert(dst.vertices.end(), piece.vertices.begin(), piece.vertices.end());
-    for (std::uint32_t i : piece.indices) dst.indices.push_back(base + i);
+    auto append = [&](const Mesh& m, TextureId tex) {
+      if (m.indices.empty()) return;
+      Mesh& dst = target(clip, tex);
+      auto base = static_cast<std::uint32_t>(dst.vertices.size());
+      dst.vertices.insert(dst.vertices.end(), m.vertices.begin(), m.vertices.end());
+      for (std::uint32_t i : m.indices) dst.indices.push_back(base + i);
+    };
+    append(piece, TextureId{});
+    append(color_piece, kColorGlyphTexture);
   }
   return out;
 }

@@ -11,6 +11,9 @@
 
 namespace vexil::ui {
 
+// The colour glyph atlas (Fonts::color_atlas); texture 0 is the coverage atlas.
+inline constexpr TextureId kColorGlyphTexture = TextureId::managed(1);
+
 struct ClippedPrimitive {
   Rect clip_rect;  // physical pixels
   Mesh mesh;       // positions in physical pixels
@@ -21,11 +24,23 @@ struct ClippedPrimitive {
 // per inked glyph on the font atlas (texture 0) of `fonts`, rasterised at the physical size;
 // without fonts text is dropped. Glyphs are placed after every glyph of the frame is in the
 // atlas, so UVs hold for the atlas as it stands when this returns.
-std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> shapes,
-                                                float pixels_per_point, Fonts* fonts = nullptr);
+struct TessellationOptions {
+  // Width in physical pixels over which shape edges fade out, centred on the edge (anti-
+  // aliasing); 0 draws hard edges. Capped at 16.
+  float feathering = 0.0f;
+};
 
-// The pieces, exposed for tests and custom painters (all in the mesh's own units).
-void fill_convex_polygon(Mesh& mesh, std::span<const Pos2> points, Color32 color);
-void stroke_polyline(Mesh& mesh, std::span<const Pos2> points, bool closed, const Stroke& stroke);
+std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> shapes,
+                                                float pixels_per_point, Fonts* fonts = nullptr,
+                                                const TessellationOptions& options = {});
+
+// The pieces, exposed for tests and custom painters (all in the mesh's own units). With
+// `feathering`, a fill's edge fades from its colour `feathering / 2` inside to transparent as
+// far outside, whichever way the points wind; a stroke fades over `feathering` on both sides,
+// and a stroke thinner than that becomes a ridge ±feathering wide with the same coverage.
+void fill_convex_polygon(Mesh& mesh, std::span<const Pos2> points, Color32 color,
+                         float feathering = 0.0f);
+void stroke_polyline(Mesh& mesh, std::span<const Pos2> points, bool closed, const Stroke& stroke,
+                     float feathering = 0.0f);
 
 }  // namespace vexil::ui

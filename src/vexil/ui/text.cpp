@@ -6,6 +6,7 @@
 #include <hb.h>
 #include <unicode/brkiter.h>
 #include <unicode/ubidi.h>
+#include <unicode/uchar.h>
 #include <unicode/utext.h>
 
 #include <algorithm>
@@ -38,6 +39,12 @@ struct LoadedFont {
   FT_Face face = nullptr;
   hb_font_t* hb = nullptr;
   float size = 0.0f;  // the size the face is set to now
+  // Colour bitmap fonts (CBDT emoji) have fixed strikes only: the face stays at its largest
+  // strike and everything it measures is scaled by size / strike_ppem.
+  bool color_bitmap = false;
+  int strike = 0;
+  float strike_ppem = 0.0f;
+  float scale(float size_pt) const { return color_bitmap ? size_pt / strike_ppem : 1.0f; }
 };
 
 struct Metrics {
@@ -79,6 +86,60 @@ struct GlyphKey {
   }
 };
 
+// Glyph images packed on shelves with one texel of padding, in a fixed width.
+struct Shelves {
+  std::size_t x = 0, y = 0, h = 0;
+  // Where a w × hh image goes in an atlas `width` wide (the atlas may need to grow to hold it).
+  std::pair<std::size_t, std::size_t> place(std::size_t w, std::size_t hh, std::size_t width) {
+    if (x + w + 1 > width) {
+      y += h + 1;
+      x = 0;
+      h = 0;
+    }
+    std::pair<std::size_t, std::size_t> at{x, y};
+    x += w + 1;
+    h = std::max(h, hh);
+    return at;
+  }
+};
+
+// Premultiplied BGRA from FreeType to Color32, scaled by area averaging (or the nearest texel
+// when enlarging) to w × h.
+std::vector<Color32> scale_bgra(const FT_Bitmap& bm, std::size_t w, std::size_t h) {
+  std::vector<Color32> out(w * h);
+  const double sx = double(bm.width) / double(w), sy = double(bm.rows) / double(h);
+  for (std::size_t y = 0; y < h; ++y) {
+    for (std::size_t x = 0; x < w; ++x) {
+      double x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+      if (sx < 1.0) x1 = (x0 = std::floor(x0 + sx * 0.5)) + 1.0;
+      if (sy < 1.0) y1 = (y0 = std::floor(y0 + sy * 0.5)) + 1.0;
+      double acc[4] = {0, 0, 0, 0}, area = 0.0;
+      for (auto iy = std::size_t(y0);
+           iy < std::min<std::size_t>(std::size_t(std::ceil(y1)), bm.rows); ++iy) {
+        double wy = std::min(y1, double(iy + 1)) - std::max(y0, double(iy));
+        const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(iy) * bm.pitch;
+        for (auto ix = std::size_t(x0);
+             ix < std::min<std::size_t>(std::size_t(std::ceil(x1)), bm.width); ++ix) {
+          double wgt = wy * (std::min(x1, double(ix + 1)) - std::max(x0, double(ix)));
+          if (!(wgt > 0.0)) continue;
+          const unsigned char* px = row + ix * 4;  // B G R A
+          acc[0] += wgt * px[2];
+          acc[1] += wgt * px[1];
+          acc[2] += wgt * px[0];
+          acc[3] += wgt * px[3];
+          area += wgt;
+        }
+      }
+      if (area <= 0.0) continue;
+      auto ch = [&](int i) {
+        return static_cast<std::uint8_t>(std::lround(std::min(acc[i] / area, 255.0)));
+      };
+      out[y * w + x] = Color32::from_rgba_premultiplied(ch(0), ch(1), ch(2), ch(3));
+    }
+  }
+  return out;
+}
+
 struct Fonts::Impl {
   FT_Library library = nullptr;
   // Made once: creating an ICU break iterator costs more than laying out a short run.
@@ -89,6 +150,46 @@ struct Fonts::Impl {
   std::size_t shelf_x = 0, shelf_y = 0, shelf_h = 0;
   std::uint64_t generation = 0;
   bool atlas_changed = true;
+  // What changed since the last take: the whole image (new or resized), else rows [y0, y1).
+  bool atlas_whole = true;
+  std::size_t dirty_y0 = 0, dirty_y1 = 0;
+  // Colour glyphs (texture 1): the same scheme with RGBA texels.
+  ColorImage color_atlas;
+  Shelves color_shelves;
+  bool color_changed = true;
+  std::uint64_t color_generation = 0;
+
+  void reset_color_atlas(std::size_t height) {
+    color_atlas.width = Fonts::kColorAtlasWidth;
+    color_atlas.height = height;
+    color_atlas.pixels.assign(color_atlas.width * color_atlas.height, Color32::TRANSPARENT);
+    color_shelves = {};
+    for (auto it = glyphs.begin(); it != glyphs.end();) {
+      if (it->second.color) {
+        glyphs.erase(it++);
+      } else {
+        ++it;
+      }
+    }
+    color_changed = true;
+  }
+
+  std::optional<std::pair<std::size_t, std::size_t>> place_color(std::size_t w, std::size_t h) {
+    if (w + 2 > color_atlas.width || h + 2 > Fonts::kMaxColorAtlasSide) return std::nullopt;
+    Shelves trial = color_shelves;
+    auto at = trial.place(w, h, color_atlas.width);
+    while (at.second + h + 1 > color_atlas.height) {
+      if (color_atlas.height * 2 > Fonts::kMaxColorAtlasSide) {
+        ++color_generation;
+        reset_color_atlas(color_atlas.height);
+        return place_color(w, h);
+      }
+      color_atlas.height *= 2;
+      color_atlas.pixels.resize(color_atlas.width * color_atlas.height, Color32::TRANSPARENT);
+    }
+    color_shelves = trial;
+    return at;
+  }
 
   void reset_atlas(std::size_t height) {
     atlas.width = Fonts::kAtlasWidth;
@@ -102,6 +203,7 @@ struct Fonts::Impl {
     shelf_y = 0;
     shelf_h = 2;
     atlas_changed = true;
+    atlas_whole = true;
   }
 
   // A free w × h place on the shelves (1 texel of padding), growing or restarting the atlas.
@@ -121,6 +223,7 @@ struct Fonts::Impl {
       }
       atlas.height *= 2;
       atlas.coverage.resize(atlas.width * atlas.height, 0);
+      atlas_whole = true;
     }
     std::pair<std::size_t, std::size_t> at{shelf_x, shelf_y};
     shelf_x += w + 1;
@@ -141,16 +244,18 @@ struct Fonts::Impl {
 
   void set_size(LoadedFont& f, float size) {
     if (f.size == size) return;
+    f.size = size;
+    if (f.color_bitmap) return;  // stays at its strike
     FT_Set_Char_Size(f.face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64.0f)), 72, 72);
     hb_ft_font_changed(f.hb);
-    f.size = size;
   }
 
   Metrics metrics(std::uint16_t font, float size) {
     LoadedFont& f = fonts[font];
     set_size(f, size);
     const FT_Size_Metrics& m = f.face->size->metrics;
-    return {static_cast<float>(m.ascender) / 64.0f, static_cast<float>(m.height) / 64.0f};
+    const float k = f.scale(size) / 64.0f;
+    return {static_cast<float>(m.ascender) * k, static_cast<float>(m.height) * k};
   }
 
   const std::vector<std::uint16_t>* chain(const FontFamily& family) const {
@@ -162,6 +267,13 @@ struct Fonts::Impl {
   // The first font of the chain with a glyph for `c`; the chain's first font otherwise, whose
   // glyph 0 draws the replacement box.
   std::uint16_t pick(const std::vector<std::uint16_t>& ch, char32_t c) const {
+    // Characters shown as emoji by default take a colour font of the chain first, so a text
+    // font's black-and-white emoji does not win over it.
+    if (c > 0x7F && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION)) {
+      for (std::uint16_t i : ch) {
+        if (fonts[i].color_bitmap && FT_Get_Char_Index(fonts[i].face, c) != 0) return i;
+      }
+    }
     for (std::uint16_t i : ch) {
       if (FT_Get_Char_Index(fonts[i].face, c) != 0) return i;
     }
@@ -173,6 +285,7 @@ struct Fonts::Impl {
 
 Fonts::Fonts(const FontDefinitions& definitions) : impl_(std::make_unique<Impl>()) {
   impl_->reset_atlas(256);
+  impl_->reset_color_atlas(128);
   UErrorCode status = U_ZERO_ERROR;
   impl_->line_iter.reset(icu::BreakIterator::createLineInstance(icu::Locale::getRoot(), status));
   if (U_FAILURE(status)) impl_->line_iter.reset();
@@ -198,7 +311,22 @@ Fonts::Fonts(const FontDefinitions& definitions) : impl_(std::make_unique<Impl>(
       continue;
     }
     LoadedFont f{name, data.bytes, face, nullptr, 0.0f};
-    FT_Set_Char_Size(face, 0, 14 * 64, 72, 72);
+    if (FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0) {
+      for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        if (face->available_sizes[i].y_ppem > face->available_sizes[f.strike].y_ppem) f.strike = i;
+      }
+      f.strike_ppem = static_cast<float>(face->available_sizes[f.strike].y_ppem) / 64.0f;
+      if (f.strike_ppem > 0.0f && FT_Select_Size(face, f.strike) == 0) {
+        f.color_bitmap = true;
+      } else {
+        base::log_warn("ui",
+                       "font " + base::escape_for_log(name) + " has no usable strike; skipped");
+        FT_Done_Face(face);
+        continue;
+      }
+    } else {
+      FT_Set_Char_Size(face, 0, 14 * 64, 72, 72);
+    }
     f.hb = hb_ft_font_create_referenced(face);
     f.size = 14.0f;
     index_of[name] = static_cast<std::uint16_t>(impl_->fonts.size());
@@ -217,8 +345,26 @@ Fonts::~Fonts() = default;
 
 std::size_t Fonts::num_loaded_fonts() const { return impl_->fonts.size(); }
 const AtlasImage& Fonts::atlas() const { return impl_->atlas; }
-std::uint64_t Fonts::atlas_generation() const { return impl_->generation; }
-bool Fonts::take_atlas_changed() { return std::exchange(impl_->atlas_changed, false); }
+std::uint64_t Fonts::atlas_generation() const {
+  return impl_->generation + impl_->color_generation;
+}
+const ColorImage& Fonts::color_atlas() const { return impl_->color_atlas; }
+bool Fonts::take_color_atlas_changed() { return std::exchange(impl_->color_changed, false); }
+bool Fonts::take_atlas_changed() {
+  impl_->atlas_whole = false;
+  impl_->dirty_y0 = impl_->dirty_y1 = 0;
+  return std::exchange(impl_->atlas_changed, false);
+}
+
+std::optional<Fonts::AtlasRows> Fonts::take_atlas_rows() {
+  Impl& im = *impl_;
+  if (!std::exchange(im.atlas_changed, false)) return std::nullopt;
+  AtlasRows rows = im.atlas_whole ? AtlasRows{0, im.atlas.height, true}
+                                  : AtlasRows{im.dirty_y0, im.dirty_y1, false};
+  im.atlas_whole = false;
+  im.dirty_y0 = im.dirty_y1 = 0;
+  return rows;
+}
 
 AtlasGlyph Fonts::atlas_glyph(std::uint16_t font_index, std::uint32_t glyph_id, float size_px) {
   Impl& im = *impl_;
@@ -230,6 +376,36 @@ AtlasGlyph Fonts::atlas_glyph(std::uint16_t font_index, std::uint32_t glyph_id, 
   float px = q / 4.0f;
   im.set_size(f, px);
   AtlasGlyph out;
+  if (f.color_bitmap) {
+    if (FT_Load_Glyph(f.face, glyph_id, FT_LOAD_COLOR) == 0 &&
+        f.face->glyph->format == FT_GLYPH_FORMAT_BITMAP &&
+        f.face->glyph->bitmap.pixel_mode == FT_PIXEL_MODE_BGRA) {
+      const FT_Bitmap& bm = f.face->glyph->bitmap;
+      const float k = f.scale(px);
+      auto w = static_cast<std::size_t>(std::max(1.0f, std::round(float(bm.width) * k)));
+      auto h = static_cast<std::size_t>(std::max(1.0f, std::round(float(bm.rows) * k)));
+      if (bm.width > 0 && bm.rows > 0) {
+        if (auto at = im.place_color(w, h)) {
+          std::vector<Color32> img = scale_bgra(bm, w, h);
+          for (std::size_t y = 0; y < h; ++y) {
+            std::copy(img.begin() + static_cast<std::ptrdiff_t>(y * w),
+                      img.begin() + static_cast<std::ptrdiff_t>((y + 1) * w),
+                      im.color_atlas.pixels.begin() +
+                          static_cast<std::ptrdiff_t>((at->second + y) * im.color_atlas.width +
+                                                      at->first));
+          }
+          out.uv_px =
+              Rect::from_min_size({float(at->first), float(at->second)}, {float(w), float(h)});
+          out.offset_px = {float(f.face->glyph->bitmap_left) * k,
+                           -float(f.face->glyph->bitmap_top) * k};
+          out.color = true;
+          im.color_changed = true;
+        }
+      }
+    }
+    im.glyphs.emplace(key, out);
+    return out;
+  }
   if (FT_Load_Glyph(f.face, glyph_id, FT_LOAD_RENDER) == 0 &&
       f.face->glyph->format == FT_GLYPH_FORMAT_BITMAP) {
     const FT_Bitmap& bm = f.face->glyph->bitmap;
@@ -246,6 +422,9 @@ AtlasGlyph Fonts::atlas_glyph(std::uint16_t font_index, std::uint32_t glyph_id, 
             Rect::from_min_size({float(at->first), float(at->second)}, {float(w), float(h)});
         out.offset_px = {float(f.face->glyph->bitmap_left), -float(f.face->glyph->bitmap_top)};
         im.atlas_changed = true;
+        if (im.dirty_y0 >= im.dirty_y1) im.dirty_y0 = at->second;
+        im.dirty_y0 = std::min(im.dirty_y0, at->second);
+        im.dirty_y1 = std::max(im.dirty_y1, at->second + h);
       }
     }
   }
@@ -500,7 +679,11 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
         it.glyph.font_size = size;
         it.glyph.ascent = m.ascent;
         it.glyph.color = fmt.color;
-        it.advance = static_cast<float>(pos[k].x_advance) / 64.0f + fmt.extra_letter_spacing;
+        it.advance =
+            static_cast<float>(pos[k].x_advance) / 64.0f * f.scale(size) + fmt.extra_letter_spacing;
+        // Marks sit on their base by these offsets; HarfBuzz counts y upwards.
+        it.glyph.offset = {static_cast<float>(pos[k].x_offset) / 64.0f * f.scale(size),
+                           -static_cast<float>(pos[k].y_offset) / 64.0f * f.scale(size)};
         if (run_start == start && k == 0) it.advance += leading;
         it.height = m.height;
         it.whitespace = it.glyph.chr == U' ' || it.glyph.chr == U'\t' || it.glyph.chr == 0x3000;

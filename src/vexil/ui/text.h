@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "vexil/ui/color.h"
 #include "vexil/ui/galley.h"
 #include "vexil/ui/geometry.h"
+#include "vexil/ui/input.h"
 
 namespace vexil::ui {
 
@@ -89,8 +91,9 @@ struct LayoutJob {
 // A glyph rasterised into the font atlas (texture 0). Pixel units of the atlas and of the
 // screen at the size it was rasterised for.
 struct AtlasGlyph {
-  Rect uv_px;      // where its coverage lies in the atlas; empty for blank glyphs
-  Vec2 offset_px;  // from the pen position on the baseline to the bitmap's top-left
+  Rect uv_px;          // where its coverage lies in the atlas; empty for blank glyphs
+  Vec2 offset_px;      // from the pen position on the baseline to the bitmap's top-left
+  bool color = false;  // in the colour atlas (texture 1), not the coverage atlas
 };
 
 // The atlas image: one coverage byte per texel. Texel block (0,0)-(2,2) is opaque, so the white
@@ -122,9 +125,23 @@ class Fonts {
   // (every glyph rasterised again on demand) and counts a new generation.
   AtlasGlyph atlas_glyph(std::uint16_t font_index, std::uint32_t glyph_id, float size_px);
   const AtlasImage& atlas() const;
+  // Counts restarts of either atlas.
   std::uint64_t atlas_generation() const;
+  // Colour glyphs (emoji from colour bitmap fonts, scaled from their strike): premultiplied
+  // RGBA texels, packed, grown and restarted as the coverage atlas is.
+  const ColorImage& color_atlas() const;
+  bool take_color_atlas_changed();
+  static constexpr std::size_t kColorAtlasWidth = 512;
+  static constexpr std::size_t kMaxColorAtlasSide = 4096;
   // Whether the atlas changed since the last call (the renderer re-uploads it then).
   bool take_atlas_changed();
+  // What changed in the atlas since the last take (either take resets both): the whole image
+  // when it is new or resized, else the rows [y0, y1) glyphs were written to.
+  struct AtlasRows {
+    std::size_t y0 = 0, y1 = 0;
+    bool whole = false;
+  };
+  std::optional<AtlasRows> take_atlas_rows();
   static constexpr std::size_t kAtlasWidth = 1024;
   static constexpr std::size_t kMaxAtlasSide = 8192;  // what every GL 3.3 driver supports
 

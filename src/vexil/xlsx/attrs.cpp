@@ -61,6 +61,16 @@ xml::XmlElement xml_with_attr_u16(xml::XmlElement element, std::string_view name
   xml_set_attr_u32(element, name, value);
   return element;
 }
+xml::XmlElement xml_with_attr_i64(xml::XmlElement element, std::string_view name,
+                                  std::int64_t value) {
+  xml_set_attr_owned(element, name, base::format_integer(value));
+  return element;
+}
+xml::XmlElement xml_with_attr_i64_display(xml::XmlElement element, std::string_view name,
+                                          std::int64_t value) {
+  xml_set_attr_owned(element, name, fmt::format("{}", value));
+  return element;
+}
 xml::XmlElement xml_with_text_child(xml::XmlElement element, std::string_view text) {
   element.children.push_back(xml::XmlNode{xml::XmlText{std::string(text)}});
   return element;

@@ -33,6 +33,11 @@ xml::XmlElement xml_with_attr_u32(xml::XmlElement element, std::string_view name
                                   std::uint32_t value);
 xml::XmlElement xml_with_attr_u16(xml::XmlElement element, std::string_view name,
                                   std::uint16_t value);
+// Decimal with "-" before negative values; the display form goes through text formatting.
+xml::XmlElement xml_with_attr_i64(xml::XmlElement element, std::string_view name,
+                                  std::int64_t value);
+xml::XmlElement xml_with_attr_i64_display(xml::XmlElement element, std::string_view name,
+                                          std::int64_t value);
 xml::XmlElement xml_with_text_child(xml::XmlElement element, std::string_view text);
 
 // Appends the kept pairs after the modelled attributes, without looking for repeats.

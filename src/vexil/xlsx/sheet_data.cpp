@@ -27,8 +27,10 @@ std::string_view trim(std::string_view s) noexcept {
   return base::trim_white_space(s);
 }
 
-// parse_xml_u32 with a shortcut for plain digits.
-std::optional<std::uint32_t> read_u32(std::string_view s) noexcept {
+// parse_xml_u32 with a shortcut for plain digits. Inlined, like the attribute lookups below, so
+// that the optional results stay in registers: built on the stack and reloaded whole they stall
+// the store buffer on every cell.
+[[gnu::always_inline]] inline std::optional<std::uint32_t> read_u32(std::string_view s) noexcept {
   if (!s.empty() && s.size() <= 9) {
     std::uint32_t v = 0;
     bool digits = true;
@@ -44,8 +46,10 @@ std::optional<std::uint32_t> read_u32(std::string_view s) noexcept {
   return xml::parse_xml_u32(s);
 }
 
-// A whole-text cell reference; plain upper-case references are read inline.
-std::optional<std::pair<std::uint32_t, std::uint32_t>> read_cell_ref(std::string_view text) {
+// A whole-text cell reference into zero-based `row` and `col`; false when the text is not one.
+// Plain upper-case references are read inline. The result goes through out-parameters: an
+// optional pair built on the stack and reloaded whole stalls the store buffer on every cell.
+bool read_cell_ref(std::string_view text, std::uint32_t& row_out, std::uint32_t& col_out) {
   std::size_t i = 0;
   std::uint32_t col = 0;
   while (i < text.size() && i < 3 && text[i] >= 'A' && text[i] <= 'Z')
@@ -55,12 +59,16 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> read_cell_ref(std::string
   while (i < text.size() && i - letters < 7 && text[i] >= '0' && text[i] <= '9')
     row = row * 10 + static_cast<std::uint32_t>(text[i++] - '0');
   if (letters > 0 && i > letters && i == text.size()) {
-    if (col > sheetref::kGridCols || row == 0 || row > sheetref::kGridRows) return std::nullopt;
-    return std::pair{row - 1, col - 1};
+    if (col > sheetref::kGridCols || row == 0 || row > sheetref::kGridRows) return false;
+    row_out = row - 1;
+    col_out = col - 1;
+    return true;
   }
   const auto parsed = sheetref::sheetref_parse_cell_prefix(text);
-  if (!parsed || !parsed->rest.empty()) return std::nullopt;
-  return std::pair{parsed->row, parsed->col};
+  if (!parsed || !parsed->rest.empty()) return false;
+  row_out = parsed->row;
+  col_out = parsed->col;
+  return true;
 }
 
 // Short names compare faster inline than through memcmp.
@@ -94,6 +102,7 @@ struct ElementCell {
   std::optional<std::string_view> attr(std::string_view name) const {
     return xml::xml_attr(c, name);
   }
+  bool has_attr(std::string_view name) const { return xml::xml_attr(c, name).has_value(); }
   const XmlElement* inline_string() const { return xml::xml_child(c, "is"); }
   template <typename Fn>
   bool with_value_text(Fn&& fn) const {
@@ -151,10 +160,13 @@ struct ScanFormulaView {
 struct ScanCellView {
   const detail::ScanRow& r;
   const detail::ScanCell& c;
-  std::optional<std::string_view> known[6];  // r t s vm cm ph
-  mutable std::optional<XmlElement> built;
+  // Of r t s vm cm ph: the index of the first occurrence in `r.attrs`, valid where `present` has
+  // the slot's bit. Left unset otherwise, since zeroing them costs more than reading a cell.
+  std::uint32_t index[6];
+  std::uint8_t present = 0;
+  mutable std::optional<XmlElement> built;  // the inline string, built when asked for
 
-  static int slot(std::string_view name) noexcept {
+  [[gnu::always_inline]] static int slot(std::string_view name) noexcept {
     if (name.size() == 1) {
       switch (name[0]) {
         case 'r':
@@ -175,12 +187,20 @@ struct ScanCellView {
   ScanCellView(const detail::ScanRow& row, const detail::ScanCell& cell) : r(row), c(cell) {
     for (std::uint32_t k = c.c.first_attr; k < c.c.first_attr + c.c.attr_count; ++k) {
       const int i = slot(r.attrs[k].name);
-      if (i >= 0 && !known[i]) known[i] = r.attrs[k].value;
+      if (i < 0 || (present & (1u << i))) continue;
+      index[i] = k;
+      present = static_cast<std::uint8_t>(present | (1u << i));
     }
   }
-  std::optional<std::string_view> attr(std::string_view name) const {
+  [[gnu::always_inline]] std::optional<std::string_view> attr(std::string_view name) const {
     const int i = slot(name);
-    return i >= 0 ? known[i] : scan_attr(r, c.c, name);
+    if (i < 0) return scan_attr(r, c.c, name);
+    if (!(present & (1u << i))) return std::nullopt;
+    return r.attrs[index[i]].value;
+  }
+  [[gnu::always_inline]] bool has_attr(std::string_view name) const {
+    const int i = slot(name);
+    return i >= 0 ? (present & (1u << i)) != 0 : scan_attr(r, c.c, name).has_value();
   }
   // The plain inline string as the element tree would hold it, so that one reader reads both.
   const XmlElement* inline_string() const {
@@ -213,14 +233,15 @@ struct ScanRowView {
   void for_each_attr(Fn&& fn) const {
     ScanFormulaView{r, r.row}.for_each_attr(fn);
   }
-  std::size_t cell_count() const { return r.cells.size(); }
+  std::size_t cell_count() const { return r.cells().size(); }
   template <typename Fn>
   void for_each_cell(Fn&& fn) const {
-    for (const auto& cell : r.cells) fn(ScanCellView{r, cell});
+    for (const auto& cell : r.cells()) fn(ScanCellView{r, cell});
   }
 };
 
-std::optional<std::uint32_t> attr_u32(const auto& source, std::string_view name) {
+[[gnu::always_inline]] inline std::optional<std::uint32_t> attr_u32(const auto& source,
+                                                                    std::string_view name) {
   const auto v = source.attr(name);
   return v ? read_u32(*v) : std::nullopt;
 }
@@ -352,14 +373,11 @@ std::optional<XlsxRow> read_row(XlsxSheetDataTally& tally, const Row& row) {
     std::uint32_t cell_row = index;
     std::uint32_t cell_col = column;
     if (const auto ref = c.attr("r")) {
-      const auto parsed = read_cell_ref(trim(*ref));
-      if (!parsed) {
+      if (!read_cell_ref(trim(*ref), cell_row, cell_col)) {
         ++tally.dropped_rows_and_cells;
         ++tally.dropped_cells;
         return;
       }
-      cell_row = parsed->first;
-      cell_col = parsed->second;
     } else if (column >= sheetref::kGridCols) {
       ++tally.dropped_rows_and_cells;
       ++tally.dropped_cells;
@@ -371,8 +389,10 @@ std::optional<XlsxRow> read_row(XlsxSheetDataTally& tally, const Row& row) {
     read_value(c, cell.value);
     if (const auto f = c.formula()) cell.formula = read_formula(*f);
     cell.style = attr_u32(c, "s").value_or(0);
-    cell.value_metadata = attr_u32(c, "vm");
-    cell.cell_metadata = attr_u32(c, "cm");
+    // Read only when present: the fresh cell holds nothing, and an absent optional built and
+    // copied in whole costs a store-forwarding stall on every cell.
+    if (c.has_attr("vm")) cell.value_metadata = attr_u32(c, "vm");
+    if (c.has_attr("cm")) cell.cell_metadata = attr_u32(c, "cm");
     cell.show_phonetic = attr_bool(c, "ph");
     column = cell.col + 1;
   });

@@ -56,9 +56,6 @@ constexpr std::array<std::string_view, 39> kOrder = {"sheetPr",
                                                      "tableParts",
                                                      "extLst"};
 
-constexpr std::string_view kXmlDeclaration =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-
 std::size_t position_of(std::span<const std::string_view> order, std::string_view name) {
   const auto it = std::ranges::find(order, name);
   return static_cast<std::size_t>(it - order.begin());
@@ -338,7 +335,7 @@ XmlElement xlsx_merge_in_schema_order(const XmlElement& root,
 std::string xlsx_write_worksheet_xml(const XmlElement& root, std::string_view placeholder,
                                      std::span<const XlsxRow> rows) {
   xml::XmlWriter writer;
-  writer.output = std::string(kXmlDeclaration);
+  writer.output = std::string(kXlsxXmlDeclaration);
   xml::XmlStartTag tag = xml::xml_start_element(writer, root.name);
   for (std::size_t i = 0; i < root.attributes.size(); ++i) {
     const auto& a = root.attributes[i];

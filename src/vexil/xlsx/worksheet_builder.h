@@ -14,6 +14,10 @@
 
 namespace vexil::xlsx {
 
+// The first line of every built part (worksheet and drawing), line feed included.
+inline constexpr std::string_view kXlsxXmlDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
 // The elements produced for one child name; an empty list removes the kept ones of that name.
 struct XlsxElementEntry {
   std::string_view name;

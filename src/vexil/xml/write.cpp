@@ -1,12 +1,17 @@
 #include "vexil/xml/write.h"
 
+#include <algorithm>
 #include <cassert>
 
+#include "base/hash.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 
 namespace vexil::xml {
 namespace {
+
+// Up to this many attributes, repeats are found by looking back over the list.
+constexpr std::size_t kLinearRepeatCheck = 16;
 
 bool is_allowed(char32_t c) noexcept {
   return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
@@ -202,8 +207,19 @@ void xml_write_node(std::string& output, const XmlNode& node) {
 void xml_write_start_tag(std::string& output, const XmlElement& element) {
   output.push_back('<');
   output.append(element.name);
-  for (const XmlAttribute& a : element.attributes) {
+  // Undeclared prefixes can fold two attributes of a parsed element into one name. The first is
+  // the one every reader of the tree sees, and writing both would be ill-formed, so a repeated
+  // name is written once. Long lists use a set so hostile elements stay linear.
+  const std::vector<XmlAttribute>& attributes = element.attributes;
+  const bool many = attributes.size() > kLinearRepeatCheck;
+  base::FlatSet<std::string_view> written;
+  for (std::size_t i = 0; i < attributes.size(); ++i) {
+    const XmlAttribute& a = attributes[i];
     if (!is_valid_xml_name(a.name)) continue;
+    if (many ? !written.insert(a.name).second
+             : std::any_of(attributes.begin(), attributes.begin() + static_cast<std::ptrdiff_t>(i),
+                           [&](const XmlAttribute& b) { return b.name == a.name; }))
+      continue;
     output.push_back(' ');
     output.append(a.name);
     output.append("=\"");

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "base/json/writer.h"
+#include "tabulorix/engine/commands/data/data_table.h"
 #include "tabulorix/engine/commands/edit/edit_table.h"
+#include "tabulorix/engine/commands/file/file_table.h"
 #include "tabulorix/engine/commands/readout/readout_table.h"
 #include "tabulorix/engine/commands/table_chart/table_chart_table.h"
 #include "tabulorix/engine/commands/view_data/view_data_table.h"
@@ -131,6 +133,30 @@ std::vector<TableFacts> table_facts() {
        {"formulas.moreFunctions", always_enabled}},
   });
   out.push_back({
+      "data",
+      data_command_table(),
+      7,
+      "data.sortAscending",
+      "data.flashFill",
+      {},
+      {},
+      {{"data.group", "Alt+Shift+Right"}, {"data.ungroup", "Alt+Shift+Left"}},
+      {},
+      {},
+  });
+  out.push_back({
+      "file and window",
+      file_command_table(),
+      1,
+      "window.list",
+      "window.list",
+      {"window.list"},
+      {},
+      {},
+      {},
+      {{"window.list", always_enabled}},
+  });
+  out.push_back({
       "inspection",
       register_readout_commands(),
       6,
@@ -173,13 +199,23 @@ TEST(Catalogue, TablesHoldTheirRows) {
       EXPECT_EQ(c.menu.empty(), menu_less);
       auto p = t.predicates.find(c.id);
       EXPECT_EQ(c.enabled, p == t.predicates.end() ? EnabledPredicate::needs_workbook : p->second);
-      EXPECT_EQ(c.shortcut_mac.has_value(), c.id == "edit.pasteSpecial");
+      static const std::map<std::string_view, std::string_view> kMac = {
+          {"edit.pasteSpecial", "Ctrl+Cmd+V"},
+          {"data.group", "Cmd+Shift+K"},
+          {"data.ungroup", "Cmd+Shift+J"}};
+      auto mac = kMac.find(c.id);
+      EXPECT_EQ(c.shortcut_mac, mac == kMac.end() ? std::optional<std::string_view>()
+                                                  : std::optional<std::string_view>(mac->second));
       EXPECT_FALSE(c.label.empty());
       EXPECT_FALSE(c.params.empty());
       // Handlers arrive with the subsystems that own the commands.
       static const std::set<std::string_view> kWithHandlers = {
-          "edit.undo",       "edit.redo",    "document.inspect", "sheet.read", "cell.get",
-          "selection.stats", "history.list", "app.commands",     "python.set", "python.output"};
+          "edit.undo",           "edit.redo",       "document.inspect",
+          "sheet.read",          "cell.get",        "selection.stats",
+          "history.list",        "app.commands",    "python.set",
+          "python.output",       "window.list",     "data.sortAscending",
+          "data.sortDescending", "data.group",      "data.ungroup",
+          "data.hideDetail",     "data.showDetail", "data.flashFill"};
       EXPECT_EQ(c.handler != nullptr, kWithHandlers.contains(c.id));
     }
     // Every name in the facts is a row of the table.
@@ -238,10 +274,16 @@ TEST(Catalogue, OwnDescriptors) {
 // Each table sits whole at its place, and the places keep their order whatever lands between.
 TEST(Catalogue, ListingOrder) {
   std::vector<std::vector<std::string_view>> groups = {
-      ids_of(register_edit_commands()),      ids_of(register_table_chart_commands()),
-      {"insert.equation", "equation.edit"},  ids_of(register_readout_commands()),
-      ids_of(register_view_data_commands()), {"insert.wordArt", "wordArt.set"},
-      {"python.set", "python.output"},       {"data.forecastSheet", "data.analysisToolPak"},
+      ids_of(file_command_table()),
+      ids_of(register_edit_commands()),
+      ids_of(register_table_chart_commands()),
+      {"insert.equation", "equation.edit"},
+      ids_of(data_command_table()),
+      ids_of(register_readout_commands()),
+      ids_of(register_view_data_commands()),
+      {"insert.wordArt", "wordArt.set"},
+      {"python.set", "python.output"},
+      {"data.forecastSheet", "data.analysisToolPak"},
   };
   auto cat = command_catalogue();
   std::ptrdiff_t previous_end = 0;
@@ -327,9 +369,9 @@ TEST(Catalogue, SerializedViews) {
 
 // The whole catalogue as the finished system has it.
 TEST(Catalogue, WholeCatalogue) {
-  GTEST_SKIP() << "the file, home, sheet, controls, data, formulas, protection, view, macro, "
-                  "ink, spelling, Solver, pivot, slicer, what-if and print tables have not "
-                  "joined the catalogue yet";
+  GTEST_SKIP() << "the home, sheet, controls, formulas, protection, view, macro, ink, "
+                  "spelling, Solver, pivot, slicer, what-if and print tables have not joined the "
+                  "catalogue yet, and the file and data tables only in part";
   auto cat = command_catalogue();
   ASSERT_EQ(cat.size(), 389u);
   EXPECT_EQ(cat[0].id, "file.new");

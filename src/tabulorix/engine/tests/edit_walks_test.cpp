@@ -66,9 +66,22 @@ TEST(EditWalks, PositionsAndObjects) {
   s.rows.get_or_insert(3).style = styled;
   model::set_cell_value(s, 0, 0, core::Value::text("Name"));
   const core::CellRef page[] = {{0, 0}, {3, 5}, {4, 5}};
-  EXPECT_EQ(page_cells_to_draw(s, page, {}), (std::vector<core::CellRef>{{0, 0}, {3, 5}}));
+  auto cells = [](const std::vector<PageCell>& drawn) {
+    std::vector<core::CellRef> out;
+    for (const PageCell& c : drawn) out.push_back(c.cell);
+    return out;
+  };
+  DisplayStyleCache cache;
+  auto drawn = page_cells_to_draw(wb, 0, page, cache, {});
+  EXPECT_EQ(cells(drawn), (std::vector<core::CellRef>{{0, 0}, {3, 5}}));
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[1].style.style.fill.fg, model::Color::from_rgb(0xFFFF00));
   s.cond_formats.emplace_back();
-  EXPECT_EQ(page_cells_to_draw(s, page, [](core::CellRef at) { return at.col == 5; }).size(), 2u);
+  DisplayStyleCache fresh;
+  EXPECT_EQ(page_cells_to_draw(wb, 0, page, fresh,
+                               [](core::CellRef at, const DisplayStyle&) { return at.col == 5; })
+                .size(),
+            2u);
 
   model::Chart chart;
   chart.anchor.cell = {1, 1};

@@ -10,6 +10,24 @@
 namespace tabulorix::engine {
 namespace {
 
+TEST(ObjectRoutines, LinkCells) {
+  model::Workbook wb = model::new_workbook();
+  wb.sheets.push_back(base::Arc<model::Sheet>::make(model::new_sheet("My Sheet")));
+  using Found = std::optional<std::pair<std::size_t, core::CellRef>>;
+  const std::pair<std::string_view, Found> cases[] = {
+      {" ==$b$2 ", Found({0, {1, 1}})},
+      {"'My Sheet'!C3", Found({1, {2, 2}})},
+      {"my sheet!c3", Found({1, {2, 2}})},
+      {"B2:B3", std::nullopt},
+      {"Sheet9!B2", std::nullopt},
+      {"B0", std::nullopt},
+      {"Name", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases)
+    EXPECT_EQ(resolve_link_cell(wb, 0, text), expected) << text;
+  EXPECT_EQ(resolve_link_cell(wb, 2, "B2"), std::nullopt);
+}
+
 TEST(ObjectRoutines, SliderFollowsItsLinkedCell) {
   model::Workbook wb = model::new_workbook();
   model::FormControl slider;

@@ -15,28 +15,19 @@ const base::SharedText& checkbox_format_text() {
   return text;
 }
 
-// Every `item` child of the root's first `section` child, read by `read`.
-template <class T, class F>
-std::vector<T> read_section(const XlsxElement& root, std::string_view section,
-                            std::string_view item, F&& read) {
-  std::vector<T> out;
-  if (const XlsxElement* s = xlsx_child(root, section))
-    for_each_child(*s, item, [&](const XlsxElement& e) { out.push_back(read(e)); });
-  return out;
+std::span<const XlsxElement> section_children(const XlsxElement& root, std::string_view section) {
+  const XlsxElement* s = xlsx_child(root, section);
+  return s ? std::span<const XlsxElement>(s->children) : std::span<const XlsxElement>();
 }
 
-std::vector<std::uint32_t> read_palette(const XlsxElement& root) {
-  std::vector<std::uint32_t> palette;
-  const XlsxElement* colors = xlsx_child(root, "colors");
-  const XlsxElement* indexed = colors ? xlsx_child(*colors, "indexedColors") : nullptr;
-  if (indexed)
-    for_each_child(*indexed, "rgbColor", [&](const XlsxElement& e) {
-      const model::Color c = read_color_element(e, default_indexed_palette());
-      palette.push_back(c.kind == model::Color::Kind::Rgb ? c.rgb : 0);
-    });
-  if (palette.empty())
-    palette.assign(default_indexed_palette().begin(), default_indexed_palette().end());
-  return palette;
+// Every child named `item`, read by `read`.
+template <class T, class F>
+std::vector<T> read_children(std::span<const XlsxElement> children, std::string_view item,
+                             F&& read) {
+  std::vector<T> out;
+  for (const XlsxElement& e : children)
+    if (e.name == item) out.push_back(read(e));
+  return out;
 }
 
 NumberFormatMap read_custom_formats(const XlsxElement& root) {
@@ -70,6 +61,58 @@ NumberFormatMap collect_used_formats(const XlsxElement& root, const NumberFormat
 
 }  // namespace
 
+std::vector<std::uint32_t> read_indexed_colors(std::span<const XlsxElement> children) {
+  // Every entry keeps its place, so indexes stay aligned: a colour that is no RGB value is black.
+  return read_children<std::uint32_t>(children, "rgbColor", [](const XlsxElement& e) {
+    const model::Color c = read_color_element(e, default_indexed_palette());
+    return c.kind == model::Color::Kind::Rgb ? c.rgb : 0u;
+  });
+}
+
+std::vector<model::Font> read_fonts(std::span<const XlsxElement> children,
+                                    std::span<const std::uint32_t> palette,
+                                    std::string_view theme_minor_font) {
+  return read_children<model::Font>(children, "font", [&](const XlsxElement& e) {
+    model::Font font = read_font(e, palette);
+    // A font without a scheme still counts as the theme's body font when it bears its name.
+    if (font.name != theme_minor_font) font.minor = true;
+    return font;
+  });
+}
+
+std::vector<model::Fill> read_fills(std::span<const XlsxElement> children,
+                                    std::span<const std::uint32_t> palette) {
+  return read_children<model::Fill>(children, "fill", [&](const XlsxElement& e) {
+    return read_fill(e, palette, FillMode::Cell);
+  });
+}
+
+std::vector<model::Borders> read_borders(std::span<const XlsxElement> children,
+                                         std::span<const std::uint32_t> palette) {
+  return read_children<model::Borders>(
+      children, "border", [&](const XlsxElement& e) { return read_border(e, palette); });
+}
+
+std::vector<model::Style> read_xf_list(std::span<const XlsxElement> children,
+                                       const std::vector<model::Font>& fonts,
+                                       const std::vector<model::Fill>& fills,
+                                       const std::vector<model::Borders>& borders,
+                                       const NumberFormatMap& used_formats,
+                                       const std::vector<bool>& checkbox_flags) {
+  return read_children<model::Style>(children, "xf", [&](const XlsxElement& e) {
+    return read_cell_xf(e, fonts, fills, borders, used_formats, checkbox_flags);
+  });
+}
+
+std::vector<model::Style> read_dxf_list(std::span<const XlsxElement> children,
+                                        std::span<const std::uint32_t> palette,
+                                        const NumberFormatMap& formats,
+                                        FormatCodeCache& code_cache) {
+  return read_children<model::Style>(children, "dxf", [&](const XlsxElement& e) {
+    return read_dxf(e, palette, formats, code_cache);
+  });
+}
+
 model::Style read_cell_xf(const XlsxElement& xf, const std::vector<model::Font>& fonts,
                           const std::vector<model::Fill>& fills,
                           const std::vector<model::Borders>& borders,
@@ -93,40 +136,30 @@ model::Style read_cell_xf(const XlsxElement& xf, const std::vector<model::Font>&
 StylesPartContent read_styles_part(const XlsxElement& root, const std::vector<bool>& checkbox_flags,
                                    std::string_view theme_minor_font) {
   StylesPartContent out;
-  out.indexed_colors = read_palette(root);
+  const XlsxElement* colors = xlsx_child(root, "colors");
+  const XlsxElement* indexed = colors ? xlsx_child(*colors, "indexedColors") : nullptr;
+  if (indexed) out.indexed_colors = read_indexed_colors(indexed->children);
+  if (out.indexed_colors.empty()) out.indexed_colors = default_indexed_palette();
   const std::span<const std::uint32_t> palette = out.indexed_colors;
   out.number_formats = read_custom_formats(root);
   const NumberFormatMap used = collect_used_formats(root, out.number_formats);
 
-  auto fonts = read_section<model::Font>(root, "fonts", "font", [&](const XlsxElement& e) {
-    model::Font font = read_font(e, palette);
-    // A font without a scheme still counts as the theme's body font when it bears its name.
-    if (font.name != theme_minor_font) font.minor = true;
-    return font;
-  });
-  auto fills = read_section<model::Fill>(root, "fills", "fill", [&](const XlsxElement& e) {
-    return read_fill(e, palette, FillMode::Cell);
-  });
-  auto borders = read_section<model::Borders>(
-      root, "borders", "border", [&](const XlsxElement& e) { return read_border(e, palette); });
-  out.cell_xfs = read_section<model::Style>(root, "cellXfs", "xf", [&](const XlsxElement& e) {
-    return read_cell_xf(e, fonts, fills, borders, used, checkbox_flags);
-  });
-  const std::vector<bool> no_flags;
-  const auto style_xfs = read_section<model::Style>(
-      root, "cellStyleXfs", "xf",
-      [&](const XlsxElement& e) { return read_cell_xf(e, fonts, fills, borders, used, no_flags); });
-  if (const XlsxElement* section = xlsx_child(root, "cellStyles"))
-    for_each_child(*section, "cellStyle", [&](const XlsxElement& e) {
-      const auto name = xml_attr(e, "name");
-      const auto xf_id = attr_u32(e, "xfId");
-      if (!name || !xf_id || *xf_id >= style_xfs.size() || *name == "Normal") return;
-      out.cell_styles.emplace_back(std::string(*name), style_xfs[*xf_id]);
-    });
+  const auto fonts = read_fonts(section_children(root, "fonts"), palette, theme_minor_font);
+  const auto fills = read_fills(section_children(root, "fills"), palette);
+  const auto borders = read_borders(section_children(root, "borders"), palette);
+  out.cell_xfs =
+      read_xf_list(section_children(root, "cellXfs"), fonts, fills, borders, used, checkbox_flags);
+  const auto style_xfs =
+      read_xf_list(section_children(root, "cellStyleXfs"), fonts, fills, borders, used, {});
+  for (const XlsxElement& e : section_children(root, "cellStyles")) {
+    if (e.name != "cellStyle") continue;
+    const auto name = xml_attr(e, "name");
+    const auto xf_id = attr_u32(e, "xfId");
+    if (!name || !xf_id || *xf_id >= style_xfs.size() || *name == "Normal") continue;
+    out.cell_styles.emplace_back(std::string(*name), style_xfs[*xf_id]);
+  }
   FormatCodeCache code_cache;
-  out.dxfs = read_section<model::Style>(root, "dxfs", "dxf", [&](const XlsxElement& e) {
-    return read_dxf(e, palette, used, code_cache);
-  });
+  out.dxfs = read_dxf_list(section_children(root, "dxfs"), palette, used, code_cache);
   return out;
 }
 

@@ -4,6 +4,7 @@
 // fails: a missing section gives an empty list.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,5 +36,27 @@ model::Style read_cell_xf(const XlsxElement& xf, const std::vector<model::Font>&
                           const std::vector<model::Borders>& borders,
                           const NumberFormatMap& used_formats,
                           const std::vector<bool>& checkbox_flags);
+
+// The section loops: each reads every child of its element name, in order.
+// "rgbColor": each against the default palette; 0 for a colour that is no RGB value.
+std::vector<std::uint32_t> read_indexed_colors(std::span<const XlsxElement> children);
+// "font": the minor flag is also set for every font not named like the theme's minor font.
+std::vector<model::Font> read_fonts(std::span<const XlsxElement> children,
+                                    std::span<const std::uint32_t> palette,
+                                    std::string_view theme_minor_font);
+std::vector<model::Fill> read_fills(std::span<const XlsxElement> children,
+                                    std::span<const std::uint32_t> palette);
+std::vector<model::Borders> read_borders(std::span<const XlsxElement> children,
+                                         std::span<const std::uint32_t> palette);
+std::vector<model::Style> read_xf_list(std::span<const XlsxElement> children,
+                                       const std::vector<model::Font>& fonts,
+                                       const std::vector<model::Fill>& fills,
+                                       const std::vector<model::Borders>& borders,
+                                       const NumberFormatMap& used_formats,
+                                       const std::vector<bool>& checkbox_flags);
+std::vector<model::Style> read_dxf_list(std::span<const XlsxElement> children,
+                                        std::span<const std::uint32_t> palette,
+                                        const NumberFormatMap& formats,
+                                        FormatCodeCache& code_cache);
 
 }  // namespace tabulorix::xlsx

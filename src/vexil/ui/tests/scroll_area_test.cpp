@@ -72,5 +72,51 @@ TEST(ScrollArea, ViewportWheelAndScrollTo) {
   EXPECT_FLOAT_EQ(h.out.offset, 0.0f);
 }
 
+// The bar: dragging the thumb moves the contents by the drag times contents / viewport; a press
+// on the track beside the thumb brings the thumb's centre there first. Moves show from the next
+// frame; the contents under the bar never see its presses.
+TEST(ScrollArea, BarDragging) {
+  Harness h;
+  h.frame();
+  h.frame();
+  const float frac = 50.0f / 227.0f, thumb = 50.0f * frac;
+  using B = event::PointerButtonEvent;
+  auto press = [](float x, float y) { return B{{x, y}, PointerButton::Primary, true, {}}; };
+  auto release = [](float x, float y) { return B{{x, y}, PointerButton::Primary, false, {}}; };
+  struct Step {
+    const char* name;
+    std::vector<Event> events;
+    float offset;
+  };
+  const std::vector<Step> steps = {
+      {"press on the thumb", {event::PointerMoved{{397, 5}}, press(397, 5)}, 0.0f},
+      {"drag 10 down", {event::PointerMoved{{397, 15}}}, 10.0f / frac},
+      {"drag past the end", {event::PointerMoved{{397, 1000}}}, 177.0f},
+      {"release", {release(397, 1000)}, 177.0f},
+      {"press on the track above the thumb",
+       {event::PointerMoved{{397, 10}}, press(397, 10)},
+       (10.0f - thumb * 0.5f) / frac},
+      {"release there", {release(397, 10)}, (10.0f - thumb * 0.5f) / frac},
+      {"press beside the bar",
+       {event::PointerMoved{{10, 45}}, press(10, 45)},
+       (10.0f - thumb * 0.5f) / frac},
+      {"drag beside the bar",
+       {event::PointerMoved{{10, 5}}, release(10, 5)},
+       (10.0f - thumb * 0.5f) / frac},
+  };
+  for (const Step& s : steps) {
+    h.frame(s.events);
+    h.frame();
+    EXPECT_NEAR(h.out.offset, s.offset, 1e-3f) << s.name;
+  }
+  // A click on the bar is not a click of the row below it.
+  h.ctx.run({}, [&](Context& c) { ScrollArea::set_offset(c, kScroll, 0); });
+  h.frame();
+  h.frame({event::PointerMoved{{397, 5}}, press(397, 5), release(397, 5)});
+  EXPECT_FALSE(h.rows[0].clicked());
+  h.frame({event::PointerMoved{{20, 5}}, press(20, 5), release(20, 5)});
+  EXPECT_TRUE(h.rows[0].clicked());
+}
+
 }  // namespace
 }  // namespace vexil::ui

@@ -96,5 +96,69 @@ TEST(Tessellator, SharpCornersAreCapped) {
   EXPECT_LT(b.max.x, 100 + 4 * 1 + 1e-3f);  // a miter of at most 4 half-widths
 }
 
+// Coverage of a mesh: each triangle's area times its mean alpha (alpha runs linearly across it).
+float coverage(const Mesh& m) {
+  float sum = 0.0f;
+  for (std::size_t i = 0; i + 2 < m.indices.size(); i += 3) {
+    const Vertex &a = m.vertices[m.indices[i]], &b = m.vertices[m.indices[i + 1]],
+                 &c = m.vertices[m.indices[i + 2]];
+    float tri = std::fabs((b.pos.x - a.pos.x) * (c.pos.y - a.pos.y) -
+                          (c.pos.x - a.pos.x) * (b.pos.y - a.pos.y)) *
+                0.5f;
+    sum += tri * (float(a.color.a()) + float(b.color.a()) + float(c.color.a())) / (3.0f * 255.0f);
+  }
+  return sum;
+}
+
+// Feathered edges fade across the edge, so coverage stays the shape's area (corners aside), in
+// either winding; outer vertices are transparent and lie feathering / 2 beyond the edge.
+TEST(Tessellator, FeatheringKeepsCoverage) {
+  struct Case {
+    const char* name;
+    std::vector<Pos2> points;
+    float area;
+  };
+  const std::vector<Case> cases = {
+      {"square", {{10, 10}, {50, 10}, {50, 50}, {10, 50}}, 1600},
+      {"square, other winding", {{10, 10}, {10, 50}, {50, 50}, {50, 10}}, 1600},
+      {"triangle", {{0, 0}, {60, 0}, {0, 40}}, 1200},
+      {"triangle, other winding", {{0, 0}, {0, 40}, {60, 0}}, 1200},
+  };
+  for (float feather : {0.0f, 1.0f, 2.0f}) {
+    for (const Case& c : cases) {
+      Mesh m;
+      fill_convex_polygon(m, c.points, Color32::RED, feather);
+      EXPECT_NEAR(coverage(m), c.area, 0.01f * c.area) << c.name << " feather " << feather;
+      Rect box = Rect::NOTHING;
+      for (Pos2 p : c.points) box = box.union_with(Rect::from_min_max(p, p));
+      for (const Vertex& v : m.vertices) {
+        if (v.color.a() != 0) continue;
+        EXPECT_FALSE(box.shrink(0.01f).contains(v.pos)) << c.name << ": outer vertex inside";
+        EXPECT_TRUE(box.expand(feather * 2.0f).contains(v.pos)) << c.name;
+      }
+    }
+  }
+  Mesh none;
+  fill_convex_polygon(none, cases[0].points, Color32::RED, std::nanf(""));
+  EXPECT_EQ(none.vertices.size(), 4u) << "NaN feathering draws hard edges";
+}
+
+TEST(Tessellator, FeatheredStrokesKeepTheirCoverage) {
+  const std::vector<Pos2> line = {{10, 10}, {110, 10}};
+  struct Case {
+    float width, feather;
+    std::size_t vertices;
+  };
+  const Case cases[] = {{3, 0, 4}, {3, 1, 8}, {1, 1, 8}, {0.5f, 1, 6}, {0.25f, 2, 6}};
+  for (const Case& c : cases) {
+    Mesh m;
+    stroke_polyline(m, line, false, {c.width, Color32::BLACK}, c.feather);
+    EXPECT_EQ(m.vertices.size(), c.vertices) << c.width << "/" << c.feather;
+    // A faint ridge rounds its colour to bytes: allow that.
+    EXPECT_NEAR(coverage(m), 100.0f * c.width, 0.02f * 100.0f * c.width)
+        << c.width << "/" << c.feather;
+  }
+}
+
 }  // namespace
 }  // namespace vexil::ui

@@ -80,6 +80,18 @@ TEST(Fonts, ShapesWithFallback) {
   EXPECT_FLOAT_EQ(g->size().x, gl[4].pos.x + gl[4].size.x);
 }
 
+TEST(Fonts, MarksKeepTheShapersOffsets) {
+  // x has no precomposed form with an acute, so the mark stays a glyph of its own, placed by the
+  // shaper over its base rather than after it.
+  base::Arc<Galley> g = lay("x\u0301x");
+  ASSERT_EQ(g->rows.size(), 1u);
+  const std::vector<Glyph>& gl = g->rows[0].glyphs;
+  ASSERT_EQ(gl.size(), 3u);
+  EXPECT_EQ(gl[0].offset, Vec2{});
+  EXPECT_NE(gl[1].offset, Vec2{});
+  EXPECT_LT(gl[1].pos.x + gl[1].offset.x, gl[0].pos.x + gl[0].size.x);
+}
+
 TEST(Fonts, WrapsAtLineBreaks) {
   float word = lay("aaa ")->size().x;
   struct Case {

@@ -166,7 +166,9 @@ SheetScanner::TagEnd SheetScanner::attributes(ScanRow& row, ScanElement& element
     const std::string_view value = text_.substr(pos_, close - pos_);
     pos_ = close + 1;
     const auto name = canonical_name(written, colon);
-    if (!name || ++element.attr_count > kMaxAttributesPerElement ||
+    // The parse rewrites markup-compatibility prefix lists through its attribute hook; those
+    // values are left to the element-tree reader.
+    if (!name || name->starts_with("mc:") || ++element.attr_count > kMaxAttributesPerElement ||
         row.attrs.size() >= kMaxRowAttributes)
       return TagEnd::Unsupported;
     for (std::uint32_t k = element.first_attr; k < row.attrs.size(); ++k)
@@ -234,9 +236,9 @@ ScanStatus SheetScanner::next(ScanRow& row) {
   if (row_end == TagEnd::SelfClose) return ScanStatus::Row;
   for (;;) {
     if (end_tag("row")) return ScanStatus::Row;
-    if (!at_start_tag("c") || row.cells.size() >= kMaxRowCells) return ScanStatus::Unsupported;
+    if (!at_start_tag("c") || row.cells().size() >= kMaxRowCells) return ScanStatus::Unsupported;
     pos_ += 2;
-    ScanCell& cell = row.cells.emplace_back();
+    ScanCell& cell = row.add_cell();
     const TagEnd cell_end = attributes(row, cell.c);
     if (cell_end == TagEnd::Unsupported) return ScanStatus::Unsupported;
     if (cell_end == TagEnd::SelfClose) continue;

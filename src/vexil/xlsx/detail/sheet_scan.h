@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,14 +35,29 @@ struct ScanCell {
 
 struct ScanRow {
   ScanElement row;
-  std::vector<ScanCell> cells;
   std::vector<ScanAttr> attrs;      // of the row and all its descendants
   std::deque<std::string> decoded;  // texts with references resolved, which elements point into
+
+  std::span<const ScanCell> cells() const noexcept { return {storage_.data(), cell_count_}; }
+  // A cell with no value, formula or inline string yet; its start tag is the caller's to fill.
+  ScanCell& add_cell() {
+    if (cell_count_ == storage_.size()) storage_.emplace_back();
+    ScanCell& cell = storage_[cell_count_++];
+    cell.v.reset();
+    cell.f.reset();
+    cell.is.reset();
+    return cell;
+  }
   void clear() {
-    cells.clear();
+    cell_count_ = 0;
     attrs.clear();
     decoded.clear();
   }
+
+ private:
+  // Cells are reused from row to row: clearing and zeroing them again costs more than reading.
+  std::vector<ScanCell> storage_;
+  std::size_t cell_count_ = 0;
 };
 
 enum class ScanStatus : std::uint8_t { Row, End, Unsupported };

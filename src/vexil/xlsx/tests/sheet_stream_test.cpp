@@ -41,7 +41,8 @@ std::string random_sheet(std::mt19937& rng) {
   s +=
       R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
       R"(xmlns:q="http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac" )"
-      R"(xmlns:u="urn:unknown" xmlns:m="http://schemas.openxmlformats.org/spreadsheetml/2006/main">)";
+      R"(xmlns:u="urn:unknown" xmlns:m="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+      R"(xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006">)";
   s += chance(30) ? "<dimension ref=\"A1:C3\"/>" : "";
   s += chance(5) ? "<!-- <sheetData> -->" : "";
   s += chance(5) ? "<row r=\"7\"/>" : "";
@@ -58,6 +59,7 @@ std::string random_sheet(std::mt19937& rng) {
     if (chance(20)) s += " q:dyDescent=\"0.25\"";
     if (chance(5)) s += " u:x=\"1\"";
     if (chance(3)) s += " m:hidden=\"1\"";
+    if (chance(3)) s += pick({" mc:Ignorable=\"q u\"", " mc:Ignorable=\"0\""});
     if (chance(10)) s += " outlineLevel=\"" + pick({"2", "9"}) + "\" hidden=\"1\" collapsed=\"0\"";
     if (chance(2)) s += " r='2' r='3'";
     if (chance(10)) {
@@ -74,6 +76,7 @@ std::string random_sheet(std::mt19937& rng) {
       const std::string type = pick({"", "n", "s", "b", "e", "str", "d", "inlineStr", "weird"});
       if (!type.empty()) s += " t=\"" + type + "\"";
       if (chance(5)) s += " vm=\"1\" cm=\"2\" ph=\"1\"";
+      if (chance(2)) s += " mc:Ignorable=\"q\"";
       if (chance(10)) {
         s += "/>";
         continue;

@@ -76,8 +76,11 @@ TEST(Attrs, SettersReplaceInPlace) {
   xml_set_attr_i32(e, "min", std::numeric_limits<std::int32_t>::min());
   e = xml_with_attr_u16(std::move(e), "w", 65535);
   xlsx_append_other_attributes(e, {{"a", "again"}});
+  ASSERT_EQ(e.attributes.size(), 8u);  // appending keeps the repeat in the list
+  EXPECT_EQ(e.attributes.back(), (xml::XmlAttribute{"a", "again"}));
+  // The writer writes a repeated name once, with the first value, so the output stays well-formed.
   EXPECT_EQ(compact(e),
-            R"(<x a="1" id="2" count="9" z="4" r:id="7" min="-2147483648" w="65535" a="again"/>)");
+            R"(<x a="1" id="2" count="9" z="4" r:id="7" min="-2147483648" w="65535"/>)");
 }
 
 TEST(Attrs, NumberAndRangeTexts) {

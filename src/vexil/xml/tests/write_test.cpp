@@ -89,6 +89,24 @@ TEST(XmlWrite, CompactTreesLeaveOutInvalidNames) {
   EXPECT_EQ(testing::dump(*back), "r(\"a\r\nb]]>x]]>y\",e[v=\t\n\r<&>\"'])");
 }
 
+// A parse can fold two attributes to one name (undeclared prefixes); the first value is written
+// once, on the root and on children, for short lists and for long ones.
+TEST(XmlWrite, RepeatedAttributeNamesAreWrittenOnce) {
+  const XmlNode tree = elem("r", {elem("c", {}, {{"x", "1"}, {"y", "2"}, {"x", "3"}})},
+                            {{"k", "a"}, {"k", "b"}, {"1bad", "c"}, {"1bad", "d"}});
+  EXPECT_EQ(compact(tree), R"(<r k="a"><c x="1" y="2"/></r>)");
+
+  std::vector<XmlAttribute> many;
+  for (int i = 0; i < 40; ++i) many.push_back({"a" + std::to_string(i % 20), std::to_string(i)});
+  const std::string out = compact(elem("r", {elem("c", {}, many)}));
+  auto back = parse_xml_tree(out, testing::strict_limits());
+  ASSERT_TRUE(back) << out;
+  const XmlElement& c = *back->children.at(0).element();
+  ASSERT_EQ(c.attributes.size(), 20u);
+  for (int i = 0; i < 20; ++i)
+    EXPECT_EQ(c.attributes[i], (XmlAttribute{"a" + std::to_string(i), std::to_string(i)}));
+}
+
 TEST(XmlWrite, IndentedTreesPutElementContentOnItsOwnLines) {
   const XmlNode tree = elem("root", {text("\n  "), elem("a"), elem("b", {elem("c"), elem("1x")}),
                                      elem("t", {text("one"), elem("i")})});

@@ -9,6 +9,7 @@
 #include "tabulorix/engine/cell_text.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
+#include "tabulorix/engine/json/comments.h"
 #include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/params.h"
 #include "tabulorix/engine/undo_groups.h"
@@ -367,13 +368,21 @@ CommandResult cell_get(EngineState& engine, const Value& params) {
 
   Object o;
   o.set("cell", Value(core::cell_to_a1(at)));
-  auto comment = sheet.comments.find(at);
-  o.set("comment",
-        comment != sheet.comments.end() ? readout_json::comment_json(comment->second) : Value());
+  Value comment;
+  if (auto found = sheet.comments.find(at); found != sheet.comments.end()) {
+    auto json = comment_to_json_value(found->second);
+    if (!json) return std::unexpected(CommandError::message(json.error().message));
+    comment = std::move(*json);
+  }
+  o.set("comment", std::move(comment));
   o.set("formula", cell && cell->formula ? Value("=" + cell->formula->text) : Value());
-  auto link = sheet.hyperlinks.find(at);
-  o.set("hyperlink",
-        link != sheet.hyperlinks.end() ? readout_json::hyperlink_json(link->second) : Value());
+  Value link;
+  if (auto found = sheet.hyperlinks.find(at); found != sheet.hyperlinks.end()) {
+    auto json = hyperlink_to_json_value(found->second);
+    if (!json) return std::unexpected(CommandError::message(json.error().message));
+    link = std::move(*json);
+  }
+  o.set("hyperlink", std::move(link));
   o.set("input", Value(cell && !has_picture ? model::cell_source_text(*cell) : std::string()));
   Value merge;
   for (const auto& m : sheet.merges)

@@ -4,7 +4,11 @@
 
 #include <string>
 
+#include "tabulorix/model/sheet_access.h"
+#include "tabulorix/xlsx/read/package_reader.h"
+#include "tabulorix/xlsx/read/tests/frame_test_support.h"
 #include "tabulorix/xlsx/read/tests/style_xml_support.h"
+#include "tabulorix/xlsx/read/theme_part.h"
 
 namespace tabulorix::xlsx {
 namespace {
@@ -77,6 +81,55 @@ TEST(CheckboxBags, CellFormatExtension) {
   // The extension a save writes reads back against the part a save writes.
   const auto written = read_feature_property_bags(style_xml(feature_property_bag_part_text()));
   EXPECT_TRUE(xf_is_checkbox(style_xml("<xf>" + checkbox_xf_extension_xml() + "</xf>"), written));
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+using testing::make_zip;
+using testing::rels_part;
+using testing::workbook_xml;
+using testing::worksheet_xml;
+
+// A whole package: a theme, the feature bags a save writes and a styles part whose second xf is
+// a checkbox; A1 uses it, A2 the plain xf.
+TEST(CheckboxBags, PackageWithCheckboxCells) {
+  model::Theme theme = model::default_theme();
+  theme.name = "Harbour";
+  theme.minor_font = "Aptos";
+  const std::string styles = std::string("<styleSheet ") + std::string(testing::kMainNs) +
+                             R"(><fonts><font><name val="Aptos"/></font></fonts><cellXfs>
+      <xf fontId="0"/><xf fontId="0">)" +
+                             checkbox_xf_extension_xml() + "</xf></cellXfs></styleSheet>";
+  const auto bytes = make_zip({
+      {"_rels/.rels", rels_part({{"rId1", "officeDocument", "xl/workbook.xml"}})},
+      {"xl/workbook.xml", workbook_xml({{"S", "rId1"}})},
+      {"xl/_rels/workbook.xml.rels",
+       rels_part({{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                  {"rId2", "styles", "styles.xml"},
+                  {"rId3", "theme", "theme/theme1.xml"},
+                  {"rId4", "FeaturePropertyBag", "featurePropertyBag/featurePropertyBag.xml"}})},
+      {"xl/worksheets/sheet1.xml",
+       worksheet_xml(R"(<row r="1"><c r="A1" s="1" t="b"><v>1</v></c></row>
+           <row r="2"><c r="A2" s="0" t="b"><v>0</v></c></row>)")},
+      {"xl/styles.xml", styles},
+      {"xl/theme/theme1.xml", write_theme_part(theme)},
+      {std::string(kFeaturePropertyBagPartName), feature_property_bag_part_text()},
+  });
+  const auto read = read_workbook_package(bytes);
+  ASSERT_TRUE(read) << read.error().text;
+  const model::Workbook& wb = read->workbook;
+  EXPECT_EQ(wb.theme, theme);
+  const model::Sheet& sheet = *wb.sheets.at(0);
+  const auto& box = model::style_at(wb.styles, model::cell_style_index(sheet, 0, 0));
+  const auto& plain = model::style_at(wb.styles, model::cell_style_index(sheet, 1, 0));
+  EXPECT_EQ(box.num_fmt, "checkbox");
+  EXPECT_EQ(plain.num_fmt, "General");
+  // Named like the theme's minor font without a scheme: the minor flag stays clear.
+  EXPECT_FALSE(plain.font.minor);
 }
 
 }  // namespace

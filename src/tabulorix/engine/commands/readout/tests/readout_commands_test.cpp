@@ -102,6 +102,29 @@ TEST(CellGet, SpillsStylesAndActiveCell) {
   EXPECT_EQ(run(e, "cell.get", R"({"sheet":"Sheet1"})").substr(0, 12), R"({"cell":"A1")");
 }
 
+TEST(CellGet, CommentsAndLinksInTheWorkbookFormat) {
+  model::Workbook wb = model::new_workbook();
+  model::Sheet& s = model::sheet_make_mut(wb, 0);
+  model::Comment c;
+  c.author = "Ann";
+  c.text = "Check";
+  s.comments[{0, 0}] = c;
+  model::Hyperlink link;
+  link.target = "https://example.com";
+  s.hyperlinks[{0, 0}] = link;
+  EngineState e = engine_with(std::move(wb));
+  std::string got = run(e, "cell.get", R"({"cell":"A1"})");
+  EXPECT_NE(got.find(R"("comment":{"author":"Ann","replies":[],"resolved":false,"text":"Check",)"
+                     R"("threaded":false,"visible":false})"),
+            std::string::npos)
+      << got;
+  EXPECT_NE(got.find(R"("hyperlink":{"external":false,"target":"https://example.com",)"
+                     R"("tooltip":null})"),
+            std::string::npos)
+      << got;
+  EXPECT_NE(run(e, "cell.get", R"({"cell":"B1"})").find(R"("comment":null)"), std::string::npos);
+}
+
 TEST(Inspect, HistoryLabelsAndStats) {
   model::Workbook wb = model::new_workbook();
   put(wb, 0, "A1", core::Value::number(1));

@@ -1,0 +1,254 @@
+// The OpenGL renderer on Mesa's llvmpipe through EGL surfaceless: frames compared with committed
+// PNGs at a tolerance of 1 per channel. TBX_UPDATE_FRAMES=1 rewrites the PNGs from the frames.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "vexil/ui/context.h"
+#include "vexil/ui/transform.h"
+#include "vexil/window/headless.h"
+#include "vexil/window/png.h"
+
+namespace vexil::window {
+namespace {
+
+using namespace vexil::ui;
+
+constexpr SizePx kSize{96, 64};
+
+std::unique_ptr<HeadlessGl> make_gl() {
+  auto gl = HeadlessGl::create({kSize, true});
+  return gl ? std::move(*gl) : nullptr;
+}
+
+#define REQUIRE_GL(gl)                                                                   \
+  auto gl = make_gl();                                                                   \
+  if (!gl) {                                                                             \
+    GTEST_SKIP() << "no headless OpenGL: " << HeadlessGl::create({kSize, true}).error(); \
+  }
+
+FontDefinitions dejavu() {
+  FontDefinitions defs;
+  defs.font_data["sans"] =
+      FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  defs.families["proportional"] = {"sans"};
+  return defs;
+}
+
+// Rectangles with rounded corners and strokes, a clipped rectangle, a translucent overlap, a
+// circle, a dashed line: everything but text, so a mirrored frame is the flipped image.
+void shapes_frame(Context& ctx) {
+  Painter p = ctx.layer_painter({Order::Middle, Id::from_source("frame")});
+  p.rect_filled(Rect::from_min_max({4, 4}, {40, 30}), CornerRadius::same(6), Color32::RED);
+  p.rect_stroke(Rect::from_min_max({4, 4}, {40, 30}), {}, {2, Color32::BLACK}, StrokeKind::Inside);
+  p.with_clip_rect(Rect::from_min_max({50, 0}, {70, 64}))
+      .rect_filled(Rect::from_min_max({44, 8}, {90, 20}), {}, Color32::GREEN);
+  p.rect_filled(Rect::from_min_max({30, 20}, {60, 50}), {},
+                Color32::from_rgba_unmultiplied(0, 0, 255, 128));
+  p.circle_filled({78, 44}, 10, Color32::from_rgb(200, 120, 0));
+  p.add(Shape::dashed_line({{4, 58}, {90, 58}}, {2, Color32::DARK_GRAY}, 6, 3));
+}
+
+void text_frame(Context& ctx) {
+  Painter p = ctx.layer_painter({Order::Middle, Id::from_source("frame")});
+  p.rect_filled(Rect::from_min_max({0, 0}, {96, 22}), {}, Color32::LIGHT_GRAY);
+  p.galley({4, 2}, ctx.layout(LayoutJob::simple("Tabulo 12", {14}, Color32::BLACK, 1e9f)),
+           Color32::BLACK);
+  p.galley({4, 30}, ctx.layout(LayoutJob::simple("Ωмa", {20}, Color32::BLUE, 1e9f)),
+           Color32::BLACK);
+}
+
+RawInput input_of(SizePx size) {
+  RawInput raw;
+  raw.screen_rect = Rect::from_min_size({0, 0}, {float(size.width), float(size.height)});
+  raw.time = 0.0;
+  return raw;
+}
+
+ColorImage flipped(const ColorImage& im) {
+  ColorImage out = im;
+  for (std::size_t y = 0; y < im.height; ++y)
+    for (std::size_t x = 0; x < im.width; ++x)
+      out.pixels[y * im.width + x] = im.pixels[y * im.width + (im.width - 1 - x)];
+  return out;
+}
+
+// The first pixel off by more than 1 in a channel, or "" when the images match.
+std::string difference(const ColorImage& got, const ColorImage& want) {
+  if (got.width != want.width || got.height != want.height)
+    return "size " + std::to_string(got.width) + "×" + std::to_string(got.height) + " vs " +
+           std::to_string(want.width) + "×" + std::to_string(want.height);
+  for (std::size_t i = 0; i < got.pixels.size(); ++i) {
+    Color32 a = got.pixels[i], b = want.pixels[i];
+    if (std::abs(a.r() - b.r()) > 1 || std::abs(a.g() - b.g()) > 1 || std::abs(a.b() - b.b()) > 1 ||
+        std::abs(a.a() - b.a()) > 1)
+      return "pixel (" + std::to_string(i % got.width) + ", " + std::to_string(i / got.width) + ")";
+  }
+  return "";
+}
+
+void expect_matches_file(const ColorImage& got, const std::string& name) {
+  const std::string path = std::string(TBX_TEST_DATA) + "/" + name;
+  if (std::getenv("TBX_UPDATE_FRAMES")) {
+    ASSERT_TRUE(write_png(path, got).has_value());
+  }
+  auto want = read_png(path);
+  ASSERT_TRUE(want.has_value()) << want.error();
+  EXPECT_EQ(difference(got, *want), "") << name;
+}
+
+Color32 at(const ColorImage& im, std::size_t x, std::size_t y) {
+  return im.pixels[y * im.width + x];
+}
+
+TEST(Render, ShapesMatchTheReferenceFrame) {
+  REQUIRE_GL(gl);
+  Context ctx;
+  FullOutput out = ctx.run(input_of(kSize), shapes_frame);
+  ColorImage frame = gl->render(ctx, out, Color32::WHITE);
+  // A few pixels known without the reference: fill, clip, premultiplied blending.
+  EXPECT_EQ(at(frame, 20, 15), Color32::RED);
+  EXPECT_EQ(at(frame, 55, 14), Color32::GREEN);
+  EXPECT_EQ(at(frame, 46, 14), Color32::WHITE);  // cut by the clip
+  EXPECT_EQ(at(frame, 5, 40), Color32::WHITE);
+  Color32 mix = at(frame, 45, 40);  // half blue over white
+  EXPECT_NEAR(mix.r(), 127, 1);
+  EXPECT_EQ(mix.b(), 255);
+  expect_matches_file(frame, "shapes.png");
+}
+
+TEST(Render, MirroredFrameIsTheFlippedReference) {
+  REQUIRE_GL(gl);
+  Context ctx;
+  FullOutput out = ctx.run(input_of(kSize), shapes_frame);
+  mirror_shapes(out.shapes, Rect::from_min_size({0, 0}, {float(kSize.width), float(kSize.height)}));
+  ColorImage frame = gl->render(ctx, out, Color32::WHITE);
+  auto want = read_png(std::string(TBX_TEST_DATA) + "/shapes.png");
+  ASSERT_TRUE(want.has_value()) << want.error();
+  EXPECT_EQ(difference(frame, flipped(*want)), "");
+}
+
+TEST(Render, TextMatchesTheReferenceFrame) {
+  REQUIRE_GL(gl);
+  Context ctx;
+  ctx.set_fonts(dejavu());
+  FullOutput out = ctx.run(input_of(kSize), text_frame);
+  ColorImage frame = gl->render(ctx, out, Color32::WHITE);
+  expect_matches_file(frame, "text.png");
+}
+
+// Glyphs added to the atlas after the first upload arrive as a band of rows; the frame equals
+// the one a fresh context (whole atlas) draws.
+TEST(Render, AtlasBandsEqualAWholeUpload) {
+  REQUIRE_GL(gl);
+  Context ctx;
+  ctx.set_fonts(dejavu());
+  auto words = [](const char* s) {
+    return [s](Context& c) {
+      c.layer_painter({Order::Middle, Id::from_source("t")})
+          .galley({2, 2}, c.layout(LayoutJob::simple(s, {16}, Color32::BLACK, 1e9f)),
+                  Color32::BLACK);
+    };
+  };
+  gl->render(ctx, ctx.run(input_of(kSize), words("abc")), Color32::WHITE);
+  FullOutput second = ctx.run(input_of(kSize), words("xyz QW"));
+  std::vector<ClippedPrimitive> prims = ctx.tessellate(second.shapes, second.pixels_per_point);
+  auto band = ctx.take_font_delta();
+  ASSERT_TRUE(band && band->pos) << "new glyphs give a band";
+  gl->renderer().set_texture(TextureId::managed(0), *band);
+  gl->renderer().paint(prims, kSize, Color32::WHITE);
+  ColorImage incremental = gl->renderer().read_pixels(kSize);
+
+  Context fresh;
+  fresh.set_fonts(dejavu());
+  gl->renderer().free_texture(TextureId::managed(0));
+  ColorImage whole = gl->render(fresh, fresh.run(input_of(kSize), words("xyz QW")), Color32::WHITE);
+  EXPECT_EQ(difference(incremental, whole), "");
+}
+
+// User textures: set whole, overwrite a region, free; regions outside the texture and meshes
+// on unknown textures are ignored.
+TEST(Render, TexturesSetUpdatedAndFreed) {
+  REQUIRE_GL(gl);
+  GlRenderer& r = gl->renderer();
+  const TextureId tex = TextureId::user(7);
+  ColorImage red{2, 2, std::vector<Color32>(4, Color32::RED)};
+  ColorImage blue{1, 1, {Color32::BLUE}};
+  auto draw = [&](Context& c) {
+    c.layer_painter({Order::Middle, Id::from_source("img")})
+        .image(tex, Rect::from_min_max({0, 0}, {40, 40}), Rect::from_min_max({0, 0}, {1, 1}),
+               Color32::WHITE);
+  };
+  struct Step {
+    const char* name;
+    std::vector<std::pair<TextureId, ImageDelta>> set;
+    bool free;
+    Color32 top_left, bottom_right;
+  };
+  const Step steps[] = {
+      {"whole", {{tex, {red, std::nullopt}}}, false, Color32::RED, Color32::RED},
+      {"region",
+       {{tex, {blue, std::array<std::size_t, 2>{1, 1}}}},
+       false,
+       Color32::RED,
+       Color32::BLUE},
+      {"region outside",
+       {{tex, {blue, std::array<std::size_t, 2>{2, 0}}}},
+       false,
+       Color32::RED,
+       Color32::BLUE},
+      {"freed", {}, true, Color32::WHITE, Color32::WHITE},
+      {"region of a freed texture",
+       {{tex, {blue, std::array<std::size_t, 2>{0, 0}}}},
+       false,
+       Color32::WHITE,
+       Color32::WHITE},
+  };
+  Context ctx;
+  for (const Step& s : steps) {
+    for (const auto& [id, d] : s.set) r.set_texture(id, d);
+    if (s.free) r.free_texture(tex);
+    ColorImage frame = gl->render(ctx, ctx.run(input_of(kSize), draw), Color32::WHITE);
+    EXPECT_EQ(at(frame, 5, 5), s.top_left) << s.name;
+    EXPECT_EQ(at(frame, 35, 35), s.bottom_right) << s.name;
+  }
+}
+
+// Colour emoji reach the screen in colour through texture 1.
+TEST(Render, ColourEmojiKeepTheirColours) {
+  REQUIRE_GL(gl);
+  FontDefinitions defs = dejavu();
+  defs.font_data["emoji"] =
+      FontDefinitions::from_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
+  defs.families["proportional"].push_back("emoji");
+  Context ctx;
+  ctx.set_fonts(defs);
+  FullOutput out = ctx.run(input_of(kSize), [](Context& c) {
+    c.layer_painter({Order::Middle, Id::from_source("e")})
+        .galley({4, 4}, c.layout(LayoutJob::simple("😀", {32}, Color32::BLACK, 1e9f)),
+                Color32::BLACK);
+  });
+  ColorImage frame = gl->render(ctx, out, Color32::WHITE);
+  int yellow = 0;
+  for (Color32 p : frame.pixels) yellow += p.r() > 200 && p.g() > 140 && p.b() < 100;
+  EXPECT_GT(yellow, 100);
+}
+
+TEST(Render, PngRoundTripKeepsPremultipliedPixels) {
+  ColorImage im{
+      3,
+      1,
+      {Color32::RED, Color32::from_rgba_unmultiplied(10, 200, 30, 255), Color32::TRANSPARENT}};
+  const std::string path = testing::TempDir() + "/round.png";
+  ASSERT_TRUE(write_png(path, im).has_value());
+  auto back = read_png(path);
+  ASSERT_TRUE(back.has_value()) << back.error();
+  EXPECT_EQ(*back, im);
+  EXPECT_FALSE(read_png(std::string(TBX_TEST_DATA) + "/../render_test.cpp").has_value());
+  EXPECT_FALSE(write_png(path, ColorImage{}).has_value());
+}
+
+}  // namespace
+}  // namespace vexil::window
