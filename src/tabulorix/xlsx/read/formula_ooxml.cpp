@@ -70,7 +70,7 @@ std::optional<std::string> unwrap_dummy_function(
   const auto* outer = parsed->get_if<formula::CallNode>();
   if (!outer || outer->name.view() != "IFERROR" || outer->args.size() != 2) return std::nullopt;
   const auto* dummy = outer->args[0]->get_if<formula::CallNode>();
-  if (!dummy || !base::ascii_eq_ignore_case(dummy->name.view(), "_xludf.DUMMYFUNCTION") ||
+  if (!dummy || !base::ascii_eq_ignore_case(dummy->name.view(), "__xludf.DUMMYFUNCTION") ||
       dummy->args.size() != 1)
     return std::nullopt;
   const auto* inner_text = dummy->args[0]->get_if<formula::TextNode>();
@@ -88,7 +88,7 @@ std::optional<std::string> unwrap_dummy_function(
   return std::string(inner);
 }
 
-PythonFormulaOutcome strip_future_prefixes(const PythonPartData& python,
+PythonFormulaOutcome strip_future_prefixes(const PythonData& python,
                                            const model::CellFormula& formula,
                                            std::string_view file_text,
                                            vexil::xlsx::ReaderNotices& notices) {

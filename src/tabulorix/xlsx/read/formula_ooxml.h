@@ -40,7 +40,7 @@ struct PythonFormulaOutcome {
 // Recognises a Python cell. A PY call that carries its code in the formula becomes a Python
 // cell; one whose code lives in the workbook's Python part stays a plain formula until that part
 // is read, with a notice, so that neither its formula nor its value is lost.
-PythonFormulaOutcome strip_future_prefixes(const PythonPartData& python,
+PythonFormulaOutcome strip_future_prefixes(const PythonData& python,
                                            const model::CellFormula& formula,
                                            std::string_view file_text,
                                            vexil::xlsx::ReaderNotices& notices);

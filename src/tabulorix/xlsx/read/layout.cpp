@@ -7,6 +7,7 @@
 
 #include "base/saturating.h"
 #include "tabulorix/core/references.h"
+#include "tabulorix/xlsx/read/style_elements.h"
 #include "vexil/xlsx/sheet_reading.h"
 #include "vexil/xml/access.h"
 
@@ -165,9 +166,12 @@ void read_sheet_view(const vexil::xlsx::XlsxSheetView& view, model::Sheet& sheet
     if (const auto cell = one_cell(selection->active_cell)) sheet.view_active = *cell;
 }
 
-void read_sheet_properties(const XmlElement& root, model::Sheet& sheet, bool& fit_to_page) {
+void read_sheet_properties(const XlsxReadContext& context, const XmlElement& root,
+                           model::Sheet& sheet, bool& fit_to_page) {
   const XmlElement* pr = vexil::xml::xml_child(root, "sheetPr");
   if (!pr) return;
+  if (const XmlElement* tab = vexil::xml::xml_child(*pr, "tabColor"))
+    sheet.tab_color = read_color_element(reader_element_from_xml(*tab), context.palette);
   if (const XmlElement* outline = vexil::xml::xml_child(*pr, "outlinePr")) {
     sheet.summary_below = xlsx_attr_bool(*outline, "summaryBelow").value_or(true);
     sheet.summary_right = xlsx_attr_bool(*outline, "summaryRight").value_or(true);
@@ -234,6 +238,34 @@ void read_print_settings(const vexil::xlsx::XlsxSheetElements& e, bool fit_to_pa
 }
 
 }  // namespace
+
+XlsxElement reader_element_from_xml(const vexil::xml::XmlElement& element) {
+  const auto local = [](std::string_view name) {
+    const std::size_t colon = name.find(':');
+    return std::string(colon == std::string_view::npos ? name : name.substr(colon + 1));
+  };
+  XlsxElement root;
+  std::vector<std::pair<const vexil::xml::XmlElement*, XlsxElement*>> stack{{&element, &root}};
+  while (!stack.empty()) {
+    const auto [from, to] = stack.back();
+    stack.pop_back();
+    to->name = local(from->name);
+    for (const auto& a : from->attributes) to->attributes.push_back({local(a.name), a.value});
+    std::size_t elements = 0;
+    for (const auto& node : from->children) elements += node.is_element();
+    to->children.reserve(elements);  // the pointers pushed below stay valid
+    for (const auto& node : from->children) {
+      if (const auto* child = node.element()) {
+        stack.emplace_back(child, &to->children.emplace_back());
+      } else if (const auto* text = node.text()) {
+        to->text += text->text;
+      } else if (const auto* cdata = node.cdata()) {
+        to->text += cdata->text;
+      }
+    }
+  }
+  return root;
+}
 
 float column_width_pixels(double width) {
   const double chars = std::min(width, kMaxWidthChars);
@@ -322,7 +354,7 @@ std::expected<void, XlsxReadError> read_worksheet_layout(
   }
   if (!e.sheet_views.empty()) read_sheet_view(e.sheet_views.front(), sheet);
   bool fit_to_page = false;
-  read_sheet_properties(worksheet.root, sheet, fit_to_page);
+  read_sheet_properties(context, worksheet.root, sheet, fit_to_page);
   read_print_settings(e, fit_to_page, sheet.print);
   return {};
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "tabulorix/model/sheet.h"
+#include "tabulorix/xlsx/read/part_xml.h"
 #include "tabulorix/xlsx/read/worksheet_context.h"
 #include "vexil/xlsx/worksheet.h"
 
@@ -44,6 +45,11 @@ std::expected<void, XlsxReadError> apply_col_record(std::span<const std::uint32_
 std::expected<void, XlsxReadError> read_worksheet_layout(
     XlsxReadContext& context, const vexil::xlsx::XlsxWorksheet& worksheet,
     std::string_view sheet_name, bool merges_over_limit, model::Sheet& sheet);
+
+// A parsed element in the reader's form: local names for the element and its attributes,
+// children in document order, one text joining the text and CDATA children; comments and
+// processing instructions dropped. Walks the tree without recursion.
+XlsxElement reader_element_from_xml(const vexil::xml::XmlElement& element);
 
 // Column width in pixels of a width in characters of the default font.
 float column_width_pixels(double width);

@@ -11,6 +11,7 @@
 #include "vexil/xlsx/namespaces.h"
 #include "vexil/xlsx/sheet_data.h"
 #include "vexil/xlsx/worksheet.h"
+#include "vexil/xml/input.h"
 #include "vexil/xml/tree.h"
 
 namespace tabulorix::xlsx {
@@ -34,6 +35,30 @@ XlsxReadError sheet_error(XlsxReadError error, std::string_view sheet_name) {
   return error;
 }
 
+// Whether the part's root element closed before the parse broke off: what follows the root is
+// not examined, so a syntax error there is no damage. Runs only after a syntax error.
+bool root_closed_first(std::string_view bytes, const vexil::xml::XmlLimits& options) {
+  const vexil::xml::XmlDecodedText decoded = vexil::xml::xml_decode_input(bytes);
+  vexil::xml::XmlEventReader reader(decoded.text(), options, vexil::xml::XmlEndNames::Omit);
+  vexil::xml::XmlEvent event;
+  std::uint64_t depth = 0;
+  for (;;) {
+    const auto more = reader.next(event);
+    if (!more || !*more) return false;
+    if (event.kind == vexil::xml::XmlEventKind::Start) {
+      ++depth;
+    } else if (event.kind == vexil::xml::XmlEventKind::End && depth > 0 && --depth == 0) {
+      return true;
+    }
+  }
+}
+
+bool is_syntax_error(const vexil::xml::XmlError& error) {
+  using K = vexil::xml::XmlErrorKind;
+  return error.kind == K::Malformed || error.kind == K::InvalidUtf8 ||
+         error.kind == K::UndefinedEntity;
+}
+
 XlsxReadError missing_part(std::string_view part) {
   return vexil::xlsx::xlsx_invalid("missing part " + std::string(part));
 }
@@ -54,15 +79,14 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet(XlsxReadContext& co
   const std::string part = vexil::opc::opc_normalize_part_name(part_name);
   if (!vexil::opc::opc_has_part(package, part)) return std::unexpected(missing_part(part));
   auto rels = vexil::opc::opc_read_part_rels(package, part);
-  if (!rels) return std::unexpected(vexil::xlsx::xlsx_part_error_from_opc(std::move(rels.error())));
+  if (!rels) return std::unexpected(xlsx_error_from_opc(std::move(rels.error())));
   if (context.package->content_types) {
     // Binary worksheets come with the binary workbook reader; until then the sheet is reported.
     return std::unexpected(
         vexil::xlsx::xlsx_invalid("XLSB: binary worksheets cannot be read yet (" + part + ")"));
   }
   auto bytes = vexil::opc::opc_read_part(package, part, package.limits.max_part_bytes);
-  if (!bytes)
-    return std::unexpected(vexil::xlsx::xlsx_part_error_from_opc(std::move(bytes.error())));
+  if (!bytes) return std::unexpected(xlsx_error_from_opc(std::move(bytes.error())));
   if (!bytes->has_value()) return std::unexpected(missing_part(part));
   const std::string_view text(reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size());
   return read_worksheet_xml(context, text, std::move(*rels), sheet_name);
@@ -74,12 +98,13 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReadContext
                                                                  std::string_view sheet_name) {
   SheetReadResult result{model::new_sheet(sheet_name), {}};
   model::Sheet& sheet = result.sheet;
-  vexil::xlsx::ReaderNotices& reader_notices = part_notices(context);
+  ReaderNotices& reader_notices = part_notices(context);
   const std::size_t notices_mark = reader_notices.size();
   const std::uint64_t cells_at_start = context.workbook_cells;
   const std::uint64_t shared_bytes_at_start = context.shared_formula_bytes;
 
-  RowSink sink(context.workbook_cells, context.limits.workbook_cells);
+  const WorksheetLimits& limits = context.limits;
+  RowSink sink(context.workbook_cells, limits.workbook_cells);
   SheetCellReader cells;
   std::uint64_t streamed_cells = 0;
   std::optional<XlsxReadError> failure;
@@ -101,6 +126,8 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReadContext
   if (failure) return std::unexpected(sheet_error(std::move(*failure), sheet_name));
 
   std::optional<vexil::xml::XmlError> damage = std::move(streamed.error);
+  if (damage && streamed.root && is_syntax_error(*damage) && root_closed_first(bytes, options))
+    damage.reset();
   if (!damage && !streamed.root)
     damage = vexil::xml::XmlError{vexil::xml::XmlErrorKind::NoRoot, 0, {}, false};
   if (damage)
@@ -120,21 +147,21 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReadContext
 
   // A sheet that lost cells off the grid and is very large is taken as damaged whole.
   if (tally.dropped_cells > 0 &&
-      streamed_cells + tally.dropped_cells > context.limits.damaged_sheet_cells) {
+      streamed_cells + tally.dropped_cells > limits.damaged_sheet_cells) {
     context.workbook_cells = cells_at_start;
     context.shared_formula_bytes = shared_bytes_at_start;
     context.notices.push_warning("sheet " + quoted(sheet_name) + " is damaged: more than " +
-                                 std::to_string(context.limits.damaged_sheet_cells) + " cells");
+                                 std::to_string(limits.damaged_sheet_cells) + " cells");
     return SheetReadResult{model::new_sheet(sheet_name), {}};
   }
-  const bool merges_over_limit = worksheet.merges.size() > context.limits.merges;
+  const bool merges_over_limit = worksheet.merges.size() > limits.merges;
   if (merges_over_limit)
     context.notices.push_warning("sheet " + quoted(sheet_name) + " is damaged: more than " +
-                                 std::to_string(context.limits.merges) + " merge cells");
+                                 std::to_string(limits.merges) + " merge cells");
 
   context.workbook_cells += tally.dropped_cells;
-  if (context.workbook_cells > context.limits.workbook_cells)
-    return std::unexpected(too_many_workbook_cells(context.limits.workbook_cells));
+  if (context.workbook_cells > limits.workbook_cells)
+    return std::unexpected(too_many_workbook_cells(limits.workbook_cells));
 
   for (const std::string& n : cells.notices.items()) context.notices.push_warning_str(n);
   const auto& part_items = reader_notices.items();

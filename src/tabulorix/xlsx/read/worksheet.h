@@ -38,6 +38,7 @@ class RowSink {
 
 // Reads the worksheet part `part_name` of the context's package. On an error other than TooLarge
 // the caller keeps an empty sheet of that name and adds "sheet \"{}\" could not be read: {}".
+// A sheet read whole adds its formula cells to the context's `formula_cells`.
 std::expected<SheetReadResult, XlsxReadError> read_worksheet(XlsxReadContext& context,
                                                              std::string_view part_name,
                                                              std::string_view sheet_name);

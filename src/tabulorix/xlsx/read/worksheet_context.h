@@ -1,45 +1,37 @@
 #pragma once
 // What the worksheet reader takes from the package reader and hands back to it: the reader
-// context of one open, shared by every sheet of the workbook. The package reader owns it; the
-// worksheet reader reads it and updates the running totals and lists marked below.
+// context of the sheets of one open, shared by every sheet of the workbook. The package reader
+// fills it from its own context; the worksheet reader reads it and updates the running totals
+// and lists marked below.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "base/arc.h"
 #include "base/shared_text.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/model/objects.h"
-#include "tabulorix/model/style.h"
+#include "tabulorix/xlsx/read/package.h"
 #include "vexil/xlsx/error.h"
 #include "vexil/xlsx/limits.h"
 #include "vexil/xlsx/package.h"
 
 namespace tabulorix::xlsx {
 
-using XlsxReadError = vexil::xlsx::XlsxError;
-
-// Workbook-wide bounds of the worksheet reader. Fields so that tests can lower them.
+// Bounds of the worksheet reader. Fields so that tests can lower them.
 struct WorksheetLimits {
   // Cells of one workbook; past it the whole open fails.
   std::uint64_t workbook_cells = 16'000'000;
   // Cells of a sheet that also lost cells outside the grid: such a sheet is taken as damaged.
   std::uint64_t damaged_sheet_cells = 1'000'000;
   std::uint64_t merges = 1'000'000;
-  // Column assignments that col records of one sheet may expand to.
+  // Column assignments that the col records of one sheet may expand to.
   std::uint64_t column_assignments = 1'000'000;
   // Workbook-wide bytes that shared formulas may expand to.
   std::uint64_t shared_formula_bytes = 268'435'456;
-};
-
-// What the package reader keeps of the workbook's Python part for Python cells; empty until that
-// part is read.
-struct PythonPartData {
-  bool loaded = false;
 };
 
 // Formula cells of one sheet, for the array-formula pass after all sheets are read.
@@ -51,31 +43,33 @@ struct SheetFormulaCells {
 struct XlsxReadContext {
   // The opened package; null when a caller hands worksheet bytes in directly.
   vexil::xlsx::XlsxPackageReader* package = nullptr;
-  vexil::xlsx::ReadLimits read_limits = vexil::xlsx::kDefaultReadLimits;
+  ReadLimits read_limits = kDefaultReadLimits;
   WorksheetLimits limits;
   std::vector<base::SharedText> shared_strings;
   // File style index (cellXfs position) -> model style index.
   std::vector<std::uint32_t> style_index_map;
   // Value-metadata index -> picture of a cell picture.
   std::vector<base::Arc<model::CellPicture>> cell_pictures;
+  // Indexed colours, 0x00RRGGBB.
+  std::vector<std::uint32_t> palette = default_indexed_palette();
   bool date1904 = false;
-  PythonPartData python;
+  PythonData python;
   // Tells whether a worksheet function name is known; unwraps formulas kept in dummy wrappers.
   std::function<bool(std::string_view)> function_known;
 
   // Notices for the user (updated).
-  vexil::xlsx::ReaderNotices notices;
+  ReaderNotices notices;
   // Notices of the part readers when there is no package (the package keeps its own).
-  vexil::xlsx::ReaderNotices own_part_notices;
+  ReaderNotices own_part_notices;
   // Running totals across the workbook (updated).
   std::uint64_t shared_formula_bytes = 0;
   std::uint64_t workbook_cells = 0;
   std::uint32_t table_id = 1;
-  std::vector<SheetFormulaCells> formula_cells;
+  std::vector<SheetFormulaCells> formula_cells;  // one entry per sheet read whole
 };
 
 // The notice list of the part readers: the package's, or the context's own without a package.
-inline vexil::xlsx::ReaderNotices& part_notices(XlsxReadContext& context) {
+inline ReaderNotices& part_notices(XlsxReadContext& context) {
   return context.package ? context.package->warnings : context.own_part_notices;
 }
 

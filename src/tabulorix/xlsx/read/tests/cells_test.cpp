@@ -19,7 +19,7 @@ using testing::cell_at;
 using testing::formula_at;
 using testing::has_notice;
 using testing::read_sheet;
-using testing::worksheet_xml;
+using testing::sheet_part;
 
 std::string shown(const model::Sheet& sheet, std::string_view a1) {
   const model::Cell* c = cell_at(sheet, a1);
@@ -63,7 +63,7 @@ TEST(WorksheetCells, ValueKinds) {
     XlsxReadContext context;
     context.shared_strings = {base::SharedText("alpha"), base::SharedText("beta")};
     const model::Sheet sheet =
-        read_sheet(context, worksheet_xml(R"(<row r="1"><c r="A1" )" + c.cell + "</c></row>"));
+        read_sheet(context, sheet_part(R"(<row r="1"><c r="A1" )" + c.cell + "</c></row>"));
     EXPECT_EQ(shown(sheet, "A1"), c.value == "" ? "<absent>" : c.value) << c.cell;
     if (c.notice.empty()) {
       EXPECT_TRUE(context.notices.empty()) << c.cell;
@@ -107,7 +107,7 @@ TEST(WorksheetCells, RowRecords) {
   context.style_index_map = {0, 5};
   const model::Sheet sheet = read_sheet(
       context,
-      worksheet_xml(
+      sheet_part(
           R"(<row r="1" ht="15"/><row r="2" ht="12.75"/><row r="3" ht="15" customHeight="1"/>)"
           R"(<row r="4" ht="-3" customHeight="1"/><row r="5" hidden="1" outlineLevel="9"/>)"
           R"(<row r="6" s="1" customFormat="1"/><row r="7" s="9" customFormat="1"/>)"
@@ -131,7 +131,7 @@ TEST(WorksheetCells, SharedFormulas) {
   XlsxReadContext context;
   const model::Sheet sheet = read_sheet(
       context,
-      worksheet_xml(
+      sheet_part(
           R"(<row r="2"><c r="B2"><f t="shared" ref="B2:B5" si="0">A1*2</f><v>2</v></c></row>)"
           R"(<row r="3"><c r="B3"><f t="shared" si="0"/><v>4</v></c></row>)"
           R"(<row r="4"><c r="B4"><f t="shared" si="0"/><v>6</v></c>)"
@@ -153,9 +153,9 @@ TEST(WorksheetCells, SharedFormulas) {
   EXPECT_EQ(context.notices.items(),
             std::vector<std::string>{
                 "a shared formula refers to a missing master cell; kept the cached value"});
-  const auto& listed = context.formula_cells.at(0);
-  EXPECT_EQ(listed.sheet, "S");
-  EXPECT_EQ(listed.cells.size(), 5u);
+  ASSERT_EQ(context.formula_cells.size(), 1u);
+  EXPECT_EQ(context.formula_cells[0].sheet, "S");
+  EXPECT_EQ(context.formula_cells[0].cells.size(), 5u);
 }
 
 TEST(WorksheetCells, SharedFormulaLimits) {
@@ -164,9 +164,9 @@ TEST(WorksheetCells, SharedFormulaLimits) {
     XlsxReadContext context;
     const std::string master = "1+" + std::string(9000, 'x') + "(";
     const model::Sheet sheet =
-        read_sheet(context, worksheet_xml(R"(<row r="1"><c r="A1"><f t="shared" si="0">)" + master +
-                                          R"(</f><v>1</v></c>)"
-                                          R"(<c r="B1"><f t="shared" si="0"/><v>2</v></c></row>)"));
+        read_sheet(context, sheet_part(R"(<row r="1"><c r="A1"><f t="shared" si="0">)" + master +
+                                       R"(</f><v>1</v></c>)"
+                                       R"(<c r="B1"><f t="shared" si="0"/><v>2</v></c></row>)"));
     EXPECT_EQ(formula_at(sheet, "A1"), master);
     EXPECT_EQ(formula_at(sheet, "B1"), "<none>");
     EXPECT_EQ(shown(sheet, "B1"), "2");
@@ -177,9 +177,9 @@ TEST(WorksheetCells, SharedFormulaLimits) {
   // A short master that does not parse is copied as text.
   {
     XlsxReadContext context;
-    const model::Sheet sheet = read_sheet(
-        context, worksheet_xml(R"(<row r="1"><c r="A1"><f t="shared" si="0">SUM(</f></c>)"
-                               R"(<c r="B1"><f t="shared" si="0"/></c></row>)"));
+    const model::Sheet sheet =
+        read_sheet(context, sheet_part(R"(<row r="1"><c r="A1"><f t="shared" si="0">SUM(</f></c>)"
+                                       R"(<c r="B1"><f t="shared" si="0"/></c></row>)"));
     EXPECT_EQ(formula_at(sheet, "B1"), "SUM(");
   }
   // Past the expansion budget dependents keep their values; smaller masters still expand.
@@ -193,11 +193,12 @@ TEST(WorksheetCells, SharedFormulaLimits) {
     context.limits.shared_formula_bytes = 100;
     const model::Sheet sheet = read_sheet(
         context,
-        worksheet_xml(
+        sheet_part(
             R"(<row r="1"><c r="A1"><f t="shared" si="0">)" + big +
             R"(</f></c>)"
             R"(<c r="B1"><f t="shared" si="0"/><v>3</v></c>)"
-            R"(<c r="C1"><f t="shared" si="1">A2</f></c><c r="D1"><f t="shared" si="1"/></c></row>)"));
+            R"(<c r="C1"><f t="shared" si="1">A2</f></c><c r="D1"><f t="shared" si="1"/></c></row>)"),
+        "S");
     EXPECT_EQ(formula_at(sheet, "B1"), "<none>");
     EXPECT_EQ(shown(sheet, "B1"), "3");
     EXPECT_EQ(formula_at(sheet, "D1"), "B2");
@@ -211,7 +212,7 @@ TEST(WorksheetCells, ArrayAndDynamicFormulas) {
   XlsxReadContext context;
   const model::Sheet dynamic = read_sheet(
       context,
-      worksheet_xml(
+      sheet_part(
           R"(<row r="1"><c r="A1" cm="1"><f t="array" ref="A1:A3">_xlfn.SEQUENCE(3)</f><v>1</v></c></row>)"
           R"(<row r="2"><c r="A2" s="0"><v>2</v></c></row><row r="3"><c r="A3"><v>3</v></c></row>)"));
   const model::Cell* a1 = cell_at(dynamic, "A1");
@@ -230,7 +231,7 @@ TEST(WorksheetCells, ArrayAndDynamicFormulas) {
   context.style_index_map = {0, 1, 2, 3};
   const model::Sheet legacy = read_sheet(
       context,
-      worksheet_xml(
+      sheet_part(
           R"(<row r="1"><c r="A1"><f t="array" ref="B2:A1">{1,2;3,4}</f><v>1</v></c>)"
           R"(<c r="B1" s="3"><v>2</v></c></row><row r="2"><c r="A2"><v>3</v></c><c r="B2"><v>4</v></c>)"
           R"(<c r="C2"><v>5</v></c></row>)"));
@@ -246,6 +247,39 @@ TEST(WorksheetCells, ArrayAndDynamicFormulas) {
   EXPECT_EQ(shown(legacy, "C2"), "5");
 }
 
+TEST(WorksheetCells, PythonCellSpills) {
+  XlsxReadContext context;
+  const model::Sheet sheet = read_sheet(
+      context,
+      sheet_part(
+          R"x(<row r="1"><c r="A1"><f t="array" ref="A1:A3">_xlfn._xlws.PY("[1,2,3]",0)</f>)x"
+          R"(<v>1</v></c></row><row r="2"><c r="A2"><v>2</v></c></row>)"
+          R"(<row r="3"><c r="A3"><v>3</v></c></row>)"));
+  const model::Cell* a1 = cell_at(sheet, "A1");
+  ASSERT_NE(a1, nullptr);
+  EXPECT_FALSE(a1->formula);
+  ASSERT_TRUE(a1->py);
+  EXPECT_EQ(a1->py->code, "[1,2,3]");
+  const auto spill = sheet.spill_areas.find({0, 0});
+  ASSERT_NE(spill, sheet.spill_areas.end());
+  EXPECT_EQ(spill->second, (core::RangeRef{{0, 0}, {2, 0}}));
+  EXPECT_EQ(cell_at(sheet, "A2"), nullptr);
+  const auto a3 = sheet.spill_values.find({2, 0});
+  ASSERT_NE(a3, sheet.spill_values.end());
+  EXPECT_EQ(a3->second.as_number(), 3);
+}
+
+TEST(WorksheetCells, SpillsClearedOnceSearchesAreGivenUp) {
+  model::Sheet sheet = model::new_sheet("S");
+  sheet.spill_areas.insert_or_assign({0, 0}, core::RangeRef{{0, 0}, {2, 0}});
+  sheet.spill_values.insert_or_assign({1, 0}, core::Value::number(2));
+  clear_spills_over_limit(ArrayRangeList::kMaxSearchSteps, sheet);
+  EXPECT_EQ(sheet.spill_areas.size(), 1u);
+  clear_spills_over_limit(ArrayRangeList::kMaxSearchSteps + 1, sheet);
+  EXPECT_EQ(sheet.spill_areas.size(), 0u);
+  EXPECT_EQ(sheet.spill_values.size(), 0u);
+}
+
 TEST(WorksheetCells, FormulaKindsAndMetadata) {
   XlsxReadContext context;
   context.cell_pictures = {
@@ -253,7 +287,7 @@ TEST(WorksheetCells, FormulaKindsAndMetadata) {
   context.style_index_map = {0, 4};
   const model::Sheet sheet = read_sheet(
       context,
-      worksheet_xml(
+      sheet_part(
           R"(<row r="1"><c r="A1"><f>=_xlfn.XLOOKUP(1,B:B,C:C)</f><v>1</v></c>)"
           R"(<c r="B1"><f t="dataTable" ref="B1:B2" dt2D="0" dtr="0" r1="A1"/><v>5</v></c>)"
           R"(<c r="C1" vm="2"><v>6</v></c><c r="D1" vm="1" s="1" t="e"><v>#VALUE!</v></c>)"
@@ -283,9 +317,9 @@ TEST(WorksheetCells, WorkbookCellLimit) {
   for (int r = 1; r <= 3; ++r)
     rows +=
         "<row r=\"" + std::to_string(r) + "\"><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>";
-  ASSERT_TRUE(read_worksheet_xml(context, worksheet_xml(rows), {}, "A"));
+  ASSERT_TRUE(read_worksheet_xml(context, sheet_part(rows), {}, "A"));
   EXPECT_EQ(context.workbook_cells, 9u);
-  const auto second = read_worksheet_xml(context, worksheet_xml(rows), {}, "B");
+  const auto second = read_worksheet_xml(context, sheet_part(rows), {}, "B");
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error().kind, XlsxReadError::Kind::TooLarge);
   EXPECT_EQ(second.error().text, "the workbook has more than 16 cells");

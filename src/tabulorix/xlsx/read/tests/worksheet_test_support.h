@@ -11,8 +11,8 @@
 
 namespace tabulorix::xlsx::testing {
 
-inline std::string worksheet_xml(std::string_view sheet_data, std::string_view before = "",
-                                 std::string_view after = "") {
+inline std::string sheet_part(std::string_view sheet_data, std::string_view before = "",
+                              std::string_view after = "") {
   return std::string(
              R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
              R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
@@ -20,6 +20,9 @@ inline std::string worksheet_xml(std::string_view sheet_data, std::string_view b
          std::string(before) + "<sheetData>" + std::string(sheet_data) + "</sheetData>" +
          std::string(after) + "</worksheet>";
 }
+
+// A reader context without a package.
+inline XlsxReadContext test_reader() { return XlsxReadContext{}; }
 
 inline model::Sheet read_sheet(XlsxReadContext& context, std::string_view xml,
                                std::string_view name = "S") {
