@@ -107,10 +107,8 @@ struct XlsxReader {
   base::FlatMap<std::string, std::string> persons;  // person id -> display name
   std::function<bool(std::string_view)> is_evaluator_name;
   std::function<bool(std::string_view)> is_known_function;
-  std::uint64_t shared_formula_bytes = 0;  // workbook-wide shared-formula expansion
-  std::uint64_t workbook_cells = 0;        // cells read so far
-  std::uint32_t next_table_id = 1;
-  std::uint32_t next_object_id = 1;  // saturating
+  // The sheet phase's running totals (cells, shared-formula bytes, table ids) live in the
+  // worksheet reader's context, which the package reader fills from this one.
 };
 
 // The 64-entry default indexed palette, 0x00RRGGBB.
