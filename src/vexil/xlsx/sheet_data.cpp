@@ -164,7 +164,7 @@ struct ScanCellView {
   // the slot's bit. Left unset otherwise, since zeroing them costs more than reading a cell.
   std::uint32_t index[6];
   std::uint8_t present = 0;
-  mutable std::optional<XmlElement> built;
+  mutable std::optional<XmlElement> built;  // the inline string, built when asked for
 
   [[gnu::always_inline]] static int slot(std::string_view name) noexcept {
     if (name.size() == 1) {

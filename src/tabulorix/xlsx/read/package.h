@@ -23,6 +23,7 @@
 #include "tabulorix/xlsx/read/part_xml.h"
 #include "tabulorix/xlsx/read/style_elements.h"
 #include "vexil/opc/read.h"
+#include "vexil/opc/rels.h"
 #include "vexil/xlsx/error.h"
 #include "vexil/xlsx/limits.h"
 #include "vexil/xlsx/package.h"
@@ -101,14 +102,13 @@ struct XlsxReader {
   std::vector<std::uint32_t> palette;    // indexed colours, 0x00RRGGBB
   NumberFormatMap number_formats;        // custom formats by id
   std::vector<base::Arc<model::CellPicture>> cell_pictures;  // by value-metadata index
+  std::optional<vexil::opc::ContentTypes> content_types;     // read when a part is first kept
   PythonData python;
   base::FlatMap<std::string, std::string> persons;  // person id -> display name
   std::function<bool(std::string_view)> is_evaluator_name;
   std::function<bool(std::string_view)> is_known_function;
-  std::uint64_t shared_formula_bytes = 0;  // workbook-wide shared-formula expansion
-  std::uint64_t workbook_cells = 0;        // cells read so far
-  std::uint32_t next_table_id = 1;
-  std::uint32_t next_object_id = 1;  // saturating
+  // The sheet phase's running totals (cells, shared-formula bytes, table ids) live in the
+  // worksheet reader's context, which the package reader fills from this one.
 };
 
 // The 64-entry default indexed palette, 0x00RRGGBB.

@@ -167,6 +167,8 @@ XlsxReadContext sheet_context_of(XlsxReader& reader, const ReadOptions& options)
   context.shared_strings = std::move(reader.shared_strings);
   context.style_index_map = reader.style_ids;
   context.cell_pictures = reader.cell_pictures;
+  context.palette = reader.palette;
+  context.python = reader.python;
   context.date1904 = reader.date1904;
   context.function_known = options.is_known_function;
   context.notices = std::move(reader.notices);
@@ -199,6 +201,7 @@ std::expected<SheetPhase, XlsxReadError> read_sheets(XlsxReader& reader, model::
     reader.notices = std::move(context.notices);
     reader.shared_strings = std::move(context.shared_strings);
     phase.formula_cells = std::move(context.formula_cells);
+    reader.python = std::move(context.python);
   };
 
   for (std::size_t i = 0; i < sheet_elements.size(); ++i) {

@@ -1,6 +1,6 @@
 #pragma once
 // An Office Open XML workbook package (.xlsx, .xlsm) read into the model with the list of reader
-// notices. Only package-level failures and TooLarge end a read; a sheet, part or piece of data
+// notices. Only package-level failures and TooLarge end a read; a sheet, a part or some data
 // that cannot be read becomes a notice and the read goes on.
 
 #include <cstddef>

@@ -41,27 +41,32 @@ std::expected<std::optional<model::PassthroughPart>, XlsxReadError> keep_part(
   auto bytes = xlsx_read_part(reader.package, name);
   if (!bytes) return std::unexpected(std::move(bytes.error()));
   if (!bytes->has_value()) return std::optional<model::PassthroughPart>{};
+  if (!reader.content_types) {
+    auto types = xlsx_read_part(reader.package, "[Content_Types].xml");
+    reader.content_types = types && types->has_value()
+                               ? vexil::opc::opc_parse_content_types(**types)
+                               : vexil::opc::ContentTypes{};
+  }
   model::PassthroughPart part;
-  part.name = vexil::opc::opc_normalize_part_name(name);
+  part.name = std::string(name.starts_with('/') ? name.substr(1) : name);
+  part.content_type =
+      vexil::opc::opc_content_type_of(*reader.content_types, part.name).value_or("");
   part.relationships = raw_relationships(reader, name);
   part.data = base::Arc<std::vector<std::uint8_t>>::make(std::move(**bytes));
   return std::optional<model::PassthroughPart>(std::move(part));
 }
 
-bool already_kept(const model::PassthroughContent& kept, std::string_view name) {
-  const std::string normalised = vexil::opc::opc_normalize_part_name(name);
-  return std::ranges::any_of(kept.parts,
-                             [&](const model::PassthroughPart& p) { return p.name == normalised; });
-}
+// The normalised names of the parts a record keeps, so that each is kept once.
+using KeptNames = base::FlatSet<std::string>;
 
-// Keeps a part and the parts it relates to, once each, breadth first.
+// Keeps a part and the parts it relates to, once each.
 std::expected<void, XlsxReadError> keep_tree(XlsxReader& reader, std::string_view root,
-                                             model::PassthroughContent& kept) {
+                                             model::PassthroughContent& kept, KeptNames& names) {
   std::vector<std::string> pending = {std::string(root)};
   while (!pending.empty()) {
     const std::string name = std::move(pending.back());
     pending.pop_back();
-    if (already_kept(kept, name)) continue;
+    if (!names.insert(vexil::opc::opc_normalize_part_name(name)).second) continue;
     auto part = keep_part(reader, name);
     if (!part) {
       if (part.error().kind == XlsxReadError::Kind::TooLarge)
@@ -103,9 +108,11 @@ std::expected<void, XlsxReadError> read_pivot_caches(XlsxReader& reader,
                                                      const std::vector<PivotCacheId>&,
                                                      model::PassthroughContent& kept) {
   bool any = false;
+  KeptNames names;
+  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
   for (const auto& r : sheet_relationships) {
     if (r.type != "pivotTable" || r.external) continue;
-    if (auto ok = keep_tree(reader, r.target, kept); !ok) return ok;
+    if (auto ok = keep_tree(reader, r.target, kept, names); !ok) return ok;
     any = true;
   }
   if (any)
@@ -119,11 +126,13 @@ std::expected<base::Arc<model::PassthroughContent>, XlsxReadError> keep_sheet_pa
     model::PassthroughContent kept) {
   kept.relationships = raw_relationships(reader, sheet_part);
   std::vector<std::string> noted;
+  KeptNames names;
+  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
   for (const auto& r : kept.relationships) {
     if (r.external) continue;
     const std::string_view kind = vexil::opc::opc_rel_type_last_segment(r);
     if (is_one_of(kReadSheetKinds, kind) || kind == "pivotTable") continue;
-    if (auto ok = keep_tree(reader, r.resolved_target, kept); !ok)
+    if (auto ok = keep_tree(reader, r.resolved_target, kept, names); !ok)
       return std::unexpected(std::move(ok.error()));
     if (!is_one_of(kQuietKinds, kind)) noted.emplace_back(kind);
   }
@@ -140,11 +149,13 @@ std::expected<void, XlsxReadError> keep_passthrough_parts(XlsxReader& reader,
                                                           model::PassthroughContent& kept) {
   kept.relationships = raw_relationships(reader, workbook_part);
   std::vector<std::string> noted;
+  KeptNames names;
+  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
   for (const auto& r : kept.relationships) {
     if (r.external) continue;
     const std::string_view kind = vexil::opc::opc_rel_type_last_segment(r);
     if (is_one_of(kReadWorkbookKinds, kind)) continue;
-    if (auto ok = keep_tree(reader, r.resolved_target, kept); !ok) return ok;
+    if (auto ok = keep_tree(reader, r.resolved_target, kept, names); !ok) return ok;
     if (!is_one_of(kQuietWorkbookKinds, kind) && kind != "pivotCacheDefinition")
       noted.emplace_back(kind);
   }

@@ -31,7 +31,7 @@ struct XlsxAttribute {
   friend bool operator==(const XlsxAttribute&, const XlsxAttribute&) = default;
 };
 
-// One element with its subtree; the text joins every piece of character data directly inside.
+// One element with its subtree; the text joins all character data directly inside.
 struct XlsxElement {
   std::string name;  // local name
   std::vector<XlsxAttribute> attributes;

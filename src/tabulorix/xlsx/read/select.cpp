@@ -6,6 +6,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/model/cell.h"
+#include "tabulorix/xlsx/read/formula_ooxml.h"
 
 namespace tabulorix::xlsx {
 namespace {
@@ -163,6 +164,17 @@ std::vector<std::string_view> child_id_refs(std::span<const XlsxElement> childre
   for (const auto& c : children)
     if (c.name == name)
       if (const auto v = xml_attr(c, "id")) out.push_back(*v);
+  return out;
+}
+
+std::vector<std::string> child_formulas(std::span<const XlsxElement> children,
+                                        std::string_view name) {
+  std::vector<std::string> out;
+  for (const auto& c : children) {
+    if (c.name != name) continue;
+    const std::string_view text = base::trim_white_space(c.text);
+    out.push_back(text.empty() ? std::string() : formula_from_ooxml(text));
+  }
   return out;
 }
 

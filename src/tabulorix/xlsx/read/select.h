@@ -63,7 +63,10 @@ std::vector<std::string_view> child_val_refs(std::span<const XlsxElement> childr
 // The "id" (relationship id) of each child named `name` that has one.
 std::vector<std::string_view> child_id_refs(std::span<const XlsxElement> children,
                                             std::string_view name);
-// A sqref text: pieces split at white space, each read as an A1 range; unreadable ones skipped.
+// The trimmed text of each child named `name` in the model's formula form; empty stays empty.
+std::vector<std::string> child_formulas(std::span<const XlsxElement> children,
+                                        std::string_view name);
+// A sqref text split at white space, each item read as an A1 range; unreadable ones skipped.
 std::vector<core::RangeRef> sqref_ranges(std::string_view text);
 // (script, typeface) of at most 64 "font" children, each text cut to 256 characters.
 std::vector<std::pair<std::string, std::string>> theme_script_fonts(

@@ -179,13 +179,13 @@ PrintTitles parse_print_titles(std::string_view text) {
   std::size_t start = 0;
   while (start <= text.size()) {
     const std::size_t comma = std::min(text.find(',', start), text.size());
-    const std::string piece = strip_dollar_signs(
+    const std::string item = strip_dollar_signs(
         after_last_bang(base::trim_white_space(text.substr(start, comma - start))));
     start = comma + 1;
-    const std::size_t colon = piece.find(':');
+    const std::size_t colon = item.find(':');
     if (colon == std::string::npos) continue;
-    const std::string_view a = std::string_view(piece).substr(0, colon);
-    const std::string_view b = std::string_view(piece).substr(colon + 1);
+    const std::string_view a = std::string_view(item).substr(0, colon);
+    const std::string_view b = std::string_view(item).substr(colon + 1);
     const auto r1 = row_number(a);
     const auto r2 = row_number(b);
     if (r1 && r2) {

@@ -39,7 +39,7 @@ struct ScanRow {
   std::deque<std::string> decoded;  // texts with references resolved, which elements point into
 
   std::span<const ScanCell> cells() const noexcept { return {storage_.data(), cell_count_}; }
-  // A cell with no value and no formula yet; its start tag is the caller's to fill.
+  // A cell with no value, formula or inline string yet; its start tag is the caller's to fill.
   ScanCell& add_cell() {
     if (cell_count_ == storage_.size()) storage_.emplace_back();
     ScanCell& cell = storage_[cell_count_++];

@@ -6,7 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -354,6 +356,34 @@ TEST(DrawingParts, BuildParseReadRoundTrip) {
   }
 }
 
+// The root of the first sheet's drawing part in a package, found through the workbook, the
+// sheet's "drawing" element and its relationship, as the package reader does.
+std::optional<xml::XmlElement> first_sheet_drawing(std::span<const std::uint8_t> bytes) {
+  auto reader = xlsx_open_package(bytes, kDefaultReadLimits);
+  EXPECT_TRUE(reader) << format_xlsx_error(reader.error());
+  if (!reader) return std::nullopt;
+  auto book = xlsx_open_workbook(*reader);
+  EXPECT_TRUE(book && !book->sheets.empty() && book->sheets[0].target);
+  if (!book || book->sheets.empty() || !book->sheets[0].target) return std::nullopt;
+  const std::string sheet_part = *book->sheets[0].target;
+  auto sheet_root = xlsx_read_part_xml_or_warn(*reader, sheet_part);
+  EXPECT_TRUE(sheet_root && sheet_root->has_value());
+  if (!sheet_root || !sheet_root->has_value()) return std::nullopt;
+  auto rels = opc::opc_read_part_rels(reader->package, sheet_part);
+  EXPECT_TRUE(rels);
+  if (!rels) return std::nullopt;
+  const XlsxSheetElements elements = xlsx_read_sheet_elements(**sheet_root, *rels);
+  EXPECT_TRUE(elements.drawing_rid);
+  if (!elements.drawing_rid) return std::nullopt;
+  const opc::Relationship* rel = opc::opc_rel_by_id(*rels, *elements.drawing_rid);
+  EXPECT_TRUE(rel);
+  if (!rel) return std::nullopt;
+  auto root = xlsx_read_part_xml_or_warn(*reader, rel->resolved_target);
+  EXPECT_TRUE(root && root->has_value());
+  if (!root || !root->has_value()) return std::nullopt;
+  return std::move(**root);
+}
+
 // A drawing written by LibreOffice: a shape over a range, a shape and a picture on one cell.
 // Reading, building and reading again keeps every anchor and its anchored element.
 TEST(DrawingParts, PeerDrawingReadsAndRebuilds) {
@@ -361,25 +391,13 @@ TEST(DrawingParts, PeerDrawingReadsAndRebuilds) {
   ASSERT_TRUE(in);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
                                         std::istreambuf_iterator<char>()};
-  auto reader = xlsx_open_package(bytes, kDefaultReadLimits);
-  ASSERT_TRUE(reader) << format_xlsx_error(reader.error());
-  auto book = xlsx_open_workbook(*reader);
-  ASSERT_TRUE(book && !book->sheets.empty() && book->sheets[0].target);
-  auto sheet_root = xlsx_read_part_xml_or_warn(*reader, *book->sheets[0].target);
-  ASSERT_TRUE(sheet_root && sheet_root->has_value());
-  auto rels = opc::opc_read_part_rels(reader->package, *book->sheets[0].target);
-  ASSERT_TRUE(rels);
-  const XlsxSheetElements elements = xlsx_read_sheet_elements(**sheet_root, *rels);
-  ASSERT_TRUE(elements.drawing_rid);
-  const opc::Relationship* rel = opc::opc_rel_by_id(*rels, *elements.drawing_rid);
-  ASSERT_TRUE(rel);
-  auto root = xlsx_read_part_xml_or_warn(*reader, rel->resolved_target);
-  ASSERT_TRUE(root && root->has_value());
+  const auto root = first_sheet_drawing(bytes);
+  ASSERT_TRUE(root);
 
   XlsxDrawing drawing;
-  drawing.root_attributes = (*root)->attributes;
-  drawing.items = xlsx_read_drawing_items((*root)->children);
-  const auto anchors = xlsx_read_anchors((*root)->children);
+  drawing.root_attributes = root->attributes;
+  drawing.items = xlsx_read_drawing_items(root->children);
+  const auto anchors = xlsx_read_anchors(root->children);
   ASSERT_EQ(anchors.size(), 3u);
   EXPECT_EQ(anchors[0].placement,
             (P{P::TwoCell{"twoCell", {0, 108000, 0, 36000}, {3, 180000, 5, 72000}}}));
@@ -397,6 +415,102 @@ TEST(DrawingParts, PeerDrawingReadsAndRebuilds) {
   for (std::size_t i = 0; i < anchors.size(); ++i) {
     EXPECT_EQ(reread[i].placement, anchors[i].placement);
     EXPECT_EQ(compact(reread[i].content), compact(anchors[i].content));
+  }
+}
+
+// A package whose worksheet and drawing parts are both built here: pictures on the three kinds
+// of placement and a chart frame. The package reader finds the drawing through the sheet and
+// reads every anchor back. scripts/lo-open-built-drawings opens the same package in LibreOffice.
+TEST(DrawingParts, BuiltPackageReadsBack) {
+  const std::vector<P> placements = {
+      P{P::TwoCell{"oneCell", {1, 0, 1, 0}, {3, 0, 5, 0}}},
+      P{P::OneCell{{5, 0, 1, 0}, 914400, 457200}},
+      P{P::Absolute{914400, 2743200, 457200, 457200}},
+      P{P::TwoCell{std::nullopt, {1, 0, 10, 0}, {7, 0, 25, 0}}},
+  };
+  XlsxDrawing drawing;
+  for (std::uint32_t i = 0; i < 3; ++i)
+    drawing.items.push_back({XlsxDrawingItem::Anchor{xlsx_build_picture(
+        placements[i], i + 1, "Picture " + std::to_string(i + 1), i == 1 ? "" : "red", "rId1")}});
+  drawing.items.push_back(
+      {XlsxDrawingItem::Anchor{xlsx_build_graphic_frame(placements[3], 4, "Chart 1", "rId2")}});
+
+  XlsxWorksheet sheet;
+  sheet.elements.drawing_rid = "rId1";
+  std::vector<XlsxRow> rows(2);
+  for (std::uint32_t r = 0; r < 2; ++r) {
+    rows[r].index = r;
+    XlsxCell cell;
+    cell.row = r;
+    cell.value = XlsxCellValue{XlsxCellValue::Number{r + 1.0}};
+    rows[r].cells.push_back(cell);
+  }
+
+  const std::string_view png(
+      "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\0\x02\0\0\0\x02\x08\x02\0\0\0\xfd\xd4\x9a\x73\0\0\0\x10"
+      "IDAT\x78\xda\x63\xf8\xcf\xc0\x00\x44\x0c\x10\x0a\x00\x1f\xee\x03\xfd\x63\x5e\xbb\x5b\0\0\0\0"
+      "IEND\xae\x42\x60\x82",
+      73);
+  const std::string rel_ns = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+  const auto rels = [&](std::string_view inner) {
+    return R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)" +
+           std::string(inner) + "</Relationships>";
+  };
+  const auto rel = [&](std::string_view id, std::string_view type, std::string_view target) {
+    return R"(<Relationship Id=")" + std::string(id) + R"(" Type=")" + rel_ns + "/" +
+           std::string(type) + R"(" Target=")" + std::string(target) + R"("/>)";
+  };
+  const std::string override_prefix = "application/vnd.openxmlformats-officedocument.";
+  const auto override_of = [&](std::string_view part, std::string_view type) {
+    return R"(<Override PartName=")" + std::string(part) + R"(" ContentType=")" + override_prefix +
+           std::string(type) + R"("/>)";
+  };
+  const std::vector<std::uint8_t> package = testing::make_zip({
+      {"[Content_Types].xml",
+       R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+       R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.)"
+       R"(relationships+xml"/><Default Extension="xml" ContentType="application/xml"/>)"
+       R"(<Default Extension="png" ContentType="image/png"/>)" +
+           override_of("/xl/workbook.xml", "spreadsheetml.sheet.main+xml") +
+           override_of("/xl/worksheets/sheet1.xml", "spreadsheetml.worksheet+xml") +
+           override_of("/xl/drawings/drawing1.xml", "drawing+xml") +
+           override_of("/xl/charts/chart1.xml", "drawingml.chart+xml") + "</Types>"},
+      {"_rels/.rels", rels(rel("rId1", "officeDocument", "xl/workbook.xml"))},
+      {"xl/workbook.xml", "<workbook " + std::string(testing::kMain) +
+                              R"(><sheets><sheet name="Pictures" sheetId="1" r:id="rId1"/>)"
+                              "</sheets></workbook>"},
+      {"xl/_rels/workbook.xml.rels", rels(rel("rId1", "worksheet", "worksheets/sheet1.xml"))},
+      {"xl/worksheets/sheet1.xml", xlsx_build_worksheet_part(sheet, rows)},
+      {"xl/worksheets/_rels/sheet1.xml.rels",
+       rels(rel("rId1", "drawing", "../drawings/drawing1.xml"))},
+      {"xl/drawings/drawing1.xml", xlsx_build_drawing_part(drawing)},
+      {"xl/drawings/_rels/drawing1.xml.rels", rels(rel("rId1", "image", "../media/image1.png") +
+                                                   rel("rId2", "chart", "../charts/chart1.xml"))},
+      {"xl/media/image1.png", std::string(png)},
+      {"xl/charts/chart1.xml",
+       R"(<c:chartSpace xmlns:c="http://schemas.openxmlformats.org/drawingml/2006/chart">)"
+       R"(<c:chart><c:plotArea><c:layout/><c:barChart><c:barDir val="col"/>)"
+       R"(<c:grouping val="clustered"/><c:ser><c:idx val="0"/><c:order val="0"/><c:val><c:numRef>)"
+       R"(<c:f>Pictures!$A$1:$A$2</c:f></c:numRef></c:val></c:ser><c:axId val="1"/>)"
+       R"(<c:axId val="2"/></c:barChart><c:catAx><c:axId val="1"/><c:scaling><c:orientation )"
+       R"(val="minMax"/></c:scaling><c:axPos val="b"/><c:crossAx val="2"/></c:catAx><c:valAx>)"
+       R"(<c:axId val="2"/><c:scaling><c:orientation val="minMax"/></c:scaling><c:axPos val="l"/>)"
+       R"(<c:crossAx val="1"/></c:valAx></c:plotArea></c:chart></c:chartSpace>)"},
+  });
+  if (const char* dump = std::getenv("TABULORIX_DRAWING_PACKAGE_OUT"))
+    std::ofstream(dump, std::ios::binary)
+        .write(reinterpret_cast<const char*>(package.data()),
+               static_cast<std::streamsize>(package.size()));
+
+  const auto root = first_sheet_drawing(package);
+  ASSERT_TRUE(root);
+  const auto anchors = xlsx_read_anchors(root->children);
+  ASSERT_EQ(anchors.size(), placements.size());
+  for (std::size_t i = 0; i < anchors.size(); ++i) {
+    EXPECT_EQ(anchors[i].placement, placements[i]) << i;
+    EXPECT_EQ(compact(anchors[i].content),
+              compact(std::get<XlsxDrawingItem::Anchor>(drawing.items[i].value).anchor.content))
+        << i;
   }
 }
 

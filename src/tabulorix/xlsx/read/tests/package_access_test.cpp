@@ -83,6 +83,29 @@ TEST(PartAccess, MissingFailedParsed) {
       << context.notices.items()[1];
 }
 
+TEST(PartAccess, DefaultLimits) {
+  const ReadLimits& l = kDefaultReadLimits;
+  const std::vector<std::uint64_t> fields = {l.xml_max_bytes,
+                                             l.xml_max_depth,
+                                             l.xml_max_nodes,
+                                             l.xml_max_elements,
+                                             l.xml_max_attributes_per_element,
+                                             l.xml_max_attributes,
+                                             l.xlsb_max_records,
+                                             l.xlsb_max_cells,
+                                             l.xlsb_max_text_bytes,
+                                             l.xlsb_max_formula_text_bytes,
+                                             l.package.max_entries,
+                                             l.package.max_part_bytes,
+                                             l.package.max_expanded_bytes,
+                                             l.package.reserved_limit};
+  const std::vector<std::uint64_t> expected = {
+      536870912, 256,       2000000, ~std::uint64_t{0}, 1024,       4000000,   40000000, 4000000,
+      268435456, 134217728, 200000,  536870912,         1073741824, 1073741824};
+  EXPECT_EQ(fields, expected);
+  EXPECT_FALSE(l.package.reserved_flag);
+}
+
 TEST(PartAccess, OpenErrors) {
   const std::string not_zip = "this is not an archive";
   auto e = open_reader_package(testing::bytes_of(not_zip));

@@ -180,6 +180,60 @@ TEST(ReadWorkbookPackage, VbaAndProperties) {
   EXPECT_EQ(r->workbook.props.company, "Acme");
 }
 
+TEST(ReadWorkbookPackage, KeptParts) {
+  PartList parts =
+      package(workbook_xml({{"S", "rId1"}}, "",
+                           R"(<pivotCaches><pivotCache cacheId="3" r:id="rId6"/></pivotCaches>)"),
+              {{"rId1", "worksheet", "worksheets/s1.xml"},
+               {"rId5", "externalLink", "externalLinks/externalLink1.xml"},
+               {"rId6", "pivotCacheDefinition", "pivotCache/def1.xml"}});
+  parts.emplace_back("xl/worksheets/_rels/s1.xml.rels",
+                     rels_part({{"rId1", "drawing", "../drawings/drawing1.xml"},
+                                {"rId2", "printerSettings", "../printerSettings/p1.bin"},
+                                {"rId3", "pivotTable", "../pivotTables/pt1.xml"}}));
+  parts.emplace_back("xl/drawings/drawing1.xml", "<wsDr/>");
+  parts.emplace_back("xl/drawings/_rels/drawing1.xml.rels",
+                     rels_part({{"rId1", "chart", "../charts/chart1.xml"},
+                                {"rId2", "image", "../drawings/drawing1.xml"}}));
+  parts.emplace_back("xl/charts/chart1.xml", "<chartSpace/>");
+  parts.emplace_back(
+      "[Content_Types].xml",
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+      R"(<Default Extension="xml" ContentType="application/xml"/>)"
+      R"(<Override PartName="/xl/charts/chart1.xml" ContentType="chart/type"/></Types>)");
+  parts.emplace_back("xl/printerSettings/p1.bin", "");
+  parts.emplace_back("xl/pivotTables/pt1.xml", "<pivotTableDefinition/>");
+  parts.emplace_back("xl/externalLinks/externalLink1.xml", "<externalLink/>");
+  parts.emplace_back("xl/pivotCache/def1.xml", "<pivotCacheDefinition/>");
+  auto r = read(parts);
+  ASSERT_TRUE(r) << r.error().text;
+  const auto& sheet = *r->workbook.sheets[0];
+  ASSERT_TRUE(sheet.passthrough);
+  std::vector<std::string> kept;
+  for (const auto& p : sheet.passthrough->parts) kept.push_back(p.name);
+  std::ranges::sort(kept);
+  EXPECT_EQ(kept,
+            (std::vector<std::string>{"xl/charts/chart1.xml", "xl/drawings/drawing1.xml",
+                                      "xl/pivotTables/pt1.xml", "xl/printerSettings/p1.bin"}));
+  EXPECT_TRUE(has_notice(*r, "sheet \"S\": its drawing part was kept for saving but is not shown"));
+  EXPECT_TRUE(has_notice(*r, "PivotTables on sheet \"S\" were kept for saving but are not shown"));
+  EXPECT_TRUE(
+      has_notice(*r, "the workbook's externalLink part was kept for saving but is not read"));
+  for (const auto& p : sheet.passthrough->parts) {
+    if (p.name == "xl/charts/chart1.xml") {
+      EXPECT_EQ(p.content_type, "chart/type");
+    }
+    if (p.name == "xl/drawings/drawing1.xml") {
+      EXPECT_EQ(p.content_type, "application/xml");
+      ASSERT_TRUE(p.data);
+      EXPECT_EQ(std::string(p.data->begin(), p.data->end()), "<wsDr/>");
+    }
+  }
+  ASSERT_TRUE(r->workbook.passthrough);
+  EXPECT_EQ(r->workbook.passthrough->parts.size(), 2u);
+  for (const auto& n : r->notices) EXPECT_EQ(n.find("printerSettings"), std::string::npos) << n;
+}
+
 TEST(UniqueSheetName, Cases) {
   SheetNameRegister reg;
   const std::vector<std::pair<std::string, std::string>> cases = {

@@ -56,6 +56,11 @@ TEST(ElementSelections, TextsAndBags) {
   EXPECT_EQ(sqref_ranges("A1:B2  C3 word D4").size(), 3u);
   EXPECT_EQ(sqref_ranges("A1:B2  C3 word D4")[2], (core::RangeRef{{3, 3}, {3, 3}}));
 
+  const XlsxElement rule = parse(
+      R"(<cfRule><formula> =_xlfn.XOR(A1,B1) </formula><formula/><f>x</f><formula>1+</formula></cfRule>)");
+  EXPECT_EQ(child_formulas(rule.children, "formula"),
+            (std::vector<std::string>{"XOR(A1,B1)", "", "1+"}));
+
   const XlsxElement f = parse(R"(<f><filter val="x"/><filter/><filter val=""/><g val="y"/></f>)");
   EXPECT_EQ(child_val_texts(f.children, "filter"), (std::vector<std::string>{"x", ""}));
 
