@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "base/json/reader.h"
 #include "base/json/record.h"
 #include "tabulorix/engine/json/cells.h"
@@ -12,6 +14,7 @@
 #include "tabulorix/engine/json/elements.h"
 #include "tabulorix/engine/json/filters.h"
 #include "tabulorix/engine/json/lines.h"
+#include "tabulorix/engine/json/macros.h"
 #include "tabulorix/engine/json/pivots.h"
 #include "tabulorix/engine/json/print.h"
 #include "tabulorix/engine/json/protection.h"
@@ -78,6 +81,25 @@ std::expected<std::string, j::JsonError> rewrite_cell_map(std::string_view text,
   j::Writer w;
   if (auto s = json_write_cell_map(w, *map); !s) return std::unexpected(std::move(s.error()));
   return w.take();
+}
+
+// The stored macro records are read only from values: the text is parsed whole first, so their
+// messages carry no position.
+template <class Fn>
+std::optional<std::expected<std::string, j::JsonError>> with_value_kind(std::string_view kind,
+                                                                        Fn&& fn) {
+  if (kind == "Macro") return fn.template operator()<model::Macro>();
+  if (kind == "NamedInput") return fn.template operator()<model::NamedInput>();
+  if (kind == "OutputRule") return fn.template operator()<model::OutputRule>();
+  if (kind == "Step") return fn.template operator()<model::Step>();
+  return std::nullopt;
+}
+
+template <class T>
+std::expected<T, j::JsonError> read_from_value(std::string_view text) {
+  auto v = j::parse_value(text);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return j::from_json_value<T>(*v);
 }
 
 // Dispatches `kind` to fn<T>() for its record type.
@@ -154,6 +176,13 @@ std::expected<std::string, j::JsonError> read_record_json(std::string_view kind,
     if (!t) return std::unexpected(std::move(t.error()));
     return fmt::format("{} styles", t->styles.size());
   }
+  auto from_value =
+      with_value_kind(kind, [&]<class T>() -> std::expected<std::string, j::JsonError> {
+        auto v = read_from_value<T>(text);
+        if (!v) return std::unexpected(std::move(v.error()));
+        return std::string("1 record");
+      });
+  if (from_value) return std::move(*from_value);
   return with_kind(kind, [&]<class T>() -> std::expected<std::string, j::JsonError> {
     auto v = read_whole<T>(text);
     if (!v) return std::unexpected(std::move(v.error()));
@@ -174,6 +203,13 @@ std::expected<std::string, j::JsonError> rewrite_record_json(std::string_view ki
   }
   if (kind == "CommentMap") return rewrite_cell_map(text, json_read_sheet_comments);
   if (kind == "HyperlinkMap") return rewrite_cell_map(text, json_read_sheet_hyperlinks);
+  auto from_value =
+      with_value_kind(kind, [&]<class T>() -> std::expected<std::string, j::JsonError> {
+        auto v = read_from_value<T>(text);
+        if (!v) return std::unexpected(std::move(v.error()));
+        return j::write_json(*v);
+      });
+  if (from_value) return std::move(*from_value);
   return with_kind(kind, [&]<class T>() { return rewrite<T>(text); });
 }
 
@@ -224,6 +260,10 @@ std::string_view record_kind_of_file_name(std::string_view name) {
       {"autofilter_", "AutoFilter"},
       {"slicer_", "Slicer"},
       {"sparkline_", "Sparkline"},
+      {"macro_", "Macro"},
+      {"namedinput_", "NamedInput"},
+      {"outputrule_", "OutputRule"},
+      {"step_", "Step"},
   };
   for (const auto& [prefix, kind] : kPrefixes)
     if (name.starts_with(prefix)) return kind;
