@@ -606,6 +606,20 @@ struct Codec<std::map<K, V>> {
 // ---------------------------------------------------------------------------------------------
 // Records
 
+// Whether `==` on M compiles all the way down: containers declare it whatever their elements, and
+// shared boxes have none, so a map of boxes has no default to compare with.
+template <class M>
+struct ComparesDeeply : std::bool_constant<std::equality_comparable<M>> {};
+template <class X>
+struct ComparesDeeply<Arc<X>> : std::false_type {};
+template <class X>
+struct ComparesDeeply<std::optional<X>> : ComparesDeeply<X> {};
+template <class X, class A>
+struct ComparesDeeply<std::vector<X, A>> : ComparesDeeply<X> {};
+template <class K, class V, class C, class A>
+struct ComparesDeeply<std::map<K, V, C, A>>
+    : std::bool_constant<ComparesDeeply<K>::value && ComparesDeeply<V>::value> {};
+
 enum class Absence : std::uint8_t { Required, Optional, Default };
 enum class Omit : std::uint8_t { Never, WhenNone, WhenDefault, WhenEmpty };
 
@@ -657,7 +671,7 @@ struct Field {
         if constexpr (requires { m.has_value(); }) return !m.has_value();
         return false;
       case Omit::WhenDefault:
-        if constexpr (std::equality_comparable<M>) return m == default_value;
+        if constexpr (ComparesDeeply<M>::value) return m == default_value;
         return false;
       case Omit::WhenEmpty:
         if constexpr (requires { m.empty(); }) return m.empty();
@@ -742,6 +756,13 @@ concept JsonRecord = requires {
   json_record(RecordTag<T>{});
 };
 
+// A record that finishes itself once it has been read whole (a fresh identity, say) declares
+// json_after_read(RecordTag<T>, T&), found by argument-dependent lookup; both readers call it.
+template <class T>
+concept JsonAfterRead = requires(T& t) {
+  json_after_read(RecordTag<T>{}, t);
+};
+
 namespace detail {
 
 // Calls fn(field) for the field at runtime index `idx`.
@@ -778,9 +799,16 @@ struct Codec<T> {
   static Status read(Reader& r, T& out) {
     const auto& d = desc();
     int c = r.peek();
-    if (c == '{') return read_object(r, d, out);
-    if (c == '[') return read_array(r, d, out);
-    return std::unexpected(r.invalid_type(d.expecting));
+    Status s;
+    if (c == '{')
+      s = read_object(r, d, out);
+    else if (c == '[')
+      s = read_array(r, d, out);
+    else
+      return std::unexpected(r.invalid_type(d.expecting));
+    if constexpr (JsonAfterRead<T>)
+      if (s) json_after_read(RecordTag<T>{}, out);
+    return s;
   }
 
   template <class Desc>
@@ -871,6 +899,13 @@ struct Codec<T> {
   }
 
   static Status from_value(const Value& v, T& out) {
+    Status s = from_value_fields(v, out);
+    if constexpr (JsonAfterRead<T>)
+      if (s) json_after_read(RecordTag<T>{}, out);
+    return s;
+  }
+
+  static Status from_value_fields(const Value& v, T& out) {
     const auto& d = desc();
     if (const Object* obj = v.as_object()) {
       // Members in the object's order, as the text reader takes keys; then the absent ones in

@@ -54,12 +54,8 @@ std::expected<base::Arc<T>, base::json::JsonError> json_read_shared(base::json::
   return out;
 }
 
-// The boxes of the workbook's sheets and of the cell store's bands. Templates only so that they
-// compile before the Sheet and Band records are declared; call them without arguments.
-template <class T = model::Sheet>
-std::expected<base::Arc<T>, base::json::JsonError> json_read_shared_sheet(base::json::Reader& r) {
-  return json_read_shared<T>(r);
-}
+// The box of a cell store's band. A template only so that it compiles before the Band record is
+// declared; call it without arguments. (Sheets have their own in sheet.h.)
 template <class T = model::Band>
 std::expected<base::Arc<T>, base::json::JsonError> json_read_shared_band(base::json::Reader& r) {
   return json_read_shared<T>(r);

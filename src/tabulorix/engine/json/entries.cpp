@@ -19,6 +19,7 @@
 #include "tabulorix/engine/json/print.h"
 #include "tabulorix/engine/json/protection.h"
 #include "tabulorix/engine/json/rules.h"
+#include "tabulorix/engine/json/sheet.h"
 #include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/json/tables.h"
 #include "tabulorix/engine/json/theme.h"
@@ -147,6 +148,7 @@ std::expected<std::string, j::JsonError> with_kind(std::string_view kind, Fn&& f
   if (kind == "AutoFilter") return fn.template operator()<model::AutoFilter>();
   if (kind == "Slicer") return fn.template operator()<model::Slicer>();
   if (kind == "Sparkline") return fn.template operator()<model::Sparkline>();
+  if (kind == "Sheet") return fn.template operator()<model::Sheet>();
   return std::unexpected(j::JsonError{fmt::format("unknown record kind `{}`", kind), {}});
 }
 
@@ -264,6 +266,7 @@ std::string_view record_kind_of_file_name(std::string_view name) {
       {"namedinput_", "NamedInput"},
       {"outputrule_", "OutputRule"},
       {"step_", "Step"},
+      {"sheet_", "Sheet"},
   };
   for (const auto& [prefix, kind] : kPrefixes)
     if (name.starts_with(prefix)) return kind;

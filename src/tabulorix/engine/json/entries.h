@@ -35,11 +35,10 @@ std::expected<std::vector<Scenario>, base::json::JsonError> read_scenario_list_j
 // "Value", "Color", "FilterCriterion", "CellPicture", "PrintSettings", "SheetProtection",
 // "PasswordHash", "EditRange", "LineInfo", "Anchor", "Image", "Shape", "ShapeFormat",
 // "FormControl", "ControlAction", "Chart", "Series", "Trendline", "ChartDataTable", "PivotTable",
-// "PivotField", "PivotDataCell" or "PivotItemRef", … (the table in entries.cpp); any other kind
-// is refused. "Macro", "NamedInput", "OutputRule" and "Step" are parsed into a value first and
-// read from it, as stored macros are. The reader's
-// result is summed up in one line ("3 cells in 2 bands, 1 outside the grid", "2 styles") or written
-// back in the pretty form.
+// "PivotField", "PivotDataCell", "PivotItemRef", the remark, rule and table records or "Sheet";
+// any other kind is refused. "Macro", "NamedInput", "OutputRule" and "Step" are parsed into a
+// value first and read from it, as stored macros are. The reader's result is summed up in one
+// line ("3 cells in 2 bands, 1 outside the grid", "2 styles") or written back in the pretty form.
 std::expected<std::string, base::json::JsonError> read_record_json(std::string_view kind,
                                                                    std::string_view text);
 std::expected<std::string, base::json::JsonError> rewrite_record_json(std::string_view kind,

@@ -623,4 +623,55 @@ std::vector<model::Sparkline> generate_sparklines(std::uint64_t seed, std::size_
   return out;
 }
 
+model::Sheet generate_sheet(std::uint64_t seed) {
+  Rng rng(seed);
+  // Whole lists are drawn from their own generators; a count of 0 now and then leaves the keys
+  // that are written only when not empty out of the text.
+  auto count = [&](std::uint32_t most) { return static_cast<std::size_t>(rng.below(most + 1)); };
+  model::Sheet s = model::new_sheet(text(rng));
+  s.cells = generate_cell_store(rng.next(), count(120));
+  for (std::size_t i = count(3); i > 0; --i) {
+    std::vector<std::uint8_t> bytes(rng.below(24));
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(rng.below(256));
+    s.cell_pictures.insert_or_assign(
+        core::CellRef{rng.below(200), rng.below(30)},
+        base::Arc<model::CellPicture>::make(model::CellPicture{"image/png", text(rng), bytes}));
+  }
+  for (auto* lines : {&s.cols, &s.rows}) {
+    const auto infos = generate_line_infos(rng.next(), count(6));
+    for (const auto& info : infos) lines->set(rng.below(rng.coin() ? 70 : 0xFFFF'FFFFu), info);
+  }
+  s.default_col_width = f32(rng);
+  s.default_row_height = f32(rng);
+  for (std::size_t i = count(3); i > 0; --i) s.merges.push_back(range(rng));
+  if (rng.coin()) s.freeze = std::pair{rng.below(100), rng.below(100)};
+  s.tab_color = rng.maybe(color(rng));
+  s.visibility = pick(rng, model::SheetVisibility::VeryHidden);
+  for (bool* b : {&s.show_gridlines, &s.show_headings, &s.show_formulas, &s.show_zeros,
+                  &s.show_outline_symbols, &s.summary_below, &s.summary_right, &s.right_to_left})
+    *b = rng.coin();
+  s.zoom = static_cast<std::uint16_t>(rng.below(65536));
+  s.cond_formats = generate_cond_formats(rng.next(), count(4));
+  s.validations = generate_validations(rng.next(), count(2));
+  s.tables = generate_tables(rng.next(), count(2));
+  if (rng.coin()) s.autofilter = generate_auto_filters(rng.next(), 1).front();
+  for (auto& c : generate_comments(rng.next(), count(3))) s.comments.insert_or_assign(cell(rng), c);
+  for (auto& h : generate_hyperlinks(rng.next(), count(3)))
+    s.hyperlinks.insert_or_assign(cell(rng), h);
+  s.charts = generate_charts(rng.next(), count(2));
+  s.images = generate_images(rng.next(), count(2));
+  s.shapes = generate_shapes(rng.next(), count(2));
+  s.sparklines = generate_sparklines(rng.next(), count(2));
+  s.slicers = generate_slicers(rng.next(), count(2));
+  s.controls = generate_form_controls(rng.next(), count(2));
+  s.pivots = generate_pivot_tables(rng.next(), count(1));
+  if (rng.coin()) s.protection = generate_sheet_protection(rng.next());
+  s.edit_ranges = generate_edit_ranges(rng.next(), count(2));
+  s.print = generate_print_settings(rng.next());
+  s.view_active = cell(rng);
+  s.view_top_left = cell(rng);
+  s.view = pick(rng, model::SheetViewMode::pageBreakPreview);
+  return s;
+}
+
 }  // namespace tabulorix::engine

@@ -24,6 +24,7 @@
 #include "tabulorix/model/records/slicer.h"
 #include "tabulorix/model/records/sparkline.h"
 #include "tabulorix/model/records/tables.h"
+#include "tabulorix/model/sheet.h"
 
 namespace tabulorix::engine {
 
@@ -46,5 +47,7 @@ std::vector<model::Table> generate_tables(std::uint64_t seed, std::size_t count)
 std::vector<model::AutoFilter> generate_auto_filters(std::uint64_t seed, std::size_t count);
 std::vector<model::Slicer> generate_slicers(std::uint64_t seed, std::size_t count);
 std::vector<model::Sparkline> generate_sparklines(std::uint64_t seed, std::size_t count);
+// A whole sheet holding all of the above, with empty and filled lists in turn.
+model::Sheet generate_sheet(std::uint64_t seed);
 
 }  // namespace tabulorix::engine
