@@ -23,22 +23,18 @@
 #include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/json/tables.h"
 #include "tabulorix/engine/json/theme.h"
+#include "tabulorix/engine/json/workbook.h"
 
 namespace tabulorix::engine {
 
 namespace j = base::json;
 
 std::expected<model::Workbook, j::JsonError> read_workbook_json(std::string_view bytes) {
-  // FIXME: the Workbook record has no reader yet. Until it has, the text is checked for
-  // well-formedness and framing, and a well-formed text is refused rather than read as an empty
-  // workbook, so no file ever opens as something it is not.
   j::Reader r(bytes);
-  r.peek();
-  const std::size_t start = r.offset();
-  if (auto s = r.skip_value(); !s) return std::unexpected(std::move(s.error()));
+  auto wb = json_read_workbook(r);
+  if (!wb) return std::unexpected(std::move(wb.error()));
   if (auto s = r.finish(); !s) return std::unexpected(std::move(s.error()));
-  return std::unexpected(r.error_at(
-      "not a Tabulorix JSON workbook: this build cannot read workbook records yet", start));
+  return wb;
 }
 
 std::expected<std::vector<j::Value>, j::JsonError> read_json_value_array(std::string_view bytes) {

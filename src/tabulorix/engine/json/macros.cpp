@@ -4,6 +4,8 @@
 
 #include <optional>
 
+#include "base/unicode.h"
+
 namespace j = base::json;
 using tabulorix::model::Step;
 using tabulorix::model::StepKind;
@@ -339,6 +341,90 @@ std::expected<void, std::string> check_macro_size(const model::Macro& macro) {
         fmt::format("This macro is too large to keep in the workbook ({} characters at most).",
                     kMaxMacroChars));
   return {};
+}
+
+namespace {
+
+constexpr std::uint32_t kMacroFormat = 1;
+
+// The "v" of a stored value that is an object with an unsigned integer there.
+std::optional<std::uint64_t> stored_version(const j::Value& v) {
+  const j::Object* obj = v.as_object();
+  if (!obj) return std::nullopt;
+  const j::Value* ver = obj->find("v");
+  if (!ver) return std::nullopt;
+  const j::Number* n = ver->as_number();
+  if (!n || n->repr != j::Number::Repr::U64) return std::nullopt;
+  return n->u;
+}
+
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+  return fmt::format("{} {}", n, n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::expected<model::Macro, std::string> macro_from_stored_value(const j::Value& v) {
+  if (auto ver = stored_version(v); ver && *ver > kMacroFormat)
+    return std::unexpected(fmt::format(
+        "This macro was made by a newer version of Tabulorix (macro format {}); this version "
+        "reads format {}.",
+        *ver, kMacroFormat));
+  if (const j::Object* obj = v.as_object())
+    if (const j::Value* steps = obj->find("steps")) {
+      const j::Array* list = steps->as_array();
+      if (!list) return std::unexpected(std::string("`steps` must be a list."));
+      for (const j::Value& step : *list)
+        if (!step.as_object()) return std::unexpected(std::string("Every step must be an object."));
+    }
+  auto m = macro_from_json_value(v);
+  if (!m) return std::unexpected("This isn't a valid macro: " + m.error().display());
+  m->name = std::string(base::trim_white_space(m->name));
+  if (auto ok = check_macro_size(*m); !ok) return std::unexpected(std::move(ok.error()));
+  return std::move(*m);
+}
+
+std::vector<std::string> load_stored_macros(model::Workbook& workbook) {
+  std::vector<j::Value> pending = std::move(workbook.macro_values);
+  workbook.macro_values.clear();
+  std::vector<model::Macro> read;
+  std::vector<j::Value> kept;
+  std::size_t unread = 0;
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    if (i >= kMaxStoredMacros) {
+      ++unread;
+      continue;
+    }
+    if (auto ver = stored_version(pending[i]); ver && *ver > kMacroFormat) {
+      kept.push_back(std::move(pending[i]));
+      continue;
+    }
+    auto m = macro_from_stored_value(pending[i]);
+    if (m)
+      read.push_back(std::move(*m));
+    else
+      ++unread;
+  }
+  if (!read.empty()) {
+    if (!workbook.macros) workbook.macros = base::make_arc<std::vector<model::Macro>>();
+    auto& list = workbook.macros.make_mut();
+    for (model::Macro& m : read) list.push_back(std::move(m));
+  }
+  std::vector<std::string> notices;
+  if (!kept.empty()) {
+    if (!workbook.newer_macros) workbook.newer_macros = base::make_arc<std::vector<j::Value>>();
+    auto& list = workbook.newer_macros.make_mut();
+    for (j::Value& v : kept) list.push_back(std::move(v));
+    notices.push_back(counted(kept.size(),
+                              "macro made by a newer version of Tabulorix is kept unchanged and "
+                              "saved with the workbook.",
+                              "macros made by a newer version of Tabulorix are kept unchanged and "
+                              "saved with the workbook."));
+  }
+  if (unread != 0)
+    notices.push_back(
+        counted(unread, "stored macro could not be read.", "stored macros could not be read."));
+  return notices;
 }
 
 }  // namespace tabulorix::engine

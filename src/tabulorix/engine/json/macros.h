@@ -21,6 +21,7 @@
 #include "base/json/record.h"
 #include "tabulorix/engine/json/enum_names.h"
 #include "tabulorix/model/records/macro.h"
+#include "tabulorix/model/workbook.h"
 
 template <>
 struct base::json::Codec<tabulorix::model::Step> {
@@ -130,5 +131,18 @@ std::expected<model::StepKind, base::json::JsonError> step_kind_from_json_value(
 // kMaxMacroChars Unicode characters. The full rule check of the macro subsystem runs before this
 // once it exists.
 std::expected<void, std::string> check_macro_size(const model::Macro& macro);
+
+// The most stored macros an opened workbook's values are read for; the rest count as unread.
+inline constexpr std::size_t kMaxStoredMacros = 1000;
+
+// A stored macro value as a `Macro`, or the user's sentence: a newer format version is refused,
+// "steps" must be a list of objects, reader errors follow "This isn't a valid macro: ", the name
+// is trimmed and the size is checked.
+std::expected<model::Macro, std::string> macro_from_stored_value(const base::json::Value& v);
+
+// Takes the workbook's `macro_values` (left empty): values of a newer format (an object whose "v"
+// is an integer above 1) are kept unchanged in `newer_macros`, the others read into `macros`.
+// Returns the notices: how many were kept, how many could not be read.
+std::vector<std::string> load_stored_macros(model::Workbook& workbook);
 
 }  // namespace tabulorix::engine
