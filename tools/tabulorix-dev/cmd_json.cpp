@@ -14,7 +14,9 @@
 //                                                again and compare
 //   json gen [--seed S] [--bytes N] [--compact]  deterministic generic JSON on stdout
 //   json gen-record KIND [--seed S]              a generated record of the workbook format
-//                                                (CellStore, StyleTable, Theme, FilterCriterion)
+//                                                (CellStore, StyleTable, Theme, FilterCriterion,
+//                                                …, Macro), or a whole workbook file (Workbook;
+//                                                WorkbookKept with macros of a newer format)
 
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +37,8 @@
 #include "tabulorix/engine/json/filters.h"
 #include "tabulorix/engine/json/generate.h"
 #include "tabulorix/engine/json/generate_objects.h"
+#include "tabulorix/engine/json/generate_workbook.h"
+#include "tabulorix/engine/json/macros.h"
 #include "tabulorix/engine/json/rules.h"
 #include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/json/tables.h"
@@ -179,7 +183,7 @@ int workbook_roundtrip(std::string_view path, std::string_view text, std::string
   }
   if (!out_path.empty() && !write_file_atomically(std::filesystem::path(out_path), *saved)) {
     std::fprintf(stderr, "cannot write %.*s\n", int(out_path.size()), out_path.data());
-    return 2;
+    return 1;
   }
   if (*saved == text) {
     std::printf("ok\n");
@@ -310,6 +314,18 @@ int json_gen_record(std::span<const std::string_view> args) {
     out = j::write_json(engine::generate_slicers(seed, 3));
   } else if (args[1] == "Sparkline") {
     out = j::write_json(engine::generate_sparklines(seed, 3));
+  } else if (args[1] == "Macro") {
+    out = j::write_json(engine::generate_macros(seed, 3));
+  } else if (args[1] == "Workbook" || args[1] == "WorkbookKept") {
+    // The file as saved: no line break after the closing brace.
+    auto kept = args[1] == "Workbook" ? engine::KeptMacros::None : engine::KeptMacros::Some;
+    auto saved = engine::save_workbook_json(engine::generate_workbook(seed, kept));
+    if (!saved) {
+      std::printf("%s\n", saved.error().c_str());
+      return 1;
+    }
+    std::fwrite(saved->data(), 1, saved->size(), stdout);
+    return 0;
   } else {
     return 2;
   }
