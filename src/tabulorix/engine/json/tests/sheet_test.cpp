@@ -9,7 +9,9 @@
 #include <set>
 #include <string>
 
+#include "base/decimal.h"
 #include "base/json/reader.h"
+#include "base/json/writer.h"
 #include "tabulorix/engine/json/generate_objects.h"
 
 namespace {
@@ -293,6 +295,60 @@ TEST(EngineJsonSheet, ListsGiveFreshIdentitiesAndFailWhole) {
   auto failed = engine::json_read_sheet_list(third);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message, "missing field `zoom`");
+}
+
+// Where the value and the streamed text of one record differ, or "" when they hold the same keys,
+// nesting and scalars. A number may differ only as a 32-bit float: the text holds its shortest
+// 32-bit digits and the value the exact widening of that float.
+std::string value_form_difference(const json::Value& text, const json::Value& value,
+                                  const std::string& path) {
+  if (text.kind() != value.kind()) return path + ": kinds differ";
+  if (const json::Object* t = text.as_object()) {
+    const json::Object& v = *value.as_object();
+    if (t->size() != v.size()) return path + ": member counts differ";
+    for (auto it = t->begin(), iv = v.begin(); it != t->end(); ++it, ++iv) {
+      if (it->first != iv->first) return path + ": key " + it->first + " against " + iv->first;
+      auto d = value_form_difference(it->second, iv->second, path + "/" + it->first);
+      if (!d.empty()) return d;
+    }
+    return "";
+  }
+  if (const json::Array* t = text.as_array()) {
+    const json::Array& v = *value.as_array();
+    if (t->size() != v.size()) return path + ": lengths differ";
+    for (std::size_t i = 0; i < t->size(); ++i) {
+      auto d = value_form_difference((*t)[i], v[i], path + "/" + std::to_string(i));
+      if (!d.empty()) return d;
+    }
+    return "";
+  }
+  if (text == value) return "";
+  const json::Number* t = text.as_number();
+  const json::Number* v = value.as_number();
+  if (t && v && t->repr == json::Number::Repr::F64 && v->repr == json::Number::Repr::F64) {
+    const float narrow = static_cast<float>(t->f);
+    auto reread = base::parse_decimal(json::format_f32(narrow));
+    if (reread && *reread == t->f && v->f == static_cast<double>(narrow)) return "";
+  }
+  return path + ": " + json::print_value(text, json::Layout::Compact) + " against " +
+         json::print_value(value, json::Layout::Compact);
+}
+
+TEST(EngineJsonSheet, ValueFormHoldsTheTextsKeysAndOmissions) {
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    model::Sheet sheet = engine::generate_sheet(seed);
+    if (seed % 2 == 0) {
+      // Every key that may be left out is left out.
+      sheet.cell_pictures = {};
+      sheet.controls.clear();
+      sheet.edit_ranges.clear();
+    }
+    auto text = json::read_json<json::Value>(write(sheet, json::Layout::Compact));
+    ASSERT_TRUE(text) << text.error().display();
+    auto value = engine::sheet_to_json_value(sheet);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value_form_difference(*text, *value, ""), "") << "seed " << seed;
+  }
 }
 
 TEST(EngineJsonSheet, GeneratedSheetsRoundTrip) {
