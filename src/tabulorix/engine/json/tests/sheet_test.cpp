@@ -122,6 +122,12 @@ TEST(EngineJsonSheet, KeysReadByTheirOwnRules) {
   } cases[] = {
       {with("zoom", ""), "missing field `zoom`"},
       {with("name", ""), "missing field `name`"},
+      // Of several missing keys the first in declaration order is named, wherever the file is.
+      {[] {
+         std::string t = with("zoom", "");
+         return t.erase(t.find("\"name\": \"S\",\n"), 13);
+       }(),
+       "missing field `name`"},
       {with("name", "\"Name\": \"S\""), "missing field `name`"},
       {with("zoom", "\"zoom\": 100,\n\"zoom\": 100"), "duplicate field `zoom`"},
       {with("zoom", "\"zoom\": 0"), "ok"},
@@ -223,6 +229,13 @@ TEST(EngineJsonSheet, WriterNestsCellsAndLeavesEmptyListsOut) {
   EXPECT_NE(write(s).find("\"freeze\": [\n    1,\n    1\n  ],"), std::string::npos);
 }
 
+// Both texts occur in `text`, the first before the second.
+bool before(std::string_view text, std::string_view first, std::string_view second) {
+  const auto a = text.find(first);
+  const auto b = text.find(second);
+  return a != std::string_view::npos && b != std::string_view::npos && a < b;
+}
+
 TEST(EngineJsonSheet, ValueFormSortsKeysAndWidensFloats) {
   model::Sheet s = model::new_sheet("S");
   s.default_col_width = 8.43f;
@@ -243,6 +256,20 @@ TEST(EngineJsonSheet, ValueFormSortsKeysAndWidensFloats) {
   EXPECT_NE(printed.find(R"("cells":{"bands":{"1":{"rows":{"64":{"3":{)"), std::string::npos);
   EXPECT_NE(printed.find(R"(},"10":{"rows":{"700":{"3":{)"), std::string::npos);
   EXPECT_NE(printed.find(R"("view":"normal","view_active":{"col":0,"row":0},)"), std::string::npos);
+  // Band, row and column numbers sort as texts too: band 10 before band 2, row 100 before row 99,
+  // column 10 before column 3; the written text keeps numeric order.
+  model::Sheet t = model::new_sheet("T");
+  for (auto [row, col] : {std::pair{99u, 3u}, {100u, 3u}, {130u, 3u}, {700u, 3u}, {700u, 10u}})
+    model::cell_store_set(t.cells, row, col, one);
+  auto store = engine::cell_store_to_json_value(t.cells);
+  ASSERT_TRUE(store);
+  const std::string bands = json::print_value(*store, json::Layout::Compact);
+  EXPECT_TRUE(before(bands, R"("10":{"rows":{"700":{"10":{)", R"("2":{"rows":{"130":)")) << bands;
+  EXPECT_TRUE(before(bands, R"("1":{"rows":{"100":{"3":)", R"("99":{"3":)")) << bands;
+  EXPECT_NE(bands.find(R"(},"len":5})"), std::string::npos);
+  const std::string text = write(t, json::Layout::Compact);
+  EXPECT_TRUE(before(text, R"("99":{"3":)", R"("100":{"3":)")) << text;
+  EXPECT_TRUE(before(text, R"("2":{"rows":{"130":)", R"("10":{"rows":{"700":{"3":{)")) << text;
 
   auto band = engine::band_to_json_value(*s.cells.bands.begin()->band);
   ASSERT_TRUE(band);
