@@ -20,8 +20,9 @@ using vexil::xml::XmlEventKind;
 
 XlsxError xml_error(std::string text) { return XlsxError{XlsxError::Kind::Xml, std::move(text)}; }
 
-std::size_t first_invalid_utf8(std::string_view s) noexcept {
-  std::size_t i = 0;
+// The first byte at or after `from` that does not start a valid UTF-8 sequence; npos when none.
+std::size_t first_invalid_utf8(std::string_view s, std::size_t from = 0) noexcept {
+  std::size_t i = from;
   while (i < s.size()) {
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
@@ -159,10 +160,10 @@ std::expected<XlsxElement, XlsxError> xlsx_parse_xml(std::string_view bytes,
       text = bytes.substr(3);
     }
   }
-  // Invalid bytes in character data end the parse; elsewhere (names, attribute values, CDATA)
-  // the reader repairs them. The first bad byte is found up front and checked against the text
-  // runs as they pass.
-  const std::size_t bad = first_invalid_utf8(text);
+  // Invalid bytes in character data end the parse; elsewhere (names, attribute values, CDATA,
+  // comments) the reader repairs them. The next bad byte ahead is known, checked against each
+  // text run as it passes, and looked up again once an event other than text has passed it.
+  std::size_t bad = first_invalid_utf8(text);
 
   vexil::xml::XmlEventReader reader(text, lenient_limits(), vexil::xml::XmlEndNames::Omit);
   std::vector<OpenElement> open;
@@ -202,6 +203,7 @@ std::expected<XlsxElement, XlsxError> xlsx_parse_xml(std::string_view bytes,
           xml_error(fmt::format("cannot decode input using UTF-8: invalid byte at {}", bad)));
     if (!more) return std::unexpected(from_reader_error(more.error()));
     if (!*more) break;
+    if (bad != std::string_view::npos && position > bad) bad = first_invalid_utf8(text, position);
     last_was_text = event.kind == XmlEventKind::Text;
     last_position = event.position;
     switch (event.kind) {
