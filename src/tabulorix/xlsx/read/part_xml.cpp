@@ -161,8 +161,8 @@ std::expected<XlsxElement, XlsxError> xlsx_parse_xml(std::string_view bytes,
     }
   }
   // Invalid bytes in character data end the parse; elsewhere (names, attribute values, CDATA,
-  // comments) the reader repairs them. The next bad byte ahead is known, checked against each
-  // text run as it passes, and looked up again once an event other than text has passed it.
+  // comments, declarations) the reader repairs or skips them. The next bad byte ahead is known and
+  // checked against each text run, which ends where the next markup begins.
   std::size_t bad = first_invalid_utf8(text);
 
   vexil::xml::XmlEventReader reader(text, lenient_limits(), vexil::xml::XmlEndNames::Omit);
@@ -170,8 +170,6 @@ std::expected<XlsxElement, XlsxError> xlsx_parse_xml(std::string_view bytes,
   std::optional<XlsxElement> root;
   std::size_t kept = 0;
   XmlEvent event;
-  bool last_was_text = false;
-  std::uint64_t last_position = 0;
 
   const auto close = [&]() -> std::expected<void, XlsxError> {
     OpenElement done = std::move(open.back());
@@ -196,16 +194,15 @@ std::expected<XlsxElement, XlsxError> xlsx_parse_xml(std::string_view bytes,
 
   for (;;) {
     auto more = reader.next(event);
-    const std::uint64_t position = more ? (*more ? event.position : text.size()) : 0;
-    if (bad != std::string_view::npos && last_was_text && last_position <= bad &&
-        (!more || position > bad))
-      return std::unexpected(
-          xml_error(fmt::format("cannot decode input using UTF-8: invalid byte at {}", bad)));
     if (!more) return std::unexpected(from_reader_error(more.error()));
     if (!*more) break;
-    if (bad != std::string_view::npos && position > bad) bad = first_invalid_utf8(text, position);
-    last_was_text = event.kind == XmlEventKind::Text;
-    last_position = event.position;
+    if (event.kind == XmlEventKind::Text && bad != std::string_view::npos) {
+      const auto start = static_cast<std::size_t>(event.position);
+      if (bad < start) bad = first_invalid_utf8(text, start);
+      if (bad < text.find('<', start))
+        return std::unexpected(
+            xml_error(fmt::format("cannot decode input using UTF-8: invalid byte at {}", bad)));
+    }
     switch (event.kind) {
       case XmlEventKind::Start: {
         OpenElement e;

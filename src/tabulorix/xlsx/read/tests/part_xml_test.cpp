@@ -111,6 +111,13 @@ TEST(XlsxParseXml, TreeShape) {
     ASSERT_FALSE(t) << input;
     EXPECT_TRUE(t.error().text.starts_with("cannot decode input using UTF-8: ")) << t.error().text;
   }
+  // Bad bytes in comments, instructions and declarations are no character data.
+  for (const std::string_view input :
+       {"<a>x<!-- \xFF --></a>", "<a>x<?pi \xFF?></a>", "\n<!DOCTYPE a [<!-- \xFF -->]><a>x</a>"}) {
+    auto t = xlsx_parse_xml(input);
+    ASSERT_TRUE(t) << t.error().text;
+    EXPECT_EQ(t->text, "x");
+  }
   // References to characters XML cannot carry stay as written, in text and in attributes.
   {
     auto t = xlsx_parse_xml(
