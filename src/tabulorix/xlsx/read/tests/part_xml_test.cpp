@@ -92,6 +92,12 @@ TEST(XlsxParseXml, TreeShape) {
     EXPECT_EQ(t->children[0].name, "b");
     EXPECT_EQ(t->children[0].text, "x");
   }
+  // End tags with no open element are ignored.
+  for (const std::string_view input : {"</x><a/>", "<a/></b></c>"}) {
+    auto t = xlsx_parse_xml(input);
+    ASSERT_TRUE(t) << input;
+    EXPECT_EQ(t->name, "a");
+  }
   {
     auto t = xlsx_parse_xml(std::string_view("<first/><second/>"));
     ASSERT_TRUE(t);
