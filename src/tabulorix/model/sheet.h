@@ -42,6 +42,7 @@ struct Sheet {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> freeze;  // rows, columns frozen
   std::optional<Color> tab_color;
   SheetVisibility visibility = SheetVisibility::Visible;
+  std::uint32_t sheet_id = 0;  // the id the file gave it; 0 when it gave none
   bool show_gridlines = true;
   bool show_headings = true;
   bool show_formulas = false;

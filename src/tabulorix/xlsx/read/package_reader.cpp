@@ -244,11 +244,22 @@ std::expected<SheetPhase, XlsxReadError> read_sheets(XlsxReader& reader, model::
       reader.notices.push_warning(fmt::format("PivotTables on sheet \"{}\" could not be read: {}",
                                               final_name, format_open_error(pivots.error())));
     }
+    for (const auto& r : sheet_relationships) {
+      if (r.type != "drawing" || r.external) continue;
+      if (auto drawing = read_drawing_part(reader, r.target, final_name, kept); !drawing) {
+        if (is_too_large(drawing.error())) return std::unexpected(std::move(drawing.error()));
+        // A drawing that cannot be read fails its sheet; its parts stay kept.
+        reader.notices.push_warning(fmt::format("sheet \"{}\" could not be read: {}", final_name,
+                                                format_open_error(drawing.error())));
+        sheet = new_sheet(final_name);
+      }
+    }
     auto passthrough = keep_sheet_parts(reader, final_name, rel.target, std::move(kept));
     if (!passthrough) return std::unexpected(std::move(passthrough.error()));
     sheet.passthrough = std::move(*passthrough);
     context.notices = std::move(reader.notices);
 
+    sheet.sheet_id = attr_u32(e, "sheetId").value_or(0);
     sheet.visibility = visibility_of(xml_attr(e, "state"));
     phase.index.push_back(workbook.sheets.size());
     workbook.sheets.push_back(base::Arc<model::Sheet>::make(std::move(sheet)));
@@ -346,6 +357,13 @@ std::expected<WorkbookRead, XlsxReadError> read_workbook_package(
   if (!rels) return std::unexpected(std::move(rels.error()));
 
   model::PassthroughContent kept = begin_passthrough(reader);
+  if (auto pictures = read_cell_pictures(reader, *rels); !pictures) {
+    reader.notices.push_warning(
+        fmt::format("cell-picture data could not be read ({}); scalar fallbacks were retained",
+                    format_open_error(pictures.error())));
+    reader.cell_pictures.clear();
+  }
+  read_python_part(reader, *rels);
 
   model::Workbook workbook = model::new_workbook();
   workbook.sheets.clear();

@@ -11,9 +11,9 @@
 namespace tabulorix::xlsx {
 namespace {
 
-// Related parts of a sheet that the worksheet reader reads itself.
-constexpr std::array<std::string_view, 4> kReadSheetKinds = {"comments", "vmlDrawing", "table",
-                                                             "hyperlink"};
+// Related parts of a sheet that have readers of their own.
+constexpr std::array<std::string_view, 5> kReadSheetKinds = {"comments", "vmlDrawing", "table",
+                                                             "hyperlink", "drawing"};
 // Kept without a notice: nothing the user sees depends on them.
 constexpr std::array<std::string_view, 3> kQuietKinds = {"printerSettings", "customProperty",
                                                          "calcChain"};
@@ -96,6 +96,10 @@ std::vector<PivotCacheId> read_pivot_cache_ids(const XlsxElement& workbook_root)
   return out;
 }
 
+std::expected<void, XlsxReadError> read_cell_pictures(XlsxReader&, const RelList&) { return {}; }
+
+void read_python_part(XlsxReader&, const RelList&) {}
+
 model::PassthroughContent begin_passthrough(XlsxReader& reader) {
   model::PassthroughContent kept;
   kept.package_relationships = raw_relationships(reader, "");
@@ -118,6 +122,17 @@ std::expected<void, XlsxReadError> read_pivot_caches(XlsxReader& reader,
   if (any)
     reader.notices.push_warning(fmt::format(
         "PivotTables on sheet \"{}\" were kept for saving but are not shown", sheet_name));
+  return {};
+}
+
+std::expected<void, XlsxReadError> read_drawing_part(XlsxReader& reader, std::string_view part_name,
+                                                     std::string_view sheet_name,
+                                                     model::PassthroughContent& kept) {
+  KeptNames names;
+  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
+  if (auto ok = keep_tree(reader, part_name, kept, names); !ok) return ok;
+  reader.notices.push_warning(fmt::format(
+      "sheet \"{}\": its drawing part was kept for saving but is not shown", sheet_name));
   return {};
 }
 

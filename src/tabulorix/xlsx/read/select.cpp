@@ -5,6 +5,7 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "tabulorix/formula/printer.h"
 #include "tabulorix/model/cell.h"
 #include "tabulorix/xlsx/read/formula_ooxml.h"
 
@@ -344,6 +345,87 @@ std::vector<const model::CondFormat*> formats_with_entries(
 std::vector<std::string> number_texts(std::int64_t a, std::int64_t b) {
   std::vector<std::string> out;
   for (std::int64_t v = a; v < b; ++v) out.push_back(std::to_string(v));
+  return out;
+}
+
+std::vector<TablePartColumn> table_part_columns(const model::Table& table) {
+  const core::RangeRef& range = table.range;
+  const std::size_t count =
+      range.end.col < range.start.col ? 1 : std::size_t{range.end.col} - range.start.col + 1;
+  std::vector<TablePartColumn> out;
+  out.reserve(count);
+  base::FlatSet<std::string> given;
+  base::FlatMap<std::string, std::uint64_t> next_number;
+  for (std::size_t i = 0; i < count; ++i) {
+    const model::TableColumn* column = i < table.columns.size() ? &table.columns[i] : nullptr;
+    std::string name = column && !base::trim_white_space(column->name).empty()
+                           ? column->name
+                           : "Column" + std::to_string(i + 1);
+    std::string key = base::to_lower(name);
+    if (!given.insert(key).second) {
+      std::uint64_t& n = next_number.try_emplace(key, 2).first->second;
+      for (;; ++n) {
+        std::string candidate = name + std::to_string(n);
+        if (given.insert(base::to_lower(candidate)).second) {
+          name = std::move(candidate);
+          ++n;
+          break;
+        }
+      }
+    }
+    out.push_back({std::move(name), column});
+  }
+  return out;
+}
+
+std::vector<std::pair<const model::Table*, std::vector<TablePartColumn>>> tables_to_write(
+    std::span<const model::Table> tables) {
+  std::vector<std::pair<const model::Table*, std::vector<TablePartColumn>>> out;
+  for (const auto& table : tables) {
+    const std::uint64_t r1 = table.range.start.row;
+    const std::uint64_t r2 = table.range.end.row;
+    const std::uint64_t rows = r2 < r1 ? 1 : r2 - r1 + 1;
+    const std::uint64_t h = table.header_row ? 1 : 0;
+    const std::uint64_t t = table.totals_row ? 1 : 0;
+    if (h + t < rows || (h == 1 && t < rows)) out.emplace_back(&table, table_part_columns(table));
+  }
+  return out;
+}
+
+std::vector<std::pair<std::size_t, std::string>> pivot_field_indices(
+    std::span<const std::string> names, std::span<const PivotCacheFieldSlots> first,
+    std::span<const PivotCacheFieldSlots> second) {
+  // Lower-cased once per record; a record without its list's slot never matches.
+  const auto keys = [](std::span<const PivotCacheFieldSlots> records, bool first_slot) {
+    std::vector<std::optional<std::string>> out;
+    out.reserve(records.size());
+    for (const auto& r : records)
+      out.push_back((first_slot ? r.first : r.second) ? std::optional(base::to_lower(r.name))
+                                                      : std::nullopt);
+    return out;
+  };
+  const auto first_keys = keys(first, true);
+  const auto second_keys = keys(second, false);
+  const auto position = [](const std::vector<std::optional<std::string>>& list,
+                           const std::string& key) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < list.size(); ++i)
+      if (list[i] == key) return i;
+    return std::nullopt;
+  };
+  std::vector<std::pair<std::size_t, std::string>> out;
+  for (const auto& name : names) {
+    const std::string key = base::to_lower(name);
+    auto found = position(first_keys, key);
+    if (!found) found = position(second_keys, key);
+    if (found) out.emplace_back(*found, name);
+  }
+  return out;
+}
+
+std::vector<std::string> formula_texts(std::span<const formula::FormulaExpr* const> trees) {
+  std::vector<std::string> out;
+  out.reserve(trees.size());
+  for (const formula::FormulaExpr* tree : trees) out.push_back(formula::formula_to_text(*tree));
   return out;
 }
 

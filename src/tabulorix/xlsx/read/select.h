@@ -14,8 +14,10 @@
 
 #include "base/hash.h"
 #include "tabulorix/core/references.h"
+#include "tabulorix/formula/formula_expr.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/records/cond_format.h"
+#include "tabulorix/model/records/tables.h"
 #include "tabulorix/model/sheet.h"
 #include "tabulorix/xlsx/read/part_xml.h"
 
@@ -136,5 +138,37 @@ std::vector<T> present_after(std::span<const std::optional<T>> slots, std::size_
 }
 // "a", "a+1", …, "b-1".
 std::vector<std::string> number_texts(std::int64_t a, std::int64_t b);
+
+// One column of a table part: the name written for it and the model column at its position,
+// null past the end of the table's column list.
+struct TablePartColumn {
+  std::string name;
+  const model::TableColumn* column = nullptr;
+  friend bool operator==(const TablePartColumn&, const TablePartColumn&) = default;
+};
+// One entry per column of the table's range (one when the range runs backwards): the column's
+// name when it is not blank, else "Column{i + 1}"; a name already given (compared lower-cased)
+// gets the first free number from 2 on appended.
+std::vector<TablePartColumn> table_part_columns(const model::Table& table);
+// Tables whose rows leave room beside the header and totals rows, each with its part columns.
+std::vector<std::pair<const model::Table*, std::vector<TablePartColumn>>> tables_to_write(
+    std::span<const model::Table> tables);
+
+// A cache field as the pivot writer sees it: its name and its two optional positions (among the
+// cache fields and among the shown fields); a list is searched only over the records where the
+// slot of that list is present.
+struct PivotCacheFieldSlots {
+  std::string name;
+  std::optional<std::uint32_t> first;
+  std::optional<std::uint32_t> second;
+};
+// For each name, (position in the list where it was found, name): the first list first, then the
+// second; names compared Unicode lower-cased; a name found in neither is skipped.
+std::vector<std::pair<std::size_t, std::string>> pivot_field_indices(
+    std::span<const std::string> names, std::span<const PivotCacheFieldSlots> first,
+    std::span<const PivotCacheFieldSlots> second);
+
+// Each tree printed with the default options.
+std::vector<std::string> formula_texts(std::span<const formula::FormulaExpr* const> trees);
 
 }  // namespace tabulorix::xlsx

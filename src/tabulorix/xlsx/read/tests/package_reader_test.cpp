@@ -130,6 +130,30 @@ TEST(ReadWorkbookPackage, SkippedSheets) {
   EXPECT_TRUE(has_notice(*none, "the workbook has no worksheets; added an empty sheet"));
 }
 
+TEST(ReadWorkbookPackage, SheetIdsAndStates) {
+  const std::string workbook =
+      std::string("<workbook ") + std::string(testing::kMainNs) + "><sheets>" +
+      R"(<sheet name="A" sheetId=" 7 " state="hidden" r:id="rId1"/>)"
+      R"(<sheet name="B" sheetId="x" state="veryHidden" r:id="rId2"/>)"
+      R"(<sheet name="C" state="Hidden" r:id="rId3"/>)"
+      R"(<sheet name="D" sheetId="4294967296" r:id="rId4"/></sheets></workbook>)";
+  auto r = read(package(workbook, {{"rId1", "worksheet", "worksheets/s1.xml"},
+                                   {"rId2", "worksheet", "worksheets/s2.xml"},
+                                   {"rId3", "worksheet", "worksheets/s3.xml"},
+                                   {"rId4", "worksheet", "worksheets/s4.xml"}}));
+  ASSERT_TRUE(r) << r.error().text;
+  ASSERT_EQ(r->workbook.sheets.size(), 4u);
+  const std::vector<std::pair<std::uint32_t, model::SheetVisibility>> expected = {
+      {7, model::SheetVisibility::Hidden},
+      {0, model::SheetVisibility::VeryHidden},
+      {0, model::SheetVisibility::Visible},
+      {0, model::SheetVisibility::Visible}};
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(r->workbook.sheets[i]->sheet_id, expected[i].first) << i;
+    EXPECT_EQ(r->workbook.sheets[i]->visibility, expected[i].second) << i;
+  }
+}
+
 TEST(ReadWorkbookPackage, DamagedSheetAndOptionalParts) {
   PartList parts = package(workbook_xml({{"Good", "rId1"}, {"Bad", "rId2"}}),
                            {{"rId1", "worksheet", "worksheets/s1.xml"},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tabulorix/formula/parser.h"
 #include "tabulorix/xlsx/read/new_sheet.h"
 
 namespace tabulorix::xlsx {
@@ -100,6 +101,87 @@ TEST(ModelSelections, BreaksAndMerges) {
   EXPECT_EQ(row_break_ids(read), (std::vector<std::uint32_t>{7}));
   EXPECT_EQ(number_texts(3, 6), (std::vector<std::string>{"3", "4", "5"}));
   EXPECT_TRUE(number_texts(6, 6).empty());
+}
+
+model::TableColumn column(std::string name) {
+  model::TableColumn c;
+  c.name = std::move(name);
+  return c;
+}
+
+model::Table table(std::uint32_t r1, std::uint32_t r2, bool header, bool totals) {
+  model::Table t;
+  t.range = {{r1, 0}, {r2, 1}};
+  t.header_row = header;
+  t.totals_row = totals;
+  return t;
+}
+
+TEST(WriterSelections, TablesToWrite) {
+  const std::vector<std::pair<model::Table, bool>> cases = {
+      {table(0, 0, true, false), true},  // a header alone
+      {table(0, 1, true, true), true},   // header and totals, nothing between
+      {table(0, 0, true, true), false},  // totals would take the only row
+      {table(0, 0, false, true), false}, {table(0, 2, false, true), true},
+      {table(5, 3, false, false), true},  // a backwards range counts one row
+      {table(5, 3, false, true), false}};
+  std::vector<model::Table> tables;
+  for (const auto& c : cases) tables.push_back(c.first);
+  const auto kept = tables_to_write(tables);
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    if (!cases[i].second) continue;
+    ASSERT_LT(k, kept.size());
+    EXPECT_EQ(kept[k].first, &tables[i]) << i;
+    EXPECT_EQ(kept[k].second.size(), 2u) << i;
+    ++k;
+  }
+  EXPECT_EQ(k, kept.size());
+}
+
+TEST(WriterSelections, TablePartColumnNames) {
+  model::Table t;
+  t.range = {{0, 2}, {9, 8}};
+  for (const char* name : {"Name", "name", "  ", "Name2", "\u00c4rger", "\u00e4RGER"})
+    t.columns.push_back(column(name));
+  const auto columns = table_part_columns(t);
+  const std::vector<std::string> names = {"Name",       "name2",       "Column3", "Name22",
+                                          "\u00c4rger", "\u00e4RGER2", "Column7"};
+  ASSERT_EQ(columns.size(), names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(columns[i].name, names[i]) << i;
+    EXPECT_EQ(columns[i].column, i < t.columns.size() ? &t.columns[i] : nullptr) << i;
+  }
+  // A repeat of a name that already took a number takes the next one.
+  model::Table again;
+  again.range = {{0, 0}, {0, 2}};
+  again.columns = {column("A"), column("a"), column("A")};
+  const auto repeated = table_part_columns(again);
+  EXPECT_EQ(repeated[1].name, "a2");
+  EXPECT_EQ(repeated[2].name, "A3");
+  model::Table backwards;
+  backwards.range = {{0, 4}, {0, 1}};
+  EXPECT_EQ(table_part_columns(backwards), (std::vector<TablePartColumn>{{"Column1", nullptr}}));
+}
+
+TEST(WriterSelections, PivotFieldIndices) {
+  const std::vector<PivotCacheFieldSlots> first = {
+      {"Region", 0u, std::nullopt}, {"Sales", std::nullopt, 4u}, {"\u00c4rger", 1u, std::nullopt}};
+  const std::vector<PivotCacheFieldSlots> second = {{"Sales", 2u, std::nullopt},
+                                                    {"SALES", std::nullopt, 1u}};
+  const std::vector<std::string> names = {"REGION", "sales", "missing", "region", "\u00e4RGER"};
+  EXPECT_EQ(pivot_field_indices(names, first, second),
+            (std::vector<std::pair<std::size_t, std::string>>{
+                {0, "REGION"}, {1, "sales"}, {0, "region"}, {2, "\u00e4RGER"}}));
+}
+
+TEST(WriterSelections, FormulaTexts) {
+  const auto a = formula::parse_formula("sum(a1:b2)*2");
+  const auto b = formula::parse_formula("IF(A1>0,\"x\",Sheet2!$C$3)");
+  ASSERT_TRUE(a && b);
+  const std::vector<const formula::FormulaExpr*> trees = {&*a, &*b};
+  EXPECT_EQ(formula_texts(trees),
+            (std::vector<std::string>{"SUM(A1:B2)*2", "IF(A1>0,\"x\",Sheet2!$C$3)"}));
 }
 
 TEST(NewSheet, DefaultsAndIds) {
