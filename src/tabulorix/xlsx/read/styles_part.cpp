@@ -74,7 +74,8 @@ std::vector<model::Font> read_fonts(std::span<const XlsxElement> children,
                                     std::string_view theme_minor_font) {
   return read_children<model::Font>(children, "font", [&](const XlsxElement& e) {
     model::Font font = read_font(e, palette);
-    // A font without a scheme still counts as the theme's body font when it bears its name.
+    // Only a font named like the theme's body font without a minor scheme keeps the flag clear;
+    // the writer gives the scheme back to exactly that name, so a save reproduces what was read.
     if (font.name != theme_minor_font) font.minor = true;
     return font;
   });
