@@ -95,6 +95,19 @@ std::string sqref_text(const std::vector<vexil::sheetref::RangeRef>& ranges) {
   return out;
 }
 
+// One line `{"<kind>":{...}}`, its fields written by `fields`.
+template <class Fields>
+void print_record(std::string_view kind, Fields&& fields) {
+  Writer w(base::json::Layout::Compact);
+  w.begin_object();
+  w.key(kind);
+  w.begin_object();
+  fields(w);
+  w.end_object();
+  w.end_object();
+  print_line(w.take());
+}
+
 void thresholds(Writer& w, const std::vector<XlsxCfvo>& cfvos) {
   w.key("cfvo");
   w.begin_array();
@@ -112,51 +125,46 @@ void thresholds(Writer& w, const std::vector<XlsxCfvo>& cfvos) {
 void print_cf_rules(const std::vector<XlsxConditionalFormatting>& formattings) {
   for (const XlsxConditionalFormatting& cf : formattings) {
     for (const XlsxCfRule& rule : cf.rules) {
-      Writer w(base::json::Layout::Compact);
-      w.begin_object();
-      w.key("cf_rule");
-      w.begin_object();
-      w.key("sqref");
-      w.string(sqref_text(cf.sqref));
-      optional_text(w, "type", rule.type);
-      optional_u32(w, "priority", rule.priority);
-      optional_u32(w, "dxf_id", rule.dxf_id);
-      optional_text(w, "operator", rule.operator_);
-      optional_text(w, "text", rule.text);
-      optional_text(w, "time_period", rule.time_period);
-      optional_u32(w, "rank", rule.rank);
-      optional_bool(w, "stop_if_true", rule.stop_if_true);
-      optional_bool(w, "bottom", rule.bottom);
-      optional_bool(w, "percent", rule.percent);
-      optional_bool(w, "above_average", rule.above_average);
-      w.key("formulas");
-      w.begin_array();
-      for (const std::string& f : rule.formulas) w.string(f);
-      w.end_array();
-      if (rule.color_scale) {
-        w.key("color_scale");
-        w.begin_object();
-        thresholds(w, rule.color_scale->cfvos);
-        w.key("colors");
-        w.u64(rule.color_scale->colors.size());
-        w.end_object();
-      }
-      if (rule.data_bar) {
-        w.key("data_bar");
-        w.begin_object();
-        thresholds(w, rule.data_bar->cfvos);
-        w.end_object();
-      }
-      if (rule.icon_set) {
-        w.key("icon_set");
-        w.begin_object();
-        optional_text(w, "icon_set", rule.icon_set->icon_set);
-        thresholds(w, rule.icon_set->cfvos);
-        w.end_object();
-      }
-      w.end_object();
-      w.end_object();
-      print_line(w.take());
+      print_record("cf_rule", [&](Writer& w) {
+        w.key("sqref");
+        w.string(sqref_text(cf.sqref));
+        optional_text(w, "type", rule.type);
+        optional_u32(w, "priority", rule.priority);
+        optional_u32(w, "dxf_id", rule.dxf_id);
+        optional_text(w, "operator", rule.operator_);
+        optional_text(w, "text", rule.text);
+        optional_text(w, "time_period", rule.time_period);
+        optional_u32(w, "rank", rule.rank);
+        optional_bool(w, "stop_if_true", rule.stop_if_true);
+        optional_bool(w, "bottom", rule.bottom);
+        optional_bool(w, "percent", rule.percent);
+        optional_bool(w, "above_average", rule.above_average);
+        w.key("formulas");
+        w.begin_array();
+        for (const std::string& f : rule.formulas) w.string(f);
+        w.end_array();
+        if (rule.color_scale) {
+          w.key("color_scale");
+          w.begin_object();
+          thresholds(w, rule.color_scale->cfvos);
+          w.key("colors");
+          w.u64(rule.color_scale->colors.size());
+          w.end_object();
+        }
+        if (rule.data_bar) {
+          w.key("data_bar");
+          w.begin_object();
+          thresholds(w, rule.data_bar->cfvos);
+          w.end_object();
+        }
+        if (rule.icon_set) {
+          w.key("icon_set");
+          w.begin_object();
+          optional_text(w, "icon_set", rule.icon_set->icon_set);
+          thresholds(w, rule.icon_set->cfvos);
+          w.end_object();
+        }
+      });
     }
   }
 }
@@ -164,28 +172,23 @@ void print_cf_rules(const std::vector<XlsxConditionalFormatting>& formattings) {
 void print_validations(const std::optional<XlsxDataValidations>& validations) {
   if (!validations) return;
   for (const XlsxDataValidation& dv : validations->validations) {
-    Writer w(base::json::Layout::Compact);
-    w.begin_object();
-    w.key("validation");
-    w.begin_object();
-    w.key("sqref");
-    w.string(sqref_text(dv.sqref));
-    optional_text(w, "type", dv.type);
-    optional_text(w, "operator", dv.operator_);
-    optional_text(w, "formula1", dv.formula1);
-    optional_text(w, "formula2", dv.formula2);
-    optional_bool(w, "allow_blank", dv.allow_blank);
-    optional_bool(w, "show_drop_down", dv.show_drop_down);
-    optional_bool(w, "show_input_message", dv.show_input_message);
-    optional_bool(w, "show_error_message", dv.show_error_message);
-    optional_text(w, "error_style", dv.error_style);
-    optional_text(w, "error_title", dv.error_title);
-    optional_text(w, "error", dv.error);
-    optional_text(w, "prompt_title", dv.prompt_title);
-    optional_text(w, "prompt", dv.prompt);
-    w.end_object();
-    w.end_object();
-    print_line(w.take());
+    print_record("validation", [&](Writer& w) {
+      w.key("sqref");
+      w.string(sqref_text(dv.sqref));
+      optional_text(w, "type", dv.type);
+      optional_text(w, "operator", dv.operator_);
+      optional_text(w, "formula1", dv.formula1);
+      optional_text(w, "formula2", dv.formula2);
+      optional_bool(w, "allow_blank", dv.allow_blank);
+      optional_bool(w, "show_drop_down", dv.show_drop_down);
+      optional_bool(w, "show_input_message", dv.show_input_message);
+      optional_bool(w, "show_error_message", dv.show_error_message);
+      optional_text(w, "error_style", dv.error_style);
+      optional_text(w, "error_title", dv.error_title);
+      optional_text(w, "error", dv.error);
+      optional_text(w, "prompt_title", dv.prompt_title);
+      optional_text(w, "prompt", dv.prompt);
+    });
   }
 }
 
@@ -205,43 +208,39 @@ void marker_json(Writer& w, std::string_view key, const XlsxCellMarker& m) {
 
 void print_anchor(const XlsxDrawingAnchor& anchor, bool alternate) {
   using P = XlsxAnchorPlacement;
-  Writer w(base::json::Layout::Compact);
-  w.begin_object();
-  w.key("anchor");
-  w.begin_object();
-  if (const auto* two = std::get_if<P::TwoCell>(&anchor.placement.value)) {
-    w.key("kind");
-    w.string("two_cell");
-    optional_text(w, "edit_as", two->edit_as);
-    marker_json(w, "from", two->from);
-    marker_json(w, "to", two->to);
-  } else if (const auto* one = std::get_if<P::OneCell>(&anchor.placement.value)) {
-    w.key("kind");
-    w.string("one_cell");
-    marker_json(w, "from", one->from);
-    w.key("cx");
-    w.i64(one->cx);
-    w.key("cy");
-    w.i64(one->cy);
-  } else {
-    const auto& absolute = std::get<P::Absolute>(anchor.placement.value);
-    w.key("kind");
-    w.string("absolute");
-    for (const auto& [key, value] : {std::pair{"x", absolute.x}, std::pair{"y", absolute.y},
-                                     std::pair{"cx", absolute.cx}, std::pair{"cy", absolute.cy}}) {
-      w.key(key);
-      w.i64(value);
+  print_record("anchor", [&](Writer& w) {
+    if (const auto* two = std::get_if<P::TwoCell>(&anchor.placement.value)) {
+      w.key("kind");
+      w.string("two_cell");
+      optional_text(w, "edit_as", two->edit_as);
+      marker_json(w, "from", two->from);
+      marker_json(w, "to", two->to);
+    } else if (const auto* one = std::get_if<P::OneCell>(&anchor.placement.value)) {
+      w.key("kind");
+      w.string("one_cell");
+      marker_json(w, "from", one->from);
+      w.key("cx");
+      w.i64(one->cx);
+      w.key("cy");
+      w.i64(one->cy);
+    } else {
+      const auto& absolute = std::get<P::Absolute>(anchor.placement.value);
+      w.key("kind");
+      w.string("absolute");
+      for (const auto& [key, value] :
+           {std::pair{"x", absolute.x}, std::pair{"y", absolute.y}, std::pair{"cx", absolute.cx},
+            std::pair{"cy", absolute.cy}}) {
+        w.key(key);
+        w.i64(value);
+      }
     }
-  }
-  w.key("content");
-  w.string(anchor.content.name);
-  if (alternate) {
-    w.key("alternate_content");
-    w.boolean(true);
-  }
-  w.end_object();
-  w.end_object();
-  print_line(w.take());
+    w.key("content");
+    w.string(anchor.content.name);
+    if (alternate) {
+      w.key("alternate_content");
+      w.boolean(true);
+    }
+  });
 }
 
 // The anchors of the sheet's drawing part, those inside alternate content included.

@@ -2,27 +2,13 @@
 
 #include <string>
 
+#include "tabulorix/engine/json/generate_rng.h"
 #include "tabulorix/model/cell_formula.h"
 
 namespace tabulorix::engine {
 namespace {
 
-// splitmix64: small, seedable and the same on every machine.
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : s_(seed) {}
-  std::uint64_t next() {
-    std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
-  bool coin() { return (next() & 1) != 0; }
-
- private:
-  std::uint64_t s_;
-};
+using Rng = GenerateRng;
 
 std::string text(Rng& rng) {
   static constexpr const char* kPieces[] = {"a", "Zz", " ", "\"", "\\", "\n",  "\t",   "\x01",
@@ -80,16 +66,6 @@ model::Color color(Rng& rng) {
   }
 }
 
-template <class E>
-E pick(Rng& rng, E last) {
-  return static_cast<E>(rng.below(static_cast<std::uint32_t>(last) + 1));
-}
-
-template <class T>
-std::optional<T> maybe(Rng& rng, T v) {
-  return rng.coin() ? std::optional<T>(v) : std::nullopt;
-}
-
 model::BorderLine border_line(Rng& rng) {
   return {pick(rng, model::BorderStyle::SlantDashDot), color(rng)};
 }
@@ -105,8 +81,8 @@ model::Style style(Rng& rng) {
   s.font.strike = rng.coin();
   s.font.color = color(rng);
   s.font.vert = pick(rng, model::VertAlign::Subscript);
-  s.font.charset = maybe(rng, static_cast<std::uint8_t>(rng.below(256)));
-  s.font.family = maybe(rng, static_cast<std::uint8_t>(rng.below(15)));
+  s.font.charset = rng.maybe(static_cast<std::uint8_t>(rng.below(256)));
+  s.font.family = rng.maybe(static_cast<std::uint8_t>(rng.below(15)));
   s.font.minor = rng.coin();
   s.fill = {pick(rng, model::PatternType::LightTrellis), color(rng), color(rng)};
   s.borders = {border_line(rng), border_line(rng), border_line(rng),
@@ -117,18 +93,12 @@ model::Style style(Rng& rng) {
   s.align.shrink = rng.coin();
   s.align.indent = static_cast<std::uint8_t>(rng.below(256));
   s.align.rotation = static_cast<std::int16_t>(rng.next());
-  s.align.reading_order = maybe(rng, pick(rng, model::ReadingOrder::RightToLeft));
+  s.align.reading_order = rng.maybe(pick(rng, model::ReadingOrder::RightToLeft));
   s.num_fmt = base::SharedText::from(rng.coin() ? std::string("General") : text(rng));
   s.protection = {rng.coin(), rng.coin()};
   if (rng.below(4) == 0) {
-    s.dxf_stated = {rng.coin(),
-                    rng.coin(),
-                    rng.coin(),
-                    rng.coin(),
-                    rng.coin(),
-                    rng.coin(),
-                    maybe(rng, text(rng)),
-                    rng.coin()};
+    s.dxf_stated = {rng.coin(), rng.coin(), rng.coin(),           rng.coin(),
+                    rng.coin(), rng.coin(), rng.maybe(text(rng)), rng.coin()};
   }
   return s;
 }
@@ -229,7 +199,7 @@ std::vector<model::FilterCriterion> generate_filter_criteria(std::uint64_t seed,
         out.emplace_back(model::FilterCriterion::FontColor{color(rng)});
         break;
       default:
-        out.emplace_back(model::FilterCriterion::Icon{text(rng), maybe(rng, rng.below(5))});
+        out.emplace_back(model::FilterCriterion::Icon{text(rng), rng.maybe(rng.below(5))});
         break;
     }
   }

@@ -4,30 +4,15 @@
 #include <string>
 
 #include "tabulorix/engine/json/generate.h"
+#include "tabulorix/engine/json/generate_rng.h"
 
 namespace tabulorix::engine {
 namespace {
 
-// splitmix64: small, seedable and the same on every machine.
-class Rng {
- public:
-  explicit Rng(std::uint64_t seed) : s_(seed ^ 0x5DEECE66Dull) {}
-  std::uint64_t next() {
-    std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(next() % n); }
-  bool coin() { return (next() & 1) != 0; }
-  template <class T>
-  std::optional<T> maybe(T v) {
-    return coin() ? std::optional<T>(std::move(v)) : std::nullopt;
-  }
+using Rng = GenerateRng;
 
- private:
-  std::uint64_t s_;
-};
+// Salted, so that objects drawn from a seed are not drawn in step with the cells of that seed.
+constexpr std::uint64_t kSalt = 0x5DEECE66Dull;
 
 std::string text(Rng& rng) {
   static constexpr const char* kPieces[] = {"a", "Zz", " ",    "\"", "\\",   "\n",   "é", "漢",
@@ -47,11 +32,6 @@ float f32(Rng& rng) {
 double f64(Rng& rng) {
   static constexpr double kSpecial[] = {0.0, 0.1, 1e300, -3.25, 5e-324, 123456.789};
   return kSpecial[rng.below(std::size(kSpecial))];
-}
-
-template <class E>
-E pick(Rng& rng, E last) {
-  return static_cast<E>(rng.below(static_cast<std::uint32_t>(last) + 1));
 }
 
 model::Color color(Rng& rng) {
@@ -161,7 +141,7 @@ core::Value item_value(Rng& rng) {
 }  // namespace
 
 model::PrintSettings generate_print_settings(std::uint64_t seed) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   model::PrintSettings p;
   p.orientation = pick(rng, model::Orientation::Landscape);
   p.paper = rng.coin() ? "A4" : text(rng);
@@ -194,7 +174,7 @@ model::PrintSettings generate_print_settings(std::uint64_t seed) {
 }
 
 model::SheetProtection generate_sheet_protection(std::uint64_t seed) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   model::SheetProtection p;
   p.password = rng.maybe(password(rng));
   p.password_hash = rng.maybe(rng.next());
@@ -206,7 +186,7 @@ model::SheetProtection generate_sheet_protection(std::uint64_t seed) {
 }
 
 std::vector<model::EditRange> generate_edit_ranges(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::EditRange> out;
   for (std::size_t i = 0; i < count; ++i) {
     model::EditRange e{text(rng), {}, rng.maybe(password(rng)), rng.maybe(text(rng))};
@@ -217,7 +197,7 @@ std::vector<model::EditRange> generate_edit_ranges(std::uint64_t seed, std::size
 }
 
 std::vector<model::LineInfo> generate_line_infos(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::LineInfo> out;
   for (std::size_t i = 0; i < count; ++i) {
     model::LineInfo l;
@@ -233,7 +213,7 @@ std::vector<model::LineInfo> generate_line_infos(std::uint64_t seed, std::size_t
 }
 
 std::vector<model::Image> generate_images(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::Image> out;
   for (std::size_t i = 0; i < count; ++i) {
     std::vector<std::uint8_t> bytes(rng.below(40));
@@ -245,7 +225,7 @@ std::vector<model::Image> generate_images(std::uint64_t seed, std::size_t count)
 }
 
 std::vector<model::Shape> generate_shapes(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::Shape> out;
   for (std::size_t i = 0; i < count; ++i) {
     model::Shape s;
@@ -274,7 +254,7 @@ std::vector<model::Shape> generate_shapes(std::uint64_t seed, std::size_t count)
 }
 
 std::vector<model::FormControl> generate_form_controls(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::FormControl> out;
   for (std::size_t i = 0; i < count; ++i) {
     model::FormControl c;
@@ -299,7 +279,7 @@ std::vector<model::FormControl> generate_form_controls(std::uint64_t seed, std::
 }
 
 std::vector<model::Chart> generate_charts(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::Chart> out;
   for (std::size_t i = 0; i < count; ++i) {
     model::Chart c;
@@ -326,7 +306,7 @@ std::vector<model::Chart> generate_charts(std::uint64_t seed, std::size_t count)
 }
 
 std::vector<model::PivotTable> generate_pivot_tables(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::PivotTable> out;
   for (std::size_t i = 0; i < count; ++i) {
     model::PivotTable p;
@@ -368,7 +348,7 @@ std::vector<model::PivotTable> generate_pivot_tables(std::uint64_t seed, std::si
 }
 
 std::vector<model::Comment> generate_comments(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   auto corner = [&] {
     return model::NoteCorner{static_cast<std::int64_t>(rng.below(40)) - 20, rng.below(200),
                              static_cast<std::int64_t>(rng.below(40)) - 20, rng.below(200)};
@@ -394,7 +374,7 @@ std::vector<model::Comment> generate_comments(std::uint64_t seed, std::size_t co
 }
 
 std::vector<model::Hyperlink> generate_hyperlinks(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::Hyperlink> out;
   for (std::size_t i = 0; i < count; ++i)
     out.push_back({text(rng), rng.maybe(text(rng)), rng.coin()});
@@ -487,7 +467,7 @@ std::vector<core::RangeRef> ranges(Rng& rng) {
 }  // namespace
 
 std::vector<model::CondFormat> generate_cond_formats(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   constexpr std::uint32_t kKinds = static_cast<std::uint32_t>(model::CfRule::Kind::IconSet) + 1;
   std::vector<model::CondFormat> out;
   for (std::size_t i = 0; i < count; ++i) {
@@ -499,7 +479,7 @@ std::vector<model::CondFormat> generate_cond_formats(std::uint64_t seed, std::si
 }
 
 std::vector<model::Validation> generate_validations(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::Validation> out;
   for (std::size_t i = 0; i < count; ++i) {
     model::Validation v;
@@ -559,7 +539,7 @@ std::vector<model::FilterPair> criteria(Rng& rng) {
 }  // namespace
 
 std::vector<model::Table> generate_tables(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::Table> out;
   for (std::size_t i = 0; i < count; ++i) {
     model::Table t;
@@ -593,14 +573,14 @@ std::vector<model::Table> generate_tables(std::uint64_t seed, std::size_t count)
 }
 
 std::vector<model::AutoFilter> generate_auto_filters(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::AutoFilter> out;
   for (std::size_t i = 0; i < count; ++i) out.push_back({range(rng), criteria(rng)});
   return out;
 }
 
 std::vector<model::Slicer> generate_slicers(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::Slicer> out;
   for (std::size_t i = 0; i < count; ++i) {
     model::Slicer s{rng.below(1000), text(rng),    text(rng),    text(rng),
@@ -615,7 +595,7 @@ std::vector<model::Slicer> generate_slicers(std::uint64_t seed, std::size_t coun
 }
 
 std::vector<model::Sparkline> generate_sparklines(std::uint64_t seed, std::size_t count) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   std::vector<model::Sparkline> out;
   for (std::size_t i = 0; i < count; ++i)
     out.push_back(
@@ -624,7 +604,7 @@ std::vector<model::Sparkline> generate_sparklines(std::uint64_t seed, std::size_
 }
 
 model::Sheet generate_sheet(std::uint64_t seed) {
-  Rng rng(seed);
+  Rng rng(seed, kSalt);
   // Whole lists are drawn from their own generators; a count of 0 now and then leaves the keys
   // that are written only when not empty out of the text.
   auto count = [&](std::uint32_t most) { return static_cast<std::size_t>(rng.below(most + 1)); };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tabulorix/engine/commit_lists.h"
+#include "tabulorix/engine/tests/command_test_support.h"
 #include "tabulorix/engine/tests/engine_fixture.h"
 #include "tabulorix/engine/text_width.h"
 #include "tabulorix/model/cell_formula.h"
@@ -23,11 +24,7 @@ std::uint32_t add_style(model::Workbook& wb, std::string_view code, float size =
   return model::intern_style(wb.styles, s);
 }
 
-EngineState engine_with(model::Workbook wb) {
-  EngineState e = new_engine_state();
-  add_document(e, make_document(std::move(wb), std::nullopt, "Book1", false));
-  return e;
-}
+using command_testing::engine_with;
 
 void put(EditContext& ctx, std::uint32_t row, std::uint32_t col, core::Value v,
          std::uint32_t style) {

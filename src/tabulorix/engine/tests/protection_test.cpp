@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tabulorix/engine/tests/command_test_support.h"
 #include "tabulorix/engine/tests/engine_fixture.h"
 #include "tabulorix/model/cell_formula.h"
 #include "tabulorix/model/sheet_access.h"
@@ -45,9 +46,7 @@ EngineState protected_book() {
   free_range.title = "Free";
   free_range.ranges = {core::RangeRef{{0, 3}, {4, 3}}};
   s.edit_ranges = {budget, free_range};
-  EngineState e = new_engine_state();
-  add_document(e, make_document(std::move(wb), std::nullopt, "Book1", false));
-  return e;
+  return command_testing::engine_with(std::move(wb));
 }
 
 std::string commit(EngineState& e, const std::function<void(EditContext&)>& body) {
@@ -125,8 +124,7 @@ TEST(Protection, ArrayParts) {
   f.array = core::RangeRef{{0, 0}, {2, 0}};
   anchor.formula = model::share_formula(std::move(f));
   model::set_cell(model::sheet_make_mut(wb, 0), 0, 0, anchor);
-  EngineState e = new_engine_state();
-  add_document(e, make_document(std::move(wb), std::nullopt, "Book1", false));
+  EngineState e = command_testing::engine_with(std::move(wb));
   ASSERT_FALSE(active(e).workbook->sheets[0]->spill_values.empty());
   EXPECT_EQ(commit(e, [](EditContext& c) { type_number(c, 1, 0, 9); }),
             "You can't change part of an array.");

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "vexil/ui/tests/test_fonts.h"
+
 namespace vexil::ui {
 namespace {
 
@@ -11,14 +13,6 @@ const LayerId kMain{Order::Middle, Id::from_source("main")};
 const Rect kScreen = Rect::from_min_size({0, 0}, {400, 300});
 const Id kPopup = Id::from_source("popup");
 const Id kOther = Id::from_source("other popup");
-
-FontDefinitions test_fonts() {
-  FontDefinitions defs;
-  defs.font_data["sans"] =
-      FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  defs.families["proportional"] = {"sans"};
-  return defs;
-}
 
 Event down(Pos2 p) { return event::PointerButtonEvent{p, PointerButton::Primary, true, {}}; }
 Event up(Pos2 p) { return event::PointerButtonEvent{p, PointerButton::Primary, false, {}}; }
@@ -34,7 +28,7 @@ struct PopupHarness {
   Rect field, choice;
   bool shown = false, chose = false;
 
-  PopupHarness() { ctx.set_fonts(test_fonts()); }
+  PopupHarness() { ctx.set_fonts(dejavu_sans_test_fonts()); }
   void frame(std::vector<Event> events) {
     RawInput raw;
     time += 1.0;  // frames far apart: no double clicks between them
@@ -160,7 +154,7 @@ TEST(Popup, ClosesWhenNotShown) {
 
 TEST(Modal, BlocksWhatLiesBelow) {
   Context ctx;
-  ctx.set_fonts(test_fonts());
+  ctx.set_fonts(dejavu_sans_test_fonts());
   Rect below, inside;
   bool below_clicked = false, inside_clicked = false, backdrop = false;
   double t = 0;
@@ -201,7 +195,7 @@ TEST(Modal, BlocksWhatLiesBelow) {
 
 TEST(Tooltip, ShowsOnHoverWithoutStealingIt) {
   Context ctx;
-  ctx.set_fonts(test_fonts());
+  ctx.set_fonts(dejavu_sans_test_fonts());
   bool shown = false;
   Rect button;
   auto frame = [&](std::vector<Event> events) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vexil/ui/tests/test_fonts.h"
+
 namespace vexil::ui {
 namespace {
 
@@ -293,11 +295,7 @@ TEST(Context, AccessibilityEventsAndLabels) {
 TEST(Context, TessellatesWithItsFonts) {
   Context ctx;
   EXPECT_EQ(ctx.take_font_atlas(), nullptr);  // no fonts yet
-  FontDefinitions defs;
-  defs.font_data["sans"] =
-      FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  defs.families["proportional"] = {"sans"};
-  ctx.set_fonts(defs);
+  ctx.set_fonts(dejavu_sans_test_fonts());
   FullOutput out = ctx.run({}, [](Context& c) {
     c.layer_painter(kMain).galley(
         {0, 0},

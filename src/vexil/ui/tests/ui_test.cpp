@@ -4,19 +4,13 @@
 
 #include <vector>
 
+#include "vexil/ui/tests/test_fonts.h"
+
 namespace vexil::ui {
 namespace {
 
 const LayerId kMain{Order::Middle, Id::from_source("main")};
 const Rect kScreen = Rect::from_min_size({0, 0}, {400, 300});
-
-FontDefinitions test_fonts() {
-  FontDefinitions defs;
-  defs.font_data["sans"] =
-      FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  defs.families["proportional"] = {"sans"};
-  return defs;
-}
 
 template <class F>
 FullOutput run(Context& ctx, std::vector<Event> events, double time, F&& body) {
@@ -78,7 +72,7 @@ TEST(Ui, NestedLayoutsTakeTheirExtent) {
 
 TEST(Ui, ButtonsClickAndReportThemselves) {
   Context ctx;
-  ctx.set_fonts(test_fonts());
+  ctx.set_fonts(dejavu_sans_test_fonts());
   bool clicked = false;
   Rect button_rect;
   auto body = [&](Ui& ui) {
@@ -124,7 +118,7 @@ TEST(Ui, ButtonsClickAndReportThemselves) {
 
 TEST(Ui, LooksFollowTheVisuals) {
   Context ctx;
-  ctx.set_fonts(test_fonts());
+  ctx.set_fonts(dejavu_sans_test_fonts());
   for (Visuals v : {Visuals::light(), Visuals::dark()}) {
     ctx.set_visuals(v);
     FullOutput out = run(ctx, {}, 0.0, [](Ui& ui) { ui.button("B"); });

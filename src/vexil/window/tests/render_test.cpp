@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vexil/ui/context.h"
+#include "vexil/ui/tests/test_fonts.h"
 #include "vexil/ui/transform.h"
 #include "vexil/window/headless.h"
 #include "vexil/window/png.h"
@@ -28,14 +29,6 @@ std::unique_ptr<HeadlessGl> make_gl() {
   if (!gl) {                                                                             \
     GTEST_SKIP() << "no headless OpenGL: " << HeadlessGl::create({kSize, true}).error(); \
   }
-
-FontDefinitions dejavu() {
-  FontDefinitions defs;
-  defs.font_data["sans"] =
-      FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-  defs.families["proportional"] = {"sans"};
-  return defs;
-}
 
 // Rectangles with rounded corners and strokes, a clipped rectangle, a translucent overlap, a
 // circle, a dashed line: everything but text, so a mirrored frame is the flipped image.
@@ -133,7 +126,7 @@ TEST(Render, MirroredFrameIsTheFlippedReference) {
 TEST(Render, TextMatchesTheReferenceFrame) {
   REQUIRE_GL(gl);
   Context ctx;
-  ctx.set_fonts(dejavu());
+  ctx.set_fonts(dejavu_sans_test_fonts());
   FullOutput out = ctx.run(input_of(kSize), text_frame);
   ColorImage frame = gl->render(ctx, out, Color32::WHITE);
   expect_matches_file(frame, "text.png");
@@ -144,7 +137,7 @@ TEST(Render, TextMatchesTheReferenceFrame) {
 TEST(Render, AtlasBandsEqualAWholeUpload) {
   REQUIRE_GL(gl);
   Context ctx;
-  ctx.set_fonts(dejavu());
+  ctx.set_fonts(dejavu_sans_test_fonts());
   auto words = [](const char* s) {
     return [s](Context& c) {
       c.layer_painter({Order::Middle, Id::from_source("t")})
@@ -162,7 +155,7 @@ TEST(Render, AtlasBandsEqualAWholeUpload) {
   ColorImage incremental = gl->renderer().read_pixels(kSize);
 
   Context fresh;
-  fresh.set_fonts(dejavu());
+  fresh.set_fonts(dejavu_sans_test_fonts());
   gl->renderer().free_texture(TextureId::managed(0));
   ColorImage whole = gl->render(fresh, fresh.run(input_of(kSize), words("xyz QW")), Color32::WHITE);
   EXPECT_EQ(difference(incremental, whole), "");
@@ -219,7 +212,7 @@ TEST(Render, TexturesSetUpdatedAndFreed) {
 // Colour emoji reach the screen in colour through texture 1.
 TEST(Render, ColourEmojiKeepTheirColours) {
   REQUIRE_GL(gl);
-  FontDefinitions defs = dejavu();
+  FontDefinitions defs = dejavu_sans_test_fonts();
   defs.font_data["emoji"] =
       FontDefinitions::from_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
   defs.families["proportional"].push_back("emoji");

@@ -246,6 +246,17 @@ bool covers_whole_lines(const core::RangeRef& r) {
          (r.start.col == 0 && r.end.col == core::kLastCol);
 }
 
+// The JSON of the record `records` files under `at`, or null where it files none.
+template <class Records, class ToJson>
+std::expected<Value, CommandError> record_json_at(const Records& records, core::CellRef at,
+                                                  ToJson to_json) {
+  auto found = records.find(at);
+  if (found == records.end()) return Value();
+  auto json = to_json(found->second);
+  if (!json) return std::unexpected(CommandError::message(json.error().message));
+  return std::move(*json);
+}
+
 }  // namespace
 
 CommandResult document_inspect(EngineState& engine, const Value&) {
@@ -368,21 +379,13 @@ CommandResult cell_get(EngineState& engine, const Value& params) {
 
   Object o;
   o.set("cell", Value(core::cell_to_a1(at)));
-  Value comment;
-  if (auto found = sheet.comments.find(at); found != sheet.comments.end()) {
-    auto json = comment_to_json_value(found->second);
-    if (!json) return std::unexpected(CommandError::message(json.error().message));
-    comment = std::move(*json);
-  }
-  o.set("comment", std::move(comment));
+  auto comment = record_json_at(sheet.comments, at, comment_to_json_value);
+  if (!comment) return std::unexpected(comment.error());
+  o.set("comment", std::move(*comment));
   o.set("formula", cell && cell->formula ? Value("=" + cell->formula->text) : Value());
-  Value link;
-  if (auto found = sheet.hyperlinks.find(at); found != sheet.hyperlinks.end()) {
-    auto json = hyperlink_to_json_value(found->second);
-    if (!json) return std::unexpected(CommandError::message(json.error().message));
-    link = std::move(*json);
-  }
-  o.set("hyperlink", std::move(link));
+  auto link = record_json_at(sheet.hyperlinks, at, hyperlink_to_json_value);
+  if (!link) return std::unexpected(link.error());
+  o.set("hyperlink", std::move(*link));
   o.set("input", Value(cell && !has_picture ? model::cell_source_text(*cell) : std::string()));
   Value merge;
   for (const auto& m : sheet.merges)

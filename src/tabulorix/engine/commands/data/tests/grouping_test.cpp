@@ -7,23 +7,13 @@
 #include "tabulorix/engine/document.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
+#include "tabulorix/engine/tests/command_test_support.h"
 
 namespace tabulorix::engine {
 namespace {
 
-std::string run(EngineState& e, std::string_view id, std::string_view params = "{}") {
-  auto p = base::json::parse_value(params);
-  EXPECT_TRUE(p.has_value()) << params;
-  auto r = execute_command(e, id, p ? std::move(*p) : base::json::Value());
-  if (!r) return "error: " + format_command_error(r.error());
-  return base::json::print_value(*r, base::json::Layout::Compact);
-}
-
-EngineState engine_with(model::Workbook wb) {
-  EngineState e = new_engine_state();
-  add_document(e, make_document(std::move(wb), std::nullopt, "Book1", false));
-  return e;
-}
+using command_testing::engine_with;
+using command_testing::run;
 
 const model::Sheet& sheet_of(EngineState& e, std::size_t index = 0) {
   return *active_document_or_null(e)->workbook->sheets.at(index);

@@ -8,6 +8,7 @@
 #include "tabulorix/engine/document.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
+#include "tabulorix/engine/tests/command_test_support.h"
 #include "tabulorix/model/cell_formula.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
@@ -17,19 +18,8 @@ namespace {
 
 using core::Value;
 
-std::string run(EngineState& e, std::string_view id, std::string_view params = "{}") {
-  auto p = base::json::parse_value(params);
-  EXPECT_TRUE(p.has_value()) << params;
-  auto r = execute_command(e, id, p ? std::move(*p) : base::json::Value());
-  if (!r) return "error: " + format_command_error(r.error());
-  return base::json::print_value(*r, base::json::Layout::Compact);
-}
-
-EngineState engine_with(model::Workbook wb) {
-  EngineState e = new_engine_state();
-  add_document(e, make_document(std::move(wb), std::nullopt, "Book1", false));
-  return e;
-}
+using command_testing::engine_with;
+using command_testing::run;
 
 core::CellRef at(std::string_view a1) {
   auto c = core::parse_cell_a1(a1);

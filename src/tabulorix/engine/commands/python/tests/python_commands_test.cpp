@@ -7,6 +7,7 @@
 #include "tabulorix/engine/document.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
+#include "tabulorix/engine/tests/command_test_support.h"
 #include "tabulorix/model/cell_formula.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
@@ -14,17 +15,8 @@
 namespace tabulorix::engine {
 namespace {
 
-std::string run_value(EngineState& e, std::string_view id, const base::json::Value& params) {
-  auto r = execute_command(e, id, params);
-  if (!r) return "error: " + format_command_error(r.error());
-  return base::json::print_value(*r, base::json::Layout::Compact);
-}
-
-std::string run(EngineState& e, std::string_view id, std::string_view params) {
-  auto p = base::json::parse_value(params);
-  EXPECT_TRUE(p.has_value()) << params;
-  return run_value(e, id, p ? *p : base::json::Value());
-}
+using command_testing::run;
+using command_testing::run_value;
 
 base::json::Value set_params(std::string code) {
   base::json::Object o;
