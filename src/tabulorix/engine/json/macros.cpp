@@ -358,10 +358,6 @@ std::optional<std::uint64_t> stored_version(const j::Value& v) {
   return n->u;
 }
 
-std::string counted(std::size_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, n == 1 ? one : many);
-}
-
 }  // namespace
 
 std::expected<model::Macro, std::string> macro_from_stored_value(const j::Value& v) {
@@ -415,15 +411,21 @@ std::vector<std::string> load_stored_macros(model::Workbook& workbook) {
     if (!workbook.newer_macros) workbook.newer_macros = base::make_arc<std::vector<j::Value>>();
     auto& list = workbook.newer_macros.make_mut();
     for (j::Value& v : kept) list.push_back(std::move(v));
-    notices.push_back(counted(kept.size(),
-                              "macro made by a newer version of Tabulorix is kept unchanged and "
-                              "saved with the workbook.",
-                              "macros made by a newer version of Tabulorix are kept unchanged and "
-                              "saved with the workbook."));
-  }
-  if (unread != 0)
+    const bool one = kept.size() == 1;
     notices.push_back(
-        counted(unread, "stored macro could not be read.", "stored macros could not be read."));
+        fmt::format("{} macro{} in the workbook {} made by a newer version of Tabulorix: this "
+                    "version can't show or run {}, and saving keeps {} unchanged.",
+                    kept.size(), one ? "" : "s", one ? "was" : "were", one ? "it" : "them",
+                    one ? "it" : "them"));
+  }
+  if (unread != 0) {
+    const bool one = unread == 1;
+    notices.push_back(fmt::format(
+        "{} macro{} in the workbook couldn't be opened: {} damaged or over the limits ({} macros, "
+        "{} steps each, Repeat and If nested {} deep).",
+        unread, one ? "" : "s", one ? "it is" : "they are", kMaxStoredMacros, kMaxMacroSteps,
+        kMaxStepNesting));
+  }
   return notices;
 }
 

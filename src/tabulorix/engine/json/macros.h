@@ -134,6 +134,9 @@ std::expected<void, std::string> check_macro_size(const model::Macro& macro);
 
 // The most stored macros an opened workbook's values are read for; the rest count as unread.
 inline constexpr std::size_t kMaxStoredMacros = 1000;
+// The macro checker's limits on steps, named in the notice about macros that could not be opened.
+inline constexpr std::size_t kMaxMacroSteps = 10000;
+inline constexpr std::size_t kMaxStepNesting = 4;
 
 // A stored macro value as a `Macro`, or the user's sentence: a newer format version is refused,
 // "steps" must be a list of objects, reader errors follow "This isn't a valid macro: ", the name
