@@ -358,6 +358,27 @@ std::optional<std::uint64_t> stored_version(const j::Value& v) {
   return n->u;
 }
 
+// A stored step list before it is read: lists of objects all the way down, and Repeat and If
+// steps (those with nested lists) no deeper than kMaxStepNesting, the top-level list being depth 1.
+// The depth stops the walk long before the value's own nesting could.
+std::expected<void, std::string> check_step_tree(const j::Value& steps, std::size_t depth) {
+  const j::Array* list = steps.as_array();
+  if (!list) return std::unexpected(std::string("`steps` must be a list."));
+  for (const j::Value& step : *list) {
+    const j::Object* obj = step.as_object();
+    if (!obj) return std::unexpected(std::string("Every step must be an object."));
+    const j::Value* nested[] = {obj->find("body"), obj->find("then"), obj->find("else")};
+    if (!nested[0] && !nested[1] && !nested[2]) continue;
+    if (depth > kMaxStepNesting)
+      return std::unexpected(
+          fmt::format("Repeat and If steps can nest at most {} deep.", kMaxStepNesting));
+    for (const j::Value* inner : nested)
+      if (inner)
+        if (auto ok = check_step_tree(*inner, depth + 1); !ok) return ok;
+  }
+  return {};
+}
+
 }  // namespace
 
 std::expected<model::Macro, std::string> macro_from_stored_value(const j::Value& v) {
@@ -367,12 +388,8 @@ std::expected<model::Macro, std::string> macro_from_stored_value(const j::Value&
         "reads format {}.",
         *ver, kMacroFormat));
   if (const j::Object* obj = v.as_object())
-    if (const j::Value* steps = obj->find("steps")) {
-      const j::Array* list = steps->as_array();
-      if (!list) return std::unexpected(std::string("`steps` must be a list."));
-      for (const j::Value& step : *list)
-        if (!step.as_object()) return std::unexpected(std::string("Every step must be an object."));
-    }
+    if (const j::Value* steps = obj->find("steps"))
+      if (auto ok = check_step_tree(*steps, 1); !ok) return std::unexpected(std::move(ok.error()));
   auto m = macro_from_json_value(v);
   if (!m) return std::unexpected("This isn't a valid macro: " + m.error().display());
   m->name = std::string(base::trim_white_space(m->name));
