@@ -358,8 +358,25 @@ std::optional<std::uint64_t> stored_version(const j::Value& v) {
   return n->u;
 }
 
-std::string counted(std::size_t n, std::string_view one, std::string_view many) {
-  return fmt::format("{} {}", n, n == 1 ? one : many);
+// A stored step list before it is read: lists of objects all the way down, and Repeat and If
+// steps (those with nested lists) no deeper than kMaxStepNesting, the top-level list being depth 1.
+// The depth stops the walk long before the value's own nesting could.
+std::expected<void, std::string> check_step_tree(const j::Value& steps, std::size_t depth) {
+  const j::Array* list = steps.as_array();
+  if (!list) return std::unexpected(std::string("`steps` must be a list."));
+  for (const j::Value& step : *list) {
+    const j::Object* obj = step.as_object();
+    if (!obj) return std::unexpected(std::string("Every step must be an object."));
+    const j::Value* nested[] = {obj->find("body"), obj->find("then"), obj->find("else")};
+    if (!nested[0] && !nested[1] && !nested[2]) continue;
+    if (depth > kMaxStepNesting)
+      return std::unexpected(
+          fmt::format("Repeat and If steps can nest at most {} deep.", kMaxStepNesting));
+    for (const j::Value* inner : nested)
+      if (inner)
+        if (auto ok = check_step_tree(*inner, depth + 1); !ok) return ok;
+  }
+  return {};
 }
 
 }  // namespace
@@ -371,12 +388,8 @@ std::expected<model::Macro, std::string> macro_from_stored_value(const j::Value&
         "reads format {}.",
         *ver, kMacroFormat));
   if (const j::Object* obj = v.as_object())
-    if (const j::Value* steps = obj->find("steps")) {
-      const j::Array* list = steps->as_array();
-      if (!list) return std::unexpected(std::string("`steps` must be a list."));
-      for (const j::Value& step : *list)
-        if (!step.as_object()) return std::unexpected(std::string("Every step must be an object."));
-    }
+    if (const j::Value* steps = obj->find("steps"))
+      if (auto ok = check_step_tree(*steps, 1); !ok) return std::unexpected(std::move(ok.error()));
   auto m = macro_from_json_value(v);
   if (!m) return std::unexpected("This isn't a valid macro: " + m.error().display());
   m->name = std::string(base::trim_white_space(m->name));
@@ -415,15 +428,21 @@ std::vector<std::string> load_stored_macros(model::Workbook& workbook) {
     if (!workbook.newer_macros) workbook.newer_macros = base::make_arc<std::vector<j::Value>>();
     auto& list = workbook.newer_macros.make_mut();
     for (j::Value& v : kept) list.push_back(std::move(v));
-    notices.push_back(counted(kept.size(),
-                              "macro made by a newer version of Tabulorix is kept unchanged and "
-                              "saved with the workbook.",
-                              "macros made by a newer version of Tabulorix are kept unchanged and "
-                              "saved with the workbook."));
-  }
-  if (unread != 0)
+    const bool one = kept.size() == 1;
     notices.push_back(
-        counted(unread, "stored macro could not be read.", "stored macros could not be read."));
+        fmt::format("{} macro{} in the workbook {} made by a newer version of Tabulorix: this "
+                    "version can't show or run {}, and saving keeps {} unchanged.",
+                    kept.size(), one ? "" : "s", one ? "was" : "were", one ? "it" : "them",
+                    one ? "it" : "them"));
+  }
+  if (unread != 0) {
+    const bool one = unread == 1;
+    notices.push_back(fmt::format(
+        "{} macro{} in the workbook couldn't be opened: {} damaged or over the limits ({} macros, "
+        "{} steps each, Repeat and If nested {} deep).",
+        unread, one ? "" : "s", one ? "it is" : "they are", kMaxStoredMacros, kMaxMacroSteps,
+        kMaxStepNesting));
+  }
   return notices;
 }
 

@@ -134,10 +134,14 @@ std::expected<void, std::string> check_macro_size(const model::Macro& macro);
 
 // The most stored macros an opened workbook's values are read for; the rest count as unread.
 inline constexpr std::size_t kMaxStoredMacros = 1000;
+// The macro checker's limits on steps, named in the notice about macros that could not be opened.
+inline constexpr std::size_t kMaxMacroSteps = 10000;
+inline constexpr std::size_t kMaxStepNesting = 4;
 
 // A stored macro value as a `Macro`, or the user's sentence: a newer format version is refused,
-// "steps" must be a list of objects, reader errors follow "This isn't a valid macro: ", the name
-// is trimmed and the size is checked.
+// "steps" must be a list of objects at every depth with Repeat and If steps nested at most
+// kMaxStepNesting deep, reader errors follow "This isn't a valid macro: ", the name is trimmed and
+// the size is checked.
 std::expected<model::Macro, std::string> macro_from_stored_value(const base::json::Value& v);
 
 // Takes the workbook's `macro_values` (left empty): values of a newer format (an object whose "v"

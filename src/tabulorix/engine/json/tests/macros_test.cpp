@@ -172,4 +172,43 @@ TEST(EngineJsonMacros, SizeCheckCountsCharactersNotBytes) {
   EXPECT_TRUE(engine::check_macro_size(macro_of_chars(3'000'000, true)));
 }
 
+// A stored value as the macro loader reads it: its own sentences come before the reader's errors.
+TEST(EngineJsonMacros, StoredValuesReadOrRefused) {
+  // Repeat steps nested `depth` deep, the innermost body holding `inner`.
+  const auto nested = [](int depth, std::string inner) {
+    for (int i = 0; i < depth; ++i)
+      inner = R"({"type": "repeat", "over": "A1", "body": [)" + inner + "]}";
+    return R"({"name": "N", "steps": [)" + inner + "]}";
+  };
+  struct Case {
+    std::string in, out;
+  };
+  const std::string nesting = "Repeat and If steps can nest at most 4 deep.";
+  const Case cases[] = {
+      {R"({"name": " Tidy ", "steps": [{"type": "stop"}]})", "Tidy"},
+      {R"({"v": 2, "steps": 5})",
+       "This macro was made by a newer version of Tabulorix (macro format 2); this version reads "
+       "format 1."},
+      {R"({"name": "N", "steps": {"type": "stop"}})", "`steps` must be a list."},
+      {R"({"name": "N", "steps": [{"type": "stop"}, 5]})", "Every step must be an object."},
+      {R"({"name": "N", "steps": [{"type": "if", "cell": "A1", "op": "eq", "else": [[]]}]})",
+       "Every step must be an object."},
+      {R"({"name": "N", "steps": [{"type": "if", "cell": "A1", "op": "eq", "then": null}]})",
+       "`steps` must be a list."},
+      {nested(4, R"({"type": "stop"})"), "N"},
+      {nested(4, R"({"type": "if", "cell": "A1", "op": "eq"})"), "N"},
+      {nested(4, R"({"type": "if", "cell": "A1", "op": "eq", "then": []})"), nesting},
+      {nested(5, ""), nesting},
+      {R"({"name": "N", "steps": [{"type": "if", "cell": "A1"}]})",
+       "This isn't a valid macro: missing field `op`"},
+      {"[1, \"Arr\"]", "Arr"},
+  };
+  for (const auto& c : cases) {
+    auto v = json::parse_value(c.in);
+    ASSERT_TRUE(v) << c.in;
+    auto m = engine::macro_from_stored_value(*v);
+    EXPECT_EQ(m ? m->name : m.error(), c.out) << c.in;
+  }
+}
+
 }  // namespace

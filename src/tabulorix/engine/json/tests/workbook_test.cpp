@@ -154,9 +154,21 @@ TEST(EngineJsonWorkbook, OpenFinishesTheWorkbook) {
   EXPECT_EQ(json::print_value((*macros->workbook.newer_macros)[0], json::Layout::Compact),
             R"({"b":[1],"v":3})");
   EXPECT_EQ(macros->notices,
-            (std::vector<std::string>{"1 macro made by a newer version of Tabulorix is kept "
-                                      "unchanged and saved with the workbook.",
-                                      "2 stored macros could not be read."}));
+            (std::vector<std::string>{
+                "1 macro in the workbook was made by a newer version of Tabulorix: this version "
+                "can't show or run it, and saving keeps it unchanged.",
+                "2 macros in the workbook couldn't be opened: they are damaged or over the limits "
+                "(1000 macros, 10000 steps each, Repeat and If nested 4 deep)."}));
+  // The sentences agree in number with their counts.
+  macros = engine::open_workbook_json(
+      minimal_with(R"(  "macros": [{"v": 2}, {"v": 5}, {"v": 1.5}])"), "book.json");
+  ASSERT_TRUE(macros) << macros.error();
+  EXPECT_EQ(macros->notices,
+            (std::vector<std::string>{
+                "2 macros in the workbook were made by a newer version of Tabulorix: this "
+                "version can't show or run them, and saving keeps them unchanged.",
+                "1 macro in the workbook couldn't be opened: it is damaged or over the limits "
+                "(1000 macros, 10000 steps each, Repeat and If nested 4 deep)."}));
 }
 
 TEST(EngineJsonWorkbook, KeptMacrosSwitchToTheValueMode) {
