@@ -4,8 +4,8 @@
 // sheet (its name or 1-based position) are printed as CSV in General display; notices then go to
 // standard error.
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +19,8 @@
 
 namespace tabulorix::dev {
 namespace {
+
+xlsx::WorkbookRead* g_opened = nullptr;
 
 constexpr const char* kUsage =
     "usage: tabulorix-dev open FILE [--recalc] [--csv SHEET] [--notices]\n";
@@ -96,8 +98,14 @@ int run_open(std::span<const std::string_view> args) {
     std::fprintf(stderr, "open: cannot read %s\n", path.c_str());
     return 1;
   }
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
+  std::error_code size_error;
+  const std::uintmax_t size = std::filesystem::file_size(path, size_error);
+  std::vector<std::uint8_t> bytes(size_error ? 0 : static_cast<std::size_t>(size));
+  if (size_error ||
+      !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    std::fprintf(stderr, "open: cannot read %s\n", path.c_str());
+    return 1;
+  }
   xlsx::ReadOptions options;
   options.is_known_function = [](std::string_view name) {
     return functions::lookup_function(name) != nullptr;
@@ -107,7 +115,10 @@ int run_open(std::span<const std::string_view> args) {
     std::fprintf(stderr, "open: %s\n", xlsx::format_open_error(read.error()).c_str());
     return 1;
   }
-  model::Workbook& wb = read->workbook;
+  // The process ends with the command: the system takes the workbook's memory back at once,
+  // where freeing it would go cell by cell. A global keeps it reachable for leak checkers.
+  g_opened = new xlsx::WorkbookRead(std::move(*read));
+  model::Workbook& wb = g_opened->workbook;
   if (recalc) {
     const bool ran = calc::run_with_eval_stack([&] {
       calc::RecalcState state;
@@ -120,7 +131,7 @@ int run_open(std::span<const std::string_view> args) {
   }
   FILE* info = csv ? stderr : stdout;
   if (notices)
-    for (const auto& n : read->notices) std::fprintf(info, "notice: %s\n", n.c_str());
+    for (const auto& n : g_opened->notices) std::fprintf(info, "notice: %s\n", n.c_str());
   if (!csv) {
     for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
       const auto used = model::sheet_used_range(*wb.sheets[i]);
