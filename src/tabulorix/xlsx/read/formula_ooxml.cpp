@@ -21,12 +21,12 @@ std::string_view without_equals(std::string_view text) {
   return text;
 }
 
+// Both words looked for start with "_", which few formulas hold.
 bool contains_ascii_ci(std::string_view text, std::string_view word) {
-  if (word.size() > text.size()) return false;
-  for (std::size_t i = 0; i + word.size() <= text.size(); ++i)
-    if (base::ascii_lower(text[i]) == base::ascii_lower(word.front()) &&
-        base::ascii_eq_ignore_case(text.substr(i, word.size()), word))
-      return true;
+  for (std::size_t i = text.find(word.front());
+       i != std::string_view::npos && text.size() - i >= word.size();
+       i = text.find(word.front(), i + 1))
+    if (base::ascii_eq_ignore_case(text.substr(i, word.size()), word)) return true;
   return false;
 }
 
