@@ -5,6 +5,7 @@
 // display text.
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,7 +16,7 @@
 #include "tabulorix/engine/document.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
-#include "tabulorix/engine/json/entries.h"
+#include "tabulorix/engine/json/workbook.h"
 
 namespace tabulorix::dev {
 namespace {
@@ -33,13 +34,15 @@ int open_json(engine::EngineState& state, std::string_view path) {
   }
   std::stringstream ss;
   ss << in.rdbuf();
-  auto wb = engine::read_workbook_json(ss.str());
-  if (!wb) {
-    std::string msg = wb.error().display();
-    std::fprintf(stderr, "%s\n", msg.c_str());
+  const std::string name = std::filesystem::path(path).filename().string();
+  auto opened = engine::open_workbook_json(ss.str(), name);
+  if (!opened) {
+    std::fprintf(stderr, "%s\n", opened.error().c_str());
     return 1;
   }
-  engine::add_document(state, engine::make_document(std::move(*wb), std::string(path), "", true));
+  for (const std::string& notice : opened->notices) std::fprintf(stderr, "%s\n", notice.c_str());
+  engine::add_document(
+      state, engine::make_document(std::move(opened->workbook), std::string(path), "", true));
   return 0;
 }
 

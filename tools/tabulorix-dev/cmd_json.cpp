@@ -3,15 +3,23 @@
 //   json read FILE                               "ok", or the error line (exit 1); a file
 //                                                named for a workbook record ("cells_…",
 //                                                "styles_…", "theme_…") is read as that record
-//                                                and "ok" is followed by its counts
+//                                                and "ok" is followed by its counts; any other
+//                                                file is opened as a JSON workbook
 //   json rewrite FILE                            such a record written back in the pretty form
-//   json roundtrip FILE                          read, write (both layouts), read again and
-//                                                compare: "ok", or what differs (exit 1)
+//   json roundtrip FILE [--out OUT]              a JSON workbook opened and saved: "ok" when the
+//                                                bytes are the file's, else where they first
+//                                                differ (exit 1); --out writes the saved bytes
+//                                                (through a temporary file in OUT's folder). Any
+//                                                other JSON: read, write (both layouts), read
+//                                                again and compare
 //   json gen [--seed S] [--bytes N] [--compact]  deterministic generic JSON on stdout
 //   json gen-record KIND [--seed S]              a generated record of the workbook format
 //                                                (CellStore, StyleTable, Theme, FilterCriterion,
-//                                                the sheet-object records, Sheet)
+//                                                the sheet-object records, Sheet, Macro), or a
+//                                                whole workbook file (Workbook;
+//                                                WorkbookKept with macros of a newer format)
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,11 +38,14 @@
 #include "tabulorix/engine/json/filters.h"
 #include "tabulorix/engine/json/generate.h"
 #include "tabulorix/engine/json/generate_objects.h"
+#include "tabulorix/engine/json/generate_workbook.h"
+#include "tabulorix/engine/json/macros.h"
 #include "tabulorix/engine/json/rules.h"
 #include "tabulorix/engine/json/sheet.h"
 #include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/json/tables.h"
 #include "tabulorix/engine/json/theme.h"
+#include "tabulorix/engine/json/workbook.h"
 
 namespace tabulorix::dev {
 namespace {
@@ -100,13 +111,94 @@ int json_read(std::span<const std::string_view> args) {
     std::printf("ok: %s\n", summary->c_str());
     return 0;
   }
-  auto v = base::json::parse_value(text);
-  if (!v) {
-    std::printf("%s\n", v.error().display().c_str());
+  if (name.starts_with("scenarios_") || name.starts_with("values_")) {
+    auto v = base::json::parse_value(text);
+    if (!v) {
+      std::printf("%s\n", v.error().display().c_str());
+      return 1;
+    }
+    std::printf("ok\n");
+    return 0;
+  }
+  auto wb = engine::read_workbook_json(text);
+  if (!wb) {
+    std::printf("%s\n", wb.error().display().c_str());
     return 1;
   }
-  std::printf("ok\n");
+  std::printf("ok: %zu sheets\n", wb->sheets.size());
   return 0;
+}
+
+// Writes `bytes` to a temporary file beside `path` and renames it over `path`, so that a failed
+// write never leaves a half-written file in its place.
+bool write_file_atomically(const std::filesystem::path& path, std::string_view bytes) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+    if (!out) {
+      out.close();
+      std::error_code ignored;
+      std::filesystem::remove(tmp, ignored);
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(tmp, path, ec);
+  if (ec) {
+    std::filesystem::remove(tmp, ec);
+    return false;
+  }
+  return true;
+}
+
+// 1-based line and byte column of `offset` in `text`.
+std::pair<std::size_t, std::size_t> line_column(std::string_view text, std::size_t offset) {
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return {line, column};
+}
+
+// A JSON workbook opened and saved again.
+int workbook_roundtrip(std::string_view path, std::string_view text, std::string_view out_path) {
+  const std::string name = std::filesystem::path(path).filename().string();
+  auto opened = engine::open_workbook_json(text, name);
+  if (!opened) {
+    std::printf("%s\n", opened.error().c_str());
+    return 1;
+  }
+  for (const std::string& notice : opened->notices) std::fprintf(stderr, "%s\n", notice.c_str());
+  auto saved = engine::save_workbook_json(opened->workbook);
+  if (!saved) {
+    std::printf("%s\n", saved.error().c_str());
+    return 1;
+  }
+  if (!out_path.empty() && !write_file_atomically(std::filesystem::path(out_path), *saved)) {
+    std::fprintf(stderr, "cannot write %.*s\n", int(out_path.size()), out_path.data());
+    return 1;
+  }
+  if (*saved == text) {
+    std::printf("ok\n");
+    return 0;
+  }
+  const auto [diff, _] = std::mismatch(saved->begin(), saved->end(), text.begin(), text.end());
+  const std::size_t offset = static_cast<std::size_t>(diff - saved->begin());
+  const auto [line, column] = line_column(text, offset);
+  std::printf(
+      "the saved text differs from the file at line %zu column %zu (%zu bytes saved, %zu "
+      "read)\n",
+      line, column, saved->size(), text.size());
+  return 1;
 }
 
 int json_rewrite(std::span<const std::string_view> args) {
@@ -126,9 +218,16 @@ int json_rewrite(std::span<const std::string_view> args) {
 // The value read back from each written form must equal the first reading, and writing it again
 // must give the same text.
 int json_roundtrip(std::span<const std::string_view> args) {
-  if (args.size() != 2) return 2;
+  std::string_view out_path;
+  if (args.size() == 4 && args[2] == "--out")
+    out_path = args[3];
+  else if (args.size() != 2)
+    return 2;
   std::string text;
   if (!slurp(args[1], text)) return 2;
+  // A text that reads as a workbook is one; anything else is checked as plain JSON.
+  if (engine::read_workbook_json(text)) return workbook_roundtrip(args[1], text, out_path);
+  if (!out_path.empty()) return 2;
   auto v = base::json::parse_value(text);
   if (!v) {
     std::printf("%s\n", v.error().display().c_str());
@@ -219,6 +318,18 @@ int json_gen_record(std::span<const std::string_view> args) {
     out = j::write_json(engine::generate_sparklines(seed, 3));
   } else if (args[1] == "Sheet") {
     out = j::write_json(engine::generate_sheet(seed));
+  } else if (args[1] == "Macro") {
+    out = j::write_json(engine::generate_macros(seed, 3));
+  } else if (args[1] == "Workbook" || args[1] == "WorkbookKept") {
+    // The file as saved: no line break after the closing brace.
+    auto kept = args[1] == "Workbook" ? engine::KeptMacros::None : engine::KeptMacros::Some;
+    auto saved = engine::save_workbook_json(engine::generate_workbook(seed, kept));
+    if (!saved) {
+      std::printf("%s\n", saved.error().c_str());
+      return 1;
+    }
+    std::fwrite(saved->data(), 1, saved->size(), stdout);
+    return 0;
   } else {
     return 2;
   }
@@ -245,7 +356,7 @@ int json_main(std::span<const std::string_view> args) {
                "usage: tabulorix-dev json fmt FLOAT [--f32]\n"
                "       tabulorix-dev json read FILE\n"
                "       tabulorix-dev json rewrite FILE\n"
-               "       tabulorix-dev json roundtrip FILE\n"
+               "       tabulorix-dev json roundtrip FILE [--out OUT]\n"
                "       tabulorix-dev json gen [--seed S] [--bytes N] [--compact]\n"
                "       tabulorix-dev json gen-record KIND [--seed S]\n");
   return 2;
@@ -253,10 +364,10 @@ int json_main(std::span<const std::string_view> args) {
 
 }  // namespace
 
-TBX_DEV_COMMAND(
-    "json",
-    "fmt FLOAT [--f32] | read FILE | rewrite FILE | roundtrip FILE | gen [--seed S] [--bytes N] "
-    "[--compact] | gen-record KIND [--seed S]",
-    json_main);
+TBX_DEV_COMMAND("json",
+                "fmt FLOAT [--f32] | read FILE | rewrite FILE | roundtrip FILE [--out OUT] | gen "
+                "[--seed S] [--bytes N] "
+                "[--compact] | gen-record KIND [--seed S]",
+                json_main);
 
 }  // namespace tabulorix::dev

@@ -300,7 +300,7 @@ std::uint8_t lerp_channel(std::uint32_t a, std::uint32_t b, double t) {
 }
 
 std::uint32_t lerp_color(std::uint32_t a, std::uint32_t b, double t) {
-  t = std::clamp(t, 0.0, 1.0);
+  t = t >= 0 ? std::min(t, 1.0) : 0.0;  // NaN too: the channels are converted to integers
   std::uint32_t out = 0;
   for (int shift : {16, 8, 0})
     out |= std::uint32_t(lerp_channel((a >> shift) & 0xFF, (b >> shift) & 0xFF, t)) << shift;
@@ -310,6 +310,13 @@ std::uint32_t lerp_color(std::uint32_t a, std::uint32_t b, double t) {
 std::uint32_t icon_count(std::string_view set) {
   if (set.empty() || set.front() < '0' || set.front() > '9') return 3;
   return std::clamp<std::uint32_t>(std::uint32_t(set.front() - '0'), 3, 5);
+}
+
+// (x - lo) / (hi - lo), from halves where a difference overflows between the largest numbers.
+double fraction_between(double x, double lo, double hi) {
+  const double part = x - lo, whole = hi - lo;
+  if (std::isfinite(part) && std::isfinite(whole)) return part / whole;
+  return (x * 0.5 - lo * 0.5) / (hi * 0.5 - lo * 0.5);
 }
 
 double threshold_from_value(const Value& v) {
@@ -409,20 +416,20 @@ std::optional<CfDisplay> evaluate_conditional_formats(CfStatsCache& cache,
     if (!v.is_number()) continue;
     const double x = v.as_number();
     if (const auto* scale = rule.get_if<Rule::ColorScale>()) {
-      if (scale_seen) continue;
-      scale_seen = true;
       const auto& stops = scale->stops;
-      if (stops.size() != 2 && stops.size() != 3) continue;
+      // A scale of another size is ignored, so it does not hide the next one.
+      if (scale_seen || (stops.size() != 2 && stops.size() != 3)) continue;
+      scale_seen = true;
       const CfRangeStats& st = stats_for(cache, sheet, index, cf);
       std::vector<std::pair<double, std::uint32_t>> s;
       for (const auto& [threshold, color] : stops)
         s.emplace_back(cf_threshold_value(workbook, sheet_index, row, col, st, threshold),
                        color_rgb(color, workbook.theme, 0xFFFFFF));
       if (s.size() == 2 || x <= s[1].first) {
-        const double t = s[1].first > s[0].first ? (x - s[0].first) / (s[1].first - s[0].first) : 0;
+        const double t = s[1].first > s[0].first ? fraction_between(x, s[0].first, s[1].first) : 0;
         out.scale_color = lerp_color(s[0].second, s[1].second, t);
       } else {
-        const double t = s[2].first > s[1].first ? (x - s[1].first) / (s[2].first - s[1].first) : 1;
+        const double t = s[2].first > s[1].first ? fraction_between(x, s[1].first, s[2].first) : 1;
         out.scale_color = lerp_color(s[1].second, s[2].second, t);
       }
       applied = true;
@@ -433,7 +440,7 @@ std::optional<CfDisplay> evaluate_conditional_formats(CfStatsCache& cache,
       const double lo =
           std::min(0.0, cf_threshold_value(workbook, sheet_index, row, col, st, bar->min));
       const double hi = cf_threshold_value(workbook, sheet_index, row, col, st, bar->max);
-      const double t = hi > lo ? std::clamp((x - lo) / (hi - lo), 0.0, 1.0) : 1.0;
+      const double t = hi > lo ? std::clamp(fraction_between(x, lo, hi), 0.0, 1.0) : 1.0;
       const float tf = float(t);
       out.bar = CfBar{tf > 0 ? 0.9f * tf + 0.1f : 0.0f,
                       color_rgb(bar->color, workbook.theme, 0x638EC6), bar->gradient};

@@ -39,7 +39,7 @@ struct CfIcon {
 
 struct CfBar {
   float fraction = 0;  // 0..1 of the full bar
-  std::uint32_t rgb = 0;
+  std::uint32_t color = 0;
   bool gradient = false;
 };
 

@@ -14,6 +14,7 @@
 #include "tabulorix/model/color.h"
 #include "tabulorix/model/passthrough.h"
 #include "tabulorix/model/password_hash.h"
+#include "tabulorix/model/records/macro.h"
 #include "tabulorix/model/sheet.h"
 #include "tabulorix/model/style.h"
 
@@ -74,11 +75,6 @@ struct PhoneticString {
   std::vector<PhoneticRun> runs;
   std::optional<PhoneticProps> props;
   bool operator==(const PhoneticString&) const = default;
-};
-
-// A stored macro; its steps and checks belong to the macro subsystem.
-struct Macro {
-  std::string name;
 };
 
 struct Workbook {

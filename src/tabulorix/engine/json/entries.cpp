@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+
 #include "base/json/reader.h"
 #include "base/json/record.h"
 #include "tabulorix/engine/json/cells.h"
@@ -12,6 +14,7 @@
 #include "tabulorix/engine/json/elements.h"
 #include "tabulorix/engine/json/filters.h"
 #include "tabulorix/engine/json/lines.h"
+#include "tabulorix/engine/json/macros.h"
 #include "tabulorix/engine/json/pivots.h"
 #include "tabulorix/engine/json/print.h"
 #include "tabulorix/engine/json/protection.h"
@@ -20,22 +23,18 @@
 #include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/json/tables.h"
 #include "tabulorix/engine/json/theme.h"
+#include "tabulorix/engine/json/workbook.h"
 
 namespace tabulorix::engine {
 
 namespace j = base::json;
 
 std::expected<model::Workbook, j::JsonError> read_workbook_json(std::string_view bytes) {
-  // FIXME: the Workbook record has no reader yet. Until it has, the text is checked for
-  // well-formedness and framing, and a well-formed text is refused rather than read as an empty
-  // workbook, so no file ever opens as something it is not.
   j::Reader r(bytes);
-  r.peek();
-  const std::size_t start = r.offset();
-  if (auto s = r.skip_value(); !s) return std::unexpected(std::move(s.error()));
+  auto wb = json_read_workbook(r);
+  if (!wb) return std::unexpected(std::move(wb.error()));
   if (auto s = r.finish(); !s) return std::unexpected(std::move(s.error()));
-  return std::unexpected(r.error_at(
-      "not a Tabulorix JSON workbook: this build cannot read workbook records yet", start));
+  return wb;
 }
 
 std::expected<std::vector<j::Value>, j::JsonError> read_json_value_array(std::string_view bytes) {
@@ -79,6 +78,25 @@ std::expected<std::string, j::JsonError> rewrite_cell_map(std::string_view text,
   j::Writer w;
   if (auto s = json_write_cell_map(w, *map); !s) return std::unexpected(std::move(s.error()));
   return w.take();
+}
+
+// The stored macro records are read only from values: the text is parsed whole first, so their
+// messages carry no position.
+template <class Fn>
+std::optional<std::expected<std::string, j::JsonError>> with_value_kind(std::string_view kind,
+                                                                        Fn&& fn) {
+  if (kind == "Macro") return fn.template operator()<model::Macro>();
+  if (kind == "NamedInput") return fn.template operator()<model::NamedInput>();
+  if (kind == "OutputRule") return fn.template operator()<model::OutputRule>();
+  if (kind == "Step") return fn.template operator()<model::Step>();
+  return std::nullopt;
+}
+
+template <class T>
+std::expected<T, j::JsonError> read_from_value(std::string_view text) {
+  auto v = j::parse_value(text);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return j::from_json_value<T>(*v);
 }
 
 // Dispatches `kind` to fn<T>() for its record type.
@@ -156,6 +174,13 @@ std::expected<std::string, j::JsonError> read_record_json(std::string_view kind,
     if (!t) return std::unexpected(std::move(t.error()));
     return fmt::format("{} styles", t->styles.size());
   }
+  auto from_value =
+      with_value_kind(kind, [&]<class T>() -> std::expected<std::string, j::JsonError> {
+        auto v = read_from_value<T>(text);
+        if (!v) return std::unexpected(std::move(v.error()));
+        return std::string("1 record");
+      });
+  if (from_value) return std::move(*from_value);
   return with_kind(kind, [&]<class T>() -> std::expected<std::string, j::JsonError> {
     auto v = read_whole<T>(text);
     if (!v) return std::unexpected(std::move(v.error()));
@@ -176,6 +201,13 @@ std::expected<std::string, j::JsonError> rewrite_record_json(std::string_view ki
   }
   if (kind == "CommentMap") return rewrite_cell_map(text, json_read_sheet_comments);
   if (kind == "HyperlinkMap") return rewrite_cell_map(text, json_read_sheet_hyperlinks);
+  auto from_value =
+      with_value_kind(kind, [&]<class T>() -> std::expected<std::string, j::JsonError> {
+        auto v = read_from_value<T>(text);
+        if (!v) return std::unexpected(std::move(v.error()));
+        return j::write_json(*v);
+      });
+  if (from_value) return std::move(*from_value);
   return with_kind(kind, [&]<class T>() { return rewrite<T>(text); });
 }
 
@@ -226,6 +258,10 @@ std::string_view record_kind_of_file_name(std::string_view name) {
       {"autofilter_", "AutoFilter"},
       {"slicer_", "Slicer"},
       {"sparkline_", "Sparkline"},
+      {"macro_", "Macro"},
+      {"namedinput_", "NamedInput"},
+      {"outputrule_", "OutputRule"},
+      {"step_", "Step"},
       {"sheet_", "Sheet"},
   };
   for (const auto& [prefix, kind] : kPrefixes)

@@ -15,11 +15,9 @@
 
 namespace tabulorix::engine {
 
-// A JSON workbook file, as the open command hands it over (the file's bytes, unchanged).
-// Not wired yet: the Workbook record has no reader, so every well-formed text is refused with
-// "not a Tabulorix JSON workbook: this build cannot read workbook records yet" at the position
-// where the workbook value starts (this message carries the format's lead-in already). Texts
-// that are not well-formed JSON fail with the reader's own error.
+// A JSON workbook file, as the open command hands it over (the file's bytes, unchanged): one
+// `Workbook` record (workbook.h) and nothing but white space after it. The error is the reader's,
+// with its position; the open (open_workbook_json) puts the format's lead-in before it.
 std::expected<model::Workbook, base::json::JsonError> read_workbook_json(std::string_view bytes);
 
 // A top-level array of any JSON values (the data import of texts that begin with "[").
@@ -36,8 +34,9 @@ std::expected<std::vector<Scenario>, base::json::JsonError> read_scenario_list_j
 // "PasswordHash", "EditRange", "LineInfo", "Anchor", "Image", "Shape", "ShapeFormat",
 // "FormControl", "ControlAction", "Chart", "Series", "Trendline", "ChartDataTable", "PivotTable",
 // "PivotField", "PivotDataCell", "PivotItemRef", the remark, rule and table records or "Sheet";
-// any other kind is refused. The reader's result is summed up in one line ("3 cells in 2 bands,
-// 1 outside the grid", "2 styles") or written back in the pretty form.
+// any other kind is refused. "Macro", "NamedInput", "OutputRule" and "Step" are parsed into a
+// value first and read from it, as stored macros are. The reader's result is summed up in one
+// line ("3 cells in 2 bands, 1 outside the grid", "2 styles") or written back in the pretty form.
 std::expected<std::string, base::json::JsonError> read_record_json(std::string_view kind,
                                                                    std::string_view text);
 std::expected<std::string, base::json::JsonError> rewrite_record_json(std::string_view kind,

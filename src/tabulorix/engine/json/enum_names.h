@@ -93,6 +93,14 @@ TBX_JSON_ENUM(PageOrder, "PageOrder", overThenDown, "downThenOver", "overThenDow
 TBX_JSON_ENUM(ObjectKind, "ObjectKind", Control, "chart", "image", "shape", "slicer", "equation",
               "control");
 
+TBX_JSON_ENUM(InputKind, "InputKind", Range, "cell", "range");
+TBX_JSON_ENUM(ColType, "ColType", Any, "number", "text", "date", "bool", "any");
+TBX_JSON_ENUM(OnConflict, "OnConflict", ShiftRight, "ask", "fail", "overwrite", "shiftDown",
+              "shiftRight");
+TBX_JSON_ENUM(RepeatAxis, "RepeatAxis", Columns, "rows", "columns");
+TBX_JSON_ENUM(ConditionOp, "ConditionOp", Contains, "eq", "ne", "gt", "ge", "lt", "le", "empty",
+              "notEmpty", "contains");
+
 }  // namespace tabulorix::model
 
 #undef TBX_JSON_ENUM

@@ -288,7 +288,7 @@ TEST(ConditionalFormats, VisualRules) {
   EXPECT_FLOAT_EQ(bars.eval("A11")->bar->fraction, 1.0f);
   EXPECT_FLOAT_EQ(bars.eval("A6")->bar->fraction, 0.55f);
   EXPECT_FLOAT_EQ(bars.eval("A1")->bar->fraction, 0.0f);
-  EXPECT_EQ(bars.eval("A1")->bar->rgb, 0x638EC6u);
+  EXPECT_EQ(bars.eval("A1")->bar->color, 0x638EC6u);
   EXPECT_TRUE(bars.eval("A1")->hide_value);
 
   CfFixture scale;
@@ -315,6 +315,33 @@ TEST(ConditionalFormats, VisualRules) {
   EXPECT_EQ(icons.eval("A68")->icon->index, 0u);
   EXPECT_EQ(icons.eval("A1")->icon->index, 2u);
   EXPECT_EQ(icon_set_default_thresholds("5Quarters").size(), 5u);
+}
+
+TEST(ConditionalFormats, InertScalesAndExtremeNumbers) {
+  using R = model::CfRule;
+  using K = model::CfValueKind;
+  // A scale of one stop is ignored: the next colour scale is the first that counts.
+  CfFixture f;
+  put(f.wb, "A1", Value::number(0));
+  put(f.wb, "A2", Value::number(10));
+  f.rule("A1:A2", R::ColorScale{{{K::Min{}, Color::from_rgb(0x000000)}}});
+  f.rule("A1:A2", R::ColorScale{{{K::Min{}, Color::from_rgb(0x102030)},
+                                 {K::Max{}, Color::from_rgb(0x405060)}}});
+  EXPECT_EQ(f.eval("A2")->scale_color, 0x405060u);
+
+  // Differences between the largest numbers overflow; the fractions still run from 0 to 1.
+  CfFixture wide;
+  put(wide.wb, "A1", Value::number(-1.7e308));
+  put(wide.wb, "A2", Value::number(1.7e308));
+  put(wide.wb, "A3", Value::number(0));
+  wide.rule("A1:A3", R::ColorScale{{{K::Min{}, Color::from_rgb(0x102030)},
+                                    {K::Max{}, Color::from_rgb(0x405060)}}});
+  wide.rule("A1:A3", R::DataBar{K::Min{}, K::Max{}, Color(), false, true});
+  EXPECT_EQ(wide.eval("A1")->scale_color, 0x102030u);
+  EXPECT_EQ(wide.eval("A2")->scale_color, 0x405060u);
+  EXPECT_EQ(wide.eval("A3")->scale_color, 0x283848u);
+  EXPECT_FLOAT_EQ(wide.eval("A2")->bar->fraction, 1.0f);
+  EXPECT_FLOAT_EQ(wide.eval("A3")->bar->fraction, 0.55f);
 }
 
 TEST(ConditionalFormats, TimePeriods) {

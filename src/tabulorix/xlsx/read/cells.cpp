@@ -128,11 +128,12 @@ bool contains(const core::RangeRef& r, std::uint32_t row, std::uint32_t col) {
   return r.start.row <= row && row <= r.end.row && r.start.col <= col && col <= r.end.col;
 }
 
-// Counts a search of the list against the sheet's budget; false once the budget is spent.
+// Counts a search of the list against the sheet's budget before it runs; false once the budget
+// is spent, the search that spends it included.
 bool begin_search(ArrayRangeList& arrays) {
   if (arrays.search_counter > ArrayRangeList::kMaxSearchSteps) return false;
   arrays.search_counter += arrays.ranges.size();
-  return true;
+  return arrays.search_counter <= ArrayRangeList::kMaxSearchSteps;
 }
 
 void add_array_range(ArrayRangeList& arrays, const core::RangeRef& range) {
@@ -353,7 +354,8 @@ std::optional<double> parse_date_part(std::string_view text, bool date1904) {
   const auto year = parse_int(text.substr(0, first));
   const auto month = parse_int(text.substr(first + 1, second - first - 1));
   const auto day = parse_int(text.substr(second + 1));
-  if (!year || !month || !day || negative) return std::nullopt;  // a negative year is before 1900
+  // A negative year stands before 1900 once 1900 is added to it; "-0" is year 0.
+  if (!year || !month || !day || (negative && *year != 0)) return std::nullopt;
   if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
   const auto serial = core::date_serial(date1904, *year, *month, *day);
   if (!serial) return std::nullopt;

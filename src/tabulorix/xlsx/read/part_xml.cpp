@@ -20,8 +20,9 @@ using vexil::xml::XmlEventKind;
 
 XlsxError xml_error(std::string text) { return XlsxError{XlsxError::Kind::Xml, std::move(text)}; }
 
-std::size_t first_invalid_utf8(std::string_view s) noexcept {
-  std::size_t i = 0;
+// The first byte at or after `from` that does not start a valid UTF-8 sequence; npos when none.
+std::size_t first_invalid_utf8(std::string_view s, std::size_t from = 0) noexcept {
+  std::size_t i = from;
   while (i < s.size()) {
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
@@ -159,18 +160,16 @@ std::expected<XlsxElement, XlsxError> xlsx_parse_xml(std::string_view bytes,
       text = bytes.substr(3);
     }
   }
-  // Invalid bytes in character data end the parse; elsewhere (names, attribute values, CDATA)
-  // the reader repairs them. The first bad byte is found up front and checked against the text
-  // runs as they pass.
-  const std::size_t bad = first_invalid_utf8(text);
+  // Invalid bytes in character data end the parse; elsewhere (names, attribute values, CDATA,
+  // comments, declarations) the reader repairs or skips them. The next bad byte ahead is known and
+  // checked against each text run, which ends where the next markup begins.
+  std::size_t bad = first_invalid_utf8(text);
 
   vexil::xml::XmlEventReader reader(text, lenient_limits(), vexil::xml::XmlEndNames::Omit);
   std::vector<OpenElement> open;
   std::optional<XlsxElement> root;
   std::size_t kept = 0;
   XmlEvent event;
-  bool last_was_text = false;
-  std::uint64_t last_position = 0;
 
   const auto close = [&]() -> std::expected<void, XlsxError> {
     OpenElement done = std::move(open.back());
@@ -195,15 +194,15 @@ std::expected<XlsxElement, XlsxError> xlsx_parse_xml(std::string_view bytes,
 
   for (;;) {
     auto more = reader.next(event);
-    const std::uint64_t position = more ? (*more ? event.position : text.size()) : 0;
-    if (bad != std::string_view::npos && last_was_text && last_position <= bad &&
-        (!more || position > bad))
-      return std::unexpected(
-          xml_error(fmt::format("cannot decode input using UTF-8: invalid byte at {}", bad)));
     if (!more) return std::unexpected(from_reader_error(more.error()));
     if (!*more) break;
-    last_was_text = event.kind == XmlEventKind::Text;
-    last_position = event.position;
+    if (event.kind == XmlEventKind::Text && bad != std::string_view::npos) {
+      const auto start = static_cast<std::size_t>(event.position);
+      if (bad < start) bad = first_invalid_utf8(text, start);
+      if (bad < text.find('<', start))
+        return std::unexpected(
+            xml_error(fmt::format("cannot decode input using UTF-8: invalid byte at {}", bad)));
+    }
     switch (event.kind) {
       case XmlEventKind::Start: {
         OpenElement e;

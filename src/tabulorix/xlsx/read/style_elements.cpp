@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/file_tables.h"
+#include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/model/color.h"
 #include "tabulorix/xlsx/read/detail/style_attrs.h"
@@ -128,7 +129,7 @@ model::Color read_color_element(const XlsxElement& element,
                                 std::span<const std::uint32_t> palette) {
   if (attr_flag(element, "auto") == true) return model::Color::automatic();
   if (const auto rgb = xml_attr(element, "rgb")) {
-    const auto value = model::parse_hex_rgb(*rgb);
+    const auto value = model::parse_hex_rgb(base::trim_white_space(*rgb));
     return value ? model::Color::from_rgb(*value) : model::Color::automatic();
   }
   if (const auto theme = attr_u32(element, "theme")) {

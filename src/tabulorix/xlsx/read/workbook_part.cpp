@@ -7,6 +7,7 @@
 #include "base/a1.h"
 #include "base/decimal.h"
 #include "base/unicode.h"
+#include "tabulorix/xlsx/read/detail/style_attrs.h"
 #include "tabulorix/xlsx/read/formula_ooxml.h"
 #include "tabulorix/xlsx/read/select.h"
 
@@ -81,10 +82,8 @@ void read_workbook_properties(XlsxReader& reader, model::Workbook& workbook,
     workbook.calc.iterative = reads_true(*calc, "iterate");
     if (const auto count = attr_u32(*calc, "iterateCount"))
       workbook.calc.max_iterations = *count == 0 ? 1 : std::min(*count, kMaxIterations);
-    if (const auto delta = xml_attr(*calc, "iterateDelta")) {
-      const auto value = base::parse_decimal(base::trim_white_space(*delta));
-      if (value && std::isfinite(*value)) workbook.calc.max_change = std::fabs(*value);
-    }
+    if (const auto value = detail::attr_number(*calc, "iterateDelta"))
+      workbook.calc.max_change = std::fabs(*value);
     workbook.calc.precision_as_displayed = reads_false(*calc, "fullPrecision");
     workbook.calc.r1c1 = xml_attr(*calc, "refMode") == "R1C1";
   }

@@ -9,6 +9,7 @@
 #include "tabulorix/xlsx/read/layout.h"
 #include "vexil/opc/read.h"
 #include "vexil/xlsx/namespaces.h"
+#include "vexil/xlsx/package.h"
 #include "vexil/xlsx/sheet_data.h"
 #include "vexil/xlsx/worksheet.h"
 #include "vexil/xml/input.h"
@@ -81,12 +82,17 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet(XlsxReadContext& co
   auto rels = vexil::opc::opc_read_part_rels(package, part);
   if (!rels) return std::unexpected(xlsx_error_from_opc(std::move(rels.error())));
   if (context.package->content_types) {
+    if (auto typed = vexil::xlsx::xlsx_check_content_type(*context.package->content_types, part,
+                                                          "application/vnd.ms-excel.worksheet");
+        !typed)
+      return std::unexpected(std::move(typed.error()));
     // Binary worksheets come with the binary workbook reader; until then the sheet is reported.
     return std::unexpected(
         vexil::xlsx::xlsx_invalid("XLSB: binary worksheets cannot be read yet (" + part + ")"));
   }
   auto bytes = vexil::opc::opc_read_part(package, part, package.limits.max_part_bytes);
-  if (!bytes) return std::unexpected(xlsx_error_from_opc(std::move(bytes.error())));
+  if (!bytes)
+    return std::unexpected(sheet_error(xlsx_error_from_opc(std::move(bytes.error())), sheet_name));
   if (!bytes->has_value()) return std::unexpected(missing_part(part));
   const std::string_view text(reinterpret_cast<const char*>((*bytes)->data()), (*bytes)->size());
   return read_worksheet_xml(context, text, std::move(*rels), sheet_name);

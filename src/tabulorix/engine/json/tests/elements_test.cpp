@@ -13,6 +13,7 @@
 #include "base/json/reader.h"
 #include "tabulorix/engine/json/entries.h"
 #include "tabulorix/engine/json/records.h"
+#include "tabulorix/engine/json/workbook.h"
 
 namespace {
 
@@ -97,13 +98,10 @@ TEST(EngineJsonEntries, ValueArraysAndFileFraming) {
   };
   EXPECT_EQ(workbook(""), "EOF while parsing a value at line 1 column 0");
   EXPECT_EQ(workbook(" \n "), "EOF while parsing a value at line 2 column 1");
-  EXPECT_EQ(workbook("{}\n x"), "trailing characters at line 2 column 2");
-  // Well-formed texts are refused in the format's own words until workbook records read.
-  for (const char* text : {"{}", "\n  {\"sheets\": []}", "[1]", "null"})
-    EXPECT_TRUE(workbook(text).starts_with("not a Tabulorix JSON workbook: ")) << text;
-  EXPECT_EQ(workbook("\n  {\"sheets\": []}  "),
-            "not a Tabulorix JSON workbook: this build cannot read workbook records yet at line 2 "
-            "column 2");
+  EXPECT_EQ(workbook("{}\n x"), "missing field `sheets` at line 1 column 2");
+  EXPECT_EQ(workbook("[1]"), "invalid type: integer `1`, expected a sequence at line 1 column 2");
+  EXPECT_EQ(workbook("null"), "invalid type: null, expected struct Workbook at line 1 column 4");
+  EXPECT_EQ(workbook("\n  {\"sheets\": []}  "), "missing field `names` at line 2 column 16");
 }
 
 std::string slurp(const std::filesystem::path& p) {
@@ -147,9 +145,19 @@ TEST(EngineJsonEntries, FixtureFolders) {
     ++seen;
   }
   // Golden files are byte-exact writer outputs: read and written back, they come out unchanged.
+  // A workbook is opened and saved, and its file ends at the closing brace.
   for (const auto& e : std::filesystem::directory_iterator(root / "golden")) {
     const std::string name = e.path().filename().string();
     const std::string text = slurp(e.path());
+    if (engine::record_kind_of_file_name(name).empty()) {
+      auto opened = engine::open_workbook_json(text, name);
+      ASSERT_TRUE(opened) << name << ": " << opened.error();
+      auto saved = engine::save_workbook_json(opened->workbook);
+      ASSERT_TRUE(saved) << name << ": " << saved.error();
+      EXPECT_EQ(*saved, text) << name;
+      ++seen;
+      continue;
+    }
     auto again = engine::rewrite_record_json(engine::record_kind_of_file_name(name), text);
     ASSERT_TRUE(again) << name << ": " << again.error().display();
     EXPECT_EQ(*again + "\n", text) << name;

@@ -9,7 +9,9 @@
 #include <set>
 #include <string>
 
+#include "base/decimal.h"
 #include "base/json/reader.h"
+#include "base/json/writer.h"
 #include "tabulorix/engine/json/generate_objects.h"
 
 namespace {
@@ -120,6 +122,12 @@ TEST(EngineJsonSheet, KeysReadByTheirOwnRules) {
   } cases[] = {
       {with("zoom", ""), "missing field `zoom`"},
       {with("name", ""), "missing field `name`"},
+      // Of several missing keys the first in declaration order is named, wherever the file is.
+      {[] {
+         std::string t = with("zoom", "");
+         return t.erase(t.find("\"name\": \"S\",\n"), 13);
+       }(),
+       "missing field `name`"},
       {with("name", "\"Name\": \"S\""), "missing field `name`"},
       {with("zoom", "\"zoom\": 100,\n\"zoom\": 100"), "duplicate field `zoom`"},
       {with("zoom", "\"zoom\": 0"), "ok"},
@@ -221,6 +229,13 @@ TEST(EngineJsonSheet, WriterNestsCellsAndLeavesEmptyListsOut) {
   EXPECT_NE(write(s).find("\"freeze\": [\n    1,\n    1\n  ],"), std::string::npos);
 }
 
+// Both texts occur in `text`, the first before the second.
+bool before(std::string_view text, std::string_view first, std::string_view second) {
+  const auto a = text.find(first);
+  const auto b = text.find(second);
+  return a != std::string_view::npos && b != std::string_view::npos && a < b;
+}
+
 TEST(EngineJsonSheet, ValueFormSortsKeysAndWidensFloats) {
   model::Sheet s = model::new_sheet("S");
   s.default_col_width = 8.43f;
@@ -241,6 +256,20 @@ TEST(EngineJsonSheet, ValueFormSortsKeysAndWidensFloats) {
   EXPECT_NE(printed.find(R"("cells":{"bands":{"1":{"rows":{"64":{"3":{)"), std::string::npos);
   EXPECT_NE(printed.find(R"(},"10":{"rows":{"700":{"3":{)"), std::string::npos);
   EXPECT_NE(printed.find(R"("view":"normal","view_active":{"col":0,"row":0},)"), std::string::npos);
+  // Band, row and column numbers sort as texts too: band 10 before band 2, row 100 before row 99,
+  // column 10 before column 3; the written text keeps numeric order.
+  model::Sheet t = model::new_sheet("T");
+  for (auto [row, col] : {std::pair{99u, 3u}, {100u, 3u}, {130u, 3u}, {700u, 3u}, {700u, 10u}})
+    model::cell_store_set(t.cells, row, col, one);
+  auto store = engine::cell_store_to_json_value(t.cells);
+  ASSERT_TRUE(store);
+  const std::string bands = json::print_value(*store, json::Layout::Compact);
+  EXPECT_TRUE(before(bands, R"("10":{"rows":{"700":{"10":{)", R"("2":{"rows":{"130":)")) << bands;
+  EXPECT_TRUE(before(bands, R"("1":{"rows":{"100":{"3":)", R"("99":{"3":)")) << bands;
+  EXPECT_NE(bands.find(R"(},"len":5})"), std::string::npos);
+  const std::string text = write(t, json::Layout::Compact);
+  EXPECT_TRUE(before(text, R"("99":{"3":)", R"("100":{"3":)")) << text;
+  EXPECT_TRUE(before(text, R"("2":{"rows":{"130":)", R"("10":{"rows":{"700":{"3":{)")) << text;
 
   auto band = engine::band_to_json_value(*s.cells.bands.begin()->band);
   ASSERT_TRUE(band);
@@ -293,6 +322,60 @@ TEST(EngineJsonSheet, ListsGiveFreshIdentitiesAndFailWhole) {
   auto failed = engine::json_read_sheet_list(third);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().message, "missing field `zoom`");
+}
+
+// Where the value and the streamed text of one record differ, or "" when they hold the same keys,
+// nesting and scalars. A number may differ only as a 32-bit float: the text holds its shortest
+// 32-bit digits and the value the exact widening of that float.
+std::string value_form_difference(const json::Value& text, const json::Value& value,
+                                  const std::string& path) {
+  if (text.kind() != value.kind()) return path + ": kinds differ";
+  if (const json::Object* t = text.as_object()) {
+    const json::Object& v = *value.as_object();
+    if (t->size() != v.size()) return path + ": member counts differ";
+    for (auto it = t->begin(), iv = v.begin(); it != t->end(); ++it, ++iv) {
+      if (it->first != iv->first) return path + ": key " + it->first + " against " + iv->first;
+      auto d = value_form_difference(it->second, iv->second, path + "/" + it->first);
+      if (!d.empty()) return d;
+    }
+    return "";
+  }
+  if (const json::Array* t = text.as_array()) {
+    const json::Array& v = *value.as_array();
+    if (t->size() != v.size()) return path + ": lengths differ";
+    for (std::size_t i = 0; i < t->size(); ++i) {
+      auto d = value_form_difference((*t)[i], v[i], path + "/" + std::to_string(i));
+      if (!d.empty()) return d;
+    }
+    return "";
+  }
+  if (text == value) return "";
+  const json::Number* t = text.as_number();
+  const json::Number* v = value.as_number();
+  if (t && v && t->repr == json::Number::Repr::F64 && v->repr == json::Number::Repr::F64) {
+    const float narrow = static_cast<float>(t->f);
+    auto reread = base::parse_decimal(json::format_f32(narrow));
+    if (reread && *reread == t->f && v->f == static_cast<double>(narrow)) return "";
+  }
+  return path + ": " + json::print_value(text, json::Layout::Compact) + " against " +
+         json::print_value(value, json::Layout::Compact);
+}
+
+TEST(EngineJsonSheet, ValueFormHoldsTheTextsKeysAndOmissions) {
+  for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+    model::Sheet sheet = engine::generate_sheet(seed);
+    if (seed % 2 == 0) {
+      // Every key that may be left out is left out.
+      sheet.cell_pictures = {};
+      sheet.controls.clear();
+      sheet.edit_ranges.clear();
+    }
+    auto text = json::read_json<json::Value>(write(sheet, json::Layout::Compact));
+    ASSERT_TRUE(text) << text.error().display();
+    auto value = engine::sheet_to_json_value(sheet);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value_form_difference(*text, *value, ""), "") << "seed " << seed;
+  }
 }
 
 TEST(EngineJsonSheet, GeneratedSheetsRoundTrip) {

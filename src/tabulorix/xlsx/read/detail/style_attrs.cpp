@@ -2,19 +2,17 @@
 
 #include <cmath>
 
-#include "base/decimal.h"
 #include "base/unicode.h"
+#include "vexil/xlsx/detail/numbers.h"
 
 namespace tabulorix::xlsx::detail {
 
 std::optional<double> attr_number(const XlsxElement& element, std::string_view name) {
   const auto v = xml_attr(element, name);
   if (!v) return std::nullopt;
-  const auto parsed = base::parse_decimal(base::trim_white_space(*v));
-  if (parsed) return std::isfinite(*parsed) ? std::optional<double>(*parsed) : std::nullopt;
-  // A value too small for a double is still a number, and reads as zero.
-  if (parsed.error() == base::DecimalError::Underflow) return 0.0;
-  return std::nullopt;
+  // A sign is allowed ("+14"); a value too small for a double still reads, as zero.
+  const auto parsed = vexil::xlsx::detail::parse_trimmed_float(*v);
+  return parsed && std::isfinite(*parsed) ? parsed : std::nullopt;
 }
 
 std::optional<std::uint32_t> parse_hex_u32(std::string_view text) noexcept {

@@ -9,7 +9,7 @@
 
 namespace tabulorix::xlsx::detail {
 
-// Trimmed; a finite decimal number (one too small for a double reads as 0).
+// Trimmed; a finite decimal number with an optional sign (one too small for a double reads as 0).
 std::optional<double> attr_number(const XlsxElement& element, std::string_view name);
 // Trimmed, an optional "+", then hexadecimal digits fitting in 32 bits.
 std::optional<std::uint32_t> parse_hex_u32(std::string_view text) noexcept;

@@ -115,6 +115,8 @@ TEST(WorksheetCells, IsoDates) {
       {"2024-01-32", false, std::nullopt},
       {"10000-01-01", false, std::nullopt},
       {"-5-01-01", false, std::nullopt},
+      {"-0-01-01", false, 1.0},
+      {"+2024-01-01", false, date(false, 2024, 1, 1)},
       {"2024/01/01", false, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_iso_datetime(c.text, c.date1904), c.serial) << c.text;
@@ -296,6 +298,29 @@ TEST(WorksheetCells, SpillsClearedOnceSearchesAreGivenUp) {
   clear_spills_over_limit(ArrayRangeList::kMaxSearchSteps + 1, sheet);
   EXPECT_EQ(sheet.spill_areas.size(), 0u);
   EXPECT_EQ(sheet.spill_values.size(), 0u);
+}
+
+// Every search of the array ranges is counted before it runs; the one that passes the budget
+// is skipped like those after it, so the cell it would have emptied keeps its value.
+TEST(WorksheetCells, ArraySearchesStopAtTheirBudget) {
+  const std::uint64_t ranges = ArrayRangeList::kMaxRanges;
+  const std::uint64_t searches_within = ArrayRangeList::kMaxSearchSteps / ranges;  // 244
+  std::string rows;
+  for (std::uint64_t r = 1; r <= ranges; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"A" + n + "\"><f t=\"array\" ref=\"A" + n + ":B" + n +
+            "\">1</f><v>1</v></c></row>";
+  }
+  for (std::uint64_t r = 1; r <= searches_within + 1; ++r) {
+    const std::string n = std::to_string(r);
+    rows += "<row r=\"" + n + "\"><c r=\"B" + n + "\"><v>9</v></c></row>";
+  }
+  XlsxReadContext context;
+  const model::Sheet sheet = read_sheet(context, sheet_part(rows));
+  const std::string last_searched = "B" + std::to_string(searches_within);
+  const std::string first_skipped = "B" + std::to_string(searches_within + 1);
+  EXPECT_EQ(cell_at(sheet, last_searched), nullptr);
+  EXPECT_EQ(shown(sheet, first_skipped), "9");
 }
 
 TEST(WorksheetCells, FormulaKindsAndMetadata) {

@@ -92,6 +92,12 @@ TEST(XlsxParseXml, TreeShape) {
     EXPECT_EQ(t->children[0].name, "b");
     EXPECT_EQ(t->children[0].text, "x");
   }
+  // End tags with no open element are ignored.
+  for (const std::string_view input : {"</x><a/>", "<a/></b></c>"}) {
+    auto t = xlsx_parse_xml(input);
+    ASSERT_TRUE(t) << input;
+    EXPECT_EQ(t->name, "a");
+  }
   {
     auto t = xlsx_parse_xml(std::string_view("<first/><second/>"));
     ASSERT_TRUE(t);
@@ -103,10 +109,29 @@ TEST(XlsxParseXml, TreeShape) {
     ASSERT_TRUE(t);
     EXPECT_EQ(t->attributes[0].value, "\xEF\xBF\xBD");
   }
-  {
-    auto t = xlsx_parse_xml(std::string_view("<a><b>ok</b><b>x\xFFy</b></a>"));
-    ASSERT_FALSE(t);
+  // Character data fails even when a repaired bad byte came before it.
+  for (const std::string_view input :
+       {"<a><b>ok</b><b>x\xFFy</b></a>", "<a v=\"\xFF\">\xFE</a>", "<a><![CDATA[\xFF]]>ok\xFE</a>",
+        "<a><!-- \xFF -->\xFE</a>", "<a/>\xFE"}) {
+    auto t = xlsx_parse_xml(input);
+    ASSERT_FALSE(t) << input;
     EXPECT_TRUE(t.error().text.starts_with("cannot decode input using UTF-8: ")) << t.error().text;
+  }
+  // Bad bytes in comments, instructions and declarations are no character data.
+  for (const std::string_view input :
+       {"<a>x<!-- \xFF --></a>", "<a>x<?pi \xFF?></a>", "\n<!DOCTYPE a [<!-- \xFF -->]><a>x</a>"}) {
+    auto t = xlsx_parse_xml(input);
+    ASSERT_TRUE(t) << t.error().text;
+    EXPECT_EQ(t->text, "x");
+  }
+  // References to characters XML cannot carry stay as written, in text and in attributes.
+  {
+    auto t = xlsx_parse_xml(
+        std::string_view("<a v=\"&#0;\" w=\"&#x110000;\">&#0;|&#xD800;|&#4294967361;</a>"));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(*xml_attr(*t, "v"), "&#0;");
+    EXPECT_EQ(*xml_attr(*t, "w"), "&#x110000;");
+    EXPECT_EQ(t->text, "&#0;|&#xD800;|&#4294967361;");
   }
 }
 

@@ -24,6 +24,7 @@ TEST(StyleElements, ColorElement) {
   const Case cases[] = {
       {R"(<color rgb="FF112233"/>)", "rgb:112233"},
       {R"(<color rgb="#112233"/>)", "rgb:112233"},
+      {R"(<color rgb=" FF112233 "/>)", "rgb:112233"},  // trimmed like every attribute value
       {R"(<color rgb="12345"/>)", "auto"},
       // rgb wins over theme and indexed, even when it does not read.
       {R"(<color rgb="zz" theme="3" indexed="2"/>)", "auto"},
@@ -34,6 +35,7 @@ TEST(StyleElements, ColorElement) {
       {R"(<color theme="3" tint="-0.0005"/>)", "theme:3:-1"},
       {R"(<color theme="4" tint="7"/>)", "theme:4:1000"},
       {R"(<color theme="4" tint="abc"/>)", "theme:4:0"},
+      {R"(<color theme="4" tint=" +0.25 "/>)", "theme:4:250"},
       {R"(<color theme=" +11 "/>)", "theme:11:0"},
       {R"(<color theme="12"/>)", "auto"},
       {R"(<color theme="x" indexed="2"/>)", "rgb:FF0000"},
@@ -85,6 +87,7 @@ TEST(StyleElements, FontEdgeValues) {
       {R"(<sz val="0.5"/>)", 1, U::None, "auto"},
       {R"(<sz val="500"/>)", 409, U::None, "auto"},
       {R"(<sz val="abc"/>)", 11, U::None, "auto"},
+      {R"(<sz val="+14"/>)", 14, U::None, "auto"},
       {R"(<u/>)", 11, U::Single, "auto"},
       {R"(<u val="none"/>)", 11, U::None, "auto"},
       {R"(<u val="wavy"/>)", 11, U::Single, "auto"},

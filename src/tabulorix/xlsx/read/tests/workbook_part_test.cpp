@@ -49,6 +49,8 @@ TEST(WorkbookPart, CalculationSettings) {
       {R"(<calcPr iterateCount="100000"/>)", with([](auto& s) { s.max_iterations = 32767; })},
       {R"(<calcPr iterateDelta="-0.5"/>)", with([](auto& s) { s.max_change = 0.5; })},
       {R"(<calcPr iterateDelta="abc"/>)", with([](auto&) {})},
+      {R"(<calcPr iterateDelta=" +0.25 "/>)", with([](auto& s) { s.max_change = 0.25; })},
+      {R"(<calcPr iterateDelta="1e999"/>)", with([](auto&) {})},
       {R"(<calcPr fullPrecision="0"/>)", with([](auto& s) { s.precision_as_displayed = true; })},
       {R"(<calcPr fullPrecision="true"/>)", with([](auto&) {})},
       {R"(<calcPr refMode="r1c1"/>)", with([](auto&) {})},

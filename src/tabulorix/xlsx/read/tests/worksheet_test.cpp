@@ -186,5 +186,62 @@ TEST(Worksheet, ThroughThePackage) {
             (XlsxReadError{XlsxReadError::Kind::Invalid, "missing part xl/worksheets/sheet2.xml"}));
 }
 
+// A part over the package's part limit fails the open, unless the error reads as one of the XML
+// layer's limits; then only the sheet is lost.
+TEST(Worksheet, OversizedPartErrors) {
+  const std::string big = sheet_part(rows_of(20, 5));
+  const auto zip = testing::make_zip({
+      {"_rels/.rels", testing::rels_part({{"rId1", "officeDocument", "xl/workbook.xml"}})},
+      {"xl/workbook.xml", testing::workbook_xml({{"S", "rId1"}, {"T", "rId2"}})},
+      {"xl/_rels/workbook.xml.rels",
+       testing::rels_part({{"rId1", "worksheet", "worksheets/sheet1.xml"},
+                           {"rId2", "worksheet", "worksheets/nodes.xml"}})},
+      {"xl/worksheets/sheet1.xml", big},
+      {"xl/worksheets/nodes.xml", big},
+  });
+  auto package = open_reader_package(zip);
+  ASSERT_TRUE(package) << package.error().text;
+  package->package.package.limits.max_part_bytes = 100;
+  XlsxReadContext context;
+  context.package = &package->package;
+  const auto plain = read_worksheet(context, "xl/worksheets/sheet1.xml", "S");
+  ASSERT_FALSE(plain);
+  EXPECT_EQ(plain.error().kind, XlsxReadError::Kind::TooLarge);
+  const auto named = read_worksheet(context, "xl/worksheets/nodes.xml", "T");
+  ASSERT_FALSE(named);
+  EXPECT_EQ(named.error(),
+            (XlsxReadError{XlsxReadError::Kind::Invalid,
+                           "sheet \"T\" is damaged (xl/worksheets/nodes.xml expands to more than "
+                           "100 bytes)"}));
+}
+
+TEST(Worksheet, BinaryPartContentType) {
+  const std::string types =
+      R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+      R"(<Override PartName="/xl/workbook.bin" ContentType="application/vnd.ms-excel.main"/>)"
+      R"(<Override PartName="/xl/worksheets/sheet2.bin" )"
+      R"(ContentType="application/vnd.ms-excel.worksheet"/></Types>)";
+  const auto zip = testing::make_zip({
+      {"[Content_Types].xml", types},
+      {"_rels/.rels", testing::rels_part({{"rId1", "officeDocument", "xl/workbook.bin"}})},
+      {"xl/workbook.bin", "x"},
+      {"xl/worksheets/sheet1.bin", "x"},
+      {"xl/worksheets/sheet2.bin", "x"},
+  });
+  auto package = open_reader_package(zip);
+  ASSERT_TRUE(package) << package.error().text;
+  XlsxReadContext context;
+  context.package = &package->package;
+  const auto untyped = read_worksheet(context, "xl/worksheets/sheet1.bin", "S");
+  ASSERT_FALSE(untyped);
+  EXPECT_EQ(untyped.error(),
+            (XlsxReadError{XlsxReadError::Kind::Invalid,
+                           "XLSB: wrong or missing content type for xl/worksheets/sheet1.bin"}));
+  const auto typed = read_worksheet(context, "xl/worksheets/sheet2.bin", "T");
+  ASSERT_FALSE(typed);
+  EXPECT_NE(typed.error().text.find("xl/worksheets/sheet2.bin"), std::string::npos);
+  EXPECT_EQ(typed.error().text.find("content type"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tabulorix::xlsx
