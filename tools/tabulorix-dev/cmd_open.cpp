@@ -3,10 +3,14 @@
 // notices. With --recalc every formula is recalculated first. With --csv only the values of one
 // sheet (its name or 1-based position) are printed as CSV in General display; notices then go to
 // standard error.
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <future>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "dev_command.h"
@@ -19,6 +23,8 @@
 
 namespace tabulorix::dev {
 namespace {
+
+xlsx::WorkbookRead* g_opened = nullptr;
 
 constexpr const char* kUsage =
     "usage: tabulorix-dev open FILE [--recalc] [--csv SHEET] [--notices]\n";
@@ -47,25 +53,51 @@ std::optional<std::size_t> find_sheet(const model::Workbook& wb, std::string_vie
   return n - 1;
 }
 
+// The rows first..last (inclusive) as CSV lines.
+std::string csv_rows(const model::Sheet& sheet, std::uint32_t first, std::uint32_t last,
+                     std::uint32_t last_col) {
+  std::string out;
+  for (std::uint32_t r = first; r <= last; ++r) {
+    for (std::uint32_t c = 0; c <= last_col; ++c) {
+      if (c > 0) out += ',';
+      const core::Value* value = model::cell_value_ref(sheet, r, c);
+      if (value) put_csv_field(out, core::value_display_text(*value));
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// Rows are formatted in blocks on worker threads and written in order, so the output is the
+// one a single thread writes.
 void write_csv(const model::Sheet& sheet) {
+  constexpr std::uint32_t kBlockRows = 4096;
   const auto used = model::sheet_used_range(sheet);
   if (!used) return;
-  std::string out;
-  for (std::uint32_t r = 0; r <= used->end.row; ++r) {
-    std::string line;
-    for (std::uint32_t c = 0; c <= used->end.col; ++c) {
-      if (c > 0) line += ',';
-      const std::string text = core::value_display_text(model::cell_value(sheet, r, c));
-      put_csv_field(line, text);
+  const std::uint32_t last_row = used->end.row;
+  const std::uint32_t last_col = used->end.col;
+  const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  for (std::uint64_t first = 0; first <= last_row;) {
+    std::vector<std::future<std::string>> blocks;
+    for (std::size_t w = 0; w < workers && first <= last_row; ++w) {
+      const auto from = static_cast<std::uint32_t>(first);
+      const auto to =
+          static_cast<std::uint32_t>(std::min<std::uint64_t>(first + kBlockRows - 1, last_row));
+      try {
+        blocks.push_back(
+            std::async(std::launch::async, csv_rows, std::cref(sheet), from, to, last_col));
+      } catch (const std::system_error&) {
+        std::promise<std::string> done;
+        done.set_value(csv_rows(sheet, from, to, last_col));
+        blocks.push_back(done.get_future());
+      }
+      first = std::uint64_t{to} + 1;
     }
-    out += line;
-    out += '\n';
-    if (out.size() > (1u << 20)) {
-      std::fwrite(out.data(), 1, out.size(), stdout);
-      out.clear();
+    for (auto& block : blocks) {
+      const std::string text = block.get();
+      std::fwrite(text.data(), 1, text.size(), stdout);
     }
   }
-  std::fwrite(out.data(), 1, out.size(), stdout);
 }
 
 int run_open(std::span<const std::string_view> args) {
@@ -96,8 +128,14 @@ int run_open(std::span<const std::string_view> args) {
     std::fprintf(stderr, "open: cannot read %s\n", path.c_str());
     return 1;
   }
-  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                        std::istreambuf_iterator<char>());
+  std::error_code size_error;
+  const std::uintmax_t size = std::filesystem::file_size(path, size_error);
+  std::vector<std::uint8_t> bytes(size_error ? 0 : static_cast<std::size_t>(size));
+  if (size_error ||
+      !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
+    std::fprintf(stderr, "open: cannot read %s\n", path.c_str());
+    return 1;
+  }
   xlsx::ReadOptions options;
   options.is_known_function = [](std::string_view name) {
     return functions::lookup_function(name) != nullptr;
@@ -107,7 +145,10 @@ int run_open(std::span<const std::string_view> args) {
     std::fprintf(stderr, "open: %s\n", xlsx::format_open_error(read.error()).c_str());
     return 1;
   }
-  model::Workbook& wb = read->workbook;
+  // The process ends with the command: the system takes the workbook's memory back at once,
+  // where freeing it would go cell by cell. A global keeps it reachable for leak checkers.
+  g_opened = new xlsx::WorkbookRead(std::move(*read));
+  model::Workbook& wb = g_opened->workbook;
   if (recalc) {
     const bool ran = calc::run_with_eval_stack([&] {
       calc::RecalcState state;
@@ -120,7 +161,7 @@ int run_open(std::span<const std::string_view> args) {
   }
   FILE* info = csv ? stderr : stdout;
   if (notices)
-    for (const auto& n : read->notices) std::fprintf(info, "notice: %s\n", n.c_str());
+    for (const auto& n : g_opened->notices) std::fprintf(info, "notice: %s\n", n.c_str());
   if (!csv) {
     for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
       const auto used = model::sheet_used_range(*wb.sheets[i]);

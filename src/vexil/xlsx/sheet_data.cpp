@@ -202,6 +202,8 @@ struct ScanCellView {
     const int i = slot(name);
     return i >= 0 ? (present & (1u << i)) != 0 : scan_attr(r, c.c, name).has_value();
   }
+  // The text of the bare <is><t>…</t></is> form, read without building its element.
+  const detail::ScanElement* plain_inline_string() const { return c.is ? &*c.is : nullptr; }
   // The plain inline string as the element tree would hold it, so that one reader reads both.
   const XmlElement* inline_string() const {
     if (!c.is) return nullptr;
@@ -308,6 +310,16 @@ template <typename Cell>
 void read_value(const Cell& c, V& out) {
   const std::string_view type = c.attr("t").value_or("n");
   if (same_name(type, "inlineStr")) {
+    if constexpr (requires { c.plain_inline_string(); }) {
+      // What xlsx_read_rich_text makes of an <is> holding one <t>: the text alone.
+      if (const auto* plain = c.plain_inline_string()) {
+        XlsxRichText rich;
+        rich.text = base::SharedText::from(ooxml_decode_escapes(plain->text));
+        out.value.template emplace<V::RichText>(
+            V::RichText{base::Arc<XlsxRichText>::make(std::move(rich))});
+        return;
+      }
+    }
     if (const XmlElement* is = c.inline_string()) {
       out.value.template emplace<V::RichText>(
           V::RichText{base::Arc<XlsxRichText>::make(xlsx_read_rich_text(*is))});

@@ -61,8 +61,21 @@ std::uint32_t model_style(const XlsxReadContext& context, std::uint32_t file_sty
   return context.style_index_map[file_style];
 }
 
-core::Value cell_value(const XlsxReadContext& context, vexil::xlsx::ReaderNotices& notices,
+constexpr std::size_t kMaxSharedTextBytes = 64;
+constexpr std::size_t kMaxSharedTexts = 65'536;
+
+// The text, shared with earlier cells of the sheet that hold the same short text.
+base::SharedText shared_text(SheetCellReader& reader, const base::SharedText& text) {
+  const std::string_view view = text.view();
+  if (view.size() > kMaxSharedTextBytes) return text;
+  if (const auto it = reader.texts.find(view); it != reader.texts.end()) return it->second;
+  if (reader.texts.size() < kMaxSharedTexts) reader.texts.try_emplace(view, text);
+  return text;
+}
+
+core::Value cell_value(const XlsxReadContext& context, SheetCellReader& reader,
                        const XlsxCellValue& value) {
+  vexil::xlsx::ReaderNotices& notices = reader.notices;
   using V = XlsxCellValue;
   return std::visit(
       [&](const auto& v) -> core::Value {
@@ -75,9 +88,9 @@ core::Value cell_value(const XlsxReadContext& context, vexil::xlsx::ReaderNotice
           notices.push_warning_str(kMissingSharedString);
           return {};
         } else if constexpr (std::is_same_v<T, V::Text>) {
-          return core::Value::text(v.text);
+          return core::Value::text(shared_text(reader, v.text));
         } else if constexpr (std::is_same_v<T, V::RichText>) {
-          return core::Value::text(v.rich->text);
+          return core::Value::text(shared_text(reader, v.rich->text));
         } else if constexpr (std::is_same_v<T, V::Bool>) {
           return core::Value::boolean(v.value);
         } else if constexpr (std::is_same_v<T, V::Error>) {
@@ -243,7 +256,7 @@ void read_cell(XlsxReadContext& context, SheetCellReader& reader, XlsxCell& cell
   const std::uint32_t row = cell.row;
   const std::uint32_t col = cell.col;
   const std::uint32_t style = model_style(context, cell.style);
-  core::Value value = cell_value(context, reader.notices, cell.value);
+  core::Value value = cell_value(context, reader, cell.value);
 
   if (cell.value_metadata && *cell.value_metadata != 0) {
     const std::uint64_t index = std::uint64_t{*cell.value_metadata} - 1;

@@ -53,6 +53,9 @@ struct SheetCellReader {
   std::vector<core::CellRef> formula_cells;
   // Notices of this sheet's cells, handed to the context once the sheet is kept.
   vexil::xlsx::ReaderNotices notices;
+  // Short inline texts met so far, so that cells with the same text share it; the keys view
+  // the shared texts themselves.
+  base::FlatMap<std::string_view, base::SharedText> texts;
 };
 
 // A row's height, hidden, outline and style flags into the sheet's row map.

@@ -13,11 +13,21 @@ namespace tabulorix::xlsx {
 namespace {
 
 constexpr std::string_view kParameterPrefix = "_xlpm.";
+constexpr std::string_view kDummyFunction = "__xludf.DUMMYFUNCTION";
 constexpr std::size_t kMaxWrappedFormulaChars = 8192;
 
 std::string_view without_equals(std::string_view text) {
   if (!text.empty() && text.front() == '=') text.remove_prefix(1);
   return text;
+}
+
+// Both words looked for start with "_", which few formulas hold.
+bool contains_ascii_ci(std::string_view text, std::string_view word) {
+  for (std::size_t i = text.find(word.front());
+       i != std::string_view::npos && text.size() - i >= word.size();
+       i = text.find(word.front(), i + 1))
+    if (base::ascii_eq_ignore_case(text.substr(i, word.size()), word)) return true;
+  return false;
 }
 
 bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
@@ -39,6 +49,8 @@ formula::FormulaExpr drop_parameter_prefixes(formula::FormulaExpr tree) {
 std::optional<formula::FormulaExpr> parse_ooxml(std::string_view text) {
   auto parsed = formula::parse_formula(text);
   if (!parsed) return std::nullopt;
+  // A name is a piece of the text, so a text without the prefix needs no rewrite.
+  if (!contains_ascii_ci(text, kParameterPrefix)) return std::move(*parsed);
   return drop_parameter_prefixes(std::move(*parsed));
 }
 
@@ -65,6 +77,9 @@ model::CellFormula cell_formula_from_ooxml(std::string_view text) {
 std::optional<std::string> unwrap_dummy_function(
     std::string_view text, const std::function<bool(std::string_view)>& known) {
   if (!known) return std::nullopt;
+  // Function names are pieces of the text: without the wrapper's name there is nothing to unwrap,
+  // and most formulas are spared a second parse.
+  if (!contains_ascii_ci(text, kDummyFunction)) return std::nullopt;
   auto parsed = formula::parse_formula(without_equals(text));
   if (!parsed) return std::nullopt;
   const auto* outer = parsed->get_if<formula::CallNode>();

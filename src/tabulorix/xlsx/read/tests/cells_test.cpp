@@ -73,6 +73,24 @@ TEST(WorksheetCells, ValueKinds) {
   }
 }
 
+TEST(WorksheetCells, RepeatedInlineTextsShareOneText) {
+  const std::string long_text(65, 'x');
+  XlsxReadContext context;
+  const model::Sheet sheet = read_sheet(
+      context, sheet_part(R"(<row r="1"><c r="A1" t="inlineStr"><is><t>north</t></is></c>)"
+                          R"(<c r="B1" t="str"><v>north</v></c>)"
+                          R"(<c r="C1" t="inlineStr"><is><t>North</t></is></c>)"
+                          R"(<c r="D1" t="inlineStr"><is><t>)" +
+                          long_text + R"(</t></is></c><c r="E1" t="str"><v>)" + long_text +
+                          "</v></c></row>"));
+  const auto text_of = [&](std::string_view a1) { return cell_at(sheet, a1)->value.as_text(); };
+  EXPECT_EQ(text_of("A1").data(), text_of("B1").data());
+  EXPECT_EQ(text_of("C1"), "North");
+  EXPECT_NE(text_of("A1").data(), text_of("C1").data());
+  EXPECT_EQ(text_of("D1"), long_text);
+  EXPECT_EQ(text_of("E1"), long_text);
+}
+
 TEST(WorksheetCells, IsoDates) {
   struct Case {
     std::string text;

@@ -17,6 +17,7 @@ TEST(FormulaFromOoxml, PrefixesAndUnparsableText) {
       {"_xlfn._xlws.SORT(A1:A3)", "SORT(A1:A3)"},
       {"_xlfn.LAMBDA(_xlpm.x,_xlpm.x+1)(2)", "LAMBDA(x,x+1)(2)"},
       {"_xlfn.LET(_xlpm.Rate,0.1,A1*_xlpm.rate)", "LET(Rate,0.1,A1*rate)"},
+      {"_xlfn.LET(_XLPM.x,1,_Xlpm.x+1)", "LET(x,1,x+1)"},
       {"SUM(", "SUM("},
       {"==1", "1"},  // the parser takes one more "="
       {"", ""},
@@ -32,6 +33,8 @@ TEST(FormulaFromOoxml, DummyFunctionWrapper) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {R"x(IFERROR(__xludf.DUMMYFUNCTION("SUM(A1:A3)"),6))x", "SUM(A1:A3)"},
       {R"x(IFERROR(__xludf.DUMMYFUNCTION("=SUM(A1)"),6))x", "SUM(A1)"},
+      {R"x(iferror(__XLUDF.dummyFunction("SUM(A2)"),6))x", "SUM(A2)"},
+      {R"x(IFERROR(_xlfn.__xludf.DUMMYFUNCTION("SUM(A3)"),6))x", "SUM(A3)"},
       {R"x(IFERROR(__xludf.DUMMYFUNCTION("FILTER(A1:A3,A1:A3>0)"),6))x", std::nullopt},
       {R"x(IFERROR(__xludf.DUMMYFUNCTION("SUM("),6))x", std::nullopt},
       {R"x(IFERROR(SUM(1),6))x", std::nullopt},
