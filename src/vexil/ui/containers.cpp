@@ -78,9 +78,12 @@ std::optional<Response> popup_below_widget(Ui& ui, Id popup_id, const Response& 
   // Copies, not references: the memory map may move its values when the contents add to it.
   const Id shown_key = popup_id.with("popup.shown");
   const Id press_key = popup_id.with("popup.press");
-  bool shown_before = ctx.data().get_or_default<bool>(shown_key);
+  // The frame it was last shown in, one past it: "shown last frame" must not be a stale flag
+  // from a frame long ago (the popup went away unshown, and this frame reopens it).
+  const std::uint64_t shown_until = ctx.data().get_or_default<std::uint64_t>(shown_key);
+  const bool shown_before = shown_until != 0 && shown_until == ctx.frame_nr();
   if (!is_popup_open(ctx, popup_id)) {
-    ctx.data().insert<bool>(shown_key, false);
+    ctx.data().insert<std::uint64_t>(shown_key, 0);
     return std::nullopt;
   }
   popups(ctx).last_used_frame = ctx.frame_nr();
@@ -132,7 +135,7 @@ std::optional<Response> popup_below_widget(Ui& ui, Id popup_id, const Response& 
     if (still_open) close_popup(ctx);
   }
   ctx.data().insert<bool>(press_key, press_marker);
-  ctx.data().insert<bool>(shown_key, !closing);
+  ctx.data().insert<std::uint64_t>(shown_key, closing ? 0 : ctx.frame_nr() + 1);
   return r;
 }
 

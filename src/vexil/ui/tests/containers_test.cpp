@@ -55,7 +55,15 @@ struct PopupHarness {
 
 TEST(Popup, OpensShowsAndClosesByTheRules) {
   struct Step {
-    enum What { ClickField, ClickChoice, ClickOutside, Escape, Nothing, OpenOther } what;
+    enum What {
+      ClickField,
+      ClickChoice,
+      SecondaryClick,
+      ClickOutside,
+      Escape,
+      Nothing,
+      OpenOther
+    } what;
     bool shown;       // contents ran this frame
     bool open_after;  // still open for the next frame
   };
@@ -75,6 +83,9 @@ TEST(Popup, OpensShowsAndClosesByTheRules) {
       {"a click on the field closes it without showing it",
        PopupCloseBehavior::CloseOnClick,
        {{S::ClickField, true, true}, {S::ClickField, false, false}}},
+      {"a click of any button closes it",
+       PopupCloseBehavior::CloseOnClick,
+       {{S::ClickField, true, true}, {S::SecondaryClick, true, false}}},
       {"click outside under rule 1",
        PopupCloseBehavior::CloseOnClickOutside,
        {{S::ClickField, true, true}, {S::ClickChoice, true, true}, {S::ClickOutside, true, false}}},
@@ -101,6 +112,11 @@ TEST(Popup, OpensShowsAndClosesByTheRules) {
           break;
         case S::ClickChoice:
           h.frame(click(h.choice.center()));
+          break;
+        case S::SecondaryClick:
+          h.frame(
+              {event::PointerButtonEvent{h.choice.center(), PointerButton::Secondary, true, {}},
+               event::PointerButtonEvent{h.choice.center(), PointerButton::Secondary, false, {}}});
           break;
         case S::ClickOutside:
           h.frame(click({390, 290}));
@@ -150,6 +166,11 @@ TEST(Popup, ClosesWhenNotShown) {
   h.show = false;
   h.frame({});
   EXPECT_FALSE(h.open());
+  // Shown again later, the click that reopens it must not close it as well.
+  h.show = true;
+  h.frame(click(h.field.center()));
+  EXPECT_TRUE(h.shown);
+  EXPECT_TRUE(h.open());
 }
 
 TEST(Modal, BlocksWhatLiesBelow) {
