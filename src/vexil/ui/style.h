@@ -41,6 +41,10 @@ struct Style {
   FontId body{14.0f, FontFamily::proportional()};
   Spacing spacing;
   Visuals visuals = Visuals::light();
+  // Hover tooltips: shown once their widget has been hovered this long without a break, their
+  // contents at most this wide.
+  double tooltip_delay = 0.5;  // seconds
+  float tooltip_width = 360.0f;
 };
 
 }  // namespace vexil::ui

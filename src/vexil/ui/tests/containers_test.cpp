@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "vexil/ui/tests/test_fonts.h"
@@ -214,31 +215,63 @@ TEST(Modal, BlocksWhatLiesBelow) {
   EXPECT_FALSE(backdrop);
 }
 
-TEST(Tooltip, ShowsOnHoverWithoutStealingIt) {
+TEST(Tooltip, ShowsAfterTheHoverDelayWithoutStealingTheHover) {
   Context ctx;
   ctx.set_fonts(dejavu_sans_test_fonts());
   bool shown = false;
   Rect button;
-  auto frame = [&](std::vector<Event> events) {
+  std::string text = "Help";
+  double time = 0.0;
+  auto frame = [&](std::vector<Event> events, double dt) {
     RawInput raw;
+    raw.time = time += dt;
     raw.screen_rect = kScreen;
     raw.events = std::move(events);
     return ctx.run(std::move(raw), [&](Context& c) {
       Ui ui(c, kMain, Id::from_source("root"), kScreen);
       Response b = ui.button("Hover me");
       button = b.rect;
-      shown = show_tooltip_text(c, b, "Help");
+      shown = show_tooltip_text(c, b, text);
     });
   };
-  frame({});
+  auto repaint = [](const FullOutput& out) {
+    return out.viewport_output.at(ViewportId::ROOT).repaint_delay;
+  };
+  frame({}, 0.1);
   EXPECT_FALSE(shown);
-  frame({event::PointerMoved{button.center()}});
+  FullOutput out = frame({event::PointerMoved{button.center()}}, 0.1);
+  EXPECT_FALSE(shown) << "the hover has only begun";
+  EXPECT_NEAR(repaint(out).value_or(-1), 0.5, 1e-9) << "a frame when the delay runs out";
+  out = frame({}, 0.3);
+  EXPECT_FALSE(shown);
+  EXPECT_NEAR(repaint(out).value_or(-1), 0.2, 1e-9);
+  out = frame({}, 0.2);
   EXPECT_TRUE(shown);
-  FullOutput out = frame({});
-  EXPECT_TRUE(shown);  // the tooltip over the pointer does not take the hover
-  const auto* text = out.shapes.back().shape.as<TextShape>();
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->galley->text, "Help");
+  out = frame({}, 0.1);
+  EXPECT_TRUE(shown) << "the tooltip over the pointer does not take the hover";
+  const auto* shape = out.shapes.back().shape.as<TextShape>();
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->galley->text, "Help");
+
+  // Leaving the widget for one frame starts the wait afresh.
+  frame({event::PointerMoved{{390, 290}}}, 0.1);
+  EXPECT_FALSE(shown);
+  frame({event::PointerMoved{button.center()}}, 0.1);
+  EXPECT_FALSE(shown);
+  frame({}, 0.4);
+  EXPECT_FALSE(shown);
+  frame({}, 0.1);
+  EXPECT_TRUE(shown);
+
+  // A long text wraps at the tooltip width.
+  text.clear();
+  for (int i = 0; i < 60; ++i) text += "word ";
+  out = frame({}, 0.1);
+  ASSERT_TRUE(shown);
+  shape = out.shapes.back().shape.as<TextShape>();
+  ASSERT_NE(shape, nullptr);
+  EXPECT_GT(shape->galley->rows.size(), 2u);
+  EXPECT_LE(shape->galley->rect.width(), ctx.style().tooltip_width);
 }
 
 }  // namespace
