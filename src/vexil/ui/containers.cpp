@@ -163,7 +163,14 @@ ModalResponse show_modal(Context& ctx, Id id, const std::function<void(Ui&)>& co
   Area area{id, Order::Foreground, pos, std::nullopt, true, true, std::nullopt};
   area.width = std::max(prev.width() - 2.0f * kFrameMargin, 0.0f);
   if (!prev.is_positive()) area.width.reset();
+  const std::size_t mark = ctx.widget_mark();
   Response r = area.show(ctx, contents);
+  // Keys belong to the modal: focus left on a widget outside its contents (one the backdrop
+  // covers) is dropped, so Enter or Space cannot click it.
+  if (std::optional<Id> f = ctx.memory().interaction.focused;
+      f && !ctx.registered_since(*f, mark)) {
+    ctx.surrender_focus(*f);
+  }
   return {r, block.clicked()};
 }
 

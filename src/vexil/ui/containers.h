@@ -48,7 +48,8 @@ std::optional<Response> popup_below_widget(Ui& ui, Id popup_id, const Response& 
                                            const std::function<void(Ui&)>& contents);
 
 // A modal window centred on the screen over a dimmed backdrop that takes every pointer event
-// below it. Returns the contents' area response and whether the backdrop was clicked.
+// below it; keyboard focus outside its contents is dropped. Returns the contents' area response and
+// whether the backdrop was clicked.
 struct ModalResponse {
   Response area;
   bool backdrop_clicked = false;

@@ -340,6 +340,13 @@ void Context::set_texture(TextureId id, ImageDelta delta) {
 
 void Context::free_texture(TextureId id) { output_.textures_delta.free.push_back(id); }
 
+bool Context::registered_since(Id id, std::size_t mark) const {
+  for (std::size_t i = mark; i < widgets_.size(); ++i) {
+    if (widgets_[i].id == id) return true;
+  }
+  return false;
+}
+
 void Context::surrender_focus(Id id) {
   if (memory_.interaction.focused == id) memory_.interaction.focused.reset();
 }

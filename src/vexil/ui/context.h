@@ -93,6 +93,11 @@ class Context {
   void set_texture(TextureId id, ImageDelta delta);
   void free_texture(TextureId id);
 
+  // The number of widgets registered so far this frame, as a mark for `registered_since`.
+  std::size_t widget_mark() const { return widgets_.size(); }
+  // Whether `id` registered this frame after `mark` was taken.
+  bool registered_since(Id id, std::size_t mark) const;
+
   void request_focus(Id id) { memory_.interaction.focused = id; }
   void surrender_focus(Id id);
   bool has_focus(Id id) const { return memory_.interaction.focused == id; }

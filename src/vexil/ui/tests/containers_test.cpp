@@ -215,6 +215,44 @@ TEST(Modal, BlocksWhatLiesBelow) {
   EXPECT_FALSE(backdrop);
 }
 
+TEST(Modal, TakesTheKeyboardFromWhatLiesBelow) {
+  Context ctx;
+  ctx.set_fonts(dejavu_sans_test_fonts());
+  Rect below, inside;
+  bool modal = false, below_clicked = false, inside_clicked = false;
+  double t = 0;
+  auto frame = [&](std::vector<Event> events) {
+    RawInput raw;
+    raw.time = t += 1.0;
+    raw.screen_rect = kScreen;
+    raw.events = std::move(events);
+    ctx.run(std::move(raw), [&](Context& c) {
+      Ui ui(c, kMain, Id::from_source("root"), kScreen);
+      Response b = ui.button("Below");
+      below = b.rect;
+      below_clicked = b.clicked();
+      if (!modal) return;
+      show_modal(c, Id::from_source("dialog"), [&](Ui& d) {
+        Response r = d.button("Inside");
+        inside = r.rect;
+        inside_clicked = r.clicked();
+      });
+    });
+  };
+  const Event enter = event::KeyEvent{Key::Enter, std::nullopt, true, false, {}};
+  frame({});
+  frame(click(below.center()));  // focuses the button below
+  frame({enter});
+  ASSERT_TRUE(below_clicked) << "Enter clicks the focused button";
+  modal = true;
+  frame({});
+  frame({enter});
+  EXPECT_FALSE(below_clicked) << "the modal took the keyboard";
+  frame(click(inside.center()));
+  frame({enter});
+  EXPECT_TRUE(inside_clicked) << "focus inside the modal stays";
+}
+
 TEST(Tooltip, ShowsAfterTheHoverDelayWithoutStealingTheHover) {
   Context ctx;
   ctx.set_fonts(dejavu_sans_test_fonts());
