@@ -65,13 +65,14 @@ struct Modifiers {
   constexpr bool operator==(const Modifiers&) const = default;
 };
 
-// The kit's named keys, in this order: arrows, editing and navigation keys, punctuation,
-// digits, letters, function keys.
+// The kit's named keys, in this order: arrows, editing and navigation keys, the clipboard keys,
+// punctuation, digits, letters, function keys.
 // clang-format off
 enum class Key : std::uint8_t {
   ArrowDown, ArrowLeft, ArrowRight, ArrowUp,
   Escape, Tab, Backspace, Enter, Space,
   Insert, Delete, Home, End, PageUp, PageDown,
+  Copy, Cut, Paste,
   Colon, Comma, Backslash, Slash, Pipe, Questionmark, Exclamationmark,
   OpenBracket, CloseBracket, OpenCurlyBracket, CloseCurlyBracket,
   Backtick, Minus, Period, Plus, Equals, Semicolon, Quote,

@@ -51,6 +51,12 @@ std::optional<Key> key_from_keycode(SDL_Keycode k) {
       return Key::PageUp;
     case SDLK_PAGEDOWN:
       return Key::PageDown;
+    case SDLK_COPY:
+      return Key::Copy;
+    case SDLK_CUT:
+      return Key::Cut;
+    case SDLK_PASTE:
+      return Key::Paste;
     case SDLK_KP_PLUS:
       return Key::Plus;
     case SDLK_KP_MINUS:
@@ -135,6 +141,12 @@ std::optional<Key> key_from_scancode(SDL_Scancode s) {
       return Key::End;
     case SDL_SCANCODE_PAGEDOWN:
       return Key::PageDown;
+    case SDL_SCANCODE_COPY:
+      return Key::Copy;
+    case SDL_SCANCODE_CUT:
+      return Key::Cut;
+    case SDL_SCANCODE_PASTE:
+      return Key::Paste;
     case SDL_SCANCODE_RIGHT:
       return Key::ArrowRight;
     case SDL_SCANCODE_LEFT:
@@ -464,19 +476,17 @@ void Shell::Impl::translate(const SDL_Event& e) {
       std::optional<Key> key = key_from_keycode(e.key.keysym.sym);
       if (!key) key = physical;
       if (!key) return;
-      // The clipboard shortcuts also arrive as their own events.
-      if (pressed && mods.command && !mods.alt) {
-        if (*key == Key::C) w->events.emplace_back(ui::event::Copy{});
-        if (*key == Key::X) w->events.emplace_back(ui::event::Cut{});
-        if (*key == Key::V) {
-          if (char* clip = SDL_GetClipboardText()) {
-            std::string text = clip;
-            SDL_free(clip);
-            if (!text.empty()) w->events.emplace_back(ui::event::Paste{std::move(text)});
-          }
-        }
+      // The clipboard shortcuts and the keyboard's own clipboard keys also arrive as their own
+      // events.
+      const bool shortcut = pressed && mods.command && !mods.alt;
+      if ((shortcut && *key == Key::C) || (pressed && *key == Key::Copy)) {
+        w->events.emplace_back(ui::event::Copy{});
       }
-      if (pressed && !mods.command && *key == Key::Insert && mods.shift) {
+      if ((shortcut && *key == Key::X) || (pressed && *key == Key::Cut)) {
+        w->events.emplace_back(ui::event::Cut{});
+      }
+      if ((shortcut && *key == Key::V) || (pressed && *key == Key::Paste) ||
+          (pressed && !mods.command && *key == Key::Insert && mods.shift)) {
         if (char* clip = SDL_GetClipboardText()) {
           std::string text = clip;
           SDL_free(clip);

@@ -85,12 +85,13 @@ TEST(Shell, SyntheticBatchReachesEachViewportInOrder) {
   ASSERT_NE(second_id, 0u);
 
   // A double click on the second window, keys with a layout that differs from the physical
-  // place (AZERTY's A on Q), a repeat, Ctrl+C, text and the wheel on the root.
+  // place (AZERTY's A on Q), a repeat, Ctrl+C, the Cut key, text and the wheel on the root.
   for (bool down : {true, false, true, false}) push(mouse_button(second_id, down, 10, 20));
   push(key(second_id, true, SDLK_a, SDL_SCANCODE_Q, KMOD_NONE, false));
   push(key(second_id, true, SDLK_a, SDL_SCANCODE_Q, KMOD_NONE, true));
   push(key(second_id, false, SDLK_a, SDL_SCANCODE_Q, KMOD_NONE, false));
   push(key(root_id, true, SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL, false));
+  push(key(root_id, true, SDLK_CUT, SDL_SCANCODE_CUT, KMOD_NONE, false));  // the keyboard's Cut
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
   text.text.windowID = root_id;
@@ -126,10 +127,9 @@ TEST(Shell, SyntheticBatchReachesEachViewportInOrder) {
   RawInput root_input = shell.take_raw_input(ViewportId::ROOT);
   const Modifiers ctrl{false, true, false, false, true};
   const std::vector<Event> want_root = {
-      event::Copy{},
-      event::KeyEvent{Key::C, Key::C, true, false, ctrl},
-      event::Text{"é漢"},
-      event::MouseWheel{MouseWheelUnit::Line, {0, 2}, {}},
+      event::Copy{},      event::KeyEvent{Key::C, Key::C, true, false, ctrl},
+      event::Cut{},       event::KeyEvent{Key::Cut, Key::Cut, true, false, {}},
+      event::Text{"é漢"}, event::MouseWheel{MouseWheelUnit::Line, {0, 2}, {}},
   };
   EXPECT_EQ(root_input.events, want_root);
   EXPECT_TRUE(shell.take_raw_input(kSecond).events.empty()) << "taken once";
