@@ -284,6 +284,7 @@ struct Window {
   std::optional<Grab> grab;
   std::optional<ui::ViewportId> immediate_parent;  // set for immediate viewports
   bool ime_active = false;
+  bool paint_while_hidden = false;  // asked by the viewport's last frame
 };
 
 SDL_HitTestResult SDLCALL on_hit_test(SDL_Window*, const SDL_Point* p, void* data) {
@@ -633,6 +634,8 @@ void Shell::Impl::apply(Window& w, const ui::ViewportCommand& command) {
           SDL_GetWindowPosition(w.sdl, &g.x, &g.y);
           SDL_GetWindowSize(w.sdl, &g.w, &g.h);
           w.grab = g;
+        } else if constexpr (std::is_same_v<T, vc::PaintWhileHidden>) {
+          w.paint_while_hidden = true;
         } else if constexpr (std::is_same_v<T, vc::Screenshot>) {
           w.screenshot_tokens.push_back(c.token);
         }
@@ -690,6 +693,15 @@ void Shell::close_viewport(ui::ViewportId id) {
 
 bool Shell::has_viewport(ui::ViewportId id) const { return impl_->find(id) != nullptr; }
 
+bool Shell::wants_frames(ui::ViewportId id) const {
+  const Window* w = impl_->find(id);
+  if (!w) return false;
+  if (w->paint_while_hidden) return true;
+  const Uint32 flags = SDL_GetWindowFlags(w->sdl);
+  return (flags & SDL_WINDOW_SHOWN) != 0 &&
+         (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
 std::vector<ui::ViewportId> Shell::viewports() const {
   std::vector<ui::ViewportId> out;
   for (const auto& w : impl_->windows) out.push_back(w->id);
@@ -730,6 +742,8 @@ ui::RawInput Shell::take_raw_input(ui::ViewportId id) {
 
 void Shell::present(ui::ViewportId id, ui::Context& ctx, const ui::FullOutput& output) {
   Impl& im = *impl_;
+  // Painting while hidden lasts as long as the viewport's frames keep asking for it.
+  if (Window* self = im.find(id)) self->paint_while_hidden = false;
   for (const auto& [vid, vo] : output.viewport_output) {
     Window* target = im.find(vid);
     if (!target) continue;

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -199,6 +200,36 @@ TEST(Shell, ScreenshotCommandReturnsTheFrame) {
   EXPECT_EQ(root_shot->token, 7u);
   EXPECT_EQ(root_shot->image->width, 160u);
   EXPECT_EQ(root_shot->image->pixels[5 * 160 + 5], Color32::BLUE);
+}
+
+// A hidden window gets no frames unless its frames keep asking to paint while hidden; a
+// capture asked for then still arrives.
+TEST(Shell, HiddenWindowPaintsOnlyWhileItsFramesAsk) {
+  REQUIRE_SHELL(shell);
+  Context ctx;
+  auto frame = [&](std::vector<ViewportCommand> commands) {
+    shell.pump_events(0);
+    FullOutput out = ctx.run(shell.take_raw_input(ViewportId::ROOT), [&](Context& c) {
+      for (ViewportCommand& command : commands) c.send_viewport_cmd(std::move(command));
+    });
+    shell.present(ViewportId::ROOT, ctx, out);
+  };
+  EXPECT_TRUE(shell.wants_frames(ViewportId::ROOT));
+  frame({viewport_command::Visible{false}});
+  EXPECT_FALSE(shell.wants_frames(ViewportId::ROOT));
+  frame({viewport_command::PaintWhileHidden{}, viewport_command::Screenshot{5}});
+  EXPECT_TRUE(shell.wants_frames(ViewportId::ROOT));
+  shell.pump_events(0);
+  RawInput raw = shell.take_raw_input(ViewportId::ROOT);
+  EXPECT_TRUE(std::ranges::any_of(raw.events, [](const Event& e) {
+    const auto* shot = std::get_if<event::Screenshot>(&e);
+    return shot && shot->token == 5 && shot->image->width > 0;
+  }));
+  frame({});
+  EXPECT_FALSE(shell.wants_frames(ViewportId::ROOT)) << "asked for one frame only";
+  frame({viewport_command::Visible{true}});
+  EXPECT_TRUE(shell.wants_frames(ViewportId::ROOT));
+  EXPECT_FALSE(shell.wants_frames(ViewportId{Id::from_source("no window")}));
 }
 
 // An immediate viewport gets its window on first show, its own frame and screenshot, and loses
