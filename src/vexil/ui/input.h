@@ -240,6 +240,9 @@ struct DroppedFile {
   std::optional<base::Arc<std::string>> bytes;  // where the platform gives bytes, not a path
 };
 
+// A light or dark look, as the system reports it.
+enum class Theme : std::uint8_t { Dark, Light };
+
 struct RawInput {
   ViewportId viewport_id = ViewportId::ROOT;  // the viewport this input is for
   base::FlatMap<ViewportId, ViewportInfo> viewports;
@@ -251,6 +254,8 @@ struct RawInput {
   std::vector<DroppedFile> hovered_files;
   std::vector<DroppedFile> dropped_files;
   bool focused = true;
+  // The system's light or dark setting, when the platform reports one; unchanged when absent.
+  std::optional<Theme> system_theme;
 };
 
 }  // namespace vexil::ui

@@ -7,6 +7,9 @@
 
 namespace vexil::ui {
 
+// Which theme the interface wants: one of its own, or the system's.
+enum class ThemePreference : std::uint8_t { Dark, Light, System };
+
 // The look of a widget in one interaction state.
 struct WidgetVisuals {
   Color32 bg_fill;
