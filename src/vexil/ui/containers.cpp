@@ -21,6 +21,12 @@ PopupMemory& popups(Context& ctx) {
   return m;
 }
 
+// When the widget's current hover began; `next_frame` is the frame that continues it.
+struct TooltipHover {
+  double since = 0.0;
+  std::uint64_t next_frame = 0;
+};
+
 }  // namespace
 
 Response Area::show(Context& ctx, const std::function<void(Ui&)>& contents) const {
@@ -37,6 +43,7 @@ Response Area::show(Context& ctx, const std::function<void(Ui&)>& contents) cons
   float margin = frame ? kFrameMargin : 0.0f;
   Pos2 inner_min = pos + Vec2::splat(margin);
   float w = width ? std::max(*width, 0.0f) : std::max(screen.max.x - inner_min.x - margin, 0.0f);
+  if (!width && max_width) w = std::min(w, std::max(*max_width, 0.0f));
   Rect max_rect = Rect::from_min_size(inner_min, {w, std::max(screen.max.y - inner_min.y, 0.0f)});
   Ui ui(ctx, layer, id.with("contents"), max_rect);
   if (contents) contents(ui);
@@ -78,9 +85,12 @@ std::optional<Response> popup_below_widget(Ui& ui, Id popup_id, const Response& 
   // Copies, not references: the memory map may move its values when the contents add to it.
   const Id shown_key = popup_id.with("popup.shown");
   const Id press_key = popup_id.with("popup.press");
-  bool shown_before = ctx.data().get_or_default<bool>(shown_key);
+  // The frame it was last shown in, one past it: "shown last frame" must not be a stale flag
+  // from a frame long ago (the popup went away unshown, and this frame reopens it).
+  const std::uint64_t shown_until = ctx.data().get_or_default<std::uint64_t>(shown_key);
+  const bool shown_before = shown_until != 0 && shown_until == ctx.frame_nr();
   if (!is_popup_open(ctx, popup_id)) {
-    ctx.data().insert<bool>(shown_key, false);
+    ctx.data().insert<std::uint64_t>(shown_key, 0);
     return std::nullopt;
   }
   popups(ctx).last_used_frame = ctx.frame_nr();
@@ -90,7 +100,8 @@ std::optional<Response> popup_below_widget(Ui& ui, Id popup_id, const Response& 
             anchor.rect.left_bottom(),
             std::max(anchor.rect.width() - 2.0f * kFrameMargin, 0.0f),
             true,
-            true};
+            true,
+            std::nullopt};
   Response r = area.show(ctx, contents);
 
   bool press_marker = ctx.data().get_or_default<bool>(press_key);
@@ -132,7 +143,7 @@ std::optional<Response> popup_below_widget(Ui& ui, Id popup_id, const Response& 
     if (still_open) close_popup(ctx);
   }
   ctx.data().insert<bool>(press_key, press_marker);
-  ctx.data().insert<bool>(shown_key, !closing);
+  ctx.data().insert<std::uint64_t>(shown_key, closing ? 0 : ctx.frame_nr() + 1);
   return r;
 }
 
@@ -149,21 +160,50 @@ ModalResponse show_modal(Context& ctx, Id id, const std::function<void(Ui&)>& co
   Rect prev = ctx.data().get_or_default<Rect>(id.with("area.rect"));
   Pos2 pos = screen.center() - prev.size() * 0.5f;
   if (!prev.is_positive()) pos = screen.center();
-  Area area{id, Order::Foreground, pos, std::nullopt, true, true};
+  Area area{id, Order::Foreground, pos, std::nullopt, true, true, std::nullopt};
   area.width = std::max(prev.width() - 2.0f * kFrameMargin, 0.0f);
   if (!prev.is_positive()) area.width.reset();
+  const std::size_t mark = ctx.widget_mark();
   Response r = area.show(ctx, contents);
+  // Keys belong to the modal: focus left on a widget outside its contents (one the backdrop
+  // covers) is dropped, so Enter or Space cannot click it.
+  if (std::optional<Id> f = ctx.memory().interaction.focused;
+      f && !ctx.registered_since(*f, mark)) {
+    ctx.surrender_focus(*f);
+  }
   return {r, block.clicked()};
 }
 
-bool show_tooltip_text(Context& ctx, const Response& response, std::string_view text) {
-  if (!response.hovered) return false;
+bool show_tooltip(Context& ctx, const Response& response,
+                  const std::function<void(Ui&)>& contents) {
+  const Id hover_key = response.id.with("tooltip.hover");
+  if (!response.hovered) {
+    ctx.data().remove<TooltipHover>(hover_key);
+    return false;
+  }
+  const double now = ctx.input().time();
+  TooltipHover& h = ctx.data().get_or_default<TooltipHover>(hover_key);
+  if (h.next_frame != ctx.frame_nr()) h.since = now;
+  h.next_frame = ctx.frame_nr() + 1;
+  const double waited = now - h.since;
+  const double delay = ctx.style().tooltip_delay;
+  // A microsecond's slack: a frame asked for when the delay runs out must show the tooltip,
+  // whatever rounding the clock's sums carry.
+  if (!(waited >= delay - 1e-6)) {
+    ctx.request_repaint_after(delay - waited);
+    return false;
+  }
   std::optional<Pos2> p = ctx.input().pointer().hover_pos();
   if (!p) return false;
   Area area{
-      response.id.with("tooltip"), Order::Tooltip, *p + kTooltipOffset, std::nullopt, true, false};
-  area.show(ctx, [&](Ui& ui) { ui.label(text); });
+      response.id.with("tooltip"), Order::Tooltip, *p + kTooltipOffset, std::nullopt, true, false,
+      ctx.style().tooltip_width};
+  area.show(ctx, contents);
   return true;
+}
+
+bool show_tooltip_text(Context& ctx, const Response& response, std::string_view text) {
+  return show_tooltip(ctx, response, [&](Ui& ui) { ui.label_wrapped(text); });
 }
 
 }  // namespace vexil::ui

@@ -17,7 +17,8 @@ struct Area {
   Pos2 pos;
   std::optional<float> width;  // contents width; the room to the screen's edge when absent
   bool frame = true;
-  bool interactable = true;  // false: the pointer passes through (tooltips)
+  bool interactable = true;        // false: the pointer passes through (tooltips)
+  std::optional<float> max_width;  // without `width`: the contents' room is at most this wide
 
   // Runs `contents` in the area; returns the area's response (its rectangle as drawn).
   Response show(Context& ctx, const std::function<void(Ui&)>& contents) const;
@@ -47,14 +48,20 @@ std::optional<Response> popup_below_widget(Ui& ui, Id popup_id, const Response& 
                                            const std::function<void(Ui&)>& contents);
 
 // A modal window centred on the screen over a dimmed backdrop that takes every pointer event
-// below it. Returns the contents' area response and whether the backdrop was clicked.
+// below it; keyboard focus outside its contents is dropped. Returns the contents' area response and
+// whether the backdrop was clicked.
 struct ModalResponse {
   Response area;
   bool backdrop_clicked = false;
 };
 ModalResponse show_modal(Context& ctx, Id id, const std::function<void(Ui&)>& contents);
 
-// A tooltip beside the pointer while `response` is hovered; returns whether it was shown.
+// A tooltip beside the pointer, running `contents` in a region at most the style's tooltip width
+// wide, once `response` has been hovered for the style's tooltip delay without a break (a frame
+// in which it is not hovered, or not drawn, starts the wait afresh). While waiting it asks for
+// a repaint when the delay runs out. Returns whether it was shown.
+bool show_tooltip(Context& ctx, const Response& response, const std::function<void(Ui&)>& contents);
+// A tooltip of one label wrapped at the tooltip width.
 bool show_tooltip_text(Context& ctx, const Response& response, std::string_view text);
 
 }  // namespace vexil::ui

@@ -86,6 +86,7 @@ FullOutput Context::run(RawInput raw, const std::function<void(Context&)>& ui) {
 
 void Context::begin_frame(RawInput raw) {
   switch_to(raw.viewport_id);
+  if (raw.system_theme) system_theme_ = raw.system_theme;
   input_.begin_frame(std::move(raw));
   widgets_prev_ = std::move(widgets_);
   widgets_.clear();
@@ -339,6 +340,25 @@ void Context::set_texture(TextureId id, ImageDelta delta) {
 }
 
 void Context::free_texture(TextureId id) { output_.textures_delta.free.push_back(id); }
+
+Theme Context::theme() const {
+  switch (theme_preference_) {
+    case ThemePreference::Dark:
+      return Theme::Dark;
+    case ThemePreference::Light:
+      return Theme::Light;
+    case ThemePreference::System:
+      break;
+  }
+  return system_theme_.value_or(fallback_theme_);
+}
+
+bool Context::registered_since(Id id, std::size_t mark) const {
+  for (std::size_t i = mark; i < widgets_.size(); ++i) {
+    if (widgets_[i].id == id) return true;
+  }
+  return false;
+}
 
 void Context::surrender_focus(Id id) {
   if (memory_.interaction.focused == id) memory_.interaction.focused.reset();

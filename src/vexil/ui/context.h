@@ -58,6 +58,14 @@ class Context {
   // Physical pixels per point: the viewport's native scale times the zoom.
   float pixels_per_point() const;
   void set_visuals(Visuals visuals) { style_.visuals = std::move(visuals); }
+  // The theme in force: the preferred one, or when following the system the theme it last
+  // reported, else the fallback. Choosing the visuals for it is the application's.
+  void set_theme_preference(ThemePreference preference) { theme_preference_ = preference; }
+  ThemePreference theme_preference() const { return theme_preference_; }
+  std::optional<Theme> system_theme() const { return system_theme_; }
+  void set_fallback_theme(Theme theme) { fallback_theme_ = theme; }
+  Theme fallback_theme() const { return fallback_theme_; }
+  Theme theme() const;
 
   // A painter for `layer`, clipped to the screen.
   Painter layer_painter(LayerId layer);
@@ -92,6 +100,11 @@ class Context {
   // Textures of the application: set (whole or a region) and freed through the frame's output.
   void set_texture(TextureId id, ImageDelta delta);
   void free_texture(TextureId id);
+
+  // The number of widgets registered so far this frame, as a mark for `registered_since`.
+  std::size_t widget_mark() const { return widgets_.size(); }
+  // Whether `id` registered this frame after `mark` was taken.
+  bool registered_since(Id id, std::size_t mark) const;
 
   void request_focus(Id id) { memory_.interaction.focused = id; }
   void surrender_focus(Id id);
@@ -148,6 +161,9 @@ class Context {
   std::unique_ptr<Fonts> fonts_;
   Style style_;
   float zoom_factor_ = 1.0f;
+  ThemePreference theme_preference_ = ThemePreference::System;
+  std::optional<Theme> system_theme_;
+  Theme fallback_theme_ = Theme::Light;
   TessellationOptions tessellation_options_{1.0f};
   GraphicLayers layers_;
   std::vector<LayerId> area_order_;

@@ -13,6 +13,7 @@ constexpr KeyText kKeys[kKeyCount] = {
     {"ArrowDown", "⏷"}, {"ArrowLeft", "⏴"}, {"ArrowRight", "⏵"}, {"ArrowUp", "⏶"},
     {"Escape", ""}, {"Tab", ""}, {"Backspace", ""}, {"Enter", ""}, {"Space", ""},
     {"Insert", ""}, {"Delete", ""}, {"Home", ""}, {"End", ""}, {"PageUp", ""}, {"PageDown", ""},
+    {"Copy", ""}, {"Cut", ""}, {"Paste", ""},
     {"Colon", ":"}, {"Comma", ","}, {"Backslash", "\\"}, {"Slash", "/"}, {"Pipe", "|"},
     {"Questionmark", "?"}, {"Exclamationmark", "!"}, {"OpenBracket", "["}, {"CloseBracket", "]"},
     {"OpenCurlyBracket", "{"}, {"CloseCurlyBracket", "}"}, {"Backtick", "`"}, {"Minus", "-"},

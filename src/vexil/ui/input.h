@@ -65,13 +65,14 @@ struct Modifiers {
   constexpr bool operator==(const Modifiers&) const = default;
 };
 
-// The kit's named keys, in this order: arrows, editing and navigation keys, punctuation,
-// digits, letters, function keys.
+// The kit's named keys, in this order: arrows, editing and navigation keys, the clipboard keys,
+// punctuation, digits, letters, function keys.
 // clang-format off
 enum class Key : std::uint8_t {
   ArrowDown, ArrowLeft, ArrowRight, ArrowUp,
   Escape, Tab, Backspace, Enter, Space,
   Insert, Delete, Home, End, PageUp, PageDown,
+  Copy, Cut, Paste,
   Colon, Comma, Backslash, Slash, Pipe, Questionmark, Exclamationmark,
   OpenBracket, CloseBracket, OpenCurlyBracket, CloseCurlyBracket,
   Backtick, Minus, Period, Plus, Equals, Semicolon, Quote,
@@ -239,6 +240,9 @@ struct DroppedFile {
   std::optional<base::Arc<std::string>> bytes;  // where the platform gives bytes, not a path
 };
 
+// A light or dark look, as the system reports it.
+enum class Theme : std::uint8_t { Dark, Light };
+
 struct RawInput {
   ViewportId viewport_id = ViewportId::ROOT;  // the viewport this input is for
   base::FlatMap<ViewportId, ViewportInfo> viewports;
@@ -250,6 +254,8 @@ struct RawInput {
   std::vector<DroppedFile> hovered_files;
   std::vector<DroppedFile> dropped_files;
   bool focused = true;
+  // The system's light or dark setting, when the platform reports one; unchanged when absent.
+  std::optional<Theme> system_theme;
 };
 
 }  // namespace vexil::ui

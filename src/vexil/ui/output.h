@@ -119,6 +119,9 @@ struct StartDrag {};
 struct BeginResize {
   ResizeDirection direction;
 };
+// Keep giving the viewport frames while its window is hidden or minimised: asked in every
+// frame that needs the next one (queued agent input, a pending capture).
+struct PaintWhileHidden {};
 // Capture the next presented frame; the image comes back as an event::Screenshot with `token`.
 struct Screenshot {
   std::uint64_t token;
@@ -131,7 +134,7 @@ using ViewportCommand =
                  viewport_command::Focus, viewport_command::Visible, viewport_command::Minimized,
                  viewport_command::Maximized, viewport_command::Decorations,
                  viewport_command::StartDrag, viewport_command::BeginResize,
-                 viewport_command::Screenshot>;
+                 viewport_command::PaintWhileHidden, viewport_command::Screenshot>;
 
 // How an OS window for a viewport starts out.
 struct ViewportBuilder {

@@ -7,6 +7,9 @@
 
 namespace vexil::ui {
 
+// Which theme the interface wants: one of its own, or the system's.
+enum class ThemePreference : std::uint8_t { Dark, Light, System };
+
 // The look of a widget in one interaction state.
 struct WidgetVisuals {
   Color32 bg_fill;
@@ -41,6 +44,10 @@ struct Style {
   FontId body{14.0f, FontFamily::proportional()};
   Spacing spacing;
   Visuals visuals = Visuals::light();
+  // Hover tooltips: shown once their widget has been hovered this long without a break, their
+  // contents at most this wide.
+  double tooltip_delay = 0.5;  // seconds
+  float tooltip_width = 360.0f;
 };
 
 }  // namespace vexil::ui

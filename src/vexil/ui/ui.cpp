@@ -132,11 +132,20 @@ Response Ui::allocate_child(const Ui& c) {
 }
 
 Response Ui::label(std::string_view text) {
+  return label_with_width(text, std::numeric_limits<float>::infinity());
+}
+
+Response Ui::label_wrapped(std::string_view text) {
+  float width = available_rect().width();
+  return label_with_width(text, width > 0.0f ? width : std::numeric_limits<float>::infinity());
+}
+
+Response Ui::label_with_width(std::string_view text, float wrap_width) {
   const Style& st = style();
   Color32 color = st.visuals.noninteractive.fg_stroke.color;
   if (!enabled_) color = color.gamma_multiply(st.visuals.disabled_alpha);
-  base::Arc<Galley> g = ctx_->layout(
-      LayoutJob::simple(std::string(text), st.body, color, std::numeric_limits<float>::infinity()));
+  base::Arc<Galley> g =
+      ctx_->layout(LayoutJob::simple(std::string(text), st.body, color, wrap_width));
   Response r = allocate_response(g->size(), Sense::hover());
   painter_.galley(r.rect.min, g, color);
   ctx_->widget_info(r, {WidgetRole::Label, enabled_, std::string(text), std::nullopt, std::nullopt,

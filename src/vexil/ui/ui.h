@@ -57,6 +57,8 @@ class Ui {
   void add_space(float amount);
 
   Response label(std::string_view text);
+  // A label whose text wraps at the width left along the layout (unwrapped when none is left).
+  Response label_wrapped(std::string_view text);
   Response button(std::string_view text);
 
   // A child region starting at the cursor with the room left.
@@ -86,6 +88,7 @@ class Ui {
 
  private:
   Response allocate_child(const Ui& c);
+  Response label_with_width(std::string_view text, float wrap_width);
 
   Context* ctx_;
   Id id_;

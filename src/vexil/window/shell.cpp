@@ -51,6 +51,12 @@ std::optional<Key> key_from_keycode(SDL_Keycode k) {
       return Key::PageUp;
     case SDLK_PAGEDOWN:
       return Key::PageDown;
+    case SDLK_COPY:
+      return Key::Copy;
+    case SDLK_CUT:
+      return Key::Cut;
+    case SDLK_PASTE:
+      return Key::Paste;
     case SDLK_KP_PLUS:
       return Key::Plus;
     case SDLK_KP_MINUS:
@@ -135,6 +141,12 @@ std::optional<Key> key_from_scancode(SDL_Scancode s) {
       return Key::End;
     case SDL_SCANCODE_PAGEDOWN:
       return Key::PageDown;
+    case SDL_SCANCODE_COPY:
+      return Key::Copy;
+    case SDL_SCANCODE_CUT:
+      return Key::Cut;
+    case SDL_SCANCODE_PASTE:
+      return Key::Paste;
     case SDL_SCANCODE_RIGHT:
       return Key::ArrowRight;
     case SDL_SCANCODE_LEFT:
@@ -272,6 +284,7 @@ struct Window {
   std::optional<Grab> grab;
   std::optional<ui::ViewportId> immediate_parent;  // set for immediate viewports
   bool ime_active = false;
+  bool paint_while_hidden = false;  // asked by the viewport's last frame
 };
 
 SDL_HitTestResult SDLCALL on_hit_test(SDL_Window*, const SDL_Point* p, void* data) {
@@ -464,19 +477,17 @@ void Shell::Impl::translate(const SDL_Event& e) {
       std::optional<Key> key = key_from_keycode(e.key.keysym.sym);
       if (!key) key = physical;
       if (!key) return;
-      // The clipboard shortcuts also arrive as their own events.
-      if (pressed && mods.command && !mods.alt) {
-        if (*key == Key::C) w->events.emplace_back(ui::event::Copy{});
-        if (*key == Key::X) w->events.emplace_back(ui::event::Cut{});
-        if (*key == Key::V) {
-          if (char* clip = SDL_GetClipboardText()) {
-            std::string text = clip;
-            SDL_free(clip);
-            if (!text.empty()) w->events.emplace_back(ui::event::Paste{std::move(text)});
-          }
-        }
+      // The clipboard shortcuts and the keyboard's own clipboard keys also arrive as their own
+      // events.
+      const bool shortcut = pressed && mods.command && !mods.alt;
+      if ((shortcut && *key == Key::C) || (pressed && *key == Key::Copy)) {
+        w->events.emplace_back(ui::event::Copy{});
       }
-      if (pressed && !mods.command && *key == Key::Insert && mods.shift) {
+      if ((shortcut && *key == Key::X) || (pressed && *key == Key::Cut)) {
+        w->events.emplace_back(ui::event::Cut{});
+      }
+      if ((shortcut && *key == Key::V) || (pressed && *key == Key::Paste) ||
+          (pressed && !mods.command && *key == Key::Insert && mods.shift)) {
         if (char* clip = SDL_GetClipboardText()) {
           std::string text = clip;
           SDL_free(clip);
@@ -623,6 +634,8 @@ void Shell::Impl::apply(Window& w, const ui::ViewportCommand& command) {
           SDL_GetWindowPosition(w.sdl, &g.x, &g.y);
           SDL_GetWindowSize(w.sdl, &g.w, &g.h);
           w.grab = g;
+        } else if constexpr (std::is_same_v<T, vc::PaintWhileHidden>) {
+          w.paint_while_hidden = true;
         } else if constexpr (std::is_same_v<T, vc::Screenshot>) {
           w.screenshot_tokens.push_back(c.token);
         }
@@ -680,6 +693,15 @@ void Shell::close_viewport(ui::ViewportId id) {
 
 bool Shell::has_viewport(ui::ViewportId id) const { return impl_->find(id) != nullptr; }
 
+bool Shell::wants_frames(ui::ViewportId id) const {
+  const Window* w = impl_->find(id);
+  if (!w) return false;
+  if (w->paint_while_hidden) return true;
+  const Uint32 flags = SDL_GetWindowFlags(w->sdl);
+  return (flags & SDL_WINDOW_SHOWN) != 0 &&
+         (flags & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) == 0;
+}
+
 std::vector<ui::ViewportId> Shell::viewports() const {
   std::vector<ui::ViewportId> out;
   for (const auto& w : impl_->windows) out.push_back(w->id);
@@ -720,6 +742,8 @@ ui::RawInput Shell::take_raw_input(ui::ViewportId id) {
 
 void Shell::present(ui::ViewportId id, ui::Context& ctx, const ui::FullOutput& output) {
   Impl& im = *impl_;
+  // Painting while hidden lasts as long as the viewport's frames keep asking for it.
+  if (Window* self = im.find(id)) self->paint_while_hidden = false;
   for (const auto& [vid, vo] : output.viewport_output) {
     Window* target = im.find(vid);
     if (!target) continue;

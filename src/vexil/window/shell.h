@@ -60,6 +60,9 @@ class Shell {
   // the shell.
   void close_viewport(ui::ViewportId id);
   bool has_viewport(ui::ViewportId id) const;
+  // Whether the application loop should run and present frames for the viewport: its window is
+  // shown and not minimised, or its last frame asked to paint while hidden.
+  bool wants_frames(ui::ViewportId id) const;
   std::vector<ui::ViewportId> viewports() const;
 
   // Waits up to `timeout` seconds for the first event (0: does not wait), then translates every

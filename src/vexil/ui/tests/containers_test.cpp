@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "vexil/ui/tests/test_fonts.h"
@@ -55,7 +56,15 @@ struct PopupHarness {
 
 TEST(Popup, OpensShowsAndClosesByTheRules) {
   struct Step {
-    enum What { ClickField, ClickChoice, ClickOutside, Escape, Nothing, OpenOther } what;
+    enum What {
+      ClickField,
+      ClickChoice,
+      SecondaryClick,
+      ClickOutside,
+      Escape,
+      Nothing,
+      OpenOther
+    } what;
     bool shown;       // contents ran this frame
     bool open_after;  // still open for the next frame
   };
@@ -75,6 +84,9 @@ TEST(Popup, OpensShowsAndClosesByTheRules) {
       {"a click on the field closes it without showing it",
        PopupCloseBehavior::CloseOnClick,
        {{S::ClickField, true, true}, {S::ClickField, false, false}}},
+      {"a click of any button closes it",
+       PopupCloseBehavior::CloseOnClick,
+       {{S::ClickField, true, true}, {S::SecondaryClick, true, false}}},
       {"click outside under rule 1",
        PopupCloseBehavior::CloseOnClickOutside,
        {{S::ClickField, true, true}, {S::ClickChoice, true, true}, {S::ClickOutside, true, false}}},
@@ -101,6 +113,11 @@ TEST(Popup, OpensShowsAndClosesByTheRules) {
           break;
         case S::ClickChoice:
           h.frame(click(h.choice.center()));
+          break;
+        case S::SecondaryClick:
+          h.frame(
+              {event::PointerButtonEvent{h.choice.center(), PointerButton::Secondary, true, {}},
+               event::PointerButtonEvent{h.choice.center(), PointerButton::Secondary, false, {}}});
           break;
         case S::ClickOutside:
           h.frame(click({390, 290}));
@@ -150,6 +167,11 @@ TEST(Popup, ClosesWhenNotShown) {
   h.show = false;
   h.frame({});
   EXPECT_FALSE(h.open());
+  // Shown again later, the click that reopens it must not close it as well.
+  h.show = true;
+  h.frame(click(h.field.center()));
+  EXPECT_TRUE(h.shown);
+  EXPECT_TRUE(h.open());
 }
 
 TEST(Modal, BlocksWhatLiesBelow) {
@@ -193,31 +215,101 @@ TEST(Modal, BlocksWhatLiesBelow) {
   EXPECT_FALSE(backdrop);
 }
 
-TEST(Tooltip, ShowsOnHoverWithoutStealingIt) {
+TEST(Modal, TakesTheKeyboardFromWhatLiesBelow) {
+  Context ctx;
+  ctx.set_fonts(dejavu_sans_test_fonts());
+  Rect below, inside;
+  bool modal = false, below_clicked = false, inside_clicked = false;
+  double t = 0;
+  auto frame = [&](std::vector<Event> events) {
+    RawInput raw;
+    raw.time = t += 1.0;
+    raw.screen_rect = kScreen;
+    raw.events = std::move(events);
+    ctx.run(std::move(raw), [&](Context& c) {
+      Ui ui(c, kMain, Id::from_source("root"), kScreen);
+      Response b = ui.button("Below");
+      below = b.rect;
+      below_clicked = b.clicked();
+      if (!modal) return;
+      show_modal(c, Id::from_source("dialog"), [&](Ui& d) {
+        Response r = d.button("Inside");
+        inside = r.rect;
+        inside_clicked = r.clicked();
+      });
+    });
+  };
+  const Event enter = event::KeyEvent{Key::Enter, std::nullopt, true, false, {}};
+  frame({});
+  frame(click(below.center()));  // focuses the button below
+  frame({enter});
+  ASSERT_TRUE(below_clicked) << "Enter clicks the focused button";
+  modal = true;
+  frame({});
+  frame({enter});
+  EXPECT_FALSE(below_clicked) << "the modal took the keyboard";
+  frame(click(inside.center()));
+  frame({enter});
+  EXPECT_TRUE(inside_clicked) << "focus inside the modal stays";
+}
+
+TEST(Tooltip, ShowsAfterTheHoverDelayWithoutStealingTheHover) {
   Context ctx;
   ctx.set_fonts(dejavu_sans_test_fonts());
   bool shown = false;
   Rect button;
-  auto frame = [&](std::vector<Event> events) {
+  std::string text = "Help";
+  double time = 0.0;
+  auto frame = [&](std::vector<Event> events, double dt) {
     RawInput raw;
+    raw.time = time += dt;
     raw.screen_rect = kScreen;
     raw.events = std::move(events);
     return ctx.run(std::move(raw), [&](Context& c) {
       Ui ui(c, kMain, Id::from_source("root"), kScreen);
       Response b = ui.button("Hover me");
       button = b.rect;
-      shown = show_tooltip_text(c, b, "Help");
+      shown = show_tooltip_text(c, b, text);
     });
   };
-  frame({});
+  auto repaint = [](const FullOutput& out) {
+    return out.viewport_output.at(ViewportId::ROOT).repaint_delay;
+  };
+  frame({}, 0.1);
   EXPECT_FALSE(shown);
-  frame({event::PointerMoved{button.center()}});
+  FullOutput out = frame({event::PointerMoved{button.center()}}, 0.1);
+  EXPECT_FALSE(shown) << "the hover has only begun";
+  EXPECT_NEAR(repaint(out).value_or(-1), 0.5, 1e-9) << "a frame when the delay runs out";
+  out = frame({}, 0.3);
+  EXPECT_FALSE(shown);
+  EXPECT_NEAR(repaint(out).value_or(-1), 0.2, 1e-9);
+  out = frame({}, 0.2);
   EXPECT_TRUE(shown);
-  FullOutput out = frame({});
-  EXPECT_TRUE(shown);  // the tooltip over the pointer does not take the hover
-  const auto* text = out.shapes.back().shape.as<TextShape>();
-  ASSERT_NE(text, nullptr);
-  EXPECT_EQ(text->galley->text, "Help");
+  out = frame({}, 0.1);
+  EXPECT_TRUE(shown) << "the tooltip over the pointer does not take the hover";
+  const auto* shape = out.shapes.back().shape.as<TextShape>();
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->galley->text, "Help");
+
+  // Leaving the widget for one frame starts the wait afresh.
+  frame({event::PointerMoved{{390, 290}}}, 0.1);
+  EXPECT_FALSE(shown);
+  frame({event::PointerMoved{button.center()}}, 0.1);
+  EXPECT_FALSE(shown);
+  frame({}, 0.4);
+  EXPECT_FALSE(shown);
+  frame({}, 0.1);
+  EXPECT_TRUE(shown);
+
+  // A long text wraps at the tooltip width.
+  text.clear();
+  for (int i = 0; i < 60; ++i) text += "word ";
+  out = frame({}, 0.1);
+  ASSERT_TRUE(shown);
+  shape = out.shapes.back().shape.as<TextShape>();
+  ASSERT_NE(shape, nullptr);
+  EXPECT_GT(shape->galley->rows.size(), 2u);
+  EXPECT_LE(shape->galley->rect.width(), ctx.style().tooltip_width);
 }
 
 }  // namespace

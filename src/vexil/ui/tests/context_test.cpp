@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,33 @@ TEST(Context, EnterOrSpaceClicksTheFocusedWidget) {
   EXPECT_TRUE(h.a.clicked());
   h.frame({event::KeyEvent{Key::Enter, std::nullopt, true, false, Modifiers::make_ctrl()}});
   EXPECT_FALSE(h.a.clicked());  // Ctrl+Enter is someone else's shortcut
+}
+
+TEST(Context, ThemeFollowsThePreferenceTheSystemOrTheFallback) {
+  using P = ThemePreference;
+  struct Case {
+    P preference;
+    std::optional<Theme> reported;  // by the system in the frame's input
+    Theme fallback, want;
+  };
+  const Case cases[] = {
+      {P::Dark, Theme::Light, Theme::Light, Theme::Dark},
+      {P::Light, Theme::Dark, Theme::Dark, Theme::Light},
+      {P::System, Theme::Dark, Theme::Light, Theme::Dark},
+      {P::System, std::nullopt, Theme::Dark, Theme::Dark},
+      {P::System, std::nullopt, Theme::Light, Theme::Light},
+  };
+  for (const Case& c : cases) {
+    Context ctx;
+    ctx.set_theme_preference(c.preference);
+    ctx.set_fallback_theme(c.fallback);
+    RawInput raw;
+    raw.system_theme = c.reported;
+    ctx.run(std::move(raw), [](Context&) {});
+    EXPECT_EQ(ctx.theme(), c.want);
+    ctx.run({}, [](Context&) {});  // a frame that reports nothing keeps the last report
+    EXPECT_EQ(ctx.theme(), c.want);
+  }
 }
 
 TEST(Context, ZoomScalesPixelsPerPoint) {

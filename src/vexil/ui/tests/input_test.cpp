@@ -38,9 +38,11 @@ struct Driver {
 };
 
 TEST(Key, OrderNamesAndLookup) {
-  EXPECT_EQ(kKeyCount, 104u);  // 4 arrows, 11 editing keys, 18 punctuation, 10 digits, 26, 35
+  // 4 arrows, 11 editing keys, 3 clipboard keys, 18 punctuation, 10 digits, 26, 35
+  EXPECT_EQ(kKeyCount, 107u);
   EXPECT_LT(Key::ArrowUp, Key::Escape);
-  EXPECT_LT(Key::PageDown, Key::Colon);
+  EXPECT_EQ(static_cast<int>(Key::Copy), static_cast<int>(Key::PageDown) + 1);
+  EXPECT_EQ(static_cast<int>(Key::Colon), static_cast<int>(Key::Paste) + 1);
   EXPECT_LT(Key::Quote, Key::Num0);
   EXPECT_LT(Key::Num9, Key::A);
   EXPECT_LT(Key::Z, Key::F1);
@@ -52,6 +54,7 @@ TEST(Key, OrderNamesAndLookup) {
   const Case cases[] = {
       {Key::ArrowDown, "ArrowDown", "⏷"},
       {Key::PageDown, "PageDown", "PageDown"},
+      {Key::Paste, "Paste", "Paste"},
       {Key::Colon, "Colon", ":"},
       {Key::Backslash, "Backslash", "\\"},
       {Key::Quote, "Quote", "'"},

@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -85,12 +86,13 @@ TEST(Shell, SyntheticBatchReachesEachViewportInOrder) {
   ASSERT_NE(second_id, 0u);
 
   // A double click on the second window, keys with a layout that differs from the physical
-  // place (AZERTY's A on Q), a repeat, Ctrl+C, text and the wheel on the root.
+  // place (AZERTY's A on Q), a repeat, Ctrl+C, the Cut key, text and the wheel on the root.
   for (bool down : {true, false, true, false}) push(mouse_button(second_id, down, 10, 20));
   push(key(second_id, true, SDLK_a, SDL_SCANCODE_Q, KMOD_NONE, false));
   push(key(second_id, true, SDLK_a, SDL_SCANCODE_Q, KMOD_NONE, true));
   push(key(second_id, false, SDLK_a, SDL_SCANCODE_Q, KMOD_NONE, false));
   push(key(root_id, true, SDLK_c, SDL_SCANCODE_C, KMOD_LCTRL, false));
+  push(key(root_id, true, SDLK_CUT, SDL_SCANCODE_CUT, KMOD_NONE, false));  // the keyboard's Cut
   SDL_Event text{};
   text.type = SDL_TEXTINPUT;
   text.text.windowID = root_id;
@@ -126,10 +128,9 @@ TEST(Shell, SyntheticBatchReachesEachViewportInOrder) {
   RawInput root_input = shell.take_raw_input(ViewportId::ROOT);
   const Modifiers ctrl{false, true, false, false, true};
   const std::vector<Event> want_root = {
-      event::Copy{},
-      event::KeyEvent{Key::C, Key::C, true, false, ctrl},
-      event::Text{"é漢"},
-      event::MouseWheel{MouseWheelUnit::Line, {0, 2}, {}},
+      event::Copy{},      event::KeyEvent{Key::C, Key::C, true, false, ctrl},
+      event::Cut{},       event::KeyEvent{Key::Cut, Key::Cut, true, false, {}},
+      event::Text{"é漢"}, event::MouseWheel{MouseWheelUnit::Line, {0, 2}, {}},
   };
   EXPECT_EQ(root_input.events, want_root);
   EXPECT_TRUE(shell.take_raw_input(kSecond).events.empty()) << "taken once";
@@ -199,6 +200,36 @@ TEST(Shell, ScreenshotCommandReturnsTheFrame) {
   EXPECT_EQ(root_shot->token, 7u);
   EXPECT_EQ(root_shot->image->width, 160u);
   EXPECT_EQ(root_shot->image->pixels[5 * 160 + 5], Color32::BLUE);
+}
+
+// A hidden window gets no frames unless its frames keep asking to paint while hidden; a
+// capture asked for then still arrives.
+TEST(Shell, HiddenWindowPaintsOnlyWhileItsFramesAsk) {
+  REQUIRE_SHELL(shell);
+  Context ctx;
+  auto frame = [&](std::vector<ViewportCommand> commands) {
+    shell.pump_events(0);
+    FullOutput out = ctx.run(shell.take_raw_input(ViewportId::ROOT), [&](Context& c) {
+      for (ViewportCommand& command : commands) c.send_viewport_cmd(std::move(command));
+    });
+    shell.present(ViewportId::ROOT, ctx, out);
+  };
+  EXPECT_TRUE(shell.wants_frames(ViewportId::ROOT));
+  frame({viewport_command::Visible{false}});
+  EXPECT_FALSE(shell.wants_frames(ViewportId::ROOT));
+  frame({viewport_command::PaintWhileHidden{}, viewport_command::Screenshot{5}});
+  EXPECT_TRUE(shell.wants_frames(ViewportId::ROOT));
+  shell.pump_events(0);
+  RawInput raw = shell.take_raw_input(ViewportId::ROOT);
+  EXPECT_TRUE(std::ranges::any_of(raw.events, [](const Event& e) {
+    const auto* shot = std::get_if<event::Screenshot>(&e);
+    return shot && shot->token == 5 && shot->image->width > 0;
+  }));
+  frame({});
+  EXPECT_FALSE(shell.wants_frames(ViewportId::ROOT)) << "asked for one frame only";
+  frame({viewport_command::Visible{true}});
+  EXPECT_TRUE(shell.wants_frames(ViewportId::ROOT));
+  EXPECT_FALSE(shell.wants_frames(ViewportId{Id::from_source("no window")}));
 }
 
 // An immediate viewport gets its window on first show, its own frame and screenshot, and loses
