@@ -47,10 +47,6 @@ class CellCursor {
       if (it == rows.end() || it->row != row) return nullptr;
       found = &*it;
     }
-    // Moving down: ask for the cells of a row some way ahead.
-    const std::size_t at = static_cast<std::size_t>(found - rows.begin());
-    if (at + kCellWalkRowsAhead < rows.size())
-      __builtin_prefetch(rows[at + kCellWalkRowsAhead].cells.data());
     row_ = found;
     return row_;
   }

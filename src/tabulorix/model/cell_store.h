@@ -55,10 +55,6 @@ std::optional<std::uint32_t> column_run_end(const CellStore& store, std::uint32_
 // records, recounts len. Returns the number of cells dropped for being outside the grid.
 std::uint64_t cell_store_drop_outside_grid(CellStore& store);
 
-// Rows ahead whose cells a walk asks the memory for: the cells of each row are a block of their
-// own, and asking a few rows early hides part of the latency on stores larger than the caches.
-inline constexpr std::size_t kCellWalkRowsAhead = 16;
-
 // The one walk over stored cells (every other walk is built on it): fn(row, col, const Cell&) ->
 // bool (false stops) for each stored cell with rect.start <= (row, col) <= rect.end, row by row
 // and within a row by column. Returns false when fn stopped it. An empty rectangle (end before
@@ -72,8 +68,6 @@ bool walk_cells_in(const CellStore& store, const core::RangeRef& rect, Fn&& fn) 
     const auto& rows = band->band->rows;
     auto row = detail::find_row(rows, rect.start.row);
     for (; row != rows.end() && row->row <= rect.end.row; ++row) {
-      const std::size_t ahead = static_cast<std::size_t>(row - rows.begin()) + kCellWalkRowsAhead;
-      if (ahead < rows.size()) __builtin_prefetch(rows[ahead].cells.data());
       for (auto cell = detail::find_col(row->cells, rect.start.col);
            cell != row->cells.end() && cell->col <= rect.end.col; ++cell)
         if (!fn(row->row, cell->col, cell->cell)) return false;

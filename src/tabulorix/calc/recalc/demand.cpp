@@ -170,10 +170,7 @@ Value demand_value(PassHost& host, const CellKey& key) {
     host.restart = key;
     return Value::error(ErrorKind::Calc);
   }
-  if (host.depth == 0) {
-    host.stack_base_address = current_stack_position();
-    host.prefetch_ahead(slot);
-  }
+  if (host.depth == 0) host.stack_base_address = current_stack_position();
   host.slot_states[slot] = SlotState::InProgress;
   ++host.depth;
   const bool saved_taint = std::exchange(host.taint, false);

@@ -183,13 +183,21 @@ std::vector<CellKey> circular_representatives(const DependencyGraph& graph,
 }  // namespace
 
 void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workbook,
-                              FunctionKnownTest known, std::vector<CellKey>* registered) {
+                              FunctionKnownTest known, RegisteredCells* registered) {
   state.graph = DependencyGraph{};
   state.spill_error_cells.clear();
   state.graph_sheet_ids.clear();
   std::size_t stored = 0;
   for (const auto& sheet : workbook.sheets) stored += static_cast<std::size_t>(sheet->cells.len);
   GraphBuilder builder(state.graph, stored);
+  if (registered) {
+    // The stored cells bound the formulas; room never written costs no memory.
+    registered->keys.clear();
+    registered->trees.clear();
+    registered->keys.reserve(stored);
+    registered->trees.reserve(stored);
+  }
+
   std::vector<CellKey> candidates;
   // Cells of a shared formula (filled down, or read from a file's shared formulas) hold one
   // record: on one sheet they read the same ranges, so the analysis runs once per run of them.
@@ -204,6 +212,7 @@ void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workboo
           if (has_error(cell.value, core::ErrorKind::Spill))
             state.spill_error_cells[{s, row}].insert(col);
           const CellKey key{s, row, col};
+          bool added = false;
           if (cell.formula) {
             if (cell.formula.get() != analysed || s != analysed_sheet) {
               analysed = cell.formula.get();
@@ -213,15 +222,22 @@ void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workboo
             if (deps) {
               builder.add(key, {deps->ranges.data(), deps->ranges.size()}, deps->is_volatile);
               if (has_error(cell.value, core::ErrorKind::Circ)) candidates.push_back(key);
-              return;
+              added = true;
             }
           }
           // Python cells are known formula cells that no dependency re-evaluates.
-          if (cell.py) builder.add(key, {}, false);
+          if (!added && cell.py) {
+            builder.add(key, {}, false);
+            added = true;
+          }
+          if (added && registered) {
+            registered->keys.push_back(key);
+            const bool plain = cell.formula && !cell.formula->array && !cell.py;
+            registered->trees.push_back(plain ? cell.formula->tree.get() : nullptr);
+          }
         });
   }
   builder.finish();
-  if (registered) *registered = state.graph.precedents.keys();
 
   if (workbook.calc.iterative || candidates.empty()) {
     state.circular_cells.clear();
@@ -232,7 +248,7 @@ void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workboo
 
 void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workbook,
                               FunctionKnownTest known) {
-  rebuild_dependency_graph(state, workbook, known, nullptr);
+  rebuild_dependency_graph(state, workbook, known, static_cast<RegisteredCells*>(nullptr));
 }
 
 bool graph_matches_workbook(const RecalcState& state, const model::Workbook& workbook) noexcept {

@@ -24,7 +24,7 @@
 
 namespace tabulorix::model {
 struct Workbook;
-}
+}  // namespace tabulorix::model
 
 namespace tabulorix::calc {
 
@@ -117,9 +117,18 @@ std::vector<RangeDep> direct_precedents(const DependencyGraph& graph, const Cell
 // `known` decides which function names the analysis treats as known (dependency_analysis.h).
 void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workbook,
                               FunctionKnownTest known = registry_knows_function);
-// The same, also listing the registered formula cells in walk order (ascending CellKey order);
-// `registered` is replaced. No list is made when it is null.
+// The registered formula cells in walk order (ascending CellKey order): what the first pass of a
+// full recalculation evaluates, with what the walk already read of each so the pass need not read
+// it again.
+struct RegisteredCells {
+  std::vector<CellKey> keys;
+  // trees[i]: the kept tree of keys[i] when the cell holds nothing else a pass looks at (a formula
+  // with no legacy array range, no Python record); else null. Owned by the workbook's cells.
+  std::vector<const formula::FormulaExpr*> trees;
+};
+// The same, also listing the registered formula cells; `registered` is replaced. No list is made
+// when it is null.
 void rebuild_dependency_graph(RecalcState& state, const model::Workbook& workbook,
-                              FunctionKnownTest known, std::vector<CellKey>* registered);
+                              FunctionKnownTest known, RegisteredCells* registered);
 
 }  // namespace tabulorix::calc

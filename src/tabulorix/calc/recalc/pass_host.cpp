@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "tabulorix/calc/recalc/demand.h"
-#include "tabulorix/calc/recalc/detail/prefetch.h"
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
 #include "tabulorix/calc/recalc/detail/stored_cells.h"
 #include "tabulorix/functions/lookup/exact_index.h"
@@ -211,28 +210,6 @@ core::Value PassHost::stored_value(const CellKey& key) {
   if (s->spill_values.empty()) return {};
   auto it = s->spill_values.find(core::CellRef{key.row, key.col});
   return it == s->spill_values.end() ? core::Value() : it->second;
-}
-
-void PassHost::prefetch_ahead(std::size_t slot) {
-  // Each level of a tree arrives a few cells before the next one is asked for.
-  constexpr std::size_t kStep = 4;
-  constexpr unsigned kLevels = 4;
-  constexpr unsigned kNodeBudget = 12;
-  const std::size_t n = slot_exprs.size();
-  for (unsigned level = 0; level < kLevels; ++level) {
-    const std::size_t ahead = slot + kStep * (kLevels - level);
-    if (ahead >= n || !slot_exprs[ahead]) continue;
-    unsigned budget = kNodeBudget;
-    detail::prefetch_tree_level(*slot_exprs[ahead], level, budget);
-  }
-  // The stored row of a cell ahead: formulas mostly read cells of their own row.
-  const std::size_t ahead = slot + kStep * kLevels;
-  if (ahead >= n) return;
-  const CellKey& k = slot_keys[ahead];
-  const model::Sheet* s = sheet_at(workbook_, k.sheet);
-  if (!s) return;
-  if (const model::BandRow* row = ahead_reader_.find_row(s->cells, k.row))
-    detail::prefetch_lines(row->cells.data(), row->cells.size() * sizeof(model::ColumnCell));
 }
 
 const core::Value* PassHost::result_of(const CellKey& key) {

@@ -119,10 +119,6 @@ class PassHost final : public EvalHost {
   // What the snapshot stores for a cell (as stored_cell_value), found through a cache of the
   // last band and row read.
   core::Value stored_value(const CellKey& key);
-  // Starts loading what the cells some slots after `slot` will read first (their formula trees
-  // and stored rows); called as each outermost evaluation begins, so that a pass walking a large
-  // sheet in key order waits less for memory. Changes nothing observable.
-  void prefetch_ahead(std::size_t slot);
   // The result of a cell, or null while it has none.
   const core::Value* result_of(const CellKey& key);
   std::size_t result_count() const;
@@ -193,8 +189,6 @@ class PassHost final : public EvalHost {
   const model::Workbook& workbook_;
   std::size_t slot_hint_ = 0;  // the last slot found: most lookups land beside it
   detail::StoredCellReader stored_reader_;
-  detail::StoredCellReader
-      ahead_reader_;  // prefetch_ahead's own, so stored_reader_ keeps its place
   std::uint64_t& rng_state_;
   double now_;
 };

@@ -103,7 +103,8 @@ std::string format_profile_ms(double ms) {
 }
 
 void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vector<CellKey> cells,
-                       PassMode mode, const functions::FunctionRegistry* registry) {
+                       PassMode mode, const functions::FunctionRegistry* registry,
+                       std::span<const formula::FormulaExpr* const> first_trees) {
   const bool full = mode == PassMode::Full;
   bool volatile_pending = !state.graph.volatile_cells.empty();
   state.evaluation_count = 0;
@@ -141,7 +142,8 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
       }
     }
     // A full recalculation hands its cells over in row-major order already.
-    if (!std::is_sorted(cells.begin(), cells.end())) std::sort(cells.begin(), cells.end());
+    const bool in_order = std::is_sorted(cells.begin(), cells.end());
+    if (!in_order) std::sort(cells.begin(), cells.end());
 
     formula_keys.clear();
     formula_exprs.clear();
@@ -153,17 +155,23 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
     std::uint64_t cursor_sheet = std::numeric_limits<std::uint64_t>::max();
     model::CellCursor cursor;
     const CellKey* previous_key = nullptr;
-    for (const CellKey& k : cells) {
+    const bool given = pass == 0 && in_order && first_trees.size() == cells.size();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const CellKey& k = cells[i];
       if (k.sheet >= workbook.sheets.size()) break;
       // A repeated cell is computed once.
       if (previous_key && *previous_key == k) continue;
       previous_key = &k;
+      if (given && first_trees[i]) {
+        formula_keys.push_back(k);
+        formula_exprs.push_back(first_trees[i]);
+        continue;
+      }
       if (k.sheet != cursor_sheet) {
         cursor_sheet = k.sheet;
         cursor.forget();
       }
-      const model::CellStore& store = workbook.sheets[k.sheet]->cells;
-      const model::Cell* cell = cursor.find(store, k.row, k.col);
+      const model::Cell* cell = cursor.find(workbook.sheets[k.sheet]->cells, k.row, k.col);
       if (!cell) continue;
       if (cell->formula) {
         if (cell->formula->array) array_ranges.insert_or_assign(k, *cell->formula->array);

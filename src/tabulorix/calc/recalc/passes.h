@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "tabulorix/calc/recalc/cell_key.h"
 #include "tabulorix/calc/recalc/recalc_state.h"
+#include "tabulorix/formula/formula_expr.h"
 #include "tabulorix/model/workbook.h"
 
 namespace tabulorix::functions {
@@ -27,9 +29,12 @@ enum class PassMode : std::uint8_t { Incremental, Full };
 
 // `cells` is consumed. Full only from the full recalculation, which fills the spill-conflict
 // context beforehand; an incremental run resets it. Function calls resolve against `registry`
-// (null: the process-wide one). Cannot fail.
+// (null: the process-wide one). `first_trees`, when not empty, is parallel to `cells` (ascending
+// without repeats) and gives the first pass the tree of each plain formula cell
+// (RegisteredCells::trees); null entries are looked up in the workbook. Cannot fail.
 void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vector<CellKey> cells,
-                       PassMode mode, const functions::FunctionRegistry* registry = nullptr);
+                       PassMode mode, const functions::FunctionRegistry* registry = nullptr,
+                       std::span<const formula::FormulaExpr* const> first_trees = {});
 
 // Wall-clock milliseconds since 1970 (whole milliseconds; 0 before 1970).
 double wall_clock_ms();

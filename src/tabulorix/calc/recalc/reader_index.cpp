@@ -153,6 +153,10 @@ void CellReaders::append_to(std::vector<CellKey>& out) const {
 
 namespace {
 
+// Rows of at most this many reads are sorted in place (insertion sort), longer ones through a
+// sorted copy.
+constexpr std::size_t kInPlaceSortReads = 32;
+
 // Below this many cells read since the bulk build (or pairs removed from it), nothing is merged.
 constexpr std::size_t kMinAddedForMerge = 256;
 
@@ -180,7 +184,7 @@ std::optional<std::vector<std::uint64_t>> row_buckets(const std::vector<CellRead
 
 // Puts one row's reads, (cols[i], readers[i]) for i in [lo, hi), in (column, reader) order. A
 // walk makes reads in ascending reader order, which the scatter keeps, so rows are mostly sorted
-// already or hold a few reads.
+// already or hold a few reads: those are put in order where they stand, with no heap block.
 void sort_row(std::vector<std::uint32_t>& cols, std::vector<CellKey>& readers, std::size_t lo,
               std::size_t hi) {
   auto less = [&](std::size_t a, std::size_t b) {
@@ -189,6 +193,21 @@ void sort_row(std::vector<std::uint32_t>& cols, std::vector<CellKey>& readers, s
   bool sorted = true;
   for (std::size_t i = lo + 1; i < hi && sorted; ++i) sorted = !less(i, i - 1);
   if (sorted) return;
+  if (hi - lo <= kInPlaceSortReads) {
+    for (std::size_t i = lo + 1; i < hi; ++i) {
+      const std::uint32_t col = cols[i];
+      const CellKey reader = readers[i];
+      std::size_t j = i;
+      for (; j > lo && (col < cols[j - 1] || (col == cols[j - 1] && reader < readers[j - 1]));
+           --j) {
+        cols[j] = cols[j - 1];
+        readers[j] = readers[j - 1];
+      }
+      cols[j] = col;
+      readers[j] = reader;
+    }
+    return;
+  }
   std::vector<std::pair<std::uint32_t, CellKey>> row;
   row.reserve(hi - lo);
   for (std::size_t i = lo; i < hi; ++i) row.emplace_back(cols[i], readers[i]);

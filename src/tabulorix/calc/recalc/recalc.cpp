@@ -198,8 +198,8 @@ std::vector<CellKey> gather_seeds(const RecalcState& state, const model::Workboo
 
 void recalc_all(RecalcState& state, model::Workbook& workbook, RecalcFunctions functions) {
   // Every formula cell, row-major with sheets in order: the passes then need no sort.
-  std::vector<CellKey> cells;
-  rebuild_dependency_graph(state, workbook, functions.known, &cells);
+  RegisteredCells registered;
+  rebuild_dependency_graph(state, workbook, functions.known, &registered);
 
   state.previous_spill_areas.clear();
   for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
@@ -223,7 +223,10 @@ void recalc_all(RecalcState& state, model::Workbook& workbook, RecalcFunctions f
   }
 
   state.full_recalc = true;
-  run_recalc_passes(state, workbook, std::move(cells), PassMode::Full, functions.registry);
+  // Only the spill maps changed since the rebuild: the first pass takes the trees the rebuild read.
+  std::vector<CellKey> cells = std::move(registered.keys);
+  run_recalc_passes(state, workbook, std::move(cells), PassMode::Full, functions.registry,
+                    registered.trees);
   state.previous_spill_areas.clear();
   state.spill_marks.clear();
   state.full_recalc = false;

@@ -36,18 +36,6 @@ inline std::uint32_t saturating_end(std::uint32_t start, std::uint64_t count) no
   return end > 0xFFFF'FFFFull ? 0xFFFF'FFFFu : static_cast<std::uint32_t>(end);
 }
 
-// Asks the processor to start loading the cache lines of [p, p + bytes), at most four: the pass
-// walks stores and formula trees far larger than the caches, one pointer at a time, and loads
-// started a few cells ahead hide part of the memory latency.
-inline void prefetch_lines(const void* p, std::size_t bytes) noexcept {
-  if (bytes == 0) return;
-  const auto first = reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63};
-  const auto last = (reinterpret_cast<std::uintptr_t>(p) + bytes - 1) & ~std::uintptr_t{63};
-  const std::uintptr_t end = std::min(last, first + 3 * 64);
-  for (std::uintptr_t line = first; line <= end; line += 64)
-    __builtin_prefetch(reinterpret_cast<const void*>(line));
-}
-
 // fn(row, col, const model::Cell&) -> bool (false stops); row-major. Returns false when stopped.
 template <class Fn>
 bool walk_stored_cells(const model::CellStore& store, const core::RangeRef& rect, Fn&& fn) {

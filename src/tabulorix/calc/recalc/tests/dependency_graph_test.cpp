@@ -435,14 +435,21 @@ TEST(RebuildGraphTest, LargeRebuildMatchesOneByOne) {
     testing::put_formula(wb, 0, "C" + row, text);
   }
   RecalcState state;
-  std::vector<CellKey> registered{key("A1")};  // replaced, not appended to
+  RegisteredCells registered{{key("A1")}, {nullptr}};  // replaced, not appended to
   rebuild_dependency_graph(
       state, wb, [](std::string_view name) { return name == "SUM"; }, &registered);
   const DependencyGraph& g = state.graph;
   std::vector<CellKey> keys;
   for (const auto& [k, d] : g.precedents) keys.push_back(k);
   std::sort(keys.begin(), keys.end());
-  EXPECT_EQ(registered, keys);
+  EXPECT_EQ(registered.keys, keys);
+  // Plain formula cells hand over their own trees.
+  ASSERT_EQ(registered.trees.size(), keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const model::Cell* cell = model::cell_store_get(wb.sheets[0]->cells, keys[i].row, keys[i].col);
+    ASSERT_TRUE(cell && cell->formula);
+    EXPECT_EQ(registered.trees[i], cell->formula->tree.get());
+  }
   DependencyGraph by_hand;
   for (const auto& [k, d] : g.precedents) add_formula_to_graph(by_hand, k, d);
   compact_range_indexes(by_hand);
