@@ -286,11 +286,11 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
       for (std::uint32_t i : m->mesh.indices) dst.indices.push_back(base + i);
       continue;
     }
-    Mesh piece, color_piece;
+    Mesh shape_mesh, color_mesh_part;
     if (const auto* t = cs.shape.as<TextShape>()) {
-      if (fonts) tessellate_text(*t, ppp, *fonts, piece, color_piece);
+      if (fonts) tessellate_text(*t, ppp, *fonts, shape_mesh, color_mesh_part);
     } else {
-      tessellate_one(cs.shape, ppp, feather, piece);
+      tessellate_one(cs.shape, ppp, feather, shape_mesh);
     }
     auto append = [&](const Mesh& m, TextureId tex) {
       if (m.indices.empty()) return;
@@ -299,8 +299,8 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
       dst.vertices.insert(dst.vertices.end(), m.vertices.begin(), m.vertices.end());
       for (std::uint32_t i : m.indices) dst.indices.push_back(base + i);
     };
-    append(piece, TextureId{});
-    append(color_piece, kColorGlyphTexture);
+    append(shape_mesh, TextureId{});
+    append(color_mesh_part, kColorGlyphTexture);
   }
   return out;
 }

@@ -34,7 +34,7 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
                                                 float pixels_per_point, Fonts* fonts = nullptr,
                                                 const TessellationOptions& options = {});
 
-// The pieces, exposed for tests and custom painters (all in the mesh's own units). With
+// The steps, exposed for tests and custom painters (all in the mesh's own units). With
 // `feathering`, a fill's edge fades from its colour `feathering / 2` inside to transparent as
 // far outside, whichever way the points wind; a stroke fades over `feathering` on both sides,
 // and a stroke thinner than that becomes a ridge ±feathering wide with the same coverage.

@@ -49,7 +49,7 @@ formula::FormulaExpr drop_parameter_prefixes(formula::FormulaExpr tree) {
 std::optional<formula::FormulaExpr> parse_ooxml(std::string_view text) {
   auto parsed = formula::parse_formula(text);
   if (!parsed) return std::nullopt;
-  // A name is a piece of the text, so a text without the prefix needs no rewrite.
+  // A name is a substring of the text, so a text without the prefix needs no rewrite.
   if (!contains_ascii_ci(text, kParameterPrefix)) return std::move(*parsed);
   return drop_parameter_prefixes(std::move(*parsed));
 }
@@ -77,8 +77,8 @@ model::CellFormula cell_formula_from_ooxml(std::string_view text) {
 std::optional<std::string> unwrap_dummy_function(
     std::string_view text, const std::function<bool(std::string_view)>& known) {
   if (!known) return std::nullopt;
-  // Function names are pieces of the text: without the wrapper's name there is nothing to unwrap,
-  // and most formulas are spared a second parse.
+  // Function names are substrings of the text: without the wrapper's name there is nothing to
+  // unwrap, and most formulas are spared a second parse.
   if (!contains_ascii_ci(text, kDummyFunction)) return std::nullopt;
   auto parsed = formula::parse_formula(without_equals(text));
   if (!parsed) return std::nullopt;
