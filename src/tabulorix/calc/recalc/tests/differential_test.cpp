@@ -50,6 +50,7 @@ struct Rect {
 struct Input {
   std::string text;  // "" clears the cell
   std::vector<Rect> reads;
+  bool may_spill = false;  // the formula can give an array (at most 4 × 3)
 };
 
 const char* const kSheetNames[] = {"S1", "S2", "S3"};
@@ -152,13 +153,16 @@ class Generator {
                   std::to_string(one_in(2) ? 1 : 1 + below(kMaxSpillCols)) + ")";
         // Volatile anchors: recalculated by every edit that leaves a spill behind.
         if (one_in(3)) in.text += one_in(2) ? "+RAND()*0" : "+NOW()*0";
+        in.may_spill = true;
         return in;
       }
       case 14:
         in.text = "=" + block() + "*2";
+        in.may_spill = true;
         return in;
       case 15:
         in.text = "=MAP(" + block() + ",LAMBDA(x,x+1))";
+        in.may_spill = true;
         return in;
       case 16:
         in.text = "=LET(x," + cell() + ",y," + cell() + ",x*2+y)";
@@ -169,7 +173,9 @@ class Generator {
         in.reads.push_back(
             {sheet, sheet, at.row, at.col, at.row + kMaxSpillRows - 1, at.col + kMaxSpillCols - 1});
         const std::string ref = core::cell_to_a1(at) + "#";
-        in.text = one_in(2) ? "=SUM(" + ref + ")" : "=" + ref;
+        const bool sum = one_in(2);
+        in.text = sum ? "=SUM(" + ref + ")" : "=" + ref;
+        in.may_spill = !sum;
         return in;
       }
       case 18: {
@@ -193,7 +199,10 @@ class Generator {
         in.reads.push_back({sheet, sheet, r0, c0, r0 + h - 1, c0 + w - 1});
         in.text = "=OFFSET(" + core::cell_to_a1(base) + "," + std::to_string(dr) + "," +
                   std::to_string(dc) + "," + std::to_string(h) + "," + std::to_string(w) + ")";
-        if (one_in(2)) in.text = "=SUM(" + in.text.substr(1) + ")";
+        if (one_in(2))
+          in.text = "=SUM(" + in.text.substr(1) + ")";
+        else
+          in.may_spill = true;
         return in;
       }
       case 21: {
@@ -222,7 +231,8 @@ class Generator {
 // each other) keeps whatever value the passes left. So cells on or after either kind of cycle are
 // left out of the comparison, and cycles are compared by their smallest member. Cycles are found
 // from what each formula may read (a superset of the cells any evaluation asks for) and from the
-// spill areas placed before or after the edit.
+// spill areas placed before or after the edit; a formula after a cycle that may spill counts as
+// holding the largest area it could spill.
 struct Cycles {
   std::set<CellKey> affected;  // on a cycle or reading one, or a value spilled from one
   std::map<CellKey, CellKey> smallest_member;  // cell on a cycle → smallest cell of that cycle
@@ -270,13 +280,17 @@ Cycles find_cycles(const std::map<CellKey, Input>& formulas, const SpillAreas& a
         holding[slot(cells[i].sheet, r, c)].push_back(std::uint32_t(i));
   }
   std::vector<std::vector<std::uint32_t>> edges(n), reverse(n);
+  // Per sheet and grid cell: the formulas that may read it.
+  std::vector<std::vector<std::uint32_t>> reading(holding.size());
   for (std::size_t i = 0; i < n; ++i) {
     std::set<std::uint32_t> to;
     for (const Rect& rect : inputs[i]->reads)
       for (std::uint64_t s = rect.sheet0; s <= rect.sheet1; ++s)
         for (std::uint32_t r = rect.row0; r <= std::min(rect.row1, kAreaRows - 1); ++r)
-          for (std::uint32_t c = rect.col0; c <= std::min(rect.col1, kAreaCols - 1); ++c)
+          for (std::uint32_t c = rect.col0; c <= std::min(rect.col1, kAreaCols - 1); ++c) {
+            reading[slot(s, r, c)].push_back(std::uint32_t(i));
             for (std::uint32_t j : holding[slot(s, r, c)]) to.insert(j);
+          }
     for (std::uint32_t j : to) {
       edges[i].push_back(j);
       reverse[j].push_back(std::uint32_t(i));
@@ -331,14 +345,26 @@ Cycles find_cycles(const std::map<CellKey, Input>& formulas, const SpillAreas& a
   while (!work.empty()) {
     const std::uint32_t v = work.back();
     work.pop_back();
+    auto reach = [&](std::uint32_t u) {
+      if (!seen[u]) {
+        seen[u] = 1;
+        work.push_back(u);
+      }
+    };
     const core::RangeRef a = area_of(v);
     for (std::uint32_t r = a.start.row; r <= a.end.row; ++r)
       for (std::uint32_t c = a.start.col; c <= a.end.col; ++c)
         out.affected.insert({cells[v].sheet, r, c});
-    for (std::uint32_t u : reverse[v])
-      if (!seen[u]) {
-        seen[u] = 1;
-        work.push_back(u);
+    for (std::uint32_t u : reverse[v]) reach(u);
+    // A spill whose value hangs on a cycle may come and go from pass to pass, and the passes may
+    // stop while it is placed or while it is not: whoever reads where it may lie is left out too.
+    if (!inputs[v]->may_spill) continue;
+    const std::uint32_t r1 = std::min(cells[v].row + kMaxSpillRows - 1, kAreaRows - 1);
+    const std::uint32_t c1 = std::min(cells[v].col + kMaxSpillCols - 1, kAreaCols - 1);
+    for (std::uint32_t r = cells[v].row; r <= r1; ++r)
+      for (std::uint32_t c = cells[v].col; c <= c1; ++c) {
+        out.affected.insert({cells[v].sheet, r, c});
+        for (std::uint32_t u : reading[slot(cells[v].sheet, r, c)]) reach(u);
       }
   }
   for (std::uint32_t v = 0; v < n; ++v) {
@@ -417,9 +443,7 @@ class DifferentialTest : public EntryFixture {
   void check_workbook(std::uint64_t seed, int edits) {
     Generator gen(seed);
     gen.crowded = gen.one_in(3);
-    wb = workbook_with_sheets({kSheetNames[0], kSheetNames[1], kSheetNames[2]});
-    state = {};
-    formulas.clear();
+    start();
     for (std::uint64_t s = 0; s < kSheets; ++s) {
       for (std::uint32_t r = 0; r < kHotRows; ++r)
         for (std::uint32_t c = 0; c < kHotCols; ++c) put({s, r, c}, gen.input(s, {r, c}));
@@ -452,20 +476,32 @@ class DifferentialTest : public EntryFixture {
         put(k, gen.input(s, at));
         changed.push_back(k);
       }
-      model::Workbook fresh = wb;
-      SpillAreas areas;
-      add_areas(areas, wb);
-      recalc_after_edit(state, wb, changed, fns);
-      RecalcState fresh_state;
-      recalc_all(fresh_state, fresh, fns);
-      add_areas(areas, wb);
-      add_areas(areas, fresh);
-      const Cycles cycles = find_cycles(formulas, areas);
-      const std::string incremental = outcome(wb, state, cycles);
-      const std::string expected = outcome(fresh, fresh_state, cycles);
-      ASSERT_EQ(incremental, expected)
-          << "seed " << seed << ", edit " << step << ": " << keys_text(changed);
+      recalc_and_compare(changed);
+      ASSERT_FALSE(HasFailure()) << "seed " << seed << ", edit " << step;
     }
+  }
+
+  // Recalculates after the cells of `changed` were put, incrementally and on a copy in full, and
+  // compares the two.
+  void recalc_and_compare(const std::vector<CellKey>& changed) {
+    model::Workbook fresh = wb;
+    SpillAreas areas;
+    add_areas(areas, wb);
+    recalc_after_edit(state, wb, changed, fns);
+    RecalcState fresh_state;
+    recalc_all(fresh_state, fresh, fns);
+    add_areas(areas, wb);
+    add_areas(areas, fresh);
+    const Cycles cycles = find_cycles(formulas, areas);
+    const std::string incremental = outcome(wb, state, cycles);
+    const std::string expected = outcome(fresh, fresh_state, cycles);
+    EXPECT_EQ(incremental, expected) << keys_text(changed);
+  }
+
+  void start() {
+    wb = workbook_with_sheets({kSheetNames[0], kSheetNames[1], kSheetNames[2]});
+    state = {};
+    formulas.clear();
   }
 };
 
@@ -495,6 +531,19 @@ TEST_F(DifferentialTest, IncrementalEqualsFull) {
     check_workbook(seed, 12);
     if (HasFatalFailure()) return;
   }
+}
+
+TEST_F(DifferentialTest, ReaderOfASpillThatComesAndGoesOnACycle) {
+  // BT19 shows BS20's spill and BS20 reads BT19: in one pass both spill and BT19 places BT19:BU20,
+  // in the next that area blocks BS20 and BT19 has nothing to show, and so on until the passes
+  // stop. E15 counts what lies in that area: a full recalculation leaves the count its last pass
+  // read, an edit of E15 alone counts what the sheet holds. E15 is after the cycle.
+  start();
+  put({0, 18, 71}, {"=BS20#", {{0, 0, 18, 70, 21, 72}}, true});
+  put({0, 19, 70}, {"=BS19:BT20*2", {{0, 0, 18, 70, 19, 71}}, true});
+  full();
+  put({0, 14, 4}, {"=COUNT(BU17:BW20)", {{0, 0, 16, 72, 19, 74}}, false});
+  recalc_and_compare({{0, 14, 4}});
 }
 
 }  // namespace
