@@ -5,8 +5,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
+#include "base/utf8.h"
 #include "vexil/ui/context.h"
 #include "vexil/window/headless.h"
 
@@ -57,8 +59,35 @@ void BM_GridFrameCached(benchmark::State& state) {
     FullOutput out = ctx.run(raw, [](Context& c) { grid_frame(c, 0); });
     benchmark::DoNotOptimize(out.shapes.data());
   }
+  state.SetLabel("goal <= 2 ms");
 }
 BENCHMARK(BM_GridFrameCached)->Unit(benchmark::kMillisecond);
+
+// A CJK sheet zoomed from 10 % to 400 % in steps of 10 %: every glyph of 2,000 distinct characters
+// rasterised at each zoom. The atlas must stay bounded (it restarts at its largest side rather
+// than growing); the peak and final sizes are printed.
+void BM_CjkZoomAtlasMemory(benchmark::State& state) {
+  for (auto _ : state) {
+    Fonts f(fonts());
+    std::string text;
+    for (char32_t c = 0x4E00; c < 0x4E00 + 2000; ++c) base::utf8_append(text, c);
+    const FontId font{11.0f, FontFamily::proportional()};
+    auto galley = f.layout_job(LayoutJob::simple(std::move(text), font, Color32::BLACK, 1e9f));
+    std::size_t peak = 0;
+    for (int zoom = 10; zoom <= 400; zoom += 10) {
+      for (const auto& row : galley->rows)
+        for (const Glyph& g : row.glyphs)
+          benchmark::DoNotOptimize(
+              f.atlas_glyph(g.font_index, g.glyph_id, g.font_size * float(zoom) / 100.0f));
+      peak = std::max(peak, f.atlas().coverage.size());
+    }
+    state.counters["peak_atlas_MB"] = double(peak) / 1e6;
+    state.counters["final_atlas_MB"] = double(f.atlas().coverage.size()) / 1e6;
+    state.counters["restarts"] = double(f.atlas_generation());
+  }
+  state.SetLabel("goal: bounded");
+}
+BENCHMARK(BM_CjkZoomAtlasMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GridFrameFresh(benchmark::State& state) {
   Context ctx;
@@ -71,6 +100,7 @@ void BM_GridFrameFresh(benchmark::State& state) {
     FullOutput out = ctx.run(raw, [salt](Context& c) { grid_frame(c, salt); });
     benchmark::DoNotOptimize(out.shapes.data());
   }
+  state.SetLabel("goal <= 8 ms");
 }
 BENCHMARK(BM_GridFrameFresh)->Unit(benchmark::kMillisecond);
 

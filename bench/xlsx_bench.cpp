@@ -75,6 +75,7 @@ void BM_SheetDataRead(benchmark::State& state) {
   state.counters["cells"] = static_cast<double>(cells);
   state.counters["xml_MB"] = static_cast<double>(xml.size()) / 1e6;
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * xml.size()));
+  state.SetLabel("goal >= 300 MB/s");
 }
 BENCHMARK(BM_SheetDataRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
