@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tabulorix/calc/recalc/cell_key.h"
+#include "tabulorix/calc/recalc/merge_index.h"
 #include "tabulorix/calc/recalc/pass_host.h"
 #include "tabulorix/calc/recalc/recalc_state.h"
 #include "tabulorix/core/references.h"
@@ -26,9 +27,11 @@ struct FreedArea {
 // Adds the cell to, or removes it from, the state's #SPILL! list.
 void note_spill_error(RecalcState& state, const CellKey& key, bool is_spill_error);
 
-// Whether the array refills exactly the recorded area with the values already stored there.
-bool spill_unchanged(const model::Sheet& sheet, std::uint32_t row, std::uint32_t col,
-                     const core::RangeRef& old_area, const core::Array& array);
+// Whether the array refills exactly the recorded area with the values already stored there;
+// `merges` answers for the merged areas of `sheet`, the workbook's sheet at `sheet_index`.
+bool spill_unchanged(const model::Sheet& sheet, std::uint64_t sheet_index, std::uint32_t row,
+                     std::uint32_t col, const core::RangeRef& old_area, const core::Array& array,
+                     SheetMergeIndexes& merges);
 
 // Runs over `cells` (ascending) and appends to next_cells and freed_areas.
 void write_back_spills(RecalcState& state, model::Workbook& workbook,
