@@ -168,7 +168,8 @@ bool spill_unchanged(const model::Sheet& sheet, std::uint64_t sheet_index, std::
 
 void write_back_spills(RecalcState& state, model::Workbook& workbook,
                        std::span<const CellKey> cells, const PassSpills& pass_spills,
-                       std::vector<CellKey>& next_cells, std::vector<FreedArea>& freed_areas) {
+                       std::vector<CellKey>& next_cells, std::vector<FreedArea>& freed_areas,
+                       std::vector<SpillChange>& spill_changes) {
   // Without arrays in this pass or recorded areas there is nothing to place or free.
   if (pass_spills.empty() && std::all_of(workbook.sheets.begin(), workbook.sheets.end(),
                                          [](const auto& s) { return s->spill_areas.empty(); }))
@@ -221,6 +222,7 @@ void write_back_spills(RecalcState& state, model::Workbook& workbook,
           next_cells.push_back(d.anchor);
           append_range_dependents(state.graph, k.sheet, d.area, k, false, next_cells);
           freed_areas.push_back({k.sheet, d.area});
+          spill_changes.push_back({d.anchor, d.area, std::nullopt});
         }
         std::uint64_t i = 0;
         for (std::uint32_t r = t.start.row;; ++r) {
@@ -240,10 +242,29 @@ void write_back_spills(RecalcState& state, model::Workbook& workbook,
 
     std::optional<core::RangeRef> now;
     if (auto it = sheet.spill_areas.find(at); it != sheet.spill_areas.end()) now = it->second;
+    if (now != old) spill_changes.push_back({k, old, now});
     const bool keep_self = !now || (old && !detail::rect_inside(*old, *now));
     append_range_dependents(state.graph, k.sheet, *changed, k, !keep_self, next_cells);
     if (old && (!now || !detail::rect_inside(*old, *now))) freed_areas.push_back({k.sheet, *old});
   }
+}
+
+std::optional<core::RangeRef> settle_spill_as_blocked(RecalcState& state, model::Workbook& workbook,
+                                                      const CellKey& anchor) {
+  if (anchor.sheet >= workbook.sheets.size()) return std::nullopt;
+  model::Sheet& sheet = model::sheet_make_mut(workbook, anchor.sheet);
+  const core::CellRef at{anchor.row, anchor.col};
+  std::optional<core::RangeRef> held;
+  if (auto it = sheet.spill_areas.find(at); it != sheet.spill_areas.end()) {
+    held = it->second;
+    erase_spilled_values(sheet, *held);
+    sheet.spill_areas.erase(at);
+  }
+  if (has_stored_cell(sheet, anchor.row, anchor.col)) {
+    set_stored_value(sheet, anchor.row, anchor.col, core::Value::error(core::ErrorKind::Spill));
+    note_spill_error(state, anchor, true);
+  }
+  return held;
 }
 
 }  // namespace tabulorix::calc
