@@ -43,10 +43,12 @@ inline void add_str8(Buf& b, const std::string& s) {
 
 // One physical record.
 inline Buf rec(std::uint16_t id, const Buf& body) {
-  Buf out;
-  add16(out, id);
-  add16(out, std::uint32_t(body.size()));
-  add_bytes(out, body);
+  Buf out(4 + body.size());
+  out[0] = std::uint8_t(id);
+  out[1] = std::uint8_t(id >> 8);
+  out[2] = std::uint8_t(body.size());
+  out[3] = std::uint8_t(body.size() >> 8);
+  if (!body.empty()) std::memcpy(out.data() + 4, body.data(), body.size());
   return out;
 }
 
