@@ -12,10 +12,8 @@
 namespace vexil::xls {
 namespace {
 
-struct Entry {
-  std::uint32_t node;
-  std::uint32_t depth;
-};
+// (node, depth)
+using Entry = std::pair<std::uint32_t, std::uint32_t>;
 
 class Decoder {
  public:
@@ -28,7 +26,8 @@ class Decoder {
         base_row_(base_row),
         base_col_(base_col),
         mode_(mode),
-        ctx_(ctx) {}
+        ctx_(ctx),
+        stack_(out.stack) {}
 
   const char* run();
 
@@ -62,8 +61,8 @@ class Decoder {
     n.kid_begin = std::uint32_t(out_.kids.size());
     n.kid_count = std::uint32_t(count);
     for (std::size_t i = stack_.size() - count; i < stack_.size(); ++i) {
-      out_.kids.push_back(stack_[i].node);
-      depth = std::max(depth, stack_[i].depth);
+      out_.kids.push_back(stack_[i].first);
+      depth = std::max(depth, stack_[i].second);
     }
     stack_.resize(stack_.size() - count);
     if (depth + 1 > kMaxFormulaDepth) return "formula nested too deeply";
@@ -89,7 +88,7 @@ class Decoder {
   std::uint32_t base_col_;
   XlsFormulaMode mode_;
   const XlsFormulaContext& ctx_;
-  std::vector<Entry> stack_;
+  std::vector<Entry>& stack_;
 };
 
 constexpr const char* kTruncated = "truncated formula";
@@ -349,7 +348,7 @@ const char* Decoder::func(bool var) {
     if (number == 255) {
       if (argc == 0) return "malformed function call";
       const Entry first = stack_[stack_.size() - argc];
-      const XlsExprNode& callee = out_.nodes[first.node];
+      const XlsExprNode& callee = out_.nodes[first.first];
       if (callee.kind != XlsExprKind::Name) return "function call through an expression";
       std::string fname = out_.strings[callee.str];
       if (fname.size() >= 6 &&
@@ -365,8 +364,8 @@ const char* Decoder::func(bool var) {
       n.kid_begin = std::uint32_t(out_.kids.size());
       n.kid_count = std::uint32_t(argc - 1);
       for (std::size_t i = stack_.size() - argc; i < stack_.size(); ++i) {
-        if (i > stack_.size() - argc) out_.kids.push_back(stack_[i].node);
-        depth = std::max(depth, stack_[i].depth);
+        if (i > stack_.size() - argc) out_.kids.push_back(stack_[i].first);
+        depth = std::max(depth, stack_[i].second);
       }
       stack_.resize(stack_.size() - argc);
       if (depth + 1 > kMaxFormulaDepth) return "formula nested too deeply";
@@ -598,7 +597,7 @@ const char* Decoder::run() {
   }
   if (stack_.empty()) return kOperandMissing;
   if (stack_.size() > 1) return "malformed formula (unused operands)";
-  out_.root = stack_[0].node;
+  out_.root = stack_[0].first;
   return nullptr;
 }
 

@@ -115,6 +115,8 @@ struct XlsExpr {
   std::vector<std::uint32_t> kids;
   std::vector<std::string> strings;
   std::uint32_t root = 0;
+  // The decoder's stack (node, depth), kept here so a reused arena decodes without allocating.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> stack;
 
   const XlsExprNode& node(std::uint32_t i) const { return nodes[i]; }
   const XlsExprNode& root_node() const { return nodes[root]; }
@@ -123,6 +125,7 @@ struct XlsExpr {
     nodes.clear();
     kids.clear();
     strings.clear();
+    stack.clear();
     root = 0;
   }
 };

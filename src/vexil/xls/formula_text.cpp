@@ -221,23 +221,31 @@ void xls_number_text(std::string& out, double x) {
     return;
   }
   const double a = std::fabs(x);
+  // Integers below 10^15 print as themselves, whatever the rounding steps below would do.
+  if (a < 1e15 && x == std::trunc(x)) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, std::int64_t(x));
+    out.append(buf, r.ptr);
+    return;
+  }
   bool fixed = false;
-  if (a >= 1e-9 && a < 1e15) {
+  if (a >= 1e-9 && a < 9e14) {
+    fixed = true;  // 15 significant digits cannot round up to 10^15 here
+  } else if (a >= 9e14 && a < 1e15) {
     char buf[64];
     auto r = std::to_chars(buf, buf + sizeof buf, a, std::chars_format::scientific, 14);
     double back = 0;
     fixed = parse_double(std::string_view(buf, std::size_t(r.ptr - buf)), back) && back < 1e15;
   }
-  std::string text;
   if (fixed) {
     int p = 14 - int(std::floor(std::log10(a)));
     p = std::clamp(p, 0, 30);
     char buf[128];
     auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed, p);
-    text = xls_trim_number_text(std::string_view(buf, std::size_t(r.ptr - buf)));
-  } else {
-    text = scientific_form(x);
+    out += xls_trim_number_text(std::string_view(buf, std::size_t(r.ptr - buf)));
+    return;
   }
+  std::string text = scientific_form(x);
   double check = 0;
   if (!parse_double(text, check) || !std::isfinite(check)) {
     char buf[64];

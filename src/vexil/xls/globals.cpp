@@ -185,6 +185,41 @@ XlsStatus read_globals_record(Globals& g, const BiffRecord& record, XlsReadLimit
   }
 }
 
+// The cell records of the substream at `at` (its own level only), to size the cell list once.
+std::uint64_t count_sheet_cells(std::span<const std::uint8_t> stream, std::size_t at) {
+  std::uint64_t cells = 0;
+  std::uint32_t depth = 1;
+  while (stream.size() - at >= 4 && at < stream.size()) {
+    const std::uint16_t id = std::uint16_t(stream[at] | stream[at + 1] << 8);
+    const std::size_t size = std::size_t(stream[at + 2] | stream[at + 3] << 8);
+    at += 4 + size;
+    if (id == kRecBof) ++depth;
+    if (id == kRecEof && --depth == 0) break;
+    if (depth != 1) continue;
+    switch (id) {
+      case 0x0006:
+      case 0x00D6:
+      case 0x00FD:
+      case 0x0201:
+      case 0x0203:
+      case 0x0204:
+      case 0x0205:
+      case 0x027E:
+        ++cells;
+        break;
+      case 0x00BD:
+        cells += size >= 6 ? (size - 6) / 6 : 0;
+        break;
+      case 0x00BE:
+        cells += size >= 6 ? (size - 6) / 2 : 0;
+        break;
+      default:
+        break;
+    }
+  }
+  return cells;
+}
+
 // Shared-reference cells, array ranges, pictures, comments and the sheet's warnings.
 void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warnings,
                     const XlsBlipList& blips) {
@@ -425,6 +460,9 @@ XlsResult<XlsWorkbook> read_stream(std::span<const std::uint8_t> stream, XlsRead
       continue;
     }
     XlsSheetState st(sheet_globals);
+    const std::uint64_t room =
+        limits.max_cells > limits.cells_read ? limits.max_cells - limits.cells_read : 0;
+    st.sheet.cells.reserve(std::size_t(std::min(count_sheet_cells(stream, at), room)));
     bool dialog = false;
     std::uint32_t depth = 1;
     while (true) {

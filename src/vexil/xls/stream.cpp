@@ -420,6 +420,22 @@ XlsResult<FormulaField> read_formula_and_extra(RecordCursor& c) {
   return f;
 }
 
+XlsResult<FormulaView> read_formula_view(RecordCursor& c, std::vector<std::uint8_t>& storage) {
+  auto length = c.u16();
+  if (!length) return std::unexpected(length.error());
+  if (c.remaining() < *length)
+    return std::unexpected(xls_invalid("formula runs past the end of its record"));
+  Bytes all;
+  if (c.piece_rest().size() == c.remaining()) {
+    all = c.piece_rest();
+    c.advance(all.size());
+  } else {
+    storage = c.rest();
+    all = storage;
+  }
+  return FormulaView{all.first(*length), all.subspan(*length)};
+}
+
 XlsErrorValue biff_error_kind(std::uint8_t byte) noexcept {
   switch (byte) {
     case 0x00:

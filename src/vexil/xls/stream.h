@@ -173,6 +173,13 @@ struct FormulaField {
 };
 XlsResult<FormulaField> read_formula_and_extra(RecordCursor& c);
 
+// The same without copying when the field lies in one piece; `storage` holds the bytes otherwise.
+struct FormulaView {
+  Bytes tokens;
+  Bytes extra;
+};
+XlsResult<FormulaView> read_formula_view(RecordCursor& c, std::vector<std::uint8_t>& storage);
+
 XlsErrorValue biff_error_kind(std::uint8_t byte) noexcept;
 
 // UTF-16LE code units to UTF-8; an unpaired surrogate becomes U+FFFD.

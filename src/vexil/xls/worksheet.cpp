@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "vexil/xls/formula_text.h"
 #include "vexil/xls/pictures.h"
@@ -42,26 +43,15 @@ std::size_t put_cell(XlsSheetState& st, XlsCell cell) {
   return cells.size() - 1;
 }
 
-XlsStatus read_formula(XlsSheetState& st, RecordCursor& c, XlsReadLimits& limits) {
-  XLS_READ(row, c.u16());
-  XLS_READ(col, c.u16());
-  XLS_READ(xf, c.u16());
-  std::uint8_t result[8];
-  for (auto& b : result) {
-    XLS_READ(v, c.u8());
-    b = v;
-  }
-  XLS_TRY(c.u16());
-  XLS_TRY(c.skip(4));
-  auto field = read_formula_and_extra(c);
-  if (!field) return std::unexpected(field.error());
-
+XlsStatus store_formula(XlsSheetState& st, XlsReadLimits& limits, std::uint16_t row,
+                        std::uint16_t col, std::uint16_t xf, const std::uint8_t* result,
+                        Bytes tokens, Bytes extra) {
   XlsValue value;
   bool text_follows = false;
   if (result[6] != 0xFF || result[7] != 0xFF) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i) bits = bits << 8 | result[i];
-    value = decode_number(std::bit_cast<double>(bits));
+    double d;
+    std::memcpy(&d, result, 8);
+    value = decode_number(d);
   } else {
     switch (result[0]) {
       case 0:
@@ -93,15 +83,76 @@ XlsStatus read_formula(XlsSheetState& st, RecordCursor& c, XlsReadLimits& limits
   const std::size_t index = put_cell(st, std::move(cell));
   st.last_formula_cell = std::pair<std::uint32_t, std::uint32_t>{row, col};
   if (text_follows) st.pending_string = index;
-  const auto& t = field->tokens;
-  if (t.size() == 5 && t[0] == 0x01) {
-    st.shared_refs.push_back(
-        {row, col, std::uint32_t(t[1] | t[2] << 8), std::uint32_t(t[3] | t[4] << 8)});
+  if (tokens.size() == 5 && tokens[0] == 0x01) {
+    st.shared_refs.push_back({row, col, std::uint32_t(tokens[1] | tokens[2] << 8),
+                              std::uint32_t(tokens[3] | tokens[4] << 8)});
     return {};
   }
-  xls_set_cell_formula(st, st.sheet.cells[index], field->tokens, field->extra, XlsFormulaMode::Cell,
+  xls_set_cell_formula(st, st.sheet.cells[index], tokens, extra, XlsFormulaMode::Cell,
                        std::nullopt);
   return {};
+}
+
+XlsStatus read_formula(XlsSheetState& st, RecordCursor& c, XlsReadLimits& limits) {
+  XLS_READ(row, c.u16());
+  XLS_READ(col, c.u16());
+  XLS_READ(xf, c.u16());
+  std::uint8_t result[8];
+  for (auto& b : result) {
+    XLS_READ(v, c.u8());
+    b = v;
+  }
+  XLS_TRY(c.u16());
+  XLS_TRY(c.skip(4));
+  auto field = read_formula_view(c, st.formula_storage);
+  if (!field) return std::unexpected(field.error());
+  return store_formula(st, limits, row, col, xf, result, field->tokens, field->extra);
+}
+
+std::uint16_t at16(Bytes b, std::size_t at) { return std::uint16_t(b[at] | b[at + 1] << 8); }
+std::uint32_t at32(Bytes b, std::size_t at) {
+  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+         std::uint32_t(b[at + 3]) << 24;
+}
+
+// The common cell records whole in one piece, read without the cursor; false to take the
+// general path.
+bool fast_cell(const BiffRecord& record, XlsSheetState& st, XlsReadLimits& limits,
+               XlsStatus& status) {
+  if (!record.more.empty()) return false;
+  const Bytes b = record.first;
+  switch (record.id) {
+    case 0x0203: {
+      if (b.size() < 14) return false;
+      double d;
+      std::memcpy(&d, b.data() + 6, 8);
+      status = xls_store_cell(st, limits, at16(b, 0), at16(b, 2), at16(b, 4), decode_number(d));
+      return true;
+    }
+    case 0x027E:
+      if (b.size() < 10) return false;
+      status = xls_store_cell(st, limits, at16(b, 0), at16(b, 2), at16(b, 4),
+                              decode_number(xls_rk_number(at32(b, 6))));
+      return true;
+    case 0x00FD: {
+      if (b.size() < 10) return false;
+      const std::uint32_t index = at32(b, 6);
+      const auto& sst = *st.globals.shared_strings;
+      if (index >= sst.size()) return false;
+      status = xls_store_cell(st, limits, at16(b, 0), at16(b, 2), at16(b, 4), sst[index]);
+      return true;
+    }
+    case 0x0006: {
+      if (b.size() < 22) return false;
+      const std::size_t length = at16(b, 20);
+      if (b.size() - 22 < length) return false;
+      status = store_formula(st, limits, at16(b, 0), at16(b, 2), at16(b, 4), b.data() + 6,
+                             b.subspan(22, length), b.subspan(22 + length));
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
 XlsStatus read_rk_cells(XlsSheetState& st, RecordCursor& c, XlsReadLimits& limits, bool mulrk) {
@@ -195,6 +246,7 @@ XlsResult<bool> read_txo(XlsSheetState& st, const BiffRecord& record, RecordCurs
 
 XlsStatus read_record(const BiffRecord& record, XlsSheetState& st, XlsReadLimits& limits,
                       XlsWarnings& warnings) {
+  if (XlsStatus status; fast_cell(record, st, limits, status)) return status;
   RecordCursor c(record);
   XlsSheet& sheet = st.sheet;
   switch (record.id) {

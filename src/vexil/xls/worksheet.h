@@ -84,6 +84,7 @@ struct XlsSheetState {
   bool cells_sorted = true;  // sheet.cells appended in key order so far
   XlsExpr scratch;           // reused by every formula decode
   std::string text_scratch;
+  std::vector<std::uint8_t> formula_storage;  // a FORMULA field split over CONTINUE records
 
   void add_failure(std::string_view phrase);
   // Sorts the cells by key once, the later of two equal keys winning; the same for rows and
