@@ -227,11 +227,13 @@ Rc4State::~Rc4State() {
 }
 
 void Rc4State::schedule(std::span<const std::uint8_t> key) {
-  for (int k = 0; k < 256; ++k) s_[std::size_t(k)] = std::uint8_t(k);
+  std::uint8_t* s = s_.data();
+  for (int k = 0; k < 256; ++k) s[k] = std::uint8_t(k);
   std::uint8_t j = 0;
-  for (std::size_t k = 0; k < 256; ++k) {
-    j = std::uint8_t(j + s_[k] + key[k % key.size()]);
-    std::swap(s_[k], s_[j]);
+  for (std::size_t k = 0, at = 0; k < 256; ++k) {
+    j = std::uint8_t(j + s[k] + key[at]);
+    if (++at == key.size()) at = 0;
+    std::swap(s[k], s[j]);
   }
   i_ = j_ = 0;
 }
@@ -244,7 +246,28 @@ std::uint8_t Rc4State::next() {
 }
 
 void Rc4State::apply(std::span<std::uint8_t> data) {
-  for (std::uint8_t& b : data) b ^= next();
+  // The keystream goes to a local buffer first, so writes to `data` never make the compiler
+  // reload the state.
+  std::uint8_t* s = s_.data();
+  std::uint8_t i = i_, j = j_;
+  std::uint8_t buf[256];
+  for (std::size_t at = 0; at < data.size();) {
+    const std::size_t n = std::min<std::size_t>(sizeof buf, data.size() - at);
+    for (std::size_t k = 0; k < n; ++k) {
+      i = std::uint8_t(i + 1);
+      const std::uint8_t si = s[i];
+      j = std::uint8_t(j + si);
+      const std::uint8_t sj = s[j];
+      s[i] = sj;
+      s[j] = si;
+      buf[k] = s[std::uint8_t(si + sj)];
+    }
+    for (std::size_t k = 0; k < n; ++k) data[at + k] ^= buf[k];
+    at += n;
+  }
+  i_ = i;
+  j_ = j;
+  OPENSSL_cleanse(buf, std::min<std::size_t>(sizeof buf, data.size()));
 }
 
 std::optional<std::span<const std::uint8_t>> xls_find_filepass(std::span<const std::uint8_t> s) {

@@ -185,11 +185,12 @@ XlsStatus read_globals_record(Globals& g, const BiffRecord& record, XlsReadLimit
   }
 }
 
-// The cell records of the substream at `at` (its own level only), to size the cell list once.
+// The value records of the substream at `at` (its own level only), to size the cell list once.
+// Blanks are left out: most carry the default format and store nothing.
 std::uint64_t count_sheet_cells(std::span<const std::uint8_t> stream, std::size_t at) {
   std::uint64_t cells = 0;
   std::uint32_t depth = 1;
-  while (stream.size() - at >= 4 && at < stream.size()) {
+  while (at < stream.size() && stream.size() - at >= 4) {
     const std::uint16_t id = std::uint16_t(stream[at] | stream[at + 1] << 8);
     const std::size_t size = std::size_t(stream[at + 2] | stream[at + 3] << 8);
     at += 4 + size;
@@ -200,7 +201,6 @@ std::uint64_t count_sheet_cells(std::span<const std::uint8_t> stream, std::size_
       case 0x0006:
       case 0x00D6:
       case 0x00FD:
-      case 0x0201:
       case 0x0203:
       case 0x0204:
       case 0x0205:
@@ -209,9 +209,6 @@ std::uint64_t count_sheet_cells(std::span<const std::uint8_t> stream, std::size_
         break;
       case 0x00BD:
         cells += size >= 6 ? (size - 6) / 6 : 0;
-        break;
-      case 0x00BE:
-        cells += size >= 6 ? (size - 6) / 2 : 0;
         break;
       default:
         break;
@@ -240,13 +237,20 @@ void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warni
     return *sheet.cells.insert(it, std::move(cell));
   };
 
+  // The index noted when the cell was stored holds while the cells needed no sorting.
+  auto cell_of = [&](const XlsSharedRef& ref) -> XlsCell& {
+    if (ref.index < sheet.cells.size() && sheet.cells[ref.index].row == ref.row &&
+        sheet.cells[ref.index].col == ref.col)
+      return sheet.cells[ref.index];
+    return find_or_make(ref.row, ref.col);
+  };
   std::uint32_t expansions = 0;
   base::FlatSet<std::uint64_t> over_long;
   for (const XlsSharedRef& ref : st.shared_refs) {
     const std::uint64_t anchor = xls_cell_key(ref.base_row, ref.base_col);
     if (auto a = st.array_formulas.find(anchor); a != st.array_formulas.end()) {
       if (ref.row == ref.base_row && ref.col == ref.base_col)
-        xls_set_cell_formula(st, find_or_make(ref.row, ref.col), a->second.tokens, a->second.extra,
+        xls_set_cell_formula(st, cell_of(ref), a->second.tokens, a->second.extra,
                              XlsFormulaMode::Cell, a->second.range);
       continue;
     }
@@ -260,7 +264,7 @@ void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warni
       continue;
     }
     if (over_long.contains(anchor) || expansions >= kMaxSharedExpansions) continue;
-    XlsCell& cell = find_or_make(ref.row, ref.col);
+    XlsCell& cell = cell_of(ref);
     xls_set_cell_formula(st, cell, shared->second.tokens, shared->second.extra,
                          XlsFormulaMode::Shared, std::nullopt);
     ++expansions;
@@ -274,7 +278,8 @@ void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warni
       continue;
     }
     limits.text_bytes_read += bytes;
-    if (base::utf8_count_chars(cell.formula->view()) > kMaxSharedFormulaChars)
+    if (bytes > kMaxSharedFormulaChars &&
+        base::utf8_count_chars(cell.formula->view()) > kMaxSharedFormulaChars)
       over_long.insert(anchor);
   }
   if (expansions >= kMaxSharedExpansions)
@@ -283,6 +288,7 @@ void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warni
   // Cells inside an array formula's range, other than its anchor, hold no value of their own.
   bool removed = false;
   for (const XlsSharedRef& ref : st.shared_refs) {
+    if (st.array_formulas.empty()) break;
     if (ref.row == ref.base_row && ref.col == ref.base_col) continue;
     const XlsCell* anchor = find(ref.base_row, ref.base_col);
     if (!anchor) continue;
@@ -433,7 +439,8 @@ XlsResult<XlsWorkbook> read_stream(std::span<const std::uint8_t> stream, XlsRead
   g.drawing_group = {};
 
   XlsWorkbook wb;
-  const std::vector<bool> default_style = xls_build_cell_formats(g.format_records, g.formats, wb);
+  const std::vector<bool> default_flags = xls_build_cell_formats(g.format_records, g.formats, wb);
+  const std::vector<std::uint8_t> default_style(default_flags.begin(), default_flags.end());
   if (g.format_records.short_record) warnings.push(XlsWarningKind::ShortFormatRecords);
   const XlsColourTable colours = xls_colour_table(g.format_records.palette);
   const XlsSheetGlobals sheet_globals{&g.sst, &g.context, &g.formats, &default_style, &colours};
@@ -489,6 +496,9 @@ XlsResult<XlsWorkbook> read_stream(std::span<const std::uint8_t> stream, XlsRead
       warnings.push(XlsWarningKind::DialogSheetsSkipped);
       continue;
     }
+    // Cells outside the grid were counted but not stored: give back what the estimate overshot.
+    if (st.sheet.cells.capacity() > 2 * st.sheet.cells.size() + 1024)
+      st.sheet.cells.shrink_to_fit();
     complete_sheet(st, limits, warnings, blips);
     st.sheet.name = b.name;
     st.sheet.visibility = b.visibility;

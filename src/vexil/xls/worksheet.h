@@ -27,7 +27,7 @@ struct XlsSheetGlobals {
   const std::vector<base::SharedText>* shared_strings = nullptr;
   const XlsFormulaContext* context = nullptr;
   const XlsNumberFormats* formats = nullptr;
-  const std::vector<bool>* default_style = nullptr;  // one flag per XF
+  const std::vector<std::uint8_t>* default_style = nullptr;  // one flag per XF
   const XlsColourTable* colours = nullptr;
 };
 
@@ -47,6 +47,7 @@ struct XlsNoteRecord {
 
 struct XlsSharedRef {
   std::uint32_t row = 0, col = 0, base_row = 0, base_col = 0;
+  std::size_t index = 0;  // where the cell was stored; checked before use
 };
 
 struct XlsCfBlock {
