@@ -7,9 +7,10 @@
 # password "bench" (lo_enc.xls, RC4 CryptoAPI).
 # Goals: >= 10 M cells/s; decryption adds <= 30 %; peak memory <= 2.5 x the file size; >= 30 x
 # faster than xlrd.
-# Needs: libreoffice-calc-nogui python3-uno gnumeric python3-xlrd.
+# scripts/setup-peers installs the programs it needs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+"$here/../scripts/setup-peers"
 build=${1:-$here/../build/release}
 rows=${2:-65536}
 work=${TMPDIR:-/tmp}/tabulorix_xls_read_peers_$rows

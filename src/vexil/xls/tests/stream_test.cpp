@@ -25,6 +25,13 @@ TEST(XlsOpen, FindsTheWorkbookStreamOrSaysWhy) {
     EXPECT_EQ(*opened, stream);
   }
   {
+    // Version 4 with 4,096-byte sectors.
+    auto file = build_cfb({{"Workbook", 2, stream}}, 12, 4);
+    auto opened = xls_open(file.bytes);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(*opened, stream);
+  }
+  {
     auto file = build_cfb({{"Book", 2, stream}});
     EXPECT_TRUE(xls_has_workbook_stream(file.bytes));
     EXPECT_EQ(xls_open(file.bytes).error().kind, XlsError::Kind::Biff5);

@@ -5,9 +5,12 @@
 #   lo_encrypted.xls lo_features.xls saved again by LibreOffice with the password "secret"
 #                    (RC4 CryptoAPI), through python3-uno
 #   *.expect         the cell values python3-xlrd reads from each file, for the tests to compare
-# Needs: python3-openpyxl libreoffice-calc-nogui python3-uno gnumeric python3-xlrd.
+# lo_features.sheet1.jsonl is this program's own dump (tabulorix-dev xls-dump lo_features.xls
+# --sheet 1), rewritten by hand only after a change to it has been reviewed.
+# scripts/setup-peers installs the programs it needs.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+"$here/../../../../../../scripts/setup-peers"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
