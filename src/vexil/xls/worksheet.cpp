@@ -405,6 +405,7 @@ XlsStatus read_record(const BiffRecord& record, XlsSheetState& st, XlsReadLimits
       info.hidden = (flags & 0x20) != 0;
       info.collapsed = (flags & 0x10) != 0;
       info.outline_level = std::uint8_t(flags & 0x7);
+      if (st.rows.empty()) st.rows.resize(65536);
       st.rows[row] = info;
       return {};
     }
@@ -507,9 +508,10 @@ void XlsSheetState::finish_cells() {
   sheet.columns.clear();
   for (std::uint32_t col = 0; col < kGridColumns; ++col)
     if (columns[col]) sheet.columns.emplace_back(col, *columns[col]);
-  sheet.rows.assign(rows.begin(), rows.end());
-  std::sort(sheet.rows.begin(), sheet.rows.end(),
-            [](const auto& a, const auto& b) { return a.first < b.first; });
+  sheet.rows.clear();
+  for (std::uint32_t row = 0; row < rows.size(); ++row)
+    if (rows[row]) sheet.rows.emplace_back(row, *rows[row]);
+  rows = {};
 }
 
 std::optional<std::uint16_t> xls_cell_format(const XlsSheetState& state, std::uint16_t xf) {

@@ -74,7 +74,8 @@ struct XlsSheetState {
   base::FlatSet<std::string> failure_set;
   std::vector<XlsNoteRecord> notes;
   base::FlatMap<std::uint16_t, std::string> note_texts;
-  base::FlatMap<std::uint32_t, XlsRowInfo> rows;  // moved into sheet.rows, sorted, at the end
+  // By row (16 bits in the file), made on the first ROW record; moved into sheet.rows at the end.
+  std::vector<std::optional<XlsRowInfo>> rows;
   std::array<std::optional<XlsColumnInfo>, kGridColumns> columns;
   std::optional<std::uint16_t> pending_note;
   std::vector<std::uint8_t> drawing;
