@@ -5,6 +5,7 @@
 #include "vexil/cfb/scan.h"
 #include "vexil/opc/archive.h"
 #include "vexil/opc/read.h"
+#include "vexil/xls/stream.h"
 #include "vexil/xlsx/package.h"
 
 namespace tabulorix::xlsx {
@@ -60,7 +61,7 @@ bool is_ods_package(std::span<const std::uint8_t> bytes) {
 }
 
 bool xls_has_workbook_stream(std::span<const std::uint8_t> bytes) {
-  return has_stream(bytes, "Workbook") || has_stream(bytes, "Book");
+  return vexil::xls::xls_has_workbook_stream(bytes);
 }
 
 FileKind probe_file_kind(std::span<const std::uint8_t> bytes) {
