@@ -2,13 +2,17 @@
 // Test-only writer of binary workbook records, built from the record layouts the reader follows.
 // Tests use it in memory; tests/xlsb/make_xlsb_fixtures.cpp writes the committed fixtures with it.
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "vexil/opc/archive_writer.h"
 
 namespace vexil::xlsx::testing {
 
@@ -126,5 +130,217 @@ inline constexpr std::uint32_t RowHdr = 0, CellBlank = 1, CellRk = 2, CellError 
                                SupSame = 358, ExternSheet = 362, ArrFmla = 426, ShrFmla = 427,
                                WsFmtInfo = 485, ListPart = 661, SupAddin = 667;
 }  // namespace rec
+
+// Payloads of the records the fixtures use.
+namespace pay {
+// BrtRowHdr without spans; flags11 holds outline, collapsed, hidden, custom height, custom format.
+inline Bytes row(std::uint32_t index, std::uint16_t twips = 300, std::uint8_t flags11 = 0,
+                 std::uint32_t style = 0, std::uint32_t spans = 0) {
+  Bytes b = Bytes().u32(index).u32(style).u16(twips).u8(0).u8(flags11).u8(0).u32(spans);
+  for (std::uint32_t i = 0; i < spans; ++i) b.u32(0).u32(0);
+  return b;
+}
+inline Bytes cell(std::uint32_t col, std::uint32_t style = 0) {
+  return Bytes().u32(col).u32(style);
+}
+inline Bytes rk(std::uint32_t col, std::uint32_t rk_bits) { return cell(col).u32(rk_bits); }
+inline Bytes real(std::uint32_t col, double v) { return cell(col).f64(v); }
+inline Bytes isst(std::uint32_t col, std::uint32_t index) { return cell(col).u32(index); }
+inline Bytes str(std::uint32_t col, std::string_view s) { return cell(col).wstr(s); }
+inline Bytes boolean(std::uint32_t col, bool v) { return cell(col).u8(v ? 1 : 0); }
+inline Bytes error(std::uint32_t col, std::uint8_t code) { return cell(col).u8(code); }
+// The formula part of BrtFmla*: flags, token length, tokens, extra length, extra.
+inline Bytes formula(const Bytes& tokens, const Bytes& extra = {}) {
+  return Bytes()
+      .u16(0)
+      .u32(static_cast<std::uint32_t>(tokens.size()))
+      .raw(tokens)
+      .u32(static_cast<std::uint32_t>(extra.size()))
+      .raw(extra);
+}
+inline Bytes fmla_num(std::uint32_t col, double v, const Bytes& tokens, const Bytes& extra = {}) {
+  return real(col, v).raw(formula(tokens, extra));
+}
+inline Bytes fmla_str(std::uint32_t col, std::string_view v, const Bytes& tokens) {
+  return str(col, v).raw(formula(tokens));
+}
+// PtgExp to an anchor: tokens and extra data of a shared or array member.
+inline Bytes exp_tokens(std::uint32_t row) { return Bytes().u8(0x01).u32(row); }
+inline Bytes exp_extra(std::uint32_t col) { return Bytes().u32(col); }
+// BrtShrFmla / BrtArrFmla.
+inline Bytes shared_fmla(std::uint32_t r1, std::uint32_t r2, std::uint32_t c1, std::uint32_t c2,
+                         const Bytes& tokens, const Bytes& extra = {}) {
+  return Bytes()
+      .u32(r1)
+      .u32(r2)
+      .u32(c1)
+      .u32(c2)
+      .u32(static_cast<std::uint32_t>(tokens.size()))
+      .raw(tokens)
+      .u32(static_cast<std::uint32_t>(extra.size()))
+      .raw(extra);
+}
+inline Bytes array_fmla(std::uint32_t r1, std::uint32_t r2, std::uint32_t c1, std::uint32_t c2,
+                        const Bytes& tokens, const Bytes& extra = {}) {
+  return Bytes()
+      .u32(r1)
+      .u32(r2)
+      .u32(c1)
+      .u32(c2)
+      .u8(0)
+      .u32(static_cast<std::uint32_t>(tokens.size()))
+      .raw(tokens)
+      .u32(static_cast<std::uint32_t>(extra.size()))
+      .raw(extra);
+}
+inline Bytes sheet(std::uint32_t state, std::uint32_t id, std::string_view rid,
+                   std::string_view name) {
+  return Bytes().u32(state).u32(id).wstr(rid).wstr(name);
+}
+// BrtName: flags, shortcut, sheet (0xFFFFFFFF: workbook), name, formula, comment.
+inline Bytes name(std::string_view text, const Bytes& tokens, std::uint32_t sheet = 0xFFFFFFFF,
+                  std::uint32_t flags = 0, std::uint8_t shortcut = 0, const Bytes& extra = {}) {
+  return Bytes()
+      .u32(flags)
+      .u8(shortcut)
+      .u32(sheet)
+      .wstr(text)
+      .u32(static_cast<std::uint32_t>(tokens.size()))
+      .raw(tokens)
+      .u32(static_cast<std::uint32_t>(extra.size()))
+      .raw(extra)
+      .null_wstr();
+}
+// BrtExternSheet with (supporting link, first, last) entries.
+inline Bytes extern_sheet(std::initializer_list<std::array<std::int32_t, 3>> links) {
+  Bytes b = Bytes().u32(static_cast<std::uint32_t>(links.size()));
+  for (const auto& l : links) b.u32(static_cast<std::uint32_t>(l[0])).i32(l[1]).i32(l[2]);
+  return b;
+}
+}  // namespace pay
+
+// A worksheet part from its sheet-data records: BeginSheet, [before], BeginSheetData, rows,
+// EndSheetData, [after], EndSheet.
+inline Part sheet_part(const Part& rows, const Part& before = {}, const Part& after = {}) {
+  Part p;
+  p.rec(rec::BeginSheet).append(before).rec(rec::BeginSheetData).append(rows);
+  p.rec(rec::EndSheetData).append(after).rec(rec::EndSheet);
+  return p;
+}
+
+inline Part shared_strings_part(const std::vector<std::string>& items) {
+  Part p;
+  const auto n = static_cast<std::uint32_t>(items.size());
+  p.rec(rec::BeginSst, Bytes().u32(n).u32(n));
+  for (const auto& s : items) p.rec(rec::SstItem, Bytes().rich(s));
+  return p.rec(rec::EndSst);
+}
+
+// A whole binary workbook package. Sheets get relationship ids rId1, rId2, ...; the shared
+// strings come after them; `book_records` stand between the sheet list and BrtEndBook.
+struct Package {
+  struct Sheet {
+    std::string name;
+    Part part;
+    std::uint32_t state = 0;
+    std::string kind = "worksheet";
+    std::vector<std::pair<std::string, Part>> tables;  // part file name, records
+  };
+  std::vector<Sheet> sheets;
+  std::optional<std::vector<std::string>> shared_strings;
+  Part book_records;
+  std::vector<std::pair<std::string, Part>> external_links;  // file name, records
+  bool date1904 = false;
+
+  static std::string type_uri(std::string_view last) {
+    return "http://schemas.openxmlformats.org/officeDocument/2006/relationships/" +
+           std::string(last);
+  }
+
+  Part workbook_part() const {
+    Part p;
+    p.rec(rec::BeginBook);
+    p.rec(rec::WbProp, Bytes().u32(date1904 ? 1 : 0).u32(0).wstr(""));
+    p.rec(rec::BeginBundleShs);
+    for (std::size_t i = 0; i < sheets.size(); ++i)
+      p.rec(rec::BundleSh, pay::sheet(sheets[i].state, static_cast<std::uint32_t>(i + 1),
+                                      "rId" + std::to_string(i + 1), sheets[i].name));
+    p.rec(rec::EndBundleShs);
+    p.append(book_records);
+    return p.rec(rec::EndBook);
+  }
+
+  std::vector<std::uint8_t> zip() const {
+    std::vector<std::pair<std::string, std::string>> parts;
+    std::string types =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+        R"(<Override PartName="/xl/workbook.bin" ContentType="application/vnd.ms-excel.sheet.binary.macroEnabled.main"/>)";
+    std::string book_rels =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+    auto bin = [](const Part& part) { return std::string(part.bytes.begin(), part.bytes.end()); };
+    int table_no = 0;
+    for (std::size_t i = 0; i < sheets.size(); ++i) {
+      const std::string file = "sheet" + std::to_string(i + 1) + ".bin";
+      const bool chart = sheets[i].kind == "chartsheet";
+      const std::string folder = chart ? "chartsheets/" : "worksheets/";
+      types +=
+          R"(<Override PartName="/xl/)" + folder + file + R"(" ContentType=")" +
+          (chart ? "application/vnd.ms-excel.chartsheet" : "application/vnd.ms-excel.worksheet") +
+          R"("/>)";
+      book_rels += R"(<Relationship Id="rId)" + std::to_string(i + 1) + R"(" Type=")" +
+                   type_uri(sheets[i].kind) + R"(" Target=")" + folder + file + R"("/>)";
+      parts.emplace_back("xl/" + folder + file, bin(sheets[i].part));
+      if (!sheets[i].tables.empty()) {
+        std::string rels =
+            R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)";
+        int n = 0;
+        for (const auto& [table_file, table] : sheets[i].tables) {
+          rels += R"(<Relationship Id="rIdT)" + std::to_string(++n) + R"(" Type=")" +
+                  type_uri("table") + R"(" Target="../tables/)" + table_file + R"("/>)";
+          types += R"(<Override PartName="/xl/tables/)" + table_file +
+                   R"(" ContentType="application/vnd.ms-excel.table"/>)";
+          parts.emplace_back("xl/tables/" + table_file, bin(table));
+          ++table_no;
+        }
+        parts.emplace_back("xl/" + folder + "_rels/" + file + ".rels", rels + "</Relationships>");
+      }
+    }
+    std::size_t next = sheets.size() + 1;
+    if (shared_strings) {
+      types +=
+          R"(<Override PartName="/xl/sharedStrings.bin" ContentType="application/vnd.ms-excel.sharedStrings"/>)";
+      book_rels += R"(<Relationship Id="rId)" + std::to_string(next++) + R"(" Type=")" +
+                   type_uri("sharedStrings") + R"(" Target="sharedStrings.bin"/>)";
+      parts.emplace_back("xl/sharedStrings.bin", bin(shared_strings_part(*shared_strings)));
+    }
+    for (const auto& [file, link] : external_links) {
+      types += R"(<Override PartName="/xl/externalLinks/)" + file +
+               R"(" ContentType="application/vnd.ms-excel.externalLink"/>)";
+      book_rels += R"(<Relationship Id="rIdX)" + file + R"(" Type=")" + type_uri("externalLink") +
+                   R"(" Target="externalLinks/)" + file + R"("/>)";
+      parts.emplace_back("xl/externalLinks/" + file, bin(link));
+    }
+    parts.emplace_back("[Content_Types].xml", types + "</Types>");
+    parts.emplace_back(
+        "_rels/.rels",
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type=")" +
+            type_uri("officeDocument") + R"(" Target="xl/workbook.bin"/></Relationships>)");
+    parts.emplace_back("xl/_rels/workbook.bin.rels", book_rels + "</Relationships>");
+    parts.emplace_back("xl/workbook.bin", bin(workbook_part()));
+    opc::ArchiveWriter writer;
+    for (const auto& [name, content] : parts)
+      (void)opc::archive_add_entry(
+          writer, name, {reinterpret_cast<const std::uint8_t*>(content.data()), content.size()},
+          opc::kDeflateDefault, -1);
+    auto out = opc::archive_finish(std::move(writer));
+    return out ? std::move(*out) : std::vector<std::uint8_t>{};
+  }
+};
 
 }  // namespace vexil::xlsx::testing
