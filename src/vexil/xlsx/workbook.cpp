@@ -5,6 +5,7 @@
 #include "base/unicode.h"
 #include "vexil/xlsx/namespaces.h"
 #include "vexil/xlsx/xlsb/external_link.h"
+#include "vexil/xlsx/xlsb/table.h"
 #include "vexil/xlsx/xlsb/workbook.h"
 #include "vexil/xml/access.h"
 
@@ -43,6 +44,9 @@ std::expected<XlsxWorkbook, XlsxError> open_binary_workbook(XlsxPackageReader& r
   auto read = xlsb_read_workbook(**bytes, *rels, reader.limits, reader.tally, reader.warnings);
   if (!read) return std::unexpected(std::move(read.error()));
   if (read->formula_context) {
+    if (auto ok = xlsb_register_workbook_tables(reader, read->workbook, *read->formula_context);
+        !ok)
+      return std::unexpected(std::move(ok.error()));
     if (auto ok = xlsb_place_external_links(reader, read->workbook, *read->formula_context); !ok)
       return std::unexpected(std::move(ok.error()));
   }

@@ -217,7 +217,45 @@ inline Bytes extern_sheet(std::initializer_list<std::array<std::int32_t, 3>> lin
   for (const auto& l : links) b.u32(static_cast<std::uint32_t>(l[0])).i32(l[1]).i32(l[2]);
   return b;
 }
+// BrtBeginList: range, type, id, header rows 1, totals 0, flags (totals shown), no dxfs.
+inline Bytes table_begin(std::uint32_t r1, std::uint32_t r2, std::uint32_t c1, std::uint32_t c2,
+                         std::uint32_t id, std::string_view name, std::uint32_t type = 0) {
+  Bytes b = Bytes().u32(r1).u32(r2).u32(c1).u32(c2).u32(type).u32(id).u32(1).u32(0).u32(1);
+  for (int i = 0; i < 6; ++i) b.u32(0xFFFFFFFF);
+  return b.u32(0).wstr(name).wstr(name).null_wstr().null_wstr().null_wstr().null_wstr();
+}
+// BrtBeginListCol: id, no totals function, no dxfs, unique name absent, name.
+inline Bytes table_column(std::uint32_t id, std::string_view name) {
+  return Bytes()
+      .u32(id)
+      .u32(0)
+      .u32(0xFFFFFFFF)
+      .u32(0xFFFFFFFF)
+      .u32(0xFFFFFFFF)
+      .u32(0)
+      .null_wstr()
+      .wstr(name)
+      .null_wstr()
+      .null_wstr()
+      .null_wstr()
+      .null_wstr();
+}
 }  // namespace pay
+
+// A table part: begin, `filters` (filter and sort blocks), the named columns, end.
+inline Part table_part(const Bytes& begin, const std::vector<std::string>& columns,
+                       const Part& filters = {}, const Part& column_extras = {}) {
+  Part p;
+  p.rec(343, begin)
+      .append(filters)
+      .rec(345, Bytes().u32(static_cast<std::uint32_t>(columns.size())));
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    p.rec(347, pay::table_column(static_cast<std::uint32_t>(i + 1), columns[i]));
+    if (i == 0) p.append(column_extras);
+    p.rec(348);
+  }
+  return p.rec(346).rec(344);
+}
 
 // A worksheet part from its sheet-data records: BeginSheet, [before], BeginSheetData, rows,
 // EndSheetData, [after], EndSheet.
