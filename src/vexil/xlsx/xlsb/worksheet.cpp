@@ -240,6 +240,8 @@ class SheetReader {
     if (b10 & 1) row.other_attributes.emplace_back("thickTop", "1");
     if (b10 & 2) row.other_attributes.emplace_back("thickBot", "1");
     if (b12 & 1) row.other_attributes.emplace_back("ph", "1");
+    // The previous row's width is a good first guess; it comes from cells read, not from a count.
+    if (current_row_) row.cells.reserve(std::min<std::size_t>(current_row_->cells.size(), 16'384));
     XLSB_TRY(flush_row());
     last_row_ = index;
     current_row_ = std::move(row);
@@ -258,7 +260,21 @@ class SheetReader {
       return std::unexpected(xlsb_invalid("column is out of bounds or unordered"));
     const std::uint32_t style_word = f.u32();
     if (f.short_read) return f.done();
-    XlsxCell cell;
+    // Built in place: a cell is large, and most rows hold many.
+    std::vector<XlsxCell>& cells = current_row_->cells;
+    XlsxCell& cell = cells.emplace_back();
+    Result<void> ok = fill_cell(r, f, cell, col, style_word);
+    if (!ok) {
+      cells.pop_back();
+      return ok;
+    }
+    row_has_cell_ = true;
+    last_col_ = col;
+    return {};
+  }
+
+  Result<void> fill_cell(const XlsbRecord& r, Fields& f, XlsxCell& cell, std::uint32_t col,
+                         std::uint32_t style_word) {
     cell.row = current_row_->index;
     cell.col = col;
     cell.style = style_word & 0xFFFFFF;
@@ -366,9 +382,6 @@ class SheetReader {
     if (!blank) XLSB_TRY(xlsb_count_cell(tally_, limits_));
     if (meta_pending_ && (!is_formula || cell.formula || awaiting))
       cell.cell_metadata = static_cast<std::uint32_t>(cell_meta_);
-    current_row_->cells.push_back(std::move(cell));
-    row_has_cell_ = true;
-    last_col_ = col;
     return {};
   }
 

@@ -82,6 +82,8 @@ std::optional<int> operator_precedence(const XlsbExpr& node) {
   return std::nullopt;
 }
 
+void parenthesize(XlsbExpr& node, bool inside_call_arguments);
+
 class Decoder {
  public:
   Decoder(XlsbBytes tokens, XlsbBytes extra, const XlsbFormulaContext& context,
@@ -90,13 +92,16 @@ class Decoder {
 
   std::expected<XlsbExpr, XlsbReason> run() {
     if (t_.size() > kXlsbMaxFormulaTokens) return std::unexpected("formula too long");
+    stack_.reserve(8);
     while (pos_ < t_.size()) {
       if (auto ok = step(); !ok) return std::unexpected(ok.error());
       if (stack_.size() > kXlsbMaxOperands) return std::unexpected("formula too complex");
     }
     if (stack_.empty()) return std::unexpected(kOperandMissing);
     if (stack_.size() > 1) return std::unexpected("malformed formula (unused operands)");
-    return xlsb_parenthesize(std::move(stack_.back().node), false);
+    XlsbExpr root = std::move(stack_.back().node);
+    parenthesize(root, false);
+    return root;
   }
 
  private:
@@ -614,21 +619,24 @@ void xlsb_flatten_text_chain(XlsbExpr node, std::vector<XlsbExpr>& out) {
   flatten_into(std::move(node), out);
 }
 
-XlsbExpr xlsb_parenthesize(XlsbExpr node, bool inside_call_arguments) {
+namespace {
+
+// In place, so that leaves (most nodes) are never moved.
+void parenthesize(XlsbExpr& node, bool inside_call_arguments) {
   switch (node.kind) {
     case K::Spaced:
-      node.children[0] = xlsb_parenthesize(std::move(node.children[0]), inside_call_arguments);
-      return node;
+      parenthesize(node.children[0], inside_call_arguments);
+      return;
     case K::Unary: {
       XlsbExpr& x = node.children[0];
-      x = xlsb_parenthesize(std::move(x), inside_call_arguments);
+      parenthesize(x, inside_call_arguments);
       const XlsbExpr& inner = unwrap(x);
       if (inner.kind == K::Binary) {
         const auto op = static_cast<XlsbBinaryOp>(inner.op);
         if (op != XlsbBinaryOp::Range && op != XlsbBinaryOp::Union && op != XlsbBinaryOp::Intersect)
           x = XlsbExpr::paren(std::move(x));
       }
-      return node;
+      return;
     }
     case K::Binary: {
       if (node.op == static_cast<std::uint8_t>(XlsbBinaryOp::Concat) &&
@@ -638,30 +646,38 @@ XlsbExpr xlsb_parenthesize(XlsbExpr node, bool inside_call_arguments) {
         XlsbExpr acc = std::move(parts[0]);
         for (std::size_t i = 1; i < parts.size(); ++i)
           acc = XlsbExpr::binary(XlsbBinaryOp::Concat, std::move(acc), std::move(parts[i]));
-        return acc;
+        node = std::move(acc);
+        return;
       }
       const int p = binary_precedence(node.op);
       XlsbExpr& l = node.children[0];
       XlsbExpr& r = node.children[1];
-      l = xlsb_parenthesize(std::move(l), inside_call_arguments);
-      r = xlsb_parenthesize(std::move(r), inside_call_arguments);
+      parenthesize(l, inside_call_arguments);
+      parenthesize(r, inside_call_arguments);
       if (auto lp = operator_precedence(unwrap(l)); lp && *lp < p)
         l = XlsbExpr::paren(std::move(l));
       if (auto rp = operator_precedence(unwrap(r)); rp && *rp <= p)
         r = XlsbExpr::paren(std::move(r));
       if (inside_call_arguments && node.op == static_cast<std::uint8_t>(XlsbBinaryOp::Union))
-        return XlsbExpr::paren(std::move(node));
-      return node;
+        node = XlsbExpr::paren(std::move(node));
+      return;
     }
     case K::Call:
-      for (XlsbExpr& a : node.children) a = xlsb_parenthesize(std::move(a), true);
-      return node;
+      for (XlsbExpr& a : node.children) parenthesize(a, true);
+      return;
     case K::Paren:
-      node.children[0] = xlsb_parenthesize(std::move(node.children[0]), false);
-      return node;
+      parenthesize(node.children[0], false);
+      return;
     default:
-      return node;
+      return;
   }
+}
+
+}  // namespace
+
+XlsbExpr xlsb_parenthesize(XlsbExpr node, bool inside_call_arguments) {
+  parenthesize(node, inside_call_arguments);
+  return node;
 }
 
 std::expected<XlsbExpr, XlsbReason> xlsb_decode_formula(XlsbBytes tokens, XlsbBytes extra,

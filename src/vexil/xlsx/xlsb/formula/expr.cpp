@@ -214,7 +214,7 @@ void xlsb_write_expr(std::string& out, const XlsbExpr& node) {
       out.push_back('}');
       return;
     case K::Ref:
-      write_prefix(out, node.prefix);
+      write_prefix(out, node.prefix.get());
       write_target(out, node.target);
       return;
     case K::Name:

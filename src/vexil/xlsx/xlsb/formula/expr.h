@@ -4,6 +4,7 @@
 // kept. The decoder keeps trees at most 256 levels deep, which bounds every walk over them.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,35 @@ struct XlsbRefTarget {
   std::uint32_t row1 = 0, col1 = 0, row2 = 0, col2 = 0;
   bool row1_abs = false, col1_abs = false, row2_abs = false, col2_abs = false;
   friend bool operator==(const XlsbRefTarget&, const XlsbRefTarget&) = default;
+};
+
+// A sheet prefix kept out of line: most references have none, and nodes move often.
+class XlsbPrefixBox {
+ public:
+  XlsbPrefixBox() = default;
+  XlsbPrefixBox(XlsbSheetPrefix p)  // NOLINT: implicit on purpose
+      : p_(p.kind == XlsbSheetPrefix::Kind::None
+               ? nullptr
+               : std::make_unique<XlsbSheetPrefix>(std::move(p))) {}
+  XlsbPrefixBox(const XlsbPrefixBox& o)
+      : p_(o.p_ ? std::make_unique<XlsbSheetPrefix>(*o.p_) : nullptr) {}
+  XlsbPrefixBox(XlsbPrefixBox&&) noexcept = default;
+  XlsbPrefixBox& operator=(const XlsbPrefixBox& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<XlsbSheetPrefix>(*o.p_) : nullptr;
+    return *this;
+  }
+  XlsbPrefixBox& operator=(XlsbPrefixBox&&) noexcept = default;
+  const XlsbSheetPrefix& get() const {
+    static const XlsbSheetPrefix kNone;
+    return p_ ? *p_ : kNone;
+  }
+  const XlsbSheetPrefix* operator->() const { return &get(); }
+  friend bool operator==(const XlsbPrefixBox& a, const XlsbPrefixBox& b) {
+    return a.get() == b.get();
+  }
+
+ private:
+  std::unique_ptr<XlsbSheetPrefix> p_;
 };
 
 enum class XlsbUnaryOp : std::uint8_t { Minus = 0, Plus = 1, Percent = 2 };
@@ -75,7 +105,7 @@ struct XlsbExpr {
   std::string suffix;  // Spaced
   std::vector<XlsbExpr> children;  // Spaced, Unary, Paren: 1; Binary: 2; Call: the arguments
   std::vector<std::vector<XlsbExpr>> rows;  // Array
-  XlsbSheetPrefix prefix;                   // Ref
+  XlsbPrefixBox prefix;                     // Ref
   XlsbRefTarget target;                     // Ref
 
   static XlsbExpr number_of(double v);
