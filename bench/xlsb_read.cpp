@@ -188,6 +188,7 @@ void BM_XlsbFormulasDecoded(benchmark::State& state) {
   state.counters["formulas_per_s"] =
       benchmark::Counter(static_cast<double>(counts.formulas), benchmark::Counter::kIsRate);
   state.counters["goal_formulas_per_s"] = 4e6;
+  state.counters["notices"] = static_cast<double>(o.reader.warnings.size());
 }
 BENCHMARK(BM_XlsbFormulasDecoded)->Unit(benchmark::kMillisecond);
 
