@@ -97,6 +97,7 @@ class Splitter {
 
  private:
   bool matches(std::size_t i, const std::string& token) const {
+    if (token.size() == 1) return text_[i] == token[0];
     return text_.compare(i, token.size(), token) == 0;
   }
 
