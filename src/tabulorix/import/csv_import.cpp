@@ -217,15 +217,17 @@ std::optional<double> plain_number(std::string_view f) {
   return *v;
 }
 
-// Text that typed input can only take as text: an ASCII letter first, no digit anywhere, no
-// character that opens another reading, and not a boolean.
+// Text that typed input can only take as text: no ASCII digit (numbers, dates and times all need
+// one), no error literal or leading apostrophe, no surrounding white space, and not a boolean.
 bool plain_text(std::string_view f) {
-  if (f.empty() || !base::ascii_is_alpha(f[0])) return false;
-  for (const char c : f) {
-    const auto u = static_cast<unsigned char>(c);
-    if (is_digit(c) || u < 0x21 || u >= 0x80 || c == '#' || c == '\'' || c == '$' || c == '%' ||
-        c == '(' || c == ')' || c == '/' || c == ':' || c == '-' || c == '.' || c == ',')
-      return false;
+  if (f.empty() || f[0] == '\'' || f[0] == '#' || f[0] == '=' ||
+      static_cast<unsigned char>(f[0]) <= 0x20 || static_cast<unsigned char>(f.back()) <= 0x20)
+    return false;
+  for (const char c : f)
+    if (is_digit(c)) return false;
+  if (static_cast<unsigned char>(f[0]) >= 0x80 || static_cast<unsigned char>(f.back()) >= 0x80) {
+    // Other white space (no-break space, ideographic space) is trimmed by typed input.
+    if (base::trim_white_space(f).size() != f.size()) return false;
   }
   if (f.size() == 4 || f.size() == 5) {
     const std::string lower = base::ascii_to_lower(f);

@@ -165,7 +165,64 @@ TEST(CsvImport, CellLimitAndGridRows) {
 // The one-scan path for plain numbers and plain text gives what the typed-input parser gives.
 TEST(CsvImport, FastFieldTypingMatchesTheParser) {
   std::mt19937 rng(42);
-  const std::string alphabet = "0123456789-.,/ :eE+$%#'aAmMpPtTrRuUfFlLsSxX()";
+  const std::vector<std::string> alphabet = {"0",
+                                             "1",
+                                             "2",
+                                             "9",
+                                             "-",
+                                             ".",
+                                             ",",
+                                             "/",
+                                             " ",
+                                             ":",
+                                             "e",
+                                             "E",
+                                             "+",
+                                             "$",
+                                             "%",
+                                             "#",
+                                             "'",
+                                             "a",
+                                             "A",
+                                             "m",
+                                             "M",
+                                             "p",
+                                             "P",
+                                             "t",
+                                             "T",
+                                             "r",
+                                             "R",
+                                             "u",
+                                             "U",
+                                             "f",
+                                             "F",
+                                             "l",
+                                             "L",
+                                             "s",
+                                             "S",
+                                             "x",
+                                             "X",
+                                             "(",
+                                             ")",
+                                             "=",
+                                             "\"",
+                                             "\t",
+                                             "\xC3\xA9",
+                                             "\xE2\x82\xAC",
+                                             "\xC2\xA0",
+                                             "\xE3\x80\x80",
+                                             "\xEF\xBC\x91",
+                                             "N",
+                                             "n",
+                                             "o",
+                                             "O",
+                                             "J",
+                                             "j",
+                                             "D",
+                                             "d",
+                                             "/",
+                                             "!",
+                                             "?"};
   std::vector<std::string> fields = {"0",
                                      "-0",
                                      "00",
@@ -186,10 +243,11 @@ TEST(CsvImport, FastFieldTypingMatchesTheParser) {
                                      "pm",
                                      "a",
                                      "Zz_x"};
-  for (int i = 0; i < 20'000; ++i) {
+  for (int i = 0; i < 60'000; ++i) {
     std::string f;
     const int len = 1 + static_cast<int>(rng() % 8);
     for (int k = 0; k < len; ++k) f += alphabet[rng() % alphabet.size()];
+    if (i % 3 == 0) f = "Item " + f;
     fields.push_back(f);
   }
   for (const std::string& f : fields) {
