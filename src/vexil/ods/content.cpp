@@ -622,7 +622,8 @@ OdsError ods_error_from_package(const OdfPackageError& error) {
   const bool limit = error.kind == OdfPackageError::Kind::MemberTooLarge ||
                      error.kind == OdfPackageError::Kind::PackageTooLarge ||
                      (error.kind == OdfPackageError::Kind::Message &&
-                      error.text.starts_with("the package declares"));
+                      (error.text.starts_with("the package declares") ||
+                       error.text.starts_with("the package has")));
   return limit ? too_large(text) : invalid(text);
 }
 

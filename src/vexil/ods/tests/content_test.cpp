@@ -204,3 +204,31 @@ TEST(OdsContent, SelectSheetAndTruncate) {
 
 }  // namespace
 }  // namespace vexil::ods
+
+namespace vexil::ods {
+namespace {
+
+TEST(OdsContent, PackageErrorsKeepLimitsApart) {
+  using K = OdfPackageError::Kind;
+  struct Case {
+    OdfPackageError error;
+    OdsError::Kind kind;
+  } cases[] = {
+      {{K::Message, "the package declares 20001 entries, more than 20000", 0},
+       OdsError::Kind::TooLarge},
+      {{K::Message, "the package has 20001 entries, more than 20000", 0}, OdsError::Kind::TooLarge},
+      {{K::Message, "more than 16 end of central directory records", 0}, OdsError::Kind::Invalid},
+      {{K::MemberTooLarge, "content.xml", 8}, OdsError::Kind::TooLarge},
+      {{K::PackageTooLarge, "", 8}, OdsError::Kind::TooLarge},
+      {{K::InvalidPackage, "two files of the package share a name", 0}, OdsError::Kind::Invalid},
+  };
+  for (const Case& c : cases) {
+    const OdsError e = ods_error_from_package(c.error);
+    EXPECT_EQ(e.kind, c.kind) << e.message;
+    EXPECT_EQ(e.message, format_odf_package_error(c.error));
+  }
+  EXPECT_EQ(ods_open(testing::as_bytes("PK\x05\x06"), {}).error().kind, OdsError::Kind::Invalid);
+}
+
+}  // namespace
+}  // namespace vexil::ods
