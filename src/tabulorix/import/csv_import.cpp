@@ -196,7 +196,8 @@ ColumnDateOrder decide(const ColumnDateStats& s) {
   return ColumnDateOrder::None;
 }
 
-// Plain numbers ("-12", "3.25"), which typed input reads as themselves with no format.
+// Plain numbers ("-12", "3.25"), which typed input reads as themselves with no format; plain
+// text and booleans are the other one-scan cases.
 std::optional<double> plain_number(std::string_view f) {
   std::size_t i = f.size() > 0 && f[0] == '-' ? 1 : 0;
   const std::size_t int_start = i;
@@ -433,6 +434,11 @@ TypedField type_csv_field(std::string_view field, ColumnDateOrder order, bool da
   if (fast) {
     if (const auto n = plain_number(field)) return {core::Value::number(*n), std::nullopt};
     if (plain_text(field)) return {core::Value::text(field), std::nullopt};
+    if (field.size() == 4 || field.size() == 5) {
+      const std::string lower = base::ascii_to_lower(field);
+      if (lower == "true" || lower == "false")
+        return {core::Value::boolean(lower == "true"), std::nullopt};
+    }
   }
   if (order != ColumnDateOrder::None) {
     const DateFieldReading r = analyse_date_field(field, date_1904);
