@@ -83,18 +83,14 @@ void BM_CsvImportUntyped(benchmark::State& state) {
 }
 BENCHMARK(BM_CsvImportUntyped)->Unit(benchmark::kMillisecond);
 
-std::vector<std::uint8_t> repeated_rows_ods() {
-  std::string content =
+// An OpenDocument package whose one table holds the given rows.
+std::vector<std::uint8_t> ods_package(const std::string& rows) {
+  const std::string content =
       R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
       R"( xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0")"
       R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body><office:spreadsheet>)"
-      R"(<table:table table:name="Data">)";
-  for (int r = 0; r < 500; ++r)
-    content +=
-        R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>text</text:p></table:table-cell></table:table-row>)";
-  content +=
-      R"(<table:table-row table:number-rows-repeated="1048000"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)"
-      R"(</table:table></office:spreadsheet></office:body></office:document-content>)";
+      R"(<table:table table:name="Data">)" +
+      rows + R"(</table:table></office:spreadsheet></office:body></office:document-content>)";
   vexil::opc::ArchiveWriter writer;
   const std::string mimetype = "application/vnd.oasis.opendocument.spreadsheet";
   auto add = [&](std::string_view name, const std::string& data) {
@@ -107,6 +103,16 @@ std::vector<std::uint8_t> repeated_rows_ods() {
   return *vexil::opc::archive_finish(std::move(writer));
 }
 
+std::vector<std::uint8_t> repeated_rows_ods() {
+  std::string content;
+  for (int r = 0; r < 500; ++r)
+    content +=
+        R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>text</text:p></table:table-cell></table:table-row>)";
+  content +=
+      R"(<table:table-row table:number-rows-repeated="1048000"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>)";
+  return ods_package(content);
+}
+
 void BM_OdsRepeatedRows(benchmark::State& state) {
   static const std::vector<std::uint8_t> bytes = repeated_rows_ods();
   for (auto _ : state) {
@@ -117,5 +123,23 @@ void BM_OdsRepeatedRows(benchmark::State& state) {
   state.counters["goal_ms"] = benchmark::Counter(100);
 }
 BENCHMARK(BM_OdsRepeatedRows)->Unit(benchmark::kMillisecond);
+
+// 100,000 distinct rows of 5 cells: the time must grow with the cells, not with their square.
+void BM_OdsDistinctRows(benchmark::State& state) {
+  static const std::vector<std::uint8_t> bytes = [] {
+    std::string rows;
+    for (int r = 0; r < 100'000; ++r)
+      rows +=
+          R"(<table:table-row><table:table-cell office:value-type="float" office:value="1"><text:p>1</text:p></table:table-cell><table:table-cell office:value-type="string"><text:p>text</text:p></table:table-cell><table:table-cell office:value-type="date" office:date-value="2024-03-01"><text:p>2024-03-01</text:p></table:table-cell><table:table-cell office:value-type="percentage" office:value="0.5"><text:p>50%</text:p></table:table-cell><table:table-cell office:value-type="boolean" office:boolean-value="true"><text:p>TRUE</text:p></table:table-cell></table:table-row>)";
+    return ods_package(rows);
+  }();
+  for (auto _ : state) {
+    auto read = import_ods(bytes);
+    if (!read) state.SkipWithError(read.error().text.c_str());
+    benchmark::DoNotOptimize(read);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 500'000);
+}
+BENCHMARK(BM_OdsDistinctRows)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -2,7 +2,7 @@
 # Opening a CSV and an OpenDocument spreadsheet and writing one sheet's values as CSV, timed for
 # tabulorix-dev, LibreOffice headless and Gnumeric's ssconvert on the same files, with peak
 # memory and the ratios beside the goals.
-#   bench/import_peers.sh [BUILD_DIR] [CSV_ROWS] [ODS_ROWS] [ROUNDS]
+#   bench/import_peers.sh [BUILD_DIR] [CSV_ROWS] [ODS_ROWS] [ROUNDS]   (0 rows: that file is skipped)
 # The CSV (import_peers_gen.py, ~90 bytes a row) is generated once per size under $TMPDIR; the
 # OpenDocument file is the first ODS_ROWS rows of the same data saved by LibreOffice. The
 # OpenDocument import refuses more than 1,000,000 cells and content of more than 2,000,000 XML
@@ -16,13 +16,21 @@ rounds=${4:-1}
 dev="$build/bin/tabulorix-dev"
 work=${TMPDIR:-/tmp}/tabulorix_import_peers
 mkdir -p "$work"
-csv="$work/data_$csv_rows.csv"
-[[ -s $csv ]] || /usr/bin/python3 "$here/import_peers_gen.py" "$csv" "$csv_rows"
-ods="$work/data_$ods_rows.ods"
-if [[ ! -s $ods ]]; then
-  head -n $((ods_rows + 1)) "$csv" >"$work/data_$ods_rows.csv"
-  soffice --headless -env:UserInstallation=file://"$work/profile" --convert-to ods \
-    --outdir "$work" "$work/data_$ods_rows.csv" >/dev/null 2>&1
+files=()
+if ((csv_rows > 0)); then
+  files+=("$work/data_$csv_rows.csv")
+  [[ -s ${files[-1]} ]] || /usr/bin/python3 "$here/import_peers_gen.py" "${files[-1]}" "$csv_rows"
+fi
+if ((ods_rows > 0)); then
+  ods="$work/data_$ods_rows.ods"
+  if [[ ! -s $ods ]]; then
+    /usr/bin/python3 "$here/import_peers_gen.py" "$work/ods_source_$ods_rows.csv" "$ods_rows"
+    mv "$work/ods_source_$ods_rows.csv" "$work/data_$ods_rows.csv"
+    # Read as UTF-8, comma-separated, quoted with '"'.
+    soffice --headless -env:UserInstallation=file://"$work/profile" --infilter="CSV:44,34,76,1" \
+      --convert-to ods --outdir "$work" "$work/data_$ods_rows.csv" >/dev/null 2>&1
+  fi
+  files+=("$ods")
 fi
 
 declare -A secs kb
@@ -49,7 +57,7 @@ ratio() {
 }
 
 echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-for file in "$csv" "$ods"; do
+for file in "${files[@]}"; do
   ext=${file##*.}
   echo "== $file ($(du -h "$file" | cut -f1))"
   for ((round = 1; round <= rounds; ++round)); do

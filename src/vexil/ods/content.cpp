@@ -513,7 +513,10 @@ class ContentReader {
     OdsSheet& sheet = table_->sheet;
     std::uint64_t total = 0;
     for (const RowEntry& e : entries) total += e.repeat;
-    sheet.cells.reserve(sheet.cells.size() + static_cast<std::size_t>(total * copies));
+    // Geometric growth: an exact reserve per row would copy the whole sheet on every row.
+    const std::size_t needed = sheet.cells.size() + static_cast<std::size_t>(total * copies);
+    if (needed > sheet.cells.capacity())
+      sheet.cells.reserve(std::max(needed, 2 * sheet.cells.capacity()));
     for (std::uint64_t k = 0; k < copies; ++k) {
       const auto y = static_cast<std::uint32_t>(r + k);
       for (const RowEntry& e : entries) {
