@@ -16,6 +16,7 @@
 #include "base/calendar.h"
 #include "base/decimal.h"
 #include "base/hash.h"
+#include "base/shared_text.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/core/input.h"
@@ -237,7 +238,29 @@ bool plain_text(std::string_view f) {
   return true;
 }
 
+// Short texts that repeat (categories, codes, names) share one text: a hit saves the allocation
+// and the memory of a copy. Bounded, so a file of unique texts only pays the lookups.
+class TextInterner {
+ public:
+  core::Value text(std::string_view s) {
+    if (s.size() > kMaxBytes) return core::Value::text(s);
+    const absl::string_view key(s.data(), s.size());
+    if (auto it = texts_.find(key); it != texts_.end()) return core::Value::text(it->second);
+    base::SharedText shared = base::SharedText::from(s);
+    if (texts_.size() < kMaxEntries) texts_.emplace(std::string(s), shared);
+    return core::Value::text(std::move(shared));
+  }
+
+ private:
+  static constexpr std::size_t kMaxBytes = 32;
+  static constexpr std::size_t kMaxEntries = 65'536;
+  base::FlatMap<std::string, base::SharedText> texts_;
+};
+
 struct ImportState {
+  explicit ImportState(const CsvImportOptions& o)
+      : options(o), sheet(model::new_sheet("Sheet1")), styles(model::default_style_table()) {}
+
   const CsvImportOptions& options;
   std::vector<ColumnDateOrder> orders;
   model::Sheet sheet;
@@ -247,6 +270,7 @@ struct ImportState {
   bool used = false;
   std::uint32_t first_row = 0, last_row = 0, min_col = 0, max_col = 0;
   bool over_limit = false;
+  TextInterner texts;
 
   std::uint32_t style_for(std::optional<std::string_view> format) {
     if (!format) return 0;
@@ -277,8 +301,8 @@ bool store_csv_record(ImportState& state, std::span<const std::string_view> reco
       state.max_col = std::max(state.max_col, col);
     }
     model::Cell cell;
-    if (!state.options.typed_values) {
-      cell.value = core::Value::text(field);
+    if (!state.options.typed_values || plain_text(field)) {
+      cell.value = state.texts.text(field);
     } else {
       const ColumnDateOrder order =
           c < state.orders.size() ? state.orders[c] : ColumnDateOrder::None;
@@ -470,7 +494,7 @@ std::expected<WorkbookRead, XlsxError> import_csv(std::span<const std::uint8_t> 
         XlsxError{XlsxError::Kind::Invalid, "the delimiter and quote character must differ"});
 
   ReaderNotices notices;
-  ImportState state{options, {}, model::new_sheet("Sheet1"), model::default_style_table(), {}};
+  ImportState state(options);
   if (options.typed_values)
     state.orders = sample_columns(text, delimiter, quote, options.date_1904, notices);
   Splitter(text, delimiter, quote).run([&](std::span<const std::string_view> record) {
