@@ -484,7 +484,14 @@ TypedField type_csv_field(std::string_view field, ColumnDateOrder order, bool da
 
 std::expected<WorkbookRead, XlsxError> import_csv(std::span<const std::uint8_t> bytes,
                                                   const CsvImportOptions& options) {
-  const std::string text = vexil::csv::decode_text_bytes(bytes);
+  // Valid UTF-8 without a byte-order mark decodes to itself: read it in place, without a copy.
+  const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string decoded;
+  std::string_view text = raw;
+  if (raw.starts_with("\xEF\xBB\xBF") || !base::utf8_is_valid(raw)) {
+    decoded = vexil::csv::decode_text_bytes(bytes);
+    text = decoded;
+  }
   const char32_t quote = options.quote == 0 ? U'"' : char_of(options.quote);
   const char32_t delimiter =
       options.delimiter == 0 ? static_cast<char32_t>(vexil::csv::csv_sniff_delimiter(text, quote))
