@@ -634,6 +634,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
         nl.glyph.char_index = char_at[i];
         nl.height = first.height;
         nl.glyph.ascent = first.ascent;
+        nl.glyph.font_height = first.height;
         nl.newline = true;
         items.push_back(nl);
         i = probe;
@@ -678,6 +679,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
         it.glyph.font_index = font;
         it.glyph.font_size = size;
         it.glyph.ascent = m.ascent;
+        it.glyph.font_height = m.height;
         it.glyph.color = fmt.color;
         it.advance =
             static_cast<float>(pos[k].x_advance) / 64.0f * f.scale(size) + fmt.extra_letter_spacing;

@@ -24,9 +24,17 @@ std::unique_ptr<HeadlessGl> make_gl() {
   return gl ? std::move(*gl) : nullptr;
 }
 
+// CI sets TABULORIX_REQUIRE_DISPLAY=1: a missing GL stack fails there instead of skipping.
+bool display_required() {
+  const char* v = std::getenv("TABULORIX_REQUIRE_DISPLAY");
+  return v && std::string(v) == "1";
+}
+
 #define REQUIRE_GL(gl)                                                                   \
   auto gl = make_gl();                                                                   \
   if (!gl) {                                                                             \
+    if (display_required())                                                              \
+      FAIL() << "no headless OpenGL: " << HeadlessGl::create({kSize, true}).error();     \
     GTEST_SKIP() << "no headless OpenGL: " << HeadlessGl::create({kSize, true}).error(); \
   }
 
