@@ -1,7 +1,11 @@
 #include "vexil/ui/containers.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
 
+#include "vexil/ui/animation.h"
 #include "vexil/ui/scroll_area.h"
 
 namespace vexil::ui {
@@ -256,6 +260,64 @@ std::optional<Response> show_popup(Ui& ui, const PopupPlacement& pl, PopupCloseB
   ctx.data().insert<bool>(press_key, press_marker);
   ctx.data().insert<std::uint64_t>(shown_key, closing ? 0 : ctx.frame_nr() + 1);
   return r;
+}
+
+CollapsingResponse collapsing_header(Ui& ui, std::string_view title, bool default_open,
+                                     const std::function<void(Ui&)>& contents) {
+  Context& ctx = ui.ctx();
+  const Style& st = ui.style();
+  const Id id = ui.make_id(title).with("collapsing");
+  const Id open_key = id.with("open");
+  bool open = ctx.data().get_or<bool>(open_key, default_open);
+  base::Arc<Galley> g = ctx.layout(LayoutJob::simple(std::string(title), st.body, Color32::BLACK,
+                                                     std::numeric_limits<float>::infinity()));
+  const float icon = st.spacing.icon_width;
+  Vec2 size{icon + st.spacing.icon_spacing + g->size().x, st.spacing.interact_height};
+  const float room = ui.available_rect().width();
+  if (std::isfinite(room)) size.x = std::max(size.x, room);
+  Response h = ui.interact(ui.allocate_space(size), id, Sense::clicks());
+  if (h.clicked()) {
+    open = !open;
+    h.mark_changed();
+  }
+  ctx.data().insert<bool>(open_key, open);
+  const float t = animate_bool(ctx, id, open);
+  const WidgetVisuals& look = st.visuals.look(
+      Visuals::state_of(ui.is_enabled(), h.hovered, h.is_pointer_button_down_on, false));
+  if (h.hovered) ui.painter().rect_filled(h.rect, look.corner_radius, look.weak_bg_fill);
+  // A triangle turning from pointing right to pointing down.
+  const Pos2 c{h.rect.min.x + icon * 0.5f, h.rect.center().y};
+  const float a = t * 1.5707964f;
+  auto turn = [&](Vec2 v) {
+    return c + Vec2{v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a)};
+  };
+  ui.painter().add(Shape::convex_polygon({turn({-3, -4}), turn({4, 0}), turn({-3, 4})},
+                                         look.fg_stroke.color, {}));
+  ui.painter().galley(
+      {h.rect.min.x + icon + st.spacing.icon_spacing, h.rect.center().y - g->size().y * 0.5f}, g,
+      look.fg_stroke.color);
+  ctx.widget_info(h, WidgetInfo::labeled(WidgetRole::CollapsingHeader, ui.is_enabled(), title)
+                         .with_selected(open));
+  CollapsingResponse out{h, open, std::nullopt};
+  if (t <= 0.0f) return out;
+  // The body, cut to the part unfolded so far of last frame's height.
+  const Id height_key = id.with("body_height");
+  const float full = ctx.data().get_or<float>(height_key);
+  const Rect avail = ui.available_rect();
+  const Rect body_rect = avail.with_min_x(avail.min.x + st.spacing.indent);
+  Ui body = ui.child_at(body_rect, Layout::top_down(Align::Min), id.with("body"));
+  const float shown_h = t < 1.0f ? full * t : Rect::kInf;
+  body.painter().set_clip_rect(body.painter().clip_rect().intersect(
+      Rect::from_min_size(body_rect.min, {Rect::kInf, shown_h})));
+  if (contents) contents(body);
+  const Rect used =
+      body.min_rect().is_negative() ? Rect::from_min_size(body_rect.min, {0, 0}) : body.min_rect();
+  ctx.data().insert<float>(height_key, used.height());
+  const float h_now = t < 1.0f ? used.height() * t : used.height();
+  ui.allocate_space({used.max.x - avail.min.x, h_now});
+  out.body = ui.interact(Rect::from_min_size(used.min, {used.width(), h_now}), id.with("body_area"),
+                         Sense::hover());
+  return out;
 }
 
 ModalResponse show_modal(Context& ctx, Id id, const std::function<void(Ui&)>& contents) {

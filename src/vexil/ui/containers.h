@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "vexil/ui/ui.h"
@@ -98,6 +99,16 @@ void extend_popup_area(Context& ctx, const Rect& rect);
 std::optional<Response> popup_below_widget(Ui& ui, Id popup_id, const Response& anchor,
                                            PopupCloseBehavior close,
                                            const std::function<void(Ui&)>& contents);
+
+// A header that opens and closes the body below it (kept by id; `default_open` the first time).
+// The body unfolds over the animation time, indented.
+struct CollapsingResponse {
+  Response header;
+  bool open = false;
+  std::optional<Response> body;  // when any of it shows
+};
+CollapsingResponse collapsing_header(Ui& ui, std::string_view title, bool default_open,
+                                     const std::function<void(Ui&)>& contents);
 
 // A modal window centred on the screen over a dimmed backdrop that takes every pointer event
 // below it; keyboard focus outside its contents is dropped. Returns the contents' area response and

@@ -116,6 +116,13 @@ void Ui::add_space(float amount) {
 
 Ui Ui::child(Layout layout) { return child(layout, next_auto_id()); }
 
+Ui Ui::child_at(const Rect& max_rect, Layout layout, Id id) {
+  Ui c(*ctx_, layer_id(), id, max_rect, layout);
+  c.painter_ = painter_;
+  c.enabled_ = enabled_;
+  return c;
+}
+
 Ui Ui::child(Layout layout, Id id) {
   Ui c(*ctx_, layer_id(), id, available_rect(), layout);
   c.painter_ = painter_;

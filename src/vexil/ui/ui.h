@@ -68,6 +68,8 @@ class Ui {
   // A child region starting at the cursor with the room left.
   Ui child(Layout layout);
   Ui child(Layout layout, Id id);
+  // A child region at a rectangle of the caller's, with this region's clip and enabled state.
+  Ui child_at(const Rect& max_rect, Layout layout, Id id);
   // An id scope: widgets inside count their automatic ids afresh under `salt`, so a scope's
   // widgets keep their ids when scopes are inserted or removed before it.
   template <class F>
