@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <fmt/format.h>
 #include <hb-ft.h>
 #include <hb.h>
 #include <unicode/brkiter.h>
@@ -20,6 +21,7 @@
 #include "base/hash.h"
 #include "base/log.h"
 #include "base/utf8.h"
+#include "vexil/ui/system_fonts.h"
 
 namespace vexil::ui {
 namespace {
@@ -232,6 +234,10 @@ struct Fonts::Impl {
   }
   std::vector<LoadedFont> fonts;
   std::map<std::string, std::vector<std::uint16_t>> chains;
+  bool system_fallback = true;
+  std::unordered_map<char32_t, std::optional<std::uint16_t>> fallback_for;
+  std::map<std::string, std::uint16_t> fallback_files;  // "path#index" → font
+  std::size_t fallback_lookups = 0;
   std::unordered_map<std::string, base::Arc<Galley>> cache;
 
   ~Impl() {
@@ -258,6 +264,88 @@ struct Fonts::Impl {
     return {static_cast<float>(m.ascender) * k, static_cast<float>(m.height) * k};
   }
 
+  // Reads a font into `fonts`; none (with a log line) when its data is empty or unreadable.
+  std::optional<std::uint16_t> load_font(const std::string& name, const FontData& data) {
+    if (!library || !data.bytes || data.bytes->empty() || fonts.size() >= 0xFFFF) {
+      base::log_warn("ui", "font " + base::escape_for_log(name) + " has no data; skipped");
+      return std::nullopt;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.bytes->data()),
+                           static_cast<FT_Long>(data.bytes->size()), data.index, &face) != 0) {
+      base::log_warn("ui", "font " + base::escape_for_log(name) + " could not be read; skipped");
+      return std::nullopt;
+    }
+    LoadedFont f{name, data.bytes, face, nullptr, 0.0f};
+    if (FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0) {
+      for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        if (face->available_sizes[i].y_ppem > face->available_sizes[f.strike].y_ppem) f.strike = i;
+      }
+      f.strike_ppem = static_cast<float>(face->available_sizes[f.strike].y_ppem) / 64.0f;
+      if (f.strike_ppem > 0.0f && FT_Select_Size(face, f.strike) == 0) {
+        f.color_bitmap = true;
+      } else {
+        base::log_warn("ui",
+                       "font " + base::escape_for_log(name) + " has no usable strike; skipped");
+        FT_Done_Face(face);
+        return std::nullopt;
+      }
+    } else {
+      FT_Set_Char_Size(face, 0, 14 * 64, 72, 72);
+    }
+    f.hb = hb_ft_font_create_referenced(face);
+    f.size = 14.0f;
+    fonts.push_back(std::move(f));
+    return static_cast<std::uint16_t>(fonts.size() - 1);
+  }
+
+  // A font for `c` when no font of the chain has it: a system font fontconfig names, asked once
+  // per character (the answer, found or not, is cached), loaded once per file, and appended to
+  // the chain so the characters after it find it there.
+  std::optional<std::uint16_t> system_font_for(std::vector<std::uint16_t>& ch, char32_t c) {
+    if (!system_fallback || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return std::nullopt;
+    auto cached = fallback_for.find(c);
+    std::optional<std::uint16_t> font;
+    if (cached != fallback_for.end()) {
+      font = cached->second;
+    } else {
+      for (const auto& [path, i] : fallback_files) {
+        if (FT_Get_Char_Index(fonts[i].face, c) != 0) {
+          font = i;
+          break;
+        }
+      }
+      if (!font) {
+        ++fallback_lookups;
+        std::optional<SystemFont> sf = find_font_for_char(c);
+        if (!sf) {
+          base::log(base::LogLevel::Debug, "ui",
+                    fmt::format("no system font has U+{:04X}; the replacement box is drawn",
+                                static_cast<std::uint32_t>(c)));
+        } else {
+          const std::string key = sf->path + "#" + std::to_string(sf->index);
+          auto known = fallback_files.find(key);
+          if (known != fallback_files.end()) {
+            font = known->second;
+          } else if (auto i =
+                         load_font(sf->family, FontDefinitions::from_file(sf->path, sf->index))) {
+            fallback_files.emplace(key, *i);
+            font = *i;
+          }
+          if (font && FT_Get_Char_Index(fonts[*font].face, c) == 0) font.reset();
+        }
+      }
+      fallback_for.emplace(c, font);
+    }
+    if (font && std::find(ch.begin(), ch.end(), *font) == ch.end()) ch.push_back(*font);
+    return font;
+  }
+
+  std::vector<std::uint16_t>* chain_mut(const FontFamily& family) {
+    auto it = chains.find(family.name);
+    if (it == chains.end() || it->second.empty()) return nullptr;
+    return &it->second;
+  }
   const std::vector<std::uint16_t>* chain(const FontFamily& family) const {
     auto it = chains.find(family.name);
     if (it == chains.end() || it->second.empty()) return nullptr;
@@ -266,7 +354,7 @@ struct Fonts::Impl {
 
   // The first font of the chain with a glyph for `c`; the chain's first font otherwise, whose
   // glyph 0 draws the replacement box.
-  std::uint16_t pick(const std::vector<std::uint16_t>& ch, char32_t c) const {
+  std::uint16_t pick(std::vector<std::uint16_t>& ch, char32_t c) {
     // Characters shown as emoji by default take a colour font of the chain first, so a text
     // font's black-and-white emoji does not win over it.
     if (c > 0x7F && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION)) {
@@ -277,6 +365,7 @@ struct Fonts::Impl {
     for (std::uint16_t i : ch) {
       if (FT_Get_Char_Index(fonts[i].face, c) != 0) return i;
     }
+    if (std::optional<std::uint16_t> sys = system_font_for(ch, c)) return *sys;
     return ch.front();
   }
 
@@ -298,39 +387,10 @@ Fonts::Fonts(const FontDefinitions& definitions) : impl_(std::make_unique<Impl>(
     impl_->library = nullptr;
     return;
   }
+  impl_->system_fallback = definitions.system_fallback;
   std::map<std::string, std::uint16_t> index_of;
   for (const auto& [name, data] : definitions.font_data) {
-    if (!data.bytes || data.bytes->empty() || impl_->fonts.size() >= 0xFFFF) {
-      base::log_warn("ui", "font " + base::escape_for_log(name) + " has no data; skipped");
-      continue;
-    }
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(impl_->library, reinterpret_cast<const FT_Byte*>(data.bytes->data()),
-                           static_cast<FT_Long>(data.bytes->size()), data.index, &face) != 0) {
-      base::log_warn("ui", "font " + base::escape_for_log(name) + " could not be read; skipped");
-      continue;
-    }
-    LoadedFont f{name, data.bytes, face, nullptr, 0.0f};
-    if (FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0) {
-      for (int i = 0; i < face->num_fixed_sizes; ++i) {
-        if (face->available_sizes[i].y_ppem > face->available_sizes[f.strike].y_ppem) f.strike = i;
-      }
-      f.strike_ppem = static_cast<float>(face->available_sizes[f.strike].y_ppem) / 64.0f;
-      if (f.strike_ppem > 0.0f && FT_Select_Size(face, f.strike) == 0) {
-        f.color_bitmap = true;
-      } else {
-        base::log_warn("ui",
-                       "font " + base::escape_for_log(name) + " has no usable strike; skipped");
-        FT_Done_Face(face);
-        continue;
-      }
-    } else {
-      FT_Set_Char_Size(face, 0, 14 * 64, 72, 72);
-    }
-    f.hb = hb_ft_font_create_referenced(face);
-    f.size = 14.0f;
-    index_of[name] = static_cast<std::uint16_t>(impl_->fonts.size());
-    impl_->fonts.push_back(std::move(f));
+    if (std::optional<std::uint16_t> i = impl_->load_font(name, data)) index_of[name] = *i;
   }
   for (const auto& [family, names] : definitions.families) {
     std::vector<std::uint16_t>& ch = impl_->chains[family];
@@ -344,6 +404,7 @@ Fonts::Fonts(const FontDefinitions& definitions) : impl_(std::make_unique<Impl>(
 Fonts::~Fonts() = default;
 
 std::size_t Fonts::num_loaded_fonts() const { return impl_->fonts.size(); }
+std::size_t Fonts::num_fallback_lookups() const { return impl_->fallback_lookups; }
 const AtlasImage& Fonts::atlas() const { return impl_->atlas; }
 std::uint64_t Fonts::atlas_generation() const {
   return impl_->generation + impl_->color_generation;
@@ -613,7 +674,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
     while (end > start && !base::utf8_is_boundary(text, end)) --end;
     const TextFormat& fmt = sec.format;
     float size = clamp_size(fmt.font_id.size);
-    const std::vector<std::uint16_t>* ch = chain(fmt.font_id.family);
+    std::vector<std::uint16_t>* ch = chain_mut(fmt.font_id.family);
     if (!ch) continue;
     Metrics first = metrics(ch->front(), size);
     if (default_height == 0.0f) {

@@ -37,6 +37,9 @@ struct FontFamily {
 struct FontDefinitions {
   std::map<std::string, FontData> font_data;
   std::map<std::string, std::vector<std::string>> families;  // family → chain of font names
+  // A character no font of a chain has is looked up among the system's fonts (once per
+  // character), and the face found is appended to the chain.
+  bool system_fallback = true;
   // Reads a font file into a FontData; an unreadable file gives an empty blob (skipped later).
   static FontData from_file(const std::string& path, int index = 0);
 };
@@ -118,6 +121,8 @@ class Fonts {
   // Whether some font of the family's chain has a glyph for `c`.
   bool has_glyph(const FontId& font, char32_t c) const;
   std::size_t num_loaded_fonts() const;
+  // How many times a character was looked up among the system's fonts.
+  std::size_t num_fallback_lookups() const;
   std::size_t cache_size() const;
 
   // The glyph rasterised at `size_px` pixels (rounded to quarter pixels), added to the atlas on

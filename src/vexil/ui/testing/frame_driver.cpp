@@ -1,12 +1,13 @@
 #include "vexil/ui/testing/frame_driver.h"
 
-namespace vexil::ui::testing {
+namespace vexil::ui_testing {
 
 FontDefinitions dejavu_sans_fonts() {
   FontDefinitions defs;
   defs.font_data["sans"] =
       FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
   defs.families["proportional"] = {"sans"};
+  defs.system_fallback = false;  // the same glyphs on every machine
   return defs;
 }
 
@@ -110,4 +111,4 @@ bool FrameDriver::click_widget(WidgetRole role, std::string_view name) {
   return true;
 }
 
-}  // namespace vexil::ui::testing
+}  // namespace vexil::ui_testing

@@ -12,7 +12,9 @@
 #include "vexil/ui/context.h"
 #include "vexil/ui/ui.h"
 
-namespace vexil::ui::testing {
+namespace vexil::ui_testing {
+
+using namespace vexil::ui;  // NOLINT: the harness speaks the kit's types
 
 // DejaVu Sans as the proportional family (Debian's fonts-dejavu-core), so sizes are the same
 // on every machine.
@@ -73,4 +75,4 @@ class FrameDriver {
   FullOutput output_;
 };
 
-}  // namespace vexil::ui::testing
+}  // namespace vexil::ui_testing

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vexil/ui/tests/test_fonts.h"
+#include "vexil/ui/testing/frame_driver.h"
 
 namespace vexil::ui {
 namespace {
@@ -321,7 +321,7 @@ TEST(Context, AccessibilityEventsAndLabels) {
 TEST(Context, TessellatesWithItsFonts) {
   Context ctx;
   EXPECT_EQ(ctx.take_font_atlas(), nullptr);  // no fonts yet
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
   FullOutput out = ctx.run({}, [](Context& c) {
     c.layer_painter(kMain).galley(
         {0, 0},

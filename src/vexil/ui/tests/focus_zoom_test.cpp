@@ -11,7 +11,7 @@
 namespace vexil::ui {
 namespace {
 
-using testing::FrameDriver;
+using ui_testing::FrameDriver;
 
 TEST(Zoom, InputAndScreenAreInZoomedPoints) {
   FrameDriver d({1200, 800});

@@ -11,7 +11,7 @@
 namespace vexil::ui {
 namespace {
 
-using testing::FrameDriver;
+using ui_testing::FrameDriver;
 
 bool inside(const Rect& r, const Rect& screen) {
   return r.min.x >= screen.min.x - 1e-3f && r.min.y >= screen.min.y - 1e-3f &&

@@ -15,7 +15,7 @@
 namespace vexil::ui {
 namespace {
 
-using testing::FrameDriver;
+using ui_testing::FrameDriver;
 
 TEST(Panels, CarveTheScreenAndResize) {
   FrameDriver d({800, 600});

@@ -9,7 +9,7 @@
 namespace vexil::ui {
 namespace {
 
-using testing::FrameDriver;
+using ui_testing::FrameDriver;
 const Id kField = Id::from_source("field");
 
 // One field (and a button after it) bound to `text`.

@@ -13,7 +13,7 @@
 namespace vexil::ui {
 namespace {
 
-using testing::FrameDriver;
+using ui_testing::FrameDriver;
 
 TEST(Widgets, ClicksChangeValuesAndNodesReportThem) {
   FrameDriver d;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "vexil/ui/context.h"
-#include "vexil/ui/tests/test_fonts.h"
+#include "vexil/ui/testing/frame_driver.h"
 #include "vexil/ui/transform.h"
 #include "vexil/window/headless.h"
 #include "vexil/window/png.h"
@@ -134,7 +134,7 @@ TEST(Render, MirroredFrameIsTheFlippedReference) {
 TEST(Render, TextMatchesTheReferenceFrame) {
   REQUIRE_GL(gl);
   Context ctx;
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
   FullOutput out = ctx.run(input_of(kSize), text_frame);
   ColorImage frame = gl->render(ctx, out, Color32::WHITE);
   expect_matches_file(frame, "text.png");
@@ -145,7 +145,7 @@ TEST(Render, TextMatchesTheReferenceFrame) {
 TEST(Render, AtlasBandsEqualAWholeUpload) {
   REQUIRE_GL(gl);
   Context ctx;
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
   auto words = [](const char* s) {
     return [s](Context& c) {
       c.layer_painter({Order::Middle, Id::from_source("t")})
@@ -163,7 +163,7 @@ TEST(Render, AtlasBandsEqualAWholeUpload) {
   ColorImage incremental = gl->renderer().read_pixels(kSize);
 
   Context fresh;
-  fresh.set_fonts(dejavu_sans_test_fonts());
+  fresh.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
   gl->renderer().free_texture(TextureId::managed(0));
   ColorImage whole = gl->render(fresh, fresh.run(input_of(kSize), words("xyz QW")), Color32::WHITE);
   EXPECT_EQ(difference(incremental, whole), "");
@@ -220,7 +220,7 @@ TEST(Render, TexturesSetUpdatedAndFreed) {
 // Colour emoji reach the screen in colour through texture 1.
 TEST(Render, ColourEmojiKeepTheirColours) {
   REQUIRE_GL(gl);
-  FontDefinitions defs = dejavu_sans_test_fonts();
+  FontDefinitions defs = vexil::ui_testing::dejavu_sans_fonts();
   defs.font_data["emoji"] =
       FontDefinitions::from_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
   defs.families["proportional"].push_back("emoji");
