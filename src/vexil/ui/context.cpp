@@ -116,6 +116,7 @@ void Context::begin_frame(RawInput raw) {
     raw.screen_rect = it->second;
   unzoom(raw, zoom_factor_);
   if (raw.system_theme) system_theme_ = raw.system_theme;
+  if (fonts_) fonts_->begin_frame();
   input_.begin_frame(std::move(raw));
   widgets_prev_ = std::move(widgets_);
   widgets_.clear();

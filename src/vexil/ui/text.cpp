@@ -2,6 +2,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <absl/hash/hash.h>
 #include <fmt/format.h>
 #include <hb-ft.h>
 #include <hb.h>
@@ -12,8 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -28,7 +31,6 @@ namespace {
 
 constexpr float kMinFontSize = 1.0f;
 constexpr float kMaxFontSize = 2048.0f;  // beyond any zoom; keeps FreeType's 26.6 sizes sane
-constexpr std::size_t kMaxCachedGalleys = 20000;  // a frame's worth of runs many times over
 
 float clamp_size(float s) {
   if (!(s >= kMinFontSize)) return kMinFontSize;  // NaN too
@@ -238,7 +240,28 @@ struct Fonts::Impl {
   std::unordered_map<char32_t, std::optional<std::uint16_t>> fallback_for;
   std::map<std::string, std::uint16_t> fallback_files;  // "path#index" → font
   std::size_t fallback_lookups = 0;
-  std::unordered_map<std::string, base::Arc<Galley>> cache;
+  // Galleys by a hash of their job, least recently used last, bounded by an estimate of their
+  // bytes.
+  struct CacheEntry {
+    std::uint64_t key;
+    base::Arc<Galley> galley;
+    std::size_t bytes;
+    std::uint64_t last_frame;
+  };
+  std::list<CacheEntry> lru;
+  std::unordered_map<std::uint64_t, std::list<CacheEntry>::iterator> cache;
+  std::size_t cache_bytes = 0;
+  std::size_t cache_capacity = Fonts::kDefaultCacheBytes;
+  std::uint64_t frame_nr = 0;
+
+  void evict_to_capacity() {
+    // The newest entry stays even when it alone is over the capacity.
+    while (cache_bytes > cache_capacity && lru.size() > 1) {
+      cache_bytes -= lru.back().bytes;
+      cache.erase(lru.back().key);
+      lru.pop_back();
+    }
+  }
 
   ~Impl() {
     for (LoadedFont& f : fonts) {
@@ -493,6 +516,12 @@ AtlasGlyph Fonts::atlas_glyph(std::uint16_t font_index, std::uint32_t glyph_id, 
   return out;
 }
 std::size_t Fonts::cache_size() const { return impl_->cache.size(); }
+std::size_t Fonts::cache_bytes() const { return impl_->cache_bytes; }
+void Fonts::set_cache_capacity(std::size_t bytes) {
+  impl_->cache_capacity = bytes;
+  impl_->evict_to_capacity();
+}
+void Fonts::begin_frame() { ++impl_->frame_nr; }
 
 float Fonts::row_height(const FontId& font) const {
   const auto* ch = impl_->chain(font.family);
@@ -509,33 +538,47 @@ bool Fonts::has_glyph(const FontId& font, char32_t c) const {
 
 namespace {
 
-void append_pod(std::string& key, const void* p, std::size_t n) {
-  key.append(static_cast<const char*>(p), n);
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 29);
 }
 
-std::string cache_key(const LayoutJob& job) {
-  std::string key;
-  std::size_t n = job.text.size();
-  append_pod(key, &n, sizeof n);
-  key += job.text;
+template <class T>
+std::uint64_t bits(const T& v) {
+  std::uint64_t out = 0;
+  std::memcpy(&out, &v, std::min(sizeof v, sizeof out));
+  return out;
+}
+
+// A hash of everything the layout depends on; the text itself is checked on a hit.
+std::uint64_t job_hash(const LayoutJob& job) {
+  std::uint64_t h = absl::Hash<std::string_view>{}(job.text);
+  h = mix(h, job.text.size());
   for (const LayoutSection& s : job.sections) {
-    append_pod(key, &s.leading_space, sizeof s.leading_space);
-    append_pod(key, &s.byte_start, sizeof s.byte_start);
-    append_pod(key, &s.byte_end, sizeof s.byte_end);
+    h = mix(h, bits(s.leading_space));
+    h = mix(h, s.byte_start);
+    h = mix(h, s.byte_end);
     const TextFormat& f = s.format;
-    append_pod(key, &f.font_id.size, sizeof f.font_id.size);
-    key += f.font_id.family.name;
-    key.push_back('\0');
-    std::uint8_t c[4] = {f.color.r(), f.color.g(), f.color.b(), f.color.a()};
-    append_pod(key, c, sizeof c);
-    append_pod(key, &f.extra_letter_spacing, sizeof f.extra_letter_spacing);
+    h = mix(h, bits(f.font_id.size));
+    h = mix(h, absl::Hash<std::string_view>{}(f.font_id.family.name));
+    h = mix(h, (std::uint64_t{f.color.r()} << 24) | (std::uint64_t{f.color.g()} << 16) |
+                   (std::uint64_t{f.color.b()} << 8) | f.color.a());
+    h = mix(h, bits(f.extra_letter_spacing));
   }
-  append_pod(key, &job.wrap.max_width, sizeof job.wrap.max_width);
-  append_pod(key, &job.wrap.max_rows, sizeof job.wrap.max_rows);
-  key += job.wrap.overflow_character;
-  key.push_back(static_cast<char>(job.halign));
-  key.push_back(static_cast<char>(job.direction));
-  return key;
+  h = mix(h, bits(job.wrap.max_width));
+  h = mix(h, job.wrap.max_rows);
+  h = mix(h, absl::Hash<std::string_view>{}(job.wrap.overflow_character));
+  h = mix(h, static_cast<std::uint64_t>(job.halign));
+  return mix(h, static_cast<std::uint64_t>(job.direction));
+}
+
+// What a galley holds, roughly: its text, rows, glyphs and cluster starts.
+std::size_t galley_bytes(const Galley& g) {
+  std::size_t n = sizeof(Galley) + g.text.size() + g.grapheme_starts.size() * sizeof(std::size_t);
+  for (const Row& r : g.rows) n += sizeof(Row) + r.glyphs.size() * sizeof(Glyph);
+  return n;
 }
 
 // Line-break opportunities as byte offsets (UAX #14 through ICU).
@@ -633,12 +676,25 @@ struct Item {
 }  // namespace
 
 base::Arc<Galley> Fonts::layout_job(const LayoutJob& job) {
-  std::string key = cache_key(job);
-  auto it = impl_->cache.find(key);
-  if (it != impl_->cache.end()) return it->second;
-  if (impl_->cache.size() >= kMaxCachedGalleys) impl_->cache.clear();
+  Impl& im = *impl_;
+  const std::uint64_t key = job_hash(job);
+  if (auto it = im.cache.find(key); it != im.cache.end() && it->second->galley->text == job.text) {
+    it->second->last_frame = im.frame_nr;
+    im.lru.splice(im.lru.begin(), im.lru, it->second);
+    return it->second->galley;
+  }
   base::Arc<Galley> g = impl_->layout(job);
-  impl_->cache.emplace(std::move(key), g);
+  if (auto old = im.cache.find(key); old != im.cache.end()) {
+    // Another job with this hash: the newer one takes the place.
+    im.cache_bytes -= old->second->bytes;
+    im.lru.erase(old->second);
+    im.cache.erase(old);
+  }
+  const std::size_t bytes = galley_bytes(*g);
+  im.lru.push_front({key, g, bytes, im.frame_nr});
+  im.cache.emplace(key, im.lru.begin());
+  im.cache_bytes += bytes;
+  im.evict_to_capacity();
   return g;
 }
 

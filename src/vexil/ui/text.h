@@ -124,6 +124,13 @@ class Fonts {
   // How many times a character was looked up among the system's fonts.
   std::size_t num_fallback_lookups() const;
   std::size_t cache_size() const;
+  // The galley cache keeps galleys by a hash of their job, dropping the least recently used
+  // (by frame) while their estimated bytes exceed the capacity; the newest galley stays.
+  static constexpr std::size_t kDefaultCacheBytes = std::size_t{64} << 20;
+  std::size_t cache_bytes() const;
+  void set_cache_capacity(std::size_t bytes);
+  // Counts frames for the cache (the context calls it as each frame begins).
+  void begin_frame();
 
   // The glyph rasterised at `size_px` pixels (rounded to quarter pixels), added to the atlas on
   // first use. The atlas doubles its height when full up to kMaxAtlasSide, then starts afresh
