@@ -24,6 +24,13 @@ struct Glyph {
   float ascent = 0.0f;           // of its own font at that size
   float font_height = 0.0f;      // its own font's line height at that size
   bool rtl = false;              // in a right-to-left run: the cursor before it is at its right
+  std::uint32_t section = 0;     // of the job, for its underline and strikethrough
+};
+
+// The lines a section draws through its glyphs.
+struct TextDecoration {
+  Stroke underline;
+  Stroke strikethrough;
 };
 
 struct Row {
@@ -41,6 +48,8 @@ struct Galley {
   Rect mesh_bounds = Rect::ZERO;  // what the glyphs actually cover, galley-relative
   std::size_t num_chars = 0;
   bool elided = false;  // rows were cut off by the row limit
+  // Per section of the job, when any section has an underline or strikethrough (else empty).
+  std::vector<TextDecoration> decorations;
   // Char indices where a grapheme cluster starts, ascending, num_chars last.
   std::vector<std::size_t> grapheme_starts;
 

@@ -566,6 +566,11 @@ std::uint64_t job_hash(const LayoutJob& job) {
     h = mix(h, (std::uint64_t{f.color.r()} << 24) | (std::uint64_t{f.color.g()} << 16) |
                    (std::uint64_t{f.color.b()} << 8) | f.color.a());
     h = mix(h, bits(f.extra_letter_spacing));
+    for (const Stroke& st : {f.underline, f.strikethrough}) {
+      h = mix(h, bits(st.width));
+      h = mix(h, (std::uint64_t{st.color.r()} << 24) | (std::uint64_t{st.color.g()} << 16) |
+                     (std::uint64_t{st.color.b()} << 8) | st.color.a());
+    }
   }
   h = mix(h, bits(job.wrap.max_width));
   h = mix(h, job.wrap.max_rows);
@@ -723,7 +728,12 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
   std::vector<Item> items;  // glyphs and newlines in logical order
   float default_height = 0.0f, default_ascent = 0.0f;
   hb_buffer_t* buf = hb_buffer_create();
-  for (const LayoutSection& sec : job.sections) {
+  for (std::size_t sec_index = 0; sec_index < job.sections.size(); ++sec_index) {
+    const LayoutSection& sec = job.sections[sec_index];
+    if (!sec.format.underline.is_empty() || !sec.format.strikethrough.is_empty()) {
+      galley.decorations.resize(job.sections.size());
+      galley.decorations[sec_index] = {sec.format.underline, sec.format.strikethrough};
+    }
     std::size_t start = std::min(sec.byte_start, text.size());
     std::size_t end = std::min(std::max(sec.byte_end, start), text.size());
     while (start < end && !base::utf8_is_boundary(text, start)) ++start;
@@ -797,6 +807,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
         it.glyph.font_size = size;
         it.glyph.ascent = m.ascent;
         it.glyph.font_height = m.height;
+        it.glyph.section = static_cast<std::uint32_t>(sec_index);
         it.glyph.color = fmt.color;
         it.advance =
             static_cast<float>(pos[k].x_advance) / 64.0f * f.scale(size) + fmt.extra_letter_spacing;

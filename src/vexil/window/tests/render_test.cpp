@@ -237,6 +237,60 @@ TEST(Render, ColourEmojiKeepTheirColours) {
   EXPECT_GT(yellow, 100);
 }
 
+// Text cut to its clip on the CPU (joining the primitive before it) draws the same pixels as text
+// clipped by the renderer, for generated clips: fractional, partly and wholly outside, at
+// several zooms, with underlined and struck-through sections.
+TEST(Render, TextCutOnTheCpuMatchesRendererClipping) {
+  REQUIRE_GL(gl);
+  std::uint32_t seed = 12345;
+  auto rnd = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (float zoom : {1.0f, 1.5f, 2.0f}) {
+    std::vector<Rect> clips;
+    std::vector<Pos2> at;
+    for (int i = 0; i < 24; ++i) {
+      Pos2 p{rnd(-10, 90), rnd(-6, 60)};
+      at.push_back(p);
+      clips.push_back(Rect::from_min_size({p.x + rnd(-4, 10), p.y + rnd(-4, 8)},
+                                          {rnd(0.5f, 40), rnd(0.5f, 16)}));
+    }
+    auto draw = [&](Context& c) {
+      Painter p = c.layer_painter({Order::Middle, Id::from_source("cells")});
+      p.rect_filled(Rect::from_min_max({0, 0}, {96, 64}), {}, Color32::from_gray(240));
+      for (std::size_t i = 0; i < at.size(); ++i) {
+        LayoutJob job;
+        TextFormat plain;
+        plain.font_id = {11.0f};
+        plain.color = Color32::BLACK;
+        TextFormat lined = plain;
+        lined.underline = {1.0f, Color32::BLUE};
+        lined.strikethrough = {1.0f, Color32::RED};
+        job.append("Cell ", 0, plain);
+        job.append(std::to_string(i * 37), 0, lined);
+        p.with_clip_rect(clips[i]).galley(at[i], c.layout(job), Color32::BLACK);
+      }
+    };
+    ColorImage frames[2];
+    for (bool cut : {true, false}) {
+      Context ctx;
+      ctx.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
+      ctx.set_zoom_factor(zoom);
+      ctx.tessellation_options().cut_text = cut;
+      RawInput raw = input_of(kSize);
+      ctx.run(raw, draw);
+      FullOutput out = ctx.run(raw, draw);
+      const std::size_t calls = ctx.tessellate(out.shapes, out.pixels_per_point).size();
+      if (cut) {
+        EXPECT_EQ(calls, 1u) << zoom;
+      }
+      frames[cut ? 0 : 1] = gl->render(ctx, out, Color32::WHITE);
+    }
+    EXPECT_EQ(difference(frames[0], frames[1]), "") << "zoom " << zoom;
+  }
+}
+
 TEST(Render, PngRoundTripKeepsPremultipliedPixels) {
   ColorImage im{
       3,
