@@ -58,8 +58,12 @@ std::optional<Response> Window::show(Context& ctx, const std::function<void(Ui&)
 
   Painter p = ctx.layer_painter(layer);
   const Shadow& sh = v.popup_shadow;
-  p.rect_filled(r.translate(sh.offset * 0.5f).expand(sh.blur * 0.25f), CornerRadius::same(6),
-                sh.color);
+  // A soft shadow: rings fading outwards from the window's edge, shifted by the offset.
+  for (int k = 3; k >= 1; --k) {
+    const float grow = sh.blur * static_cast<float>(k) / 3.0f;
+    p.rect_filled(r.translate(sh.offset * 0.25f).expand(grow), CornerRadius::same(4 + grow),
+                  sh.color.gamma_multiply(0.34f));
+  }
   p.rect(r, CornerRadius::same(4), v.window_fill, v.noninteractive.bg_stroke, StrokeKind::Inside);
   const Rect bar = r.with_max_y(r.min.y + title_h);
   p.hline(r.min.x, r.max.x, bar.max.y - 0.5f, v.noninteractive.bg_stroke);

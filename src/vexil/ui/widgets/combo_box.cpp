@@ -13,12 +13,14 @@
 
 namespace vexil::ui {
 
+Id combo_box_popup_id(Id id) { return id.with("combo.popup"); }
+
 Response combo_box(Ui& ui, Id id, std::string_view label, std::size_t& selected,
                    std::span<const std::string> items, const ComboBoxOptions& o) {
   using namespace widget_detail;
   Context& ctx = ui.ctx();
   const Style& st = ui.style();
-  const Id popup_id = id.with("combo.popup");
+  const Id popup_id = combo_box_popup_id(id);
   const Id filter_key = id.with("combo.filter");
   const Id highlight_key = id.with("combo.highlight");
   const bool was_open = is_popup_open(ctx, popup_id);

@@ -18,5 +18,7 @@ struct ComboBoxOptions {
 // and marks the response changed.
 Response combo_box(Ui& ui, Id id, std::string_view label, std::size_t& selected,
                    std::span<const std::string> items, const ComboBoxOptions& options = {});
+// The popup of the combo box `id`, for opening or closing it from outside.
+Id combo_box_popup_id(Id id);
 
 }  // namespace vexil::ui

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "vexil/ui/context.h"
+#include "vexil/ui/system_fonts.h"
+#include "vexil/ui/testing/demo.h"
 #include "vexil/ui/testing/frame_driver.h"
 #include "vexil/ui/transform.h"
 #include "vexil/window/headless.h"
@@ -289,6 +291,29 @@ TEST(Render, TextCutOnTheCpuMatchesRendererClipping) {
     }
     EXPECT_EQ(difference(frames[0], frames[1]), "") << "zoom " << zoom;
   }
+}
+
+// The kit's demo (menus, text field with caret, widgets, open combo list, floating window, a
+// sheet in several scripts) at interface zoom 1.5, against its reference frame.
+TEST(Render, DemoAtZoomMatchesTheReferenceFrame) {
+  const SizePx size{960, 600};
+  auto made = HeadlessGl::create({size, true});
+  if (!made) {
+    if (display_required()) FAIL() << "no headless OpenGL: " << made.error();
+    GTEST_SKIP() << "no headless OpenGL: " << made.error();
+  }
+  Context ctx;
+  FontDefinitions fonts = default_font_definitions();
+  fonts.system_fallback = false;  // the chains of the packages the setup installs, nothing else
+  ctx.set_fonts(fonts);
+  ctx.set_zoom_factor(1.5f);
+  vexil::ui_testing::DemoState state;
+  FullOutput out;
+  for (int i = 0; i < 5; ++i)
+    out = ctx.run(input_of(size), [&](Context& c) { vexil::ui_testing::demo_frame(c, state); });
+  EXPECT_FLOAT_EQ(out.pixels_per_point, 1.5f);
+  ColorImage frame = (*made)->render(ctx, out, Color32::WHITE);
+  expect_matches_file(frame, "kit_demo_zoom150.png");
 }
 
 TEST(Render, PngRoundTripKeepsPremultipliedPixels) {
