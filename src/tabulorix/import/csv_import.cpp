@@ -98,7 +98,7 @@ class Splitter {
 
  private:
   bool matches(std::size_t i, const std::string& token) const {
-    if (token.size() == 1) return text_[i] == token[0];
+    if (token.size() == 1) return i < text_.size() && text_[i] == token[0];
     return text_.compare(i, token.size(), token) == 0;
   }
 

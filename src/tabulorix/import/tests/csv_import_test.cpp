@@ -69,6 +69,11 @@ TEST(CsvImport, SplitsRecords) {
     const WorkbookRead read = open(probe, options);
     EXPECT_EQ(dump(read), c.cells + core::cell_to_a1({c.rows, 0}) + "=end;") << c.text;
   }
+  // A closing quote as the last byte of a buffer that ends there (no terminator after it).
+  const std::vector<std::uint8_t> exact = {'"', 'a', '"'};
+  auto quoted_end = import_csv(exact, {});
+  ASSERT_TRUE(quoted_end);
+  EXPECT_EQ(dump(*quoted_end), "A1=a;");
   // An unclosed quote runs to the end of the text.
   EXPECT_EQ(dump(open("a,\"open\nx\n")), "A1=a;B1=open\nx\n;");
   CsvImportOptions same_options;
