@@ -83,7 +83,7 @@ struct StyleTableCodec {
   }
 };
 
-// The VBA project: Base64 into a buffer of its own, or null for none (a null buffer).
+// The macro project: Base64 into a buffer of its own, or null for none (a null buffer).
 struct VbaProjectCodec {
   static std::string_view expecting() { return "a Base64 string"; }
   static j::Status read(j::Reader& r, model::SharedBytes& out) {

@@ -129,7 +129,7 @@ TEST(EngineJsonWorkbook, OpenFinishesTheWorkbook) {
                                      "dropped"});
   EXPECT_EQ(opened->workbook.sheets[0]->cells.len, 1u);
 
-  // The VBA project's Base64: leftover bits dropped, one character giving no bytes but a project.
+  // The macro project's Base64: leftover bits dropped, one character giving no bytes but a project.
   struct Case {
     std::string_view text;
     std::size_t bytes;
