@@ -4,7 +4,7 @@ CMAKE_FLAGS ?=
 RELEASE := build/release
 SANITIZE := build/sanitize
 
-.PHONY: all setup configure build test sanitize run bench fuzz format lint clean xcheck
+.PHONY: all setup configure build test sanitize run bench fuzz format lint layers clean xcheck
 
 all: build
 
@@ -55,8 +55,12 @@ fuzz: setup
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
-lint:
+lint: layers
 	@git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror && echo "format: OK" || echo "format: FAIL"
+
+# No library includes a header of one after it in the order of src/README.md.
+layers:
+	@python3 scripts/check-layers
 
 clean:
 	rm -rf build

@@ -8,9 +8,11 @@
 //   json rewrite FILE                            such a record written back in the pretty form
 //   json roundtrip FILE [--out OUT]              a JSON workbook opened and saved: "ok" when the
 //                                                bytes are the file's, else where they first
-//                                                differ (exit 1); --out writes the saved bytes
-//                                                (through a temporary file in OUT's folder). Any
-//                                                other JSON: read, write (both layouts), read
+//                                                differ (exit 1); a file that does not open
+//                                                prints the open's error (exit 1); --out writes
+//                                                the saved bytes (through a temporary file in
+//                                                OUT's folder)
+//   json roundtrip FILE --generic                any JSON: read, write (both layouts), read
 //                                                again and compare
 //   json gen [--seed S] [--bytes N] [--compact]  deterministic generic JSON on stdout
 //   json gen-record KIND [--seed S]              a generated record of the workbook format
@@ -219,15 +221,18 @@ int json_rewrite(std::span<const std::string_view> args) {
 // must give the same text.
 int json_roundtrip(std::span<const std::string_view> args) {
   std::string_view out_path;
+  bool generic = false;
   if (args.size() == 4 && args[2] == "--out")
     out_path = args[3];
+  else if (args.size() == 3 && args[2] == "--generic")
+    generic = true;
   else if (args.size() != 2)
     return 2;
   std::string text;
   if (!slurp(args[1], text)) return 2;
-  // A text that reads as a workbook is one; anything else is checked as plain JSON.
-  if (json::read_workbook_json(text)) return workbook_roundtrip(args[1], text, out_path);
-  if (!out_path.empty()) return 2;
+  // The format's own check: a file that does not open as a workbook fails with the open's error
+  // rather than passing as plain JSON.
+  if (!generic) return workbook_roundtrip(args[1], text, out_path);
   auto v = base::json::parse_value(text);
   if (!v) {
     std::printf("%s\n", v.error().display().c_str());
@@ -356,7 +361,7 @@ int json_main(std::span<const std::string_view> args) {
                "usage: tabulorix-dev json fmt FLOAT [--f32]\n"
                "       tabulorix-dev json read FILE\n"
                "       tabulorix-dev json rewrite FILE\n"
-               "       tabulorix-dev json roundtrip FILE [--out OUT]\n"
+               "       tabulorix-dev json roundtrip FILE [--out OUT | --generic]\n"
                "       tabulorix-dev json gen [--seed S] [--bytes N] [--compact]\n"
                "       tabulorix-dev json gen-record KIND [--seed S]\n");
   return 2;
@@ -364,10 +369,11 @@ int json_main(std::span<const std::string_view> args) {
 
 }  // namespace
 
-TBX_DEV_COMMAND("json",
-                "fmt FLOAT [--f32] | read FILE | rewrite FILE | roundtrip FILE [--out OUT] | gen "
-                "[--seed S] [--bytes N] "
-                "[--compact] | gen-record KIND [--seed S]",
-                json_main);
+TBX_DEV_COMMAND(
+    "json",
+    "fmt FLOAT [--f32] | read FILE | rewrite FILE | roundtrip FILE [--out OUT | --generic] | gen "
+    "[--seed S] [--bytes N] "
+    "[--compact] | gen-record KIND [--seed S]",
+    json_main);
 
 }  // namespace tabulorix::dev

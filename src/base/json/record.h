@@ -791,158 +791,214 @@ Status for_each_field(const Desc& d, Fn&& fn) {
 
 }  // namespace detail
 
+// The codec of a record forwards to the function templates of detail, which are not inline: a
+// header that declares a record can add BASE_JSON_EXTERN_RECORD(R) and one .cpp
+// BASE_JSON_INSTANTIATE_RECORD(R), and every other file that reads or writes R calls that one
+// instance instead of compiling the codec of R, and of everything inside it, again.
+namespace detail {
+
+template <class T>
+Status record_read(Reader& r, T& out);
+template <class T>
+Status record_write(Writer& w, const T& rec);
+template <class T>
+ValueResult record_to_value(const T& rec);
+template <class T>
+Status record_from_value(const Value& v, T& out);
+template <class T>
+Status record_from_value_fields(const Value& v, T& out);
+template <class T, class Desc>
+Status record_read_object(Reader& r, const Desc& d, T& out);
+template <class T, class Desc>
+Status record_read_array(Reader& r, const Desc& d, T& out);
+
+}  // namespace detail
+
 template <JsonRecord T>
 struct Codec<T> {
   static const auto& desc() { return json_record(RecordTag<T>{}); }
   static std::string_view expecting() { return desc().expecting; }
 
-  static Status read(Reader& r, T& out) {
-    const auto& d = desc();
-    int c = r.peek();
-    Status s;
-    if (c == '{')
-      s = read_object(r, d, out);
-    else if (c == '[')
-      s = read_array(r, d, out);
-    else
-      return std::unexpected(r.invalid_type(d.expecting));
-    if constexpr (JsonAfterRead<T>)
-      if (s) json_after_read(RecordTag<T>{}, out);
-    return s;
-  }
-
+  static Status read(Reader& r, T& out) { return detail::record_read(r, out); }
   template <class Desc>
   static Status read_object(Reader& r, const Desc& d, T& out) {
-    if (auto s = r.begin_object(); !s) return s;
-    std::uint64_t seen = 0;
-    bool first = true;
-    std::string_view key;
-    while (true) {
-      auto more = r.next_key(first, key);
-      if (!more) return std::unexpected(std::move(more.error()));
-      if (!*more) break;
-      const int idx = d.find(key);
-      if (idx < 0) {
-        if (auto s = r.colon(); !s) return s;
-        if (auto s = r.skip_value(); !s) return s;
-        continue;
-      }
-      const std::uint64_t bit = std::uint64_t{1} << idx;
-      if (seen & bit) return std::unexpected(r.error(duplicate_field_message(key)));
-      seen |= bit;
+    return detail::record_read_object(r, d, out);
+  }
+  static Status write(Writer& w, const T& rec) { return detail::record_write(w, rec); }
+  static ValueResult to_value(const T& rec) { return detail::record_to_value(rec); }
+  static Status from_value(const Value& v, T& out) { return detail::record_from_value(v, out); }
+  static Status from_value_fields(const Value& v, T& out) {
+    return detail::record_from_value_fields(v, out);
+  }
+};
+
+namespace detail {
+
+template <class T>
+Status record_read(Reader& r, T& out) {
+  const auto& d = json_record(RecordTag<T>{});
+  int c = r.peek();
+  Status s;
+  if (c == '{')
+    s = record_read_object(r, d, out);
+  else if (c == '[')
+    s = record_read_array(r, d, out);
+  else
+    return std::unexpected(r.invalid_type(d.expecting));
+  if constexpr (JsonAfterRead<T>)
+    if (s) json_after_read(RecordTag<T>{}, out);
+  return s;
+}
+
+template <class T, class Desc>
+Status record_read_object(Reader& r, const Desc& d, T& out) {
+  if (auto s = r.begin_object(); !s) return s;
+  std::uint64_t seen = 0;
+  bool first = true;
+  std::string_view key;
+  while (true) {
+    auto more = r.next_key(first, key);
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    const int idx = d.find(key);
+    if (idx < 0) {
       if (auto s = r.colon(); !s) return s;
-      auto s = detail::visit_field(d, static_cast<std::size_t>(idx), [&](const auto& f) {
+      if (auto s = r.skip_value(); !s) return s;
+      continue;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << idx;
+    if (seen & bit) return std::unexpected(r.error(duplicate_field_message(key)));
+    seen |= bit;
+    if (auto s = r.colon(); !s) return s;
+    auto s = visit_field(d, static_cast<std::size_t>(idx), [&](const auto& f) {
+      using F = std::remove_cvref_t<decltype(f)>;
+      return F::MemberCodec::read(r, out.*(f.member));
+    });
+    if (!s) return s;
+  }
+  return for_each_field(d, [&](std::size_t i, const auto& f) -> Status {
+    if ((seen >> i) & 1) return {};
+    if (!f.settle_absent(out)) return std::unexpected(r.error(missing_field_message(f.key)));
+    return {};
+  });
+}
+
+template <class T, class Desc>
+Status record_read_array(Reader& r, const Desc& d, T& out) {
+  if (auto s = r.begin_array(); !s) return s;
+  bool first = true;
+  bool closed = false;
+  auto s = for_each_field(d, [&](std::size_t i, const auto& f) -> Status {
+    using F = std::remove_cvref_t<decltype(f)>;
+    if (!closed) {
+      auto more = r.next_element(first);
+      if (!more) return std::unexpected(std::move(more.error()));
+      closed = !*more;
+    }
+    if (!closed) return F::MemberCodec::read(r, out.*(f.member));
+    // Only defaulted fields may be left off the end.
+    if (f.absence == Absence::Default) {
+      out.*(f.member) = f.absent_value();
+      return {};
+    }
+    return std::unexpected(r.error(invalid_length_message(i, d.expecting_len)));
+  });
+  if (!s) return s;
+  if (closed) return {};
+  return r.end_fixed_array();
+}
+
+template <class T>
+Status record_write(Writer& w, const T& rec) {
+  const auto& d = json_record(RecordTag<T>{});
+  w.begin_object();
+  auto s = for_each_field(d, [&](std::size_t, const auto& f) -> Status {
+    using F = std::remove_cvref_t<decltype(f)>;
+    if (f.omitted(rec)) return {};
+    w.key(f.key);
+    return F::MemberCodec::write(w, rec.*(f.member));
+  });
+  if (!s) return s;
+  w.end_object();
+  return {};
+}
+
+template <class T>
+ValueResult record_to_value(const T& rec) {
+  const auto& d = json_record(RecordTag<T>{});
+  Object obj;
+  auto s = for_each_field(d, [&](std::size_t, const auto& f) -> Status {
+    using F = std::remove_cvref_t<decltype(f)>;
+    if (f.omitted(rec)) return {};
+    auto v = F::MemberCodec::to_value(rec.*(f.member));
+    if (!v) return std::unexpected(std::move(v.error()));
+    obj.set(std::string(f.key), std::move(*v));
+    return {};
+  });
+  if (!s) return std::unexpected(std::move(s.error()));
+  return Value(std::move(obj));
+}
+
+template <class T>
+Status record_from_value(const Value& v, T& out) {
+  Status s = record_from_value_fields(v, out);
+  if constexpr (JsonAfterRead<T>)
+    if (s) json_after_read(RecordTag<T>{}, out);
+  return s;
+}
+
+template <class T>
+Status record_from_value_fields(const Value& v, T& out) {
+  const auto& d = json_record(RecordTag<T>{});
+  if (const Object* obj = v.as_object()) {
+    // Members in the object's order, as the text reader takes keys; then the absent ones in
+    // declaration order, so a bad value is reported before a missing key.
+    std::uint64_t seen = 0;
+    for (const auto& [key, member] : *obj) {
+      const int idx = d.find(key);
+      if (idx < 0) continue;
+      seen |= std::uint64_t{1} << idx;
+      auto s = visit_field(d, static_cast<std::size_t>(idx), [&](const auto& f) {
         using F = std::remove_cvref_t<decltype(f)>;
-        return F::MemberCodec::read(r, out.*(f.member));
+        return F::MemberCodec::from_value(member, out.*(f.member));
       });
       if (!s) return s;
     }
-    return detail::for_each_field(d, [&](std::size_t i, const auto& f) -> Status {
+    return for_each_field(d, [&](std::size_t i, const auto& f) -> Status {
       if ((seen >> i) & 1) return {};
-      if (!f.settle_absent(out)) return std::unexpected(r.error(missing_field_message(f.key)));
+      if (!f.settle_absent(out)) return fail(missing_field_message(f.key));
       return {};
     });
   }
-
-  template <class Desc>
-  static Status read_array(Reader& r, const Desc& d, T& out) {
-    if (auto s = r.begin_array(); !s) return s;
-    bool first = true;
-    bool closed = false;
-    auto s = detail::for_each_field(d, [&](std::size_t i, const auto& f) -> Status {
+  if (const Array* arr = v.as_array()) {
+    if (arr->size() > d.kCount)
+      return fail(invalid_length_message(arr->size(), "fewer elements in array"));
+    return for_each_field(d, [&](std::size_t i, const auto& f) -> Status {
       using F = std::remove_cvref_t<decltype(f)>;
-      if (!closed) {
-        auto more = r.next_element(first);
-        if (!more) return std::unexpected(std::move(more.error()));
-        closed = !*more;
-      }
-      if (!closed) return F::MemberCodec::read(r, out.*(f.member));
-      // Only defaulted fields may be left off the end.
+      if (i < arr->size()) return F::MemberCodec::from_value((*arr)[i], out.*(f.member));
       if (f.absence == Absence::Default) {
         out.*(f.member) = f.absent_value();
         return {};
       }
-      return std::unexpected(r.error(invalid_length_message(i, d.expecting_len)));
+      return fail(invalid_length_message(i, d.expecting_len));
     });
-    if (!s) return s;
-    if (closed) return {};
-    return r.end_fixed_array();
   }
+  return fail(invalid_type_message(describe_value(v), d.expecting));
+}
 
-  static Status write(Writer& w, const T& rec) {
-    const auto& d = desc();
-    w.begin_object();
-    auto s = detail::for_each_field(d, [&](std::size_t, const auto& f) -> Status {
-      using F = std::remove_cvref_t<decltype(f)>;
-      if (f.omitted(rec)) return {};
-      w.key(f.key);
-      return F::MemberCodec::write(w, rec.*(f.member));
-    });
-    if (!s) return s;
-    w.end_object();
-    return {};
-  }
+}  // namespace detail
 
-  static ValueResult to_value(const T& rec) {
-    const auto& d = desc();
-    Object obj;
-    auto s = detail::for_each_field(d, [&](std::size_t, const auto& f) -> Status {
-      using F = std::remove_cvref_t<decltype(f)>;
-      if (f.omitted(rec)) return {};
-      auto v = F::MemberCodec::to_value(rec.*(f.member));
-      if (!v) return std::unexpected(std::move(v.error()));
-      obj.set(std::string(f.key), std::move(*v));
-      return {};
-    });
-    if (!s) return std::unexpected(std::move(s.error()));
-    return Value(std::move(obj));
-  }
-
-  static Status from_value(const Value& v, T& out) {
-    Status s = from_value_fields(v, out);
-    if constexpr (JsonAfterRead<T>)
-      if (s) json_after_read(RecordTag<T>{}, out);
-    return s;
-  }
-
-  static Status from_value_fields(const Value& v, T& out) {
-    const auto& d = desc();
-    if (const Object* obj = v.as_object()) {
-      // Members in the object's order, as the text reader takes keys; then the absent ones in
-      // declaration order, so a bad value is reported before a missing key.
-      std::uint64_t seen = 0;
-      for (const auto& [key, member] : *obj) {
-        const int idx = d.find(key);
-        if (idx < 0) continue;
-        seen |= std::uint64_t{1} << idx;
-        auto s = detail::visit_field(d, static_cast<std::size_t>(idx), [&](const auto& f) {
-          using F = std::remove_cvref_t<decltype(f)>;
-          return F::MemberCodec::from_value(member, out.*(f.member));
-        });
-        if (!s) return s;
-      }
-      return detail::for_each_field(d, [&](std::size_t i, const auto& f) -> Status {
-        if ((seen >> i) & 1) return {};
-        if (!f.settle_absent(out)) return fail(missing_field_message(f.key));
-        return {};
-      });
-    }
-    if (const Array* arr = v.as_array()) {
-      if (arr->size() > d.kCount)
-        return fail(invalid_length_message(arr->size(), "fewer elements in array"));
-      return detail::for_each_field(d, [&](std::size_t i, const auto& f) -> Status {
-        using F = std::remove_cvref_t<decltype(f)>;
-        if (i < arr->size()) return F::MemberCodec::from_value((*arr)[i], out.*(f.member));
-        if (f.absence == Absence::Default) {
-          out.*(f.member) = f.absent_value();
-          return {};
-        }
-        return fail(invalid_length_message(i, d.expecting_len));
-      });
-    }
-    return fail(invalid_type_message(describe_value(v), d.expecting));
-  }
-};
+#define BASE_JSON_RECORD_FUNCTIONS_(KIND, T)                                                      \
+  KIND base::json::Status base::json::detail::record_read<T>(base::json::Reader&, T&);            \
+  KIND base::json::Status base::json::detail::record_write<T>(base::json::Writer&, const T&);     \
+  KIND base::json::ValueResult base::json::detail::record_to_value<T>(const T&);                  \
+  KIND base::json::Status base::json::detail::record_from_value<T>(const base::json::Value&, T&); \
+  KIND base::json::Status base::json::detail::record_from_value_fields<T>(                        \
+      const base::json::Value&, T&)
+// In a header, after the record's declaration: other files use the one compiled instance.
+#define BASE_JSON_EXTERN_RECORD(T) BASE_JSON_RECORD_FUNCTIONS_(extern template, T)
+// In one .cpp: compiles the record's codec.
+#define BASE_JSON_INSTANTIATE_RECORD(T) BASE_JSON_RECORD_FUNCTIONS_(template, T)
 
 // ---------------------------------------------------------------------------------------------
 // Entries

@@ -18,3 +18,6 @@ std::string recorded_values_json(const NamedValues& values) {
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::json::Selection);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::json::ActionRecord);

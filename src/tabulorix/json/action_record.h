@@ -61,3 +61,7 @@ std::expected<std::string, base::json::JsonError> action_record_json(const Actio
 std::string recorded_values_json(const NamedValues& values);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in action_record.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::json::Selection);
+BASE_JSON_EXTERN_RECORD(tabulorix::json::ActionRecord);

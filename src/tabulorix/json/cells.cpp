@@ -543,3 +543,12 @@ Status Codec<tabulorix::core::Value>::from_value(const Value& v, tabulorix::core
 }
 
 }  // namespace base::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::json::detail::ArrayRecord);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::json::detail::BandRecord);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::json::detail::CellStoreRecord);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::SavedFormula);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PyOutput);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PyCode);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Cell);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::CellPicture);

@@ -251,3 +251,13 @@ base::json::ValueResult py_output_to_json_value(const model::PyOutput& out);
 bool value_eq(const core::Value& a, const core::Value& b);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in cells.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::json::detail::ArrayRecord);
+BASE_JSON_EXTERN_RECORD(tabulorix::json::detail::BandRecord);
+BASE_JSON_EXTERN_RECORD(tabulorix::json::detail::CellStoreRecord);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::SavedFormula);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PyOutput);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PyCode);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Cell);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::CellPicture);

@@ -198,3 +198,8 @@ j::ValueResult legend_position_to_json_value(model::LegendPosition p) {
 j::ValueResult line_dash_to_json_value(model::LineDash d) { return j::to_json_value(d); }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::ChartDataTable);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Trendline);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Series);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Chart);

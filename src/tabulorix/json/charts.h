@@ -140,3 +140,9 @@ base::json::ValueResult legend_position_to_json_value(model::LegendPosition p);
 base::json::ValueResult line_dash_to_json_value(model::LineDash d);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in charts.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::ChartDataTable);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Trendline);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Series);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Chart);

@@ -102,3 +102,8 @@ j::ValueResult note_corner_to_json_value(const model::NoteCorner& c) { return j:
 j::ValueResult hyperlink_to_json_value(const model::Hyperlink& h) { return j::to_json_value(h); }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::NoteCorner);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::NoteBox);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Comment);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Hyperlink);

@@ -98,3 +98,9 @@ base::json::ValueResult note_corner_to_json_value(const model::NoteCorner& c);
 base::json::ValueResult hyperlink_to_json_value(const model::Hyperlink& h);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in comments.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::NoteCorner);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::NoteBox);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Comment);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Hyperlink);

@@ -341,3 +341,5 @@ j::ValueResult control_kind_to_json_value(model::ControlKind kind) {
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::FormControl);

@@ -98,3 +98,6 @@ base::json::ValueResult control_action_to_json_value(const model::ControlAction&
 base::json::ValueResult control_kind_to_json_value(model::ControlKind kind);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in controls.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::FormControl);

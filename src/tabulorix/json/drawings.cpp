@@ -148,3 +148,9 @@ j::ValueResult shape_text_anchor_to_json_value(model::ShapeTextAnchor anchor) {
 j::ValueResult object_kind_to_json_value(model::ObjectKind kind) { return j::to_json_value(kind); }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Anchor);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Image);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::ShapeFormat);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Shape);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::json::ObjectRef);

@@ -153,3 +153,10 @@ base::json::ValueResult shape_text_anchor_to_json_value(model::ShapeTextAnchor a
 base::json::ValueResult object_kind_to_json_value(model::ObjectKind kind);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in drawings.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Anchor);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Image);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::ShapeFormat);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Shape);
+BASE_JSON_EXTERN_RECORD(tabulorix::json::ObjectRef);

@@ -211,3 +211,8 @@ Status Codec<FilterCriterion>::from_value(const Value& v, FilterCriterion& out) 
 }
 
 }  // namespace base::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::FilterValues);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::FilterCustom);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::FilterTop10);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::FilterIcon);

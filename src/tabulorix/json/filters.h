@@ -81,3 +81,9 @@ base::json::Status json_write_filter_criterion(base::json::Writer& w,
 base::json::ValueResult filter_criterion_to_json_value(const model::FilterCriterion& c);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in filters.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::FilterValues);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::FilterCustom);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::FilterTop10);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::FilterIcon);

@@ -1,7 +1,7 @@
 #pragma once
 // Deterministic whole workbooks of the JSON workbook format, from a seed: generated sheets with
 // every object record, defined names, styles and named cell styles, a theme, every workbook
-// setting with its default and non-default values, phonetic readings, a VBA project (absent,
+// setting with its default and non-default values, phonetic readings, a macro project (absent,
 // empty or filled), stored macros with every step kind nested, and, when asked, macros of a
 // newer stored format kept as values (so the file is written in the value mode). The workbook is
 // as an open leaves it (cells outside the grid dropped), so it round-trips exactly.

@@ -58,3 +58,5 @@ std::expected<model::LineInfo, j::JsonError> line_info_from_value(const j::Value
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::LineInfo);

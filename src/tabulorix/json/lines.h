@@ -40,3 +40,6 @@ std::expected<model::LineInfo, base::json::JsonError> line_info_from_value(
     const base::json::Value& v);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in lines.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::LineInfo);

@@ -447,3 +447,7 @@ std::vector<std::string> load_stored_macros(model::Workbook& workbook) {
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::OutputRule);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::NamedInput);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Macro);

@@ -150,3 +150,8 @@ std::expected<model::Macro, std::string> macro_from_stored_value(const base::jso
 std::vector<std::string> load_stored_macros(model::Workbook& workbook);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in macros.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::OutputRule);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::NamedInput);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Macro);

@@ -172,3 +172,11 @@ base::FlatSet<std::pair<std::uint32_t, std::uint32_t>> show_details_cells(
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PivotField);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PivotValue);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PivotFilter);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PivotCalcField);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PivotItemRef);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PivotDataCell);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PivotTable);

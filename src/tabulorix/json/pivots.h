@@ -193,3 +193,12 @@ base::FlatSet<std::pair<std::uint32_t, std::uint32_t>> show_details_cells(
     base::FlatSet<std::pair<std::uint64_t, std::uint64_t>>& cells);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in pivots.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PivotField);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PivotValue);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PivotFilter);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PivotCalcField);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PivotItemRef);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PivotDataCell);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PivotTable);

@@ -91,3 +91,5 @@ std::expected<model::PrintSettings, j::JsonError> print_settings_from_value(cons
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PrintSettings);

@@ -87,3 +87,6 @@ std::expected<model::PrintSettings, base::json::JsonError> print_settings_from_v
     const base::json::Value& v);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in print.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PrintSettings);

@@ -132,3 +132,7 @@ std::expected<model::EditRange, j::JsonError> edit_range_from_value(const j::Val
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PasswordHashIterated);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::SheetProtection);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::EditRange);

@@ -109,3 +109,8 @@ std::expected<model::EditRange, base::json::JsonError> edit_range_from_value(
     const base::json::Value& v);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in protection.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PasswordHashIterated);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::SheetProtection);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::EditRange);

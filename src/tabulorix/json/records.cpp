@@ -68,3 +68,13 @@ j::Value show_objects_to_json_value(model::ShowObjects show) {
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::core::CellRef);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::core::RangeRef);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::DefinedName);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::DocProps);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PhoneticRun);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PhoneticProps);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::PhoneticString);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::WorkbookView);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::CalcSettings);

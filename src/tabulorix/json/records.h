@@ -141,3 +141,14 @@ base::json::Value calc_mode_to_json_value(model::CalcMode mode);
 base::json::Value show_objects_to_json_value(model::ShowObjects show);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in records.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::core::CellRef);
+BASE_JSON_EXTERN_RECORD(tabulorix::core::RangeRef);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::DefinedName);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::DocProps);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PhoneticRun);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PhoneticProps);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::PhoneticString);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::WorkbookView);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::CalcSettings);

@@ -301,3 +301,14 @@ j::ValueResult error_style_to_json_value(model::ErrorStyle style) {
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::CfCellIs);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::CfExpression);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::CfTop10);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::CfAboveAverage);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::CfTimePeriod);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::CfColorScale);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::CfDataBar);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::detail::CfIconSet);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::CondFormat);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Validation);

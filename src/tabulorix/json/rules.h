@@ -215,3 +215,15 @@ base::json::ValueResult validation_kind_to_json_value(model::ValidationKind kind
 base::json::ValueResult error_style_to_json_value(model::ErrorStyle style);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in rules.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::CfCellIs);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::CfExpression);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::CfTop10);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::CfAboveAverage);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::CfTimePeriod);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::CfColorScale);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::CfDataBar);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::detail::CfIconSet);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::CondFormat);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Validation);

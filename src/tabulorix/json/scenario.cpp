@@ -86,3 +86,5 @@ void store_scenarios(std::vector<model::DefinedName>& names, const std::vector<S
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::json::Scenario);

@@ -46,3 +46,6 @@ std::vector<Scenario> load_scenarios(const std::vector<model::DefinedName>& name
 void store_scenarios(std::vector<model::DefinedName>& names, const std::vector<Scenario>& list);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in scenario.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::json::Scenario);

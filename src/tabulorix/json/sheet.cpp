@@ -326,3 +326,5 @@ bool sheet_content_equal(const model::Sheet& a, const model::Sheet& b) {
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Sheet);

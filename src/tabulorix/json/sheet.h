@@ -168,3 +168,6 @@ std::expected<model::Sheet, base::json::JsonError> sheet_from_value(const base::
 bool sheet_content_equal(const model::Sheet& a, const model::Sheet& b);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in sheet.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Sheet);

@@ -97,3 +97,13 @@ std::expected<model::Style, j::JsonError> style_merged_from_value(const model::S
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::json::detail::StyleTableRecord);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Font);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Fill);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::BorderLine);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Borders);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Alignment);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Protection);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::DxfStated);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Style);

@@ -170,3 +170,14 @@ std::expected<model::Style, base::json::JsonError> style_merged_from_value(
     const model::Style& base, const base::json::Value& partial);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in styles.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::json::detail::StyleTableRecord);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Font);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Fill);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::BorderLine);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Borders);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Alignment);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Protection);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::DxfStated);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Style);

@@ -110,3 +110,10 @@ j::ValueResult sparkline_kind_to_json_value(model::SparklineKind kind) {
 }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::XmlColumnPr);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::TableColumn);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Table);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::AutoFilter);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Slicer);
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Sparkline);

@@ -143,3 +143,11 @@ base::json::ValueResult sparkline_to_json_value(const model::Sparkline& s);
 base::json::ValueResult sparkline_kind_to_json_value(model::SparklineKind kind);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in tables.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::XmlColumnPr);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::TableColumn);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Table);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::AutoFilter);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Slicer);
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Sparkline);

@@ -18,3 +18,5 @@ j::Status json_write_theme(j::Writer& w, const model::Theme& theme) {
 j::ValueResult theme_to_json_value(const model::Theme& theme) { return j::to_json_value(theme); }
 
 }  // namespace tabulorix::json
+
+BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Theme);

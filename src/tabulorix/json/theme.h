@@ -36,3 +36,6 @@ base::json::Status json_write_theme(base::json::Writer& w, const model::Theme& t
 base::json::ValueResult theme_to_json_value(const model::Theme& theme);
 
 }  // namespace tabulorix::json
+
+// The codecs of these records are compiled once, in theme.cpp.
+BASE_JSON_EXTERN_RECORD(tabulorix::model::Theme);

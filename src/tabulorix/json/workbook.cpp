@@ -1,10 +1,12 @@
 #include "tabulorix/json/workbook.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <utility>
 
+#include "tabulorix/core/references.h"
 #include "tabulorix/json/cells.h"
 #include "tabulorix/json/drawings.h"
 #include "tabulorix/json/entries.h"
@@ -28,6 +30,34 @@ struct MacroSlot {
 };
 
 bool has_own_macros(const MacroSlot& slot) { return slot.own && !slot.own->empty(); }
+
+bool holds_non_finite(const core::Value& v) {
+  if (v.is_number()) return !std::isfinite(v.as_number());
+  if (v.is_array())
+    return std::ranges::any_of(v.as_array().data,
+                               [](const core::Value& e) { return holds_non_finite(e); });
+  return false;
+}
+
+// JSON has no form for NaN or an infinity: written as null, the file could never be opened again,
+// so the save names the first cell that holds one instead.
+std::optional<std::string> first_unsavable_number(const model::Workbook& workbook) {
+  for (const auto& sheet : workbook.sheets) {
+    std::optional<core::CellRef> found;
+    model::walk_cells_in(
+        sheet->cells, model::kWholeStore,
+        [&](std::uint32_t row, std::uint32_t col, const model::Cell& cell) {
+          const bool bad = holds_non_finite(cell.value) ||
+                           (cell.py && cell.py->output && holds_non_finite(cell.py->output->value));
+          if (bad) found = core::CellRef{row, col};
+          return !bad;
+        });
+    if (found)
+      return core::quote_sheet_name(sheet->name) + "!" + core::cell_to_a1(*found) +
+             " holds a number that cannot be saved";
+  }
+  return std::nullopt;
+}
 
 struct MacroSlotCodec {
   static std::string_view expecting() { return "any value"; }
@@ -83,7 +113,7 @@ struct StyleTableCodec {
   }
 };
 
-// The VBA project: Base64 into a buffer of its own, or null for none (a null buffer).
+// The macro project: Base64 into a buffer of its own, or null for none (a null buffer).
 struct VbaProjectCodec {
   static std::string_view expecting() { return "a Base64 string"; }
   static j::Status read(j::Reader& r, model::SharedBytes& out) {
@@ -275,6 +305,7 @@ std::expected<std::string, j::JsonError> write_workbook_json(const model::Workbo
 }
 
 std::expected<std::string, std::string> save_workbook_json(const model::Workbook& workbook) {
+  if (auto message = first_unsavable_number(workbook)) return std::unexpected(std::move(*message));
   if (workbook.macros)
     for (const model::Macro& m : *workbook.macros)
       if (auto ok = check_macro_size(m); !ok) return std::unexpected(std::move(ok.error()));

@@ -56,9 +56,10 @@ std::expected<std::string, base::json::JsonError> write_workbook_json(
 // The whole workbook as one value, with the omissions of the stream mode.
 base::json::ValueResult workbook_to_json_value(const model::Workbook& workbook);
 
-// The bytes of a JSON workbook file, or the message for the user: every macro must pass the size
-// check first (the first failure is the result); the kept macros of a newer format are written
-// back.
+// The bytes of a JSON workbook file, or the message for the user: a cell holding NaN or an
+// infinity refuses the save ("Sheet1!A1 holds a number that cannot be saved"), every macro must
+// pass the size check (the first failure is the result); the kept macros of a newer format are
+// written back.
 std::expected<std::string, std::string> save_workbook_json(const model::Workbook& workbook);
 
 // Two workbooks hold the same content in every key the file stores (sheets by their content),

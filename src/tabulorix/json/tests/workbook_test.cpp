@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "tabulorix/json/generate_workbook.h"
 #include "tabulorix/json/macros.h"
 #include "tabulorix/model/cell_store.h"
+#include "tabulorix/model/sheet_access.h"
 
 namespace {
 
@@ -129,7 +131,7 @@ TEST(EngineJsonWorkbook, OpenFinishesTheWorkbook) {
                                      "dropped"});
   EXPECT_EQ(opened->workbook.sheets[0]->cells.len, 1u);
 
-  // The VBA project's Base64: leftover bits dropped, one character giving no bytes but a project.
+  // The macro project's Base64: leftover bits dropped, one character giving no bytes but a project.
   struct Case {
     std::string_view text;
     std::size_t bytes;
@@ -246,6 +248,42 @@ TEST(EngineJsonWorkbook, SaveRefusesTheFirstMacroTooLarge) {
             "This macro is too large to keep in the workbook (4194304 characters at most).");
   wb.macros = base::make_arc<std::vector<model::Macro>>(std::vector{named_macro("Ok")});
   EXPECT_TRUE(tjson::save_workbook_json(wb));
+}
+
+// JSON has no NaN or infinity: the save names the first cell holding one instead of writing a
+// file that could never be opened again.
+TEST(EngineJsonWorkbook, SaveRefusesANumberJsonCannotHold) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  auto array_of = [](double x) {
+    return tabulorix::core::Value::array(tabulorix::core::Array{
+        1, 2, {tabulorix::core::Value::number(1), tabulorix::core::Value::number(x)}});
+  };
+  struct Case {
+    std::string sheet;
+    std::uint32_t row, col;
+    tabulorix::core::Value value;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"Sheet1", 0, 0, tabulorix::core::Value::number(nan),
+       "Sheet1!A1 holds a number that cannot be saved"},
+      {"My Data", 2, 27, tabulorix::core::Value::number(-inf),
+       "'My Data'!AB3 holds a number that cannot be saved"},
+      {"Sheet1", 9, 1, array_of(inf), "Sheet1!B10 holds a number that cannot be saved"},
+  };
+  for (const Case& c : cases) {
+    model::Workbook wb = model::new_workbook();
+    wb.sheets.front() = base::make_arc<model::Sheet>(model::new_sheet(c.sheet));
+    model::set_cell_value(model::sheet_make_mut(wb, 0), 0, 5, tabulorix::core::Value::number(2));
+    model::set_cell_value(model::sheet_make_mut(wb, 0), c.row, c.col, c.value);
+    auto saved = tjson::save_workbook_json(wb);
+    ASSERT_FALSE(saved) << c.expected;
+    EXPECT_EQ(saved.error(), c.expected);
+    // The same cell with a finite number saves.
+    model::set_cell_value(model::sheet_make_mut(wb, 0), c.row, c.col, array_of(1e308));
+    EXPECT_TRUE(tjson::save_workbook_json(wb)) << c.expected;
+  }
 }
 
 // Generated workbooks of every record kind: written, opened and written again, the text is a fixed

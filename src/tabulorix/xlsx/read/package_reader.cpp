@@ -140,16 +140,16 @@ std::expected<void, XlsxReadError> read_vba_project(XlsxReader& reader, model::W
   if (!bytes) {
     if (is_too_large(bytes.error())) return std::unexpected(std::move(bytes.error()));
     reader.notices.push_warning(
-        fmt::format("macros (VBA project) could not be read and were dropped: {}",
+        fmt::format("macros (macro project) could not be read and were dropped: {}",
                     format_open_error(bytes.error())));
     return {};
   }
   if (!bytes->has_value()) {
-    reader.notices.push_warning("macros (VBA project) reference a missing part and were dropped");
+    reader.notices.push_warning("macros (macro project) reference a missing part and were dropped");
     return {};
   }
   workbook.vba_project = base::Arc<std::vector<std::uint8_t>>::make(std::move(**bytes));
-  reader.notices.push_warning("macros (VBA project) were kept but not executed");
+  reader.notices.push_warning("macros (macro project) were kept but not executed");
   return {};
 }
 

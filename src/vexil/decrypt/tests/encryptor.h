@@ -191,7 +191,7 @@ inline StandardStreams standard_encrypt(Bytes plain, std::string_view password,
   ByteVec& i = s.info;
   i = {4, 0, 2, 0};
   append32(i, 0x24);
-  const std::u16string csp = u"Microsoft Enhanced RSA and AES Cryptographic Provider";
+  const std::u16string csp = u"Enhanced RSA and AES Cryptographic Provider for Tests";
   append32(i, std::uint32_t(32 + (csp.size() + 1) * 2));  // header size
   append32(i, 0x24);                                      // flags copy
   append32(i, 0);                                         // size extra

@@ -78,7 +78,7 @@ CommandError password_error_message(std::string_view file_name, const DecryptFai
   if (const auto* u = std::get_if<UnsupportedEncryption>(&failure))
     return CommandError::message("'" + std::string(file_name) + "' uses " + u->method +
                                  " encryption, which Tabulorix can't open yet. Remove the "
-                                 "password in Excel and try again.");
+                                 "password in the program that made the file and try again.");
   const auto& d = std::get<DamagedEncryptedFile>(failure);
   return CommandError::message("We can't open '" + std::string(file_name) +
                                "': the encrypted file is damaged (" + d.detail + ").");

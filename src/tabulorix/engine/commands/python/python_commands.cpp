@@ -95,7 +95,7 @@ std::expected<void, CommandError> store_python_code(EngineState& engine,
     return std::unexpected(CommandError::invalid_params(
         std::string(command_id),
         "the code doesn't fit in one cell: written as PY(\xE2\x80\xA6) it would be longer than "
-        "Excel's " +
+        "the workbook format's " +
             std::string("8192") + "-character formula limit"));
   const Document* d = active_document_or_null(engine);
   if (!d) return std::unexpected(CommandError::no_workbook());

@@ -167,7 +167,7 @@ TEST(ReadWorkbookPackage, DamagedSheetAndOptionalParts) {
   EXPECT_EQ(sheet_names(r->workbook), (std::vector<std::string>{"Good", "Bad"}));
   EXPECT_TRUE(has_notice(*r, "missing part xl/styles.xml"));
   EXPECT_FALSE(has_notice(*r, "no styles part"));
-  EXPECT_TRUE(has_notice(*r, "macros (VBA project) reference a missing part and were dropped"));
+  EXPECT_TRUE(has_notice(*r, "macros (macro project) reference a missing part and were dropped"));
   EXPECT_FALSE(r->workbook.vba_project);
   const auto bad = std::ranges::find_if(
       r->notices, [](const std::string& n) { return n.starts_with("sheet \"Bad\" "); });
@@ -198,7 +198,7 @@ TEST(ReadWorkbookPackage, VbaAndProperties) {
   ASSERT_TRUE(r) << r.error().text;
   ASSERT_TRUE(r->workbook.vba_project);
   EXPECT_EQ(r->workbook.vba_project->size(), 7u);
-  EXPECT_TRUE(has_notice(*r, "macros (VBA project) were kept but not executed"));
+  EXPECT_TRUE(has_notice(*r, "macros (macro project) were kept but not executed"));
   EXPECT_EQ(r->workbook.props.title, "T");
   EXPECT_EQ(r->workbook.props.author, "Ann");
   EXPECT_EQ(r->workbook.props.company, "Acme");

@@ -60,11 +60,19 @@ def libreoffice_xlsx(csv_path, out_path, password=None):
             p.Name, p.Value = name, value
             return p
 
+        # The peer's own filter for a file name's extension (its default for that format).
+        detection = ctx.ServiceManager.createInstanceWithContext(
+            "com.sun.star.document.TypeDetection", ctx)
+
+        def filter_for(path):
+            kind = detection.queryTypeByURL(uno.systemPathToFileUrl(path))
+            return {p.Name: p.Value for p in detection.getByName(kind)}["PreferredFilter"]
+
         doc = desktop.loadComponentFromURL(
             uno.systemPathToFileUrl(csv_path), "_blank", 0,
-            (prop("Hidden", True), prop("FilterName", "Text - txt - csv (StarCalc)"),
+            (prop("Hidden", True), prop("FilterName", filter_for(csv_path)),
              prop("FilterOptions", "44,34,76,1")))
-        args = [prop("FilterName", "Calc MS Excel 2007 XML"), prop("Overwrite", True)]
+        args = [prop("FilterName", filter_for(out_path)), prop("Overwrite", True)]
         if password:
             data = []
             for name, value in (("OOXPassword", password), ("CryptoType", "Standard")):
@@ -232,7 +240,7 @@ def standard(plain, password):
     x2 = hashlib.sha1(bytes(a ^ 0x5C for a in hfinal) + b"\x5c" * 44).digest()
     key = (x1 + x2)[:16]
     verifier = os.urandom(16)
-    csp = "Microsoft Enhanced RSA and AES Cryptographic Provider\0".encode("utf-16-le")
+    csp = "Enhanced RSA and AES Cryptographic Provider for Tests\0".encode("utf-16-le")
     header = struct.pack("<IIIIIIII", 0x24, 0, 0x660E, 0x8004, 128, 0x18, 0, 0) + csp
     info = (struct.pack("<HHII", 4, 2, 0x24, len(header)) + header + struct.pack("<I", 16) + salt +
             aes(key, verifier) + struct.pack("<I", 20) +

@@ -13,7 +13,7 @@ soffice --headless -env:UserInstallation=file://"$work/profile" \
   --convert-to xlsx --outdir "$work" "$work/basic.csv" >/dev/null
 cp "$work/basic.xlsx" "$here/lo_basic.xlsx"
 
-ssconvert --export-type=Gnumeric_Excel:xlsx2 "$work/basic.csv" "$here/gnumeric_basic.xlsx" \
+ssconvert "$work/basic.csv" "$here/gnumeric_basic.xlsx" \
   >/dev/null 2>&1
 
 /usr/bin/python3 - "$here/openpyxl_basic.xlsx" <<'PY'

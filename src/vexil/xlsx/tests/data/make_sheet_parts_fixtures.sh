@@ -56,5 +56,5 @@ PY
 
 cp "$here/openpyxl_parts.xlsx" "$work/parts.xlsx"
 soffice --headless -env:UserInstallation=file://"$work/profile" \
-  --convert-to xlsx:"Calc MS Excel 2007 XML" --outdir "$work/out" "$work/parts.xlsx" >/dev/null
+  --convert-to xlsx --outdir "$work/out" "$work/parts.xlsx" >/dev/null
 cp "$work/out/parts.xlsx" "$here/lo_parts.xlsx"

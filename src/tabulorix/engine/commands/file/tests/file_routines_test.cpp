@@ -55,7 +55,7 @@ TEST(FileRoutines, MessagesAndHtml) {
             "The password is incorrect. Check that Caps Lock is off and try again.");
   EXPECT_EQ(password_error_message("a.xlsx", UnsupportedEncryption{"RC4 CryptoAPI"}).text,
             "'a.xlsx' uses RC4 CryptoAPI encryption, which Tabulorix can't open yet. Remove the "
-            "password in Excel and try again.");
+            "password in the program that made the file and try again.");
   EXPECT_EQ(csv_size_error(50ull << 20, "x"),
             "the CSV would be x, over the limit of 50 MiB; export a smaller range");
   EXPECT_NE(csv_size_error((50ull << 20) - 1, "x").find("of 49 MiB"), std::string::npos);

@@ -52,7 +52,7 @@ TEST(PythonCells, CodeLimits) {
   EngineState e = engine_with_doc();
   const std::string limit =
       "error: invalid parameters for `python.set`: the code doesn't fit in one cell: written as "
-      "PY(\xE2\x80\xA6) it would be longer than Excel's 8192-character formula limit";
+      "PY(\xE2\x80\xA6) it would be longer than the workbook format's 8192-character formula limit";
   EXPECT_EQ(run_value(e, "python.set", set_params(std::string(8'192, 'a'))), limit);
   EXPECT_EQ(run_value(e, "python.set", set_params(std::string(7'000, '"'))), limit);
   EXPECT_EQ(run_value(e, "python.set", set_params(std::string(7'000, 'a'))),
