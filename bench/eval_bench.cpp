@@ -69,7 +69,8 @@ BENCHMARK(BM_CellReferenceChain);
 
 void BM_NamesDoublingUntilBudget(benchmark::State& state) {
   // Twice_1 = 1, Twice_k = Twice_(k-1) + Twice_(k-1): Twice_40 runs the whole step budget of one
-  // cell (256,000,000) and ends in #CALC!. Each name is parsed once per evaluation.
+  // cell (256,000,000) and ends in #CALC!. Each name is parsed once per evaluation. Goal: well
+  // under a second (expanding every use took 5.35 s).
   model::Workbook wb = model::new_workbook();
   wb.names.push_back({"Twice_1", std::nullopt, "=1", {}, false});
   for (int k = 2; k <= 40; ++k) {
@@ -79,8 +80,10 @@ void BM_NamesDoublingUntilBudget(benchmark::State& state) {
   }
   calc::ConstantHost host(std::move(wb));
   auto tree = formula::parse_formula("Twice_40");
+  const bool reuse = state.range(0) != 0;
   for (auto _ : state) {
     calc::EvalContext ctx(host, 0, 0, 0);
+    ctx.reuse_name_values = reuse;
     core::Value v;
     calc::eval_to_value(v, ctx, *tree);
     if (!v.is_error() || v.as_error() != core::ErrorKind::Calc) state.SkipWithError("no #CALC!");
@@ -89,7 +92,9 @@ void BM_NamesDoublingUntilBudget(benchmark::State& state) {
   state.counters["steps/s"] =
       benchmark::Counter(double(calc::kStepBudget), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_NamesDoublingUntilBudget)->Unit(benchmark::kMillisecond);
+// 1: a name's value is reused within the evaluation, charged as if expanded again; 0: every use
+// is expanded, the simple road the reuse must match.
+BENCHMARK(BM_NamesDoublingUntilBudget)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 void add_one(core::Value& out, std::span<const functions::FunctionArg> args, std::size_t n,
              functions::FunctionCallContext&) {

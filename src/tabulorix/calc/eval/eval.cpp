@@ -151,6 +151,7 @@ TBX_NOINLINE void take_stack_base(EvalContext& ctx, std::uintptr_t here) {
 
 // The guards' failures, kept out of eval_expr so its frame stays small.
 TBX_NOINLINE void stack_exhausted(EvalResult& out, EvalContext& ctx) {
+  ++ctx.unrepeatable_events;
   ctx.host->note_stack_exhausted();
   out = Value::error(ErrorKind::Num);
 }
@@ -161,6 +162,7 @@ TBX_NOINLINE void budget_exhausted(EvalResult& out, EvalContext& ctx) {
 }
 
 TBX_NOINLINE void too_deep(EvalResult& out, EvalContext& ctx) {
+  ++ctx.unrepeatable_events;
   --ctx.depth;
   out = Value::error(ErrorKind::Num);
 }
@@ -364,6 +366,19 @@ struct NameTreeCache {
       trees;
   // find_defined_name's answers (null: no such name) by scope sheet and exact spelling.
   base::FlatMap<std::uint64_t, base::FlatMap<std::string, const model::DefinedName*>> found;
+  // Values of names expanded outside LET and LAMBDA scopes, by record, sheet and cell, with what
+  // the expansion cost and where it ran (see EvalContext::reuse_name_values).
+  struct NameValue {
+    EvalResult result;
+    std::uint64_t steps = 0;
+    std::uint64_t lambda_calls = 0;
+    std::uint64_t depth = 0;
+    std::uint64_t lambda_depth = 0;
+    std::uintptr_t stack_used = 0;
+  };
+  base::FlatMap<std::tuple<const model::DefinedName*, std::uint64_t, std::uint32_t, std::uint32_t>,
+                NameValue>
+      values;
 };
 
 void NameTreeCacheDeleter::operator()(NameTreeCache* p) const noexcept { delete p; }
@@ -405,9 +420,37 @@ const FormulaExpr* cached_name_tree(EvalContext& ctx, const model::DefinedName& 
   return it->second.get();
 }
 
+std::uintptr_t stack_used(const EvalContext& ctx) noexcept {
+  const std::uintptr_t here = stack_position();
+  return ctx.stack_base > here ? ctx.stack_base - here : here - ctx.stack_base;
+}
+
+// Gives the value of an earlier expansion of the name when this use would repeat it exactly: the
+// budgets cover its whole cost (so it cannot run out part way), and it runs no deeper, in no more
+// nested lambdas and on no more stack (so it cannot meet a limit the first did not).
+TBX_NOINLINE bool reuse_name_value(EvalResult& out, EvalContext& ctx,
+                                   const model::DefinedName& name, std::uintptr_t stack) {
+  if (!ctx.reuse_name_values || !ctx.locals.empty() || !ctx.name_trees) return false;
+  auto it = ctx.name_trees->values.find(std::tuple(&name, ctx.sheet, ctx.row, ctx.col));
+  if (it == ctx.name_trees->values.end()) return false;
+  const NameTreeCache::NameValue& v = it->second;
+  if (v.steps > ctx.step_budget || v.lambda_calls > ctx.lambda_budget || ctx.depth > v.depth ||
+      ctx.lambda_depth > v.lambda_depth || stack > v.stack_used)
+    return false;
+  ctx.step_budget -= v.steps;
+  ctx.lambda_budget -= v.lambda_calls;
+  out = v.result;
+  return true;
+}
+
 // Names may refer to names: the tree lives on the heap so this frame stays small.
 TBX_NOINLINE void eval_defined_name(EvalResult& out, EvalContext& ctx,
                                     const model::DefinedName& name) {
+  const std::uintptr_t stack = stack_used(ctx);
+  if (reuse_name_value(out, ctx, name, stack)) return;
+  const std::uint64_t steps_before = ctx.step_budget;
+  const std::uint64_t lambda_budget_before = ctx.lambda_budget;
+  const std::uint64_t events_before = ctx.unrepeatable_events;
   if (!charge_steps(ctx, name.formula.size())) {
     out = EvalResult::error(ErrorKind::Calc);
     return;
@@ -421,6 +464,16 @@ TBX_NOINLINE void eval_defined_name(EvalResult& out, EvalContext& ctx,
   if (name.scope) ctx.sheet = *name.scope;
   eval_expr(out, ctx, *tree);
   ctx.sheet = saved_sheet;
+  // A value that hangs on LET or LAMBDA locals, on random draws or on a limit met is not kept;
+  // nor is a lambda, which costs nothing to make again.
+  if (!ctx.reuse_name_values || !ctx.locals.empty() || ctx.budget_exhausted ||
+      ctx.unrepeatable_events != events_before || out.is_lambda())
+    return;
+  ctx.name_trees->values.insert_or_assign(
+      std::tuple(&name, ctx.sheet, ctx.row, ctx.col),
+      NameTreeCache::NameValue{out, steps_before - ctx.step_budget,
+                               lambda_budget_before - ctx.lambda_budget, ctx.depth,
+                               ctx.lambda_depth, stack});
 }
 
 }  // namespace
@@ -602,6 +655,7 @@ void apply_lambda_to_args(EvalResult& out, EvalContext& ctx, const LambdaRef& la
 void invoke_lambda(EvalResult& out, EvalContext& ctx, const LambdaRef& lambda,
                    std::vector<LocalBinding> bindings) {
   if (ctx.lambda_depth >= kMaxLambdaDepth) {
+    ++ctx.unrepeatable_events;
     out = EvalResult::error(ErrorKind::Num);
     return;
   }

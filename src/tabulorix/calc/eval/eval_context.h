@@ -234,6 +234,14 @@ struct EvalContext {
   // again and again); created on the first use. Holds pointers into the host's workbook, which
   // must not change while the context lives.
   std::unique_ptr<NameTreeCache, NameTreeCacheDeleter> name_trees;
+  // A defined name used again at the same sheet and cell, outside LET and LAMBDA scopes, gives the
+  // value of its first expansion, charged the steps and lambda calls that expansion took, rather
+  // than being expanded again (names that use a name twice, nested, would otherwise cost 2^depth
+  // expansions). False expands every use, as the differential test does.
+  bool reuse_name_values = true;
+  // Random draws and nesting or stack limits met so far, counted because after one of them a
+  // name's expansion may not give the same value again.
+  std::uint64_t unrepeatable_events = 0;
 
   const functions::FunctionRegistry& functions() const;
 };

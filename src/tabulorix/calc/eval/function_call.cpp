@@ -348,7 +348,10 @@ void invoke_named_function(EvalResult& out, EvalContext& ctx, std::string_view n
 
 std::uint8_t EvalCallContext::date_system() const { return workbook_date_system(*ctx_); }
 double EvalCallContext::now() { return ctx_->host->now(); }
-double EvalCallContext::random() { return ctx_->host->random(); }
+double EvalCallContext::random() {
+  ++ctx_->unrepeatable_events;
+  return ctx_->host->random();
+}
 
 std::uint8_t EvalCallContext::eval_criteria_cell(std::uint32_t row_offset, std::uint32_t col_offset,
                                                  const core::Array& database,
@@ -395,6 +398,7 @@ std::uint8_t EvalCallContext::eval_criteria_cell(std::uint32_t row_offset, std::
   ctx_->lambda_budget = nested.lambda_budget;
   ctx_->step_budget = nested.step_budget;
   if (nested.budget_exhausted) ctx_->budget_exhausted = true;
+  ctx_->unrepeatable_events += nested.unrepeatable_events;
   auto b = core::value_to_bool(core::value_to_scalar(v));
   return b && *b ? 1 : 0;
 }

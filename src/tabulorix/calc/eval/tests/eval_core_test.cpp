@@ -1,3 +1,6 @@
+#include <functional>
+#include <random>
+
 #include "eval_fixture.h"
 #include "tabulorix/formula/tree_walk.h"
 
@@ -178,6 +181,138 @@ TEST_F(EvalCore, DefinedNames) {
   eval_expr(r, ctx, parse("Rel"));
   EXPECT_EQ(value_literal_text(r.value()), "#CALC!");
   EXPECT_TRUE(ctx.budget_exhausted);
+}
+
+// A name's value reused within an evaluation against every use expanded: random names that use
+// names (some in loops), relative references, random draws, LET and LAMBDA locals, criteria
+// cells evaluated in a nested context and sheet-scoped names, evaluated under random budgets.
+// Results, what is left of both budgets and the random draws must be the same.
+TEST_F(EvalCore, ReusedNameValuesEqualNamesExpandedAtEveryUse) {
+  std::mt19937 rng(20261218);
+  auto below = [&](std::uint32_t n) {
+    return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng);
+  };
+  constexpr std::uint32_t kNames = 8;
+  std::function<std::string(int)> expr = [&](int depth) -> std::string {
+    // Not "N1": that is a cell.
+    auto name = [&] { return "Q_" + std::to_string(below(kNames)); };
+    const std::uint32_t kind = depth >= 3 ? below(4) : below(14);
+    switch (kind) {
+      case 0:
+        return std::to_string(below(5));
+      case 1:
+      case 2:
+        return name();
+      case 3:
+        return below(2) ? "A1" : "$B$2";
+      case 4:
+        return "RAND()";
+      case 5: {
+        // A local may shadow a defined name that other names use.
+        const std::string local = below(2) ? "x" : name();
+        return "LET(" + local + "," + expr(depth + 1) + "," + local + "+" + expr(depth + 1) + ")";
+      }
+      case 6: {
+        const std::string param = below(2) ? "y" : name();
+        return "LAMBDA(" + param + "," + param + "*2+" + expr(depth + 1) + ")(" + expr(depth + 1) +
+               ")";
+      }
+      case 7:
+        return "IF(" + expr(depth + 1) + ">1," + expr(depth + 1) + "," + expr(depth + 1) + ")";
+      case 8:
+        return "IFERROR(" + expr(depth + 1) + ",7)";
+      case 9:
+        return "SUM(" + expr(depth + 1) + "," + expr(depth + 1) + ")";
+      case 10:
+        return "DPROBE(1,2,3)";
+      case 11:
+        return below(3) ? "Sheet2!" + name() : "Deep";
+      case 12: {
+        // Nested deeper, Deep (close to the nesting limit) may reach it here and not elsewhere.
+        const std::uint32_t n = 1 + below(12);
+        return std::string(n, '(') + expr(depth + 1) + std::string(n, ')');
+      }
+      default:
+        return "(" + expr(depth + 1) + "+" + expr(depth + 1) + ")*" + expr(depth + 1);
+    }
+  };
+  // The outcome of one evaluation with or without reuse, as text.
+  auto outcome = [&](const std::string& text, const char* at, std::uint64_t sheet_index,
+                     std::uint64_t steps, std::uint64_t lambdas, bool reuse) {
+    host.rng_state = 99;
+    host.stack_exhausted_notes = 0;
+    EvalContext ctx = context(at, sheet_index);
+    ctx.reuse_name_values = reuse;
+    ctx.step_budget = steps;
+    ctx.lambda_budget = lambdas;
+    Value v;
+    eval_to_value(v, ctx, parse(text));
+    return value_literal_text(v) + " steps " + std::to_string(ctx.step_budget) + " lambdas " +
+           std::to_string(ctx.lambda_budget) + (ctx.budget_exhausted ? " exhausted" : "") +
+           " rng " + std::to_string(host.rng_state) + " stack notes " +
+           std::to_string(host.stack_exhausted_notes);
+  };
+  std::string mismatch;
+  auto compare = [&](const std::string& what, const std::string& text, const char* at,
+                     std::uint64_t sheet_index, std::uint64_t steps, std::uint64_t lambdas) {
+    const std::string reused = outcome(text, at, sheet_index, steps, lambdas, true);
+    const std::string expanded = outcome(text, at, sheet_index, steps, lambdas, false);
+    if (reused != expanded)
+      mismatch = what + ": " + text + " at " + at + " on sheet " + std::to_string(sheet_index) +
+                 ": reused " + reused + ", expanded " + expanded;
+  };
+  // Names with loops run up to the nesting limit: everything runs on the evaluation stack.
+  ASSERT_TRUE(run_with_eval_stack([&] {
+    // Count_Down(138) nests 139 lambda calls, two levels per call: first used deep in
+    // parentheses, then shallower but inside two lambdas without parameters (no locals), where it
+    // reaches the limit of 140.
+    auto& names = host.workbook_mut().names;
+    names.push_back(
+        {"Count_Down", std::nullopt, "=LAMBDA(n,IF(n<=0,0,Count_Down(n-1)))", {}, false});
+    names.push_back({"Q_0", std::nullopt, "=Count_Down(138)", {}, false});
+    compare("lambda depth", "((((((((((Q_0))))))))))+LAMBDA(LAMBDA(Q_0)())()", "A1", 0, 200'000,
+            kLambdaBudget);
+    // A workbook name read from a name of Sheet2 reads Sheet2's cells.
+    names.push_back({"Q_1", std::nullopt, "=A1*10", {}, false});
+    names.push_back({"Q_2", 1u, "=Q_1", {}, false});
+    set("A1", "1");
+    set("A1", "2", 1);
+    compare("sheets", "Sheet2!Q_2+Q_1", "A1", 0, 200'000, kLambdaBudget);
+
+    for (int round = 0; round < 150 && mismatch.empty(); ++round) {
+      names.clear();
+      for (std::uint32_t i = 0; i < kNames; ++i) {
+        names.push_back({"Q_" + std::to_string(i), std::nullopt, "=" + expr(0), {}, false});
+        if (below(4) == 0)
+          names.push_back({"Q_" + std::to_string(i), 1u, "=" + expr(0), {}, false});
+      }
+      const std::uint32_t deep = 360 + below(40);
+      names.push_back({"Deep",
+                       std::nullopt,
+                       "=" + std::string(deep, '(') + "1" + std::string(deep, ')'),
+                       {},
+                       false});
+      // Both sheets hold A1 and B2, so a name placed on either reads different cells.
+      for (std::size_t sheet_index = 0; sheet_index < 2; ++sheet_index) {
+        set("A1",
+            below(2) ? "=Q_" + std::to_string(below(kNames)) + ">1" : std::to_string(below(9)),
+            sheet_index);
+        set("B2", std::to_string(below(9)), sheet_index);
+      }
+      for (int q = 0; q < 20 && mismatch.empty(); ++q) {
+        std::string text = expr(0) + "+" + expr(1);
+        if (below(4) == 0) {
+          const std::uint32_t n = 1 + below(40);
+          text = "Deep+" + std::string(n, '(') + text + "+Deep" + std::string(n, ')');
+        }
+        // Loops of names that use names twice run until the budget ends: keep it small.
+        compare("round " + std::to_string(round), text, below(2) ? "C5" : "A1", below(2),
+                below(3) == 0 ? 20 + below(4000) : 200'000,
+                below(3) == 0 ? below(4) : kLambdaBudget);
+      }
+    }
+  }));
+  EXPECT_EQ(mismatch, "");
 }
 
 TEST_F(EvalCore, NamesReferringToNamesChargeEveryUse) {

@@ -50,6 +50,11 @@ inline void impl_count(Value& out, std::span<const FunctionArg> args, std::size_
   out = Value::number(c);
 }
 
+inline void impl_rand(Value& out, std::span<const FunctionArg>, std::size_t,
+                      FunctionCallContext& ctx) {
+  out = Value::number(ctx.random());
+}
+
 // CHOOSE with an array index: one result per index element (lifted at parameter 0).
 inline void impl_choose(Value& out, std::span<const FunctionArg> args, std::size_t n,
                         FunctionCallContext&) {
@@ -134,10 +139,10 @@ inline Value test_subtotal(std::uint32_t fn, std::span<const Value> values) {
   return Value::number(s);
 }
 
-inline FunctionSpec fn_spec(std::string_view name, std::vector<std::uint8_t> kinds,
-                         std::uint32_t min_args, std::uint32_t max_args,
-                         functions::FunctionImpl impl,
-                         functions::FunctionCategory cat = functions::FunctionCategory::MathTrig) {
+inline FunctionSpec fn_spec(
+    std::string_view name, std::vector<std::uint8_t> kinds, std::uint32_t min_args,
+    std::uint32_t max_args, functions::FunctionImpl impl,
+    functions::FunctionCategory cat = functions::FunctionCategory::MathTrig) {
   FunctionSpec s;
   s.name = name;
   s.arg_kinds = std::move(kinds);
@@ -154,7 +159,8 @@ inline const functions::FunctionRegistry& test_registry() {
     std::vector<FunctionSpec> math = {fn_spec("SUM", {0}, 1, kUnboundedArgs, impl_sum),
                                       fn_spec("COUNT", {0}, 1, kUnboundedArgs, impl_count),
                                       fn_spec("SUMIF", {0}, 2, 3, impl_probe),
-                                      fn_spec("PROBE", {0}, 0, kUnboundedArgs, impl_probe)};
+                                      fn_spec("PROBE", {0}, 0, kUnboundedArgs, impl_probe),
+                                      fn_spec("RAND", {0}, 0, 0, impl_rand)};
     std::vector<FunctionSpec> text = {fn_spec("LEN", {1}, 1, 1, impl_len)};
     std::vector<FunctionSpec> lookup = {fn_spec("XMATCH", {1, 0}, 2, 4, impl_xmatch)};
     std::vector<FunctionSpec> dynamic = {fn_spec("GROUPBY", {0}, 3, 3, impl_lambda_probe)};
