@@ -286,7 +286,7 @@ void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warni
     st.add_failure("more shared formulas than the expansion cap; some formulas kept their values");
 
   // Cells inside an array formula's range, other than its anchor, hold no value of their own.
-  bool removed = false;
+  std::vector<std::size_t> doomed;  // marked after the loop, which needs the cells sorted
   for (const XlsSharedRef& ref : st.shared_refs) {
     if (st.array_formulas.empty()) break;
     if (ref.row == ref.base_row && ref.col == ref.base_col) continue;
@@ -300,12 +300,12 @@ void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warni
     if (!cell) continue;
     cell->value = std::monostate{};
     cell->formula.reset();
-    if (!cell->format) {
-      cell->row = 0xFFFFFFFF;  // marked for removal
-      removed = true;
-    }
+    if (!cell->format) doomed.push_back(std::size_t(cell - sheet.cells.data()));
   }
-  if (removed) std::erase_if(sheet.cells, [](const XlsCell& c) { return c.row == 0xFFFFFFFF; });
+  if (!doomed.empty()) {
+    for (std::size_t i : doomed) sheet.cells[i].row = 0xFFFFFFFF;
+    std::erase_if(sheet.cells, [](const XlsCell& c) { return c.row == 0xFFFFFFFF; });
+  }
 
   bool skipped = false;
   for (const XlsPictureAnchor& a : xls_sheet_picture_anchors(st.drawing)) {

@@ -167,7 +167,7 @@ TEST(XlsGlobals, ArrayFormulasAndMissingSharedFormulas) {
   const Buf exp{0x01, 0, 0, 0, 0};
   Buf array;
   add16(array, 0);
-  add16(array, 1);
+  add16(array, 2);
   array.push_back(0);
   array.push_back(0);
   array.resize(12, 0);
@@ -175,17 +175,20 @@ TEST(XlsGlobals, ArrayFormulasAndMissingSharedFormulas) {
   add16(array, std::uint32_t(tokens.size()));
   add_bytes(array, tokens);
   const Buf missing{0x01, 9, 0, 9, 0};
-  auto wb = read(workbook({}, {{"S", cat({formula(0, 0, result_number(5), exp), rec(0x0221, array),
-                                          formula(1, 0, result_number(5), exp),
-                                          formula(1, 1, result_number(5), exp, {}, 16),
-                                          formula(4, 4, result_number(7), missing)})}}));
+  auto wb = read(workbook(
+      {}, {{"S", cat({formula(0, 0, result_number(5), exp), rec(0x0221, array),
+                      formula(1, 0, result_number(5), exp), formula(2, 0, result_number(5), exp),
+                      formula(1, 1, result_number(5), exp, {}, 16),
+                      formula(4, 4, result_number(7), missing)})}}));
   ASSERT_TRUE(wb);
   const XlsSheet& s = wb->sheets[0];
   const XlsCell* anchor = xls_find_cell(s, 0, 0);
   ASSERT_TRUE(anchor && anchor->formula);
   EXPECT_EQ(*anchor->formula, "5");
-  EXPECT_EQ(xls_cell_array_range(s, *anchor), (XlsCellRange{0, 0, 1, 0}));
-  EXPECT_EQ(xls_find_cell(s, 1, 0), nullptr);                     // inside the array: removed
+  EXPECT_EQ(xls_cell_array_range(s, *anchor), (XlsCellRange{0, 0, 2, 0}));
+  EXPECT_EQ(xls_find_cell(s, 1, 0), nullptr);  // inside the array: removed
+  EXPECT_EQ(xls_find_cell(s, 2, 0), nullptr);
+  EXPECT_EQ(s.cells.size(), 3u);
   EXPECT_EQ(std::get<double>(xls_find_cell(s, 1, 1)->value), 5);  // outside it
   EXPECT_EQ(std::get<double>(xls_find_cell(s, 4, 4)->value), 7);
   EXPECT_EQ(wb->warnings.back().text, "a shared formula that is missing from the file");
