@@ -187,8 +187,12 @@ XlsStatus read_globals_record(Globals& g, const BiffRecord& record, XlsReadLimit
 
 // The value records of the substream at `at` (its own level only), to size the cell list once.
 // Blanks are left out: most carry the default format and store nothing.
-std::uint64_t count_sheet_cells(std::span<const std::uint8_t> stream, std::size_t at) {
+struct SheetCounts {
   std::uint64_t cells = 0;
+  std::uint64_t formulas = 0;
+};
+SheetCounts count_sheet_cells(std::span<const std::uint8_t> stream, std::size_t at) {
+  std::uint64_t cells = 0, formulas = 0;
   std::uint32_t depth = 1;
   while (at < stream.size() && stream.size() - at >= 4) {
     const std::uint16_t id = std::uint16_t(stream[at] | stream[at + 1] << 8);
@@ -197,6 +201,7 @@ std::uint64_t count_sheet_cells(std::span<const std::uint8_t> stream, std::size_
     if (id == kRecBof) ++depth;
     if (id == kRecEof && --depth == 0) break;
     if (depth != 1) continue;
+    formulas += id == 0x0006;
     switch (id) {
       case 0x0006:
       case 0x00D6:
@@ -214,7 +219,7 @@ std::uint64_t count_sheet_cells(std::span<const std::uint8_t> stream, std::size_
         break;
     }
   }
-  return cells;
+  return {cells, formulas};
 }
 
 // Shared-reference cells, array ranges, pictures, comments and the sheet's warnings.
@@ -469,7 +474,9 @@ XlsResult<XlsWorkbook> read_stream(std::span<const std::uint8_t> stream, XlsRead
     XlsSheetState st(sheet_globals);
     const std::uint64_t room =
         limits.max_cells > limits.cells_read ? limits.max_cells - limits.cells_read : 0;
-    st.sheet.cells.reserve(std::size_t(std::min(count_sheet_cells(stream, at), room)));
+    const SheetCounts counts = count_sheet_cells(stream, at);
+    st.sheet.cells.reserve(std::size_t(std::min(counts.cells, room)));
+    st.shared_refs.reserve(std::size_t(std::min(counts.formulas, room)));
     bool dialog = false;
     std::uint32_t depth = 1;
     while (true) {

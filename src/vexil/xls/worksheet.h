@@ -45,9 +45,10 @@ struct XlsNoteRecord {
   bool shown = false;
 };
 
+// Kept for every FORMULA cell that names a shared or array formula, so kept small.
 struct XlsSharedRef {
-  std::uint32_t row = 0, col = 0, base_row = 0, base_col = 0;
-  std::size_t index = 0;  // where the cell was stored; checked before use
+  std::uint16_t row = 0, col = 0, base_row = 0, base_col = 0;
+  std::uint32_t index = 0;  // where the cell was stored; checked before use
 };
 
 struct XlsCfBlock {
