@@ -223,8 +223,8 @@ SheetCounts count_sheet_cells(std::span<const std::uint8_t> stream, std::size_t 
 }
 
 // Shared-reference cells, array ranges, pictures, comments and the sheet's warnings.
-void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warnings,
-                    const XlsBlipList& blips) {
+void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, std::uint64_t& shared_token_bytes,
+                    XlsWarnings& warnings, const XlsBlipList& blips) {
   st.finish_cells();
   XlsSheet& sheet = st.sheet;
   auto find = [&](std::uint32_t row, std::uint32_t col) -> XlsCell* {
@@ -269,6 +269,12 @@ void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warni
       continue;
     }
     if (over_long.contains(anchor) || expansions >= kMaxSharedExpansions) continue;
+    const std::uint64_t token_bytes = shared->second.tokens.size() + shared->second.extra.size();
+    if (token_bytes > kMaxSharedTokenBytes - shared_token_bytes) {
+      st.add_failure("more shared-formula text than the read allows");
+      continue;
+    }
+    shared_token_bytes += token_bytes;
     XlsCell& cell = cell_of(ref);
     xls_set_cell_formula(st, cell, shared->second.tokens, shared->second.extra,
                          XlsFormulaMode::Shared, std::nullopt);
@@ -451,6 +457,7 @@ XlsResult<XlsWorkbook> read_stream(std::span<const std::uint8_t> stream, XlsRead
   const XlsSheetGlobals sheet_globals{&g.sst, &g.context, &g.formats, &default_style, &colours};
 
   std::vector<bool> autofilter_present;
+  std::uint64_t shared_token_bytes = 0;
   for (BoundSheet& b : g.boundsheets) {
     if (b.type != 0) {
       warnings.push(b.type == 2   ? XlsWarningKind::ChartSheetsSkipped
@@ -506,7 +513,7 @@ XlsResult<XlsWorkbook> read_stream(std::span<const std::uint8_t> stream, XlsRead
     // Cells outside the grid were counted but not stored: give back what the estimate overshot.
     if (st.sheet.cells.capacity() > 2 * st.sheet.cells.size() + 1024)
       st.sheet.cells.shrink_to_fit();
-    complete_sheet(st, limits, warnings, blips);
+    complete_sheet(st, limits, shared_token_bytes, warnings, blips);
     st.sheet.name = b.name;
     st.sheet.visibility = b.visibility;
     if (wb.sheets.empty()) wb.calc = st.sheet.calc;

@@ -84,6 +84,7 @@ struct XlsSheetState {
   bool autofilter_present = false;
   std::optional<XlsCfBlock> cf_block;
   std::uint32_t validations_announced = 0;
+  std::size_t cf_range_copies = 0;
   bool cells_sorted = true;  // sheet.cells appended in key order so far
   XlsExpr scratch;           // reused by every formula decode
   std::string text_scratch;

@@ -163,6 +163,29 @@ TEST(XlsGlobals, SharedFormulasExpandUpToTheCap) {
             "more shared formulas than the expansion cap; some formulas kept their values");
 }
 
+TEST(XlsGlobals, SharedFormulaWorkIsBoundedPerRead) {
+  // A shared formula of 3 token bytes and 16 MiB of extra bytes, named by 32 cells: the 32nd
+  // would pass the 512 MiB of shared-formula bytes one read decodes.
+  const Buf exp{0x01, 0, 0, 0, 0};
+  Buf body(8, 0);
+  add16(body, 3);
+  add_bytes(body, Buf{0x1E, 1, 0});
+  body.resize(body.size() + (16u << 20), 0);
+  Buf records = formula(0, 0, result_number(1), exp);
+  for (std::size_t at = 0; at < body.size(); at += 8000) {
+    const Buf piece(body.begin() + std::ptrdiff_t(at),
+                    body.begin() + std::ptrdiff_t(std::min(body.size(), at + 8000)));
+    add_bytes(records, rec(at == 0 ? 0x04BC : 0x003C, piece));
+  }
+  for (std::uint16_t row = 1; row < 32; ++row)
+    add_bytes(records, formula(row, 0, result_number(1), exp));
+  auto wb = read(workbook({}, {{"S", records}}));
+  ASSERT_TRUE(wb);
+  EXPECT_TRUE(xls_find_cell(wb->sheets[0], 30, 0)->formula);
+  EXPECT_FALSE(xls_find_cell(wb->sheets[0], 31, 0)->formula);
+  EXPECT_EQ(wb->warnings.back().text, "more shared-formula text than the read allows");
+}
+
 TEST(XlsGlobals, ArrayFormulasAndMissingSharedFormulas) {
   const Buf exp{0x01, 0, 0, 0, 0};
   Buf array;
