@@ -3,8 +3,10 @@
 // (XLS_BENCH_DIR holding lo.xls, gn.xls and lo_enc.xls, whose password is "bench"); without them
 // a generated stream of 65,536 rows x 16 columns stands in.
 // Goals: >= 10 M cells/s (<= 105 ms for 1,048,576 cells); decryption adds <= 30 %; peak memory
-// <= 2.5 x the file size.
+// <= 2.5 x the file size (peak_x_file counts the file, the stream and the records; read_x_file
+// the records alone).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -147,6 +149,27 @@ std::uint64_t status_kb(const char* key) {
 }
 
 void run(benchmark::State& state, const Input& input) {
+  // A first open and read, before any other, with the peak resident size reset first: the whole
+  // (the file's own bytes, the Workbook stream and the records) and the read alone (the records
+  // over the stream).
+  malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+  const std::uint64_t before = status_kb("VmRSS:");
+  std::uint64_t opened = before;
+  {
+    XlsReadLimits limits;
+    std::optional<std::string_view> pw;
+    if (input.password) pw = *input.password;
+    auto stream = input.file.empty() ? input.stream : *xls_open(input.file);
+    opened = status_kb("VmRSS:");
+    auto wb = xls_read_workbook(stream, pw, limits);
+    benchmark::DoNotOptimize(wb);
+  }
+  const std::uint64_t peak = status_kb("VmHWM:");
+  const double file = double(input.file_size);
+  state.counters["peak_x_file"] = (double(peak > before ? peak - before : 0) * 1024 + file) / file;
+  state.counters["read_x_file"] = double(peak > opened ? peak - opened : 0) * 1024 / file;
+  state.counters["peak_goal_x"] = 2.5;
   std::uint64_t cells = 0;
   for (auto _ : state) {
     XlsReadLimits limits;
@@ -164,22 +187,6 @@ void run(benchmark::State& state, const Input& input) {
   state.SetItemsProcessed(std::int64_t(state.iterations() * cells));
   state.counters["cells"] = double(cells);
 
-  // One more read, the open included, with the peak resident size reset first.
-  std::ofstream("/proc/self/clear_refs") << "5";
-  const std::uint64_t before = status_kb("VmRSS:");
-  {
-    XlsReadLimits limits;
-    std::optional<std::string_view> pw;
-    if (input.password) pw = *input.password;
-    auto stream = input.file.empty() ? input.stream : *xls_open(input.file);
-    auto wb = xls_read_workbook(stream, pw, limits);
-    benchmark::DoNotOptimize(wb);
-  }
-  const std::uint64_t peak = status_kb("VmHWM:");
-  const double extra = double(peak > before ? peak - before : 0) * 1024;
-  // The file's own bytes count too: the caller holds them during the read.
-  state.counters["peak_x_file"] = (extra + double(input.file_size)) / double(input.file_size);
-  state.counters["peak_goal_x"] = 2.5;
   state.counters["goal_Mcells_s"] = 10;
 }
 

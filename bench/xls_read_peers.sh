@@ -39,7 +39,8 @@ for name, b in runs.items():
         continue
     print(f"{name:24} {b['real_time']:8.1f} ms ({b['cpu_time']:.1f} ms CPU)  "
           f"{b['items_per_second'] / 1e6:5.2f} M cells/s (goal >= 10)  "
-          f"peak {b['peak_x_file']:.2f} x file (goal <= 2.5)")
+          f"peak {b['peak_x_file']:.2f} x file, the records alone {b['read_x_file']:.2f} x "
+          f"(goal <= 2.5)")
 if "libreoffice" in runs and "libreoffice_encrypted" in runs:
     a, e = runs["libreoffice"]["cpu_time"], runs["libreoffice_encrypted"]["cpu_time"]
     print(f"decryption adds {(e / a - 1) * 100:.0f} % (goal <= 30 %)")

@@ -187,8 +187,12 @@ XlsStatus read_globals_record(Globals& g, const BiffRecord& record, XlsReadLimit
 
 // The value records of the substream at `at` (its own level only), to size the cell list once.
 // Blanks are left out: most carry the default format and store nothing.
-std::uint64_t count_sheet_cells(std::span<const std::uint8_t> stream, std::size_t at) {
+struct SheetCounts {
   std::uint64_t cells = 0;
+  std::uint64_t formulas = 0;
+};
+SheetCounts count_sheet_cells(std::span<const std::uint8_t> stream, std::size_t at) {
+  std::uint64_t cells = 0, formulas = 0;
   std::uint32_t depth = 1;
   while (at < stream.size() && stream.size() - at >= 4) {
     const std::uint16_t id = std::uint16_t(stream[at] | stream[at + 1] << 8);
@@ -197,6 +201,7 @@ std::uint64_t count_sheet_cells(std::span<const std::uint8_t> stream, std::size_
     if (id == kRecBof) ++depth;
     if (id == kRecEof && --depth == 0) break;
     if (depth != 1) continue;
+    formulas += id == 0x0006;
     switch (id) {
       case 0x0006:
       case 0x00D6:
@@ -214,12 +219,12 @@ std::uint64_t count_sheet_cells(std::span<const std::uint8_t> stream, std::size_
         break;
     }
   }
-  return cells;
+  return {cells, formulas};
 }
 
 // Shared-reference cells, array ranges, pictures, comments and the sheet's warnings.
-void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warnings,
-                    const XlsBlipList& blips) {
+void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, std::uint64_t& shared_token_bytes,
+                    XlsWarnings& warnings, const XlsBlipList& blips) {
   st.finish_cells();
   XlsSheet& sheet = st.sheet;
   auto find = [&](std::uint32_t row, std::uint32_t col) -> XlsCell* {
@@ -264,6 +269,12 @@ void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warni
       continue;
     }
     if (over_long.contains(anchor) || expansions >= kMaxSharedExpansions) continue;
+    const std::uint64_t token_bytes = shared->second.tokens.size() + shared->second.extra.size();
+    if (token_bytes > kMaxSharedTokenBytes - shared_token_bytes) {
+      st.add_failure("more shared-formula text than the read allows");
+      continue;
+    }
+    shared_token_bytes += token_bytes;
     XlsCell& cell = cell_of(ref);
     xls_set_cell_formula(st, cell, shared->second.tokens, shared->second.extra,
                          XlsFormulaMode::Shared, std::nullopt);
@@ -286,7 +297,7 @@ void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warni
     st.add_failure("more shared formulas than the expansion cap; some formulas kept their values");
 
   // Cells inside an array formula's range, other than its anchor, hold no value of their own.
-  bool removed = false;
+  std::vector<std::size_t> doomed;  // marked after the loop, which needs the cells sorted
   for (const XlsSharedRef& ref : st.shared_refs) {
     if (st.array_formulas.empty()) break;
     if (ref.row == ref.base_row && ref.col == ref.base_col) continue;
@@ -300,12 +311,12 @@ void complete_sheet(XlsSheetState& st, XlsReadLimits& limits, XlsWarnings& warni
     if (!cell) continue;
     cell->value = std::monostate{};
     cell->formula.reset();
-    if (!cell->format) {
-      cell->row = 0xFFFFFFFF;  // marked for removal
-      removed = true;
-    }
+    if (!cell->format) doomed.push_back(std::size_t(cell - sheet.cells.data()));
   }
-  if (removed) std::erase_if(sheet.cells, [](const XlsCell& c) { return c.row == 0xFFFFFFFF; });
+  if (!doomed.empty()) {
+    for (std::size_t i : doomed) sheet.cells[i].row = 0xFFFFFFFF;
+    std::erase_if(sheet.cells, [](const XlsCell& c) { return c.row == 0xFFFFFFFF; });
+  }
 
   bool skipped = false;
   for (const XlsPictureAnchor& a : xls_sheet_picture_anchors(st.drawing)) {
@@ -446,6 +457,7 @@ XlsResult<XlsWorkbook> read_stream(std::span<const std::uint8_t> stream, XlsRead
   const XlsSheetGlobals sheet_globals{&g.sst, &g.context, &g.formats, &default_style, &colours};
 
   std::vector<bool> autofilter_present;
+  std::uint64_t shared_token_bytes = 0;
   for (BoundSheet& b : g.boundsheets) {
     if (b.type != 0) {
       warnings.push(b.type == 2   ? XlsWarningKind::ChartSheetsSkipped
@@ -469,7 +481,9 @@ XlsResult<XlsWorkbook> read_stream(std::span<const std::uint8_t> stream, XlsRead
     XlsSheetState st(sheet_globals);
     const std::uint64_t room =
         limits.max_cells > limits.cells_read ? limits.max_cells - limits.cells_read : 0;
-    st.sheet.cells.reserve(std::size_t(std::min(count_sheet_cells(stream, at), room)));
+    const SheetCounts counts = count_sheet_cells(stream, at);
+    st.sheet.cells.reserve(std::size_t(std::min(counts.cells, room)));
+    st.shared_refs.reserve(std::size_t(std::min(counts.formulas, room)));
     bool dialog = false;
     std::uint32_t depth = 1;
     while (true) {
@@ -499,7 +513,7 @@ XlsResult<XlsWorkbook> read_stream(std::span<const std::uint8_t> stream, XlsRead
     // Cells outside the grid were counted but not stored: give back what the estimate overshot.
     if (st.sheet.cells.capacity() > 2 * st.sheet.cells.size() + 1024)
       st.sheet.cells.shrink_to_fit();
-    complete_sheet(st, limits, warnings, blips);
+    complete_sheet(st, limits, shared_token_bytes, warnings, blips);
     st.sheet.name = b.name;
     st.sheet.visibility = b.visibility;
     if (wb.sheets.empty()) wb.calc = st.sheet.calc;

@@ -23,6 +23,9 @@ inline constexpr std::uint32_t kMaxSharedStrings = 4'000'000;
 inline constexpr std::uint32_t kMaxSharedExpansions = 262'144;
 inline constexpr std::size_t kMaxSharedFormulaChars = 8192;
 inline constexpr std::size_t kMaxPictures = 65536;
+// Token bytes decoded for shared-formula cells in one read: a 16 KiB shared formula named by
+// 262,144 cells in every sheet would otherwise keep the reader busy for minutes.
+inline constexpr std::uint64_t kMaxSharedTokenBytes = 512ull << 20;
 
 struct XlsNameRecord {
   std::string name;

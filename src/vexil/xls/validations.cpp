@@ -201,6 +201,7 @@ void xls_read_cf(XlsSheetState& st, RecordCursor& c, XlsWarnings& warnings) {
     if (!record || !st.cf_block || st.cf_block->ranges.empty()) return false;
     if (st.sheet.conditional_formats.size() >= kMaxRules) return false;
     const XlsCfBlock& block = *st.cf_block;
+    if (block.ranges.size() > kMaxCfRangeCopies - st.cf_range_copies) return false;
     XlsConditionalFormat cf;
     if (record->type == 2) {
       if (record->formula1.empty()) return false;
@@ -222,6 +223,7 @@ void xls_read_cf(XlsSheetState& st, RecordCursor& c, XlsWarnings& warnings) {
       return false;
     }
     cf.ranges = block.ranges;
+    st.cf_range_copies += block.ranges.size();
     cf.format = std::move(record->format);
     st.sheet.conditional_formats.push_back(std::move(cf));
     return true;

@@ -14,6 +14,9 @@ namespace vexil::xls {
 
 inline constexpr std::size_t kMaxCfRanges = 4096;
 inline constexpr std::size_t kMaxRules = 65536;
+// Every rule carries its own copy of its block's ranges; 65,536 rules of 4,096 ranges each would
+// turn a small file into gigabytes, so the copies a sheet holds are capped.
+inline constexpr std::size_t kMaxCfRangeCopies = 1'048'576;
 
 struct XlsCfRecord {
   std::uint8_t type = 0;

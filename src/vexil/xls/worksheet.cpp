@@ -84,8 +84,9 @@ XlsStatus store_formula(XlsSheetState& st, XlsReadLimits& limits, std::uint16_t 
   st.last_formula_cell = std::pair<std::uint32_t, std::uint32_t>{row, col};
   if (text_follows) st.pending_string = index;
   if (tokens.size() == 5 && tokens[0] == 0x01) {
-    st.shared_refs.push_back({row, col, std::uint32_t(tokens[1] | tokens[2] << 8),
-                              std::uint32_t(tokens[3] | tokens[4] << 8), index});
+    st.shared_refs.push_back({row, col, std::uint16_t(tokens[1] | tokens[2] << 8),
+                              std::uint16_t(tokens[3] | tokens[4] << 8),
+                              std::uint32_t(std::min<std::size_t>(index, 0xFFFFFFFF))});
     return {};
   }
   xls_set_cell_formula(st, st.sheet.cells[index], tokens, extra, XlsFormulaMode::Cell,

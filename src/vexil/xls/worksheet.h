@@ -45,9 +45,10 @@ struct XlsNoteRecord {
   bool shown = false;
 };
 
+// Kept for every FORMULA cell that names a shared or array formula, so kept small.
 struct XlsSharedRef {
-  std::uint32_t row = 0, col = 0, base_row = 0, base_col = 0;
-  std::size_t index = 0;  // where the cell was stored; checked before use
+  std::uint16_t row = 0, col = 0, base_row = 0, base_col = 0;
+  std::uint32_t index = 0;  // where the cell was stored; checked before use
 };
 
 struct XlsCfBlock {
@@ -83,6 +84,7 @@ struct XlsSheetState {
   bool autofilter_present = false;
   std::optional<XlsCfBlock> cf_block;
   std::uint32_t validations_announced = 0;
+  std::size_t cf_range_copies = 0;
   bool cells_sorted = true;  // sheet.cells appended in key order so far
   XlsExpr scratch;           // reused by every formula decode
   std::string text_scratch;

@@ -163,11 +163,34 @@ TEST(XlsGlobals, SharedFormulasExpandUpToTheCap) {
             "more shared formulas than the expansion cap; some formulas kept their values");
 }
 
+TEST(XlsGlobals, SharedFormulaWorkIsBoundedPerRead) {
+  // A shared formula of 3 token bytes and 16 MiB of extra bytes, named by 32 cells: the 32nd
+  // would pass the 512 MiB of shared-formula bytes one read decodes.
+  const Buf exp{0x01, 0, 0, 0, 0};
+  Buf body(8, 0);
+  add16(body, 3);
+  add_bytes(body, Buf{0x1E, 1, 0});
+  body.resize(body.size() + (16u << 20), 0);
+  Buf records = formula(0, 0, result_number(1), exp);
+  for (std::size_t at = 0; at < body.size(); at += 8000) {
+    const Buf piece(body.begin() + std::ptrdiff_t(at),
+                    body.begin() + std::ptrdiff_t(std::min(body.size(), at + 8000)));
+    add_bytes(records, rec(at == 0 ? 0x04BC : 0x003C, piece));
+  }
+  for (std::uint16_t row = 1; row < 32; ++row)
+    add_bytes(records, formula(row, 0, result_number(1), exp));
+  auto wb = read(workbook({}, {{"S", records}}));
+  ASSERT_TRUE(wb);
+  EXPECT_TRUE(xls_find_cell(wb->sheets[0], 30, 0)->formula);
+  EXPECT_FALSE(xls_find_cell(wb->sheets[0], 31, 0)->formula);
+  EXPECT_EQ(wb->warnings.back().text, "more shared-formula text than the read allows");
+}
+
 TEST(XlsGlobals, ArrayFormulasAndMissingSharedFormulas) {
   const Buf exp{0x01, 0, 0, 0, 0};
   Buf array;
   add16(array, 0);
-  add16(array, 1);
+  add16(array, 2);
   array.push_back(0);
   array.push_back(0);
   array.resize(12, 0);
@@ -175,17 +198,20 @@ TEST(XlsGlobals, ArrayFormulasAndMissingSharedFormulas) {
   add16(array, std::uint32_t(tokens.size()));
   add_bytes(array, tokens);
   const Buf missing{0x01, 9, 0, 9, 0};
-  auto wb = read(workbook({}, {{"S", cat({formula(0, 0, result_number(5), exp), rec(0x0221, array),
-                                          formula(1, 0, result_number(5), exp),
-                                          formula(1, 1, result_number(5), exp, {}, 16),
-                                          formula(4, 4, result_number(7), missing)})}}));
+  auto wb = read(workbook(
+      {}, {{"S", cat({formula(0, 0, result_number(5), exp), rec(0x0221, array),
+                      formula(1, 0, result_number(5), exp), formula(2, 0, result_number(5), exp),
+                      formula(1, 1, result_number(5), exp, {}, 16),
+                      formula(4, 4, result_number(7), missing)})}}));
   ASSERT_TRUE(wb);
   const XlsSheet& s = wb->sheets[0];
   const XlsCell* anchor = xls_find_cell(s, 0, 0);
   ASSERT_TRUE(anchor && anchor->formula);
   EXPECT_EQ(*anchor->formula, "5");
-  EXPECT_EQ(xls_cell_array_range(s, *anchor), (XlsCellRange{0, 0, 1, 0}));
-  EXPECT_EQ(xls_find_cell(s, 1, 0), nullptr);                     // inside the array: removed
+  EXPECT_EQ(xls_cell_array_range(s, *anchor), (XlsCellRange{0, 0, 2, 0}));
+  EXPECT_EQ(xls_find_cell(s, 1, 0), nullptr);  // inside the array: removed
+  EXPECT_EQ(xls_find_cell(s, 2, 0), nullptr);
+  EXPECT_EQ(s.cells.size(), 3u);
   EXPECT_EQ(std::get<double>(xls_find_cell(s, 1, 1)->value), 5);  // outside it
   EXPECT_EQ(std::get<double>(xls_find_cell(s, 4, 4)->value), 7);
   EXPECT_EQ(wb->warnings.back().text, "a shared formula that is missing from the file");

@@ -143,5 +143,23 @@ TEST(XlsConditionalFormats, RulesFollowTheirBlock) {
   EXPECT_TRUE(has_warning(wb, XlsWarningKind::ConditionalFormatsLost));
 }
 
+TEST(XlsConditionalFormats, RangeCopiesAreCapped) {
+  Buf block;
+  add32(block, 0);
+  for (int i = 0; i < 4; ++i) add16(block, 0);
+  add16(block, 4096);
+  for (std::uint32_t i = 0; i < 4096; ++i) {
+    add16(block, i);
+    add16(block, i);
+    add16(block, 0);
+    add16(block, 0);
+  }
+  Buf records = rec(0x01B0, block);
+  for (int i = 0; i < 257; ++i) add_bytes(records, cf(2, 0, Buf{0x1D, 1}));
+  XlsWorkbook wb = read_sheet(records);
+  EXPECT_EQ(wb.sheets[0].conditional_formats.size(), 256u);  // 256 x 4,096 copies
+  EXPECT_TRUE(has_warning(wb, XlsWarningKind::ConditionalFormatsLost));
+}
+
 }  // namespace
 }  // namespace vexil::xls
