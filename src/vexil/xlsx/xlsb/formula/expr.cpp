@@ -140,7 +140,7 @@ XlsbExpr XlsbExpr::error_of(std::uint8_t code) {
 XlsbExpr XlsbExpr::ref_of(XlsbSheetPrefix prefix, XlsbRefTarget target) {
   XlsbExpr e;
   e.kind = Kind::Ref;
-  e.prefix = std::move(prefix);
+  if (prefix.kind != XlsbSheetPrefix::Kind::None) e.rare.mut().prefix = std::move(prefix);
   e.target = target;
   return e;
 }
@@ -204,17 +204,17 @@ void xlsb_write_expr(std::string& out, const XlsbExpr& node) {
       return;
     case K::Array:
       out.push_back('{');
-      for (std::size_t r = 0; r < node.rows.size(); ++r) {
+      for (std::size_t r = 0; r < node.rows().size(); ++r) {
         if (r) out.push_back(';');
-        for (std::size_t c = 0; c < node.rows[r].size(); ++c) {
+        for (std::size_t c = 0; c < node.rows()[r].size(); ++c) {
           if (c) out.push_back(',');
-          xlsb_write_expr(out, node.rows[r][c]);
+          xlsb_write_expr(out, node.rows()[r][c]);
         }
       }
       out.push_back('}');
       return;
     case K::Ref:
-      write_prefix(out, node.prefix.get());
+      write_prefix(out, node.prefix());
       write_target(out, node.target);
       return;
     case K::Name:
@@ -227,7 +227,7 @@ void xlsb_write_expr(std::string& out, const XlsbExpr& node) {
     case K::Spaced:
       out += node.text;
       xlsb_write_expr(out, node.children[0]);
-      out += node.suffix;
+      out += node.suffix();
       return;
     case K::Unary:
       if (node.op == static_cast<std::uint8_t>(XlsbUnaryOp::Percent)) {
