@@ -29,7 +29,7 @@ void write_cell(std::string& out, std::uint32_t row, std::uint32_t col, bool row
   if (col_abs) out.push_back('$');
   sheetref::sheetref_write_column_letters(col, out);
   if (row_abs) out.push_back('$');
-  out += xlsb_decimal_text(std::uint64_t{row} + 1);
+  xlsb_write_decimal(std::uint64_t{row} + 1, out);
 }
 
 // Letters and digits of any script, as sheet names count them.
@@ -83,10 +83,10 @@ void write_target(std::string& out, const XlsbRefTarget& t) {
       return;
     case K::Rows:
       if (t.row1_abs) out.push_back('$');
-      out += xlsb_decimal_text(std::uint64_t{t.row1} + 1);
+      xlsb_write_decimal(std::uint64_t{t.row1} + 1, out);
       out.push_back(':');
       if (t.row2_abs) out.push_back('$');
-      out += xlsb_decimal_text(std::uint64_t{t.row2} + 1);
+      xlsb_write_decimal(std::uint64_t{t.row2} + 1, out);
       return;
     case K::Columns:
       if (t.col1_abs) out.push_back('$');
