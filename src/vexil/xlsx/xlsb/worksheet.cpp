@@ -262,7 +262,7 @@ class SheetReader {
     if (f.short_read) return f.done();
     // Built in place: a cell is large, and most rows hold many.
     std::vector<XlsxCell>& cells = current_row_->cells;
-    XlsxCell& cell = cells.emplace_back();
+    XlsxCell& cell = cells.emplace_back(current_row_->index, col);
     Result<void> ok = fill_cell(r, f, cell, col, style_word);
     if (!ok) {
       cells.pop_back();
