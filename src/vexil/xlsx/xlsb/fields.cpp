@@ -118,12 +118,8 @@ std::expected<std::uint8_t, XlsxError> xlsb_error_code_kind(std::uint8_t byte) {
   }
 }
 
-std::expected<void, XlsxError> xlsb_count_cell(XlsbReadTally& tally, const ReadLimits& limits) {
-  if (tally.cells != UINT64_MAX) ++tally.cells;
-  if (tally.cells > limits.xlsb_max_cells)
-    return std::unexpected(
-        xlsb_too_large(fmt::format("XLSB exceeds {} imported cells", limits.xlsb_max_cells)));
-  return {};
+XlsxError xlsb_too_many_cells(const ReadLimits& limits) {
+  return xlsb_too_large(fmt::format("XLSB exceeds {} imported cells", limits.xlsb_max_cells));
 }
 
 std::expected<void, XlsxError> xlsb_count_text(XlsbReadTally& tally, std::uint64_t n,

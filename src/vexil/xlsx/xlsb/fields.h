@@ -104,7 +104,14 @@ XlsxRichText xlsb_plain_rich_text(std::string text);
 std::expected<std::uint8_t, XlsxError> xlsb_error_code_kind(std::uint8_t byte);
 
 // Count first, then check: the tally keeps the counted value even on failure.
-std::expected<void, XlsxError> xlsb_count_cell(XlsbReadTally& tally, const ReadLimits& limits);
+XlsxError xlsb_too_many_cells(const ReadLimits& limits);
+inline std::expected<void, XlsxError> xlsb_count_cell(XlsbReadTally& tally,
+                                                      const ReadLimits& limits) {
+  if (tally.cells != UINT64_MAX) ++tally.cells;
+  if (tally.cells > limits.xlsb_max_cells) [[unlikely]]
+    return std::unexpected(xlsb_too_many_cells(limits));
+  return {};
+}
 std::expected<void, XlsxError> xlsb_count_text(XlsbReadTally& tally, std::uint64_t n,
                                                const ReadLimits& limits);
 

@@ -50,6 +50,13 @@ void xlsb_write_expr_number(double x, std::string& out) {
     out.push_back('0');
     return;
   }
+  // Whole numbers of at most 15 digits print as themselves under every rule below.
+  if (std::fabs(x) < 1e15 && x == std::trunc(x)) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
+    out.append(buf, r.ptr);
+    return;
+  }
   const base::DecimalDigits d = base::rounded_digits(x, 15);
   const std::string_view digits = d.view();
   const int n = d.count;
@@ -102,5 +109,11 @@ std::string xlsb_filter_number_text(double x) {
 }
 
 std::string xlsb_decimal_text(std::uint64_t v) { return base::format_unsigned(v); }
+
+void xlsb_write_decimal(std::uint64_t v, std::string& out) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
 
 }  // namespace vexil::xlsx

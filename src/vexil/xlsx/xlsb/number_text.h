@@ -19,5 +19,6 @@ std::string xlsb_filter_number_text(double x);
 
 // A decimal integer.
 std::string xlsb_decimal_text(std::uint64_t v);
+void xlsb_write_decimal(std::uint64_t v, std::string& out);
 
 }  // namespace vexil::xlsx

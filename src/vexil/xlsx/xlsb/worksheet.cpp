@@ -262,7 +262,7 @@ class SheetReader {
     if (f.short_read) return f.done();
     // Built in place: a cell is large, and most rows hold many.
     std::vector<XlsxCell>& cells = current_row_->cells;
-    XlsxCell& cell = cells.emplace_back();
+    XlsxCell& cell = cells.emplace_back(blank_cell_);
     Result<void> ok = fill_cell(r, f, cell, col, style_word);
     if (!ok) {
       cells.pop_back();
@@ -465,6 +465,7 @@ class SheetReader {
   XlsbFormulaEnv env_;
   XlsbFormulaTables tables_;
   XlsbWorksheetRead out_;
+  const XlsxCell blank_cell_{};  // copied: cheaper than value-initialising a new cell
   std::optional<XlsxRow> current_row_;
   std::optional<std::uint32_t> last_row_;
   bool seen_sheet_data_ = false;

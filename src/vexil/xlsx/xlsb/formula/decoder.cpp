@@ -107,14 +107,14 @@ class Decoder {
  private:
   bool need(std::size_t size) const { return t_.size() - pos_ >= size; }
 
-  std::expected<void, XlsbReason> push(std::uint32_t base, XlsbExpr node) {
+  std::expected<void, XlsbReason> push(std::uint32_t base, XlsbExpr&& node) {
     return xlsb_push_operand(stack_, base, std::move(node));
   }
-  std::expected<void, XlsbReason> push_leaf(XlsbExpr node) { return push(0, std::move(node)); }
+  std::expected<void, XlsbReason> push_leaf(XlsbExpr&& node) { return push(0, std::move(node)); }
 
   std::expected<XlsbOperand, XlsbReason> pop() {
     if (stack_.empty()) return std::unexpected(kOperandMissing);
-    XlsbOperand top = std::move(stack_.back());
+    std::expected<XlsbOperand, XlsbReason> top(std::in_place, std::move(stack_.back()));
     stack_.pop_back();
     return top;
   }
@@ -130,6 +130,7 @@ class Decoder {
   std::expected<void, XlsbReason> step();
   std::expected<void, XlsbReason> attribute();
   std::expected<void, XlsbReason> binary(std::uint8_t id);
+  std::expected<void, XlsbReason> unary(std::uint8_t id);
   std::expected<void, XlsbReason> call(std::string name, std::size_t count, bool by_name);
   std::expected<void, XlsbReason> array();
   std::expected<void, XlsbReason> operand_token(std::uint8_t id);
@@ -247,45 +248,69 @@ std::expected<void, XlsbReason> Decoder::attribute() {
   return {};
 }
 
-std::expected<void, XlsbReason> Decoder::binary(std::uint8_t id) {
+std::expected<void, XlsbReason> Decoder::unary(std::uint8_t id) {
+  // Unary operators and parentheses wrap the top operand where it stands.
+  if (stack_.empty()) return std::unexpected(kOperandMissing);
+  XlsbOperand& top = stack_.back();
+  std::uint32_t base = top.depth;
+  XlsbExpr node;
   if (id == 0x12 || id == 0x13) {
-    auto x = pop();
-    if (!x) return std::unexpected(x.error());
-    XlsbExpr u =
-        XlsbExpr::unary(id == 0x12 ? XlsbUnaryOp::Plus : XlsbUnaryOp::Minus, std::move(x->node));
-    return push(x->depth, xlsb_with_leading_space(std::move(u), take(ws_operand_)));
+    node.kind = K::Unary;
+    node.op = static_cast<std::uint8_t>(id == 0x12 ? XlsbUnaryOp::Plus : XlsbUnaryOp::Minus);
+    node.children.push_back(std::move(top.node));
+    stack_.pop_back();
+    if (!ws_operand_.empty()) node = xlsb_with_leading_space(std::move(node), take(ws_operand_));
+    return push(base, std::move(node));
   }
   if (id == 0x14) {
-    auto x = pop();
-    if (!x) return std::unexpected(x.error());
-    const bool spaced = !ws_operand_.empty();
-    XlsbExpr inner = xlsb_with_trailing_space(std::move(x->node), take(ws_operand_));
-    return push(sat_add(x->depth, spaced ? 1 : 0),
-                XlsbExpr::unary(XlsbUnaryOp::Percent, std::move(inner)));
+    node.kind = K::Unary;
+    node.op = static_cast<std::uint8_t>(XlsbUnaryOp::Percent);
+    if (!ws_operand_.empty()) {
+      top.node = xlsb_with_trailing_space(std::move(top.node), take(ws_operand_));
+      base = sat_add(base, 1);
+    }
+    node.children.push_back(std::move(top.node));
+    stack_.pop_back();
+    return push(base, std::move(node));
   }
   if (id == 0x15) {
-    auto x = pop();
-    if (!x) return std::unexpected(x.error());
-    const bool spaced = !ws_close_.empty();
-    XlsbExpr inner = xlsb_with_trailing_space(std::move(x->node), take(ws_close_));
+    node.kind = K::Paren;
+    if (!ws_close_.empty()) {
+      top.node = xlsb_with_trailing_space(std::move(top.node), take(ws_close_));
+      base = sat_add(base, 1);
+    }
+    node.children.push_back(std::move(top.node));
+    stack_.pop_back();
     std::string lead = take(ws_open_);
     lead += take(ws_operand_);
-    return push(sat_add(x->depth, spaced ? 1 : 0),
-                xlsb_with_leading_space(XlsbExpr::paren(std::move(inner)), lead));
+    if (!lead.empty()) node = xlsb_with_leading_space(std::move(node), lead);
+    return push(base, std::move(node));
   }
-  auto right = pop();
-  if (!right) return std::unexpected(right.error());
-  auto left = pop();
-  if (!left) return std::unexpected(left.error());
+  return std::unexpected("unknown formula token");
+}
+
+std::expected<void, XlsbReason> Decoder::binary(std::uint8_t id) {
+  if (id >= 0x12) return unary(id);
+  // Both operands are used where they stand, so that no node is moved more than once.
+  if (stack_.size() < 2) return std::unexpected(kOperandMissing);
   static constexpr XlsbBinaryOp kOps[] = {
       XlsbBinaryOp::Add,       XlsbBinaryOp::Sub,    XlsbBinaryOp::Mul,  XlsbBinaryOp::Div,
       XlsbBinaryOp::Pow,       XlsbBinaryOp::Concat, XlsbBinaryOp::Lt,   XlsbBinaryOp::Le,
       XlsbBinaryOp::Eq,        XlsbBinaryOp::Ge,     XlsbBinaryOp::Gt,   XlsbBinaryOp::Ne,
       XlsbBinaryOp::Intersect, XlsbBinaryOp::Union,  XlsbBinaryOp::Range};
+  XlsbOperand& left = stack_[stack_.size() - 2];
+  XlsbOperand& right = stack_.back();
   const bool spaced = !ws_operand_.empty();
-  XlsbExpr l = xlsb_with_trailing_space(std::move(left->node), take(ws_operand_));
-  const std::uint32_t base = sat_add(std::max(left->depth, right->depth), spaced ? 1 : 0);
-  return push(base, XlsbExpr::binary(kOps[id - 0x03], std::move(l), std::move(right->node)));
+  if (spaced) left.node = xlsb_with_trailing_space(std::move(left.node), take(ws_operand_));
+  const std::uint32_t base = sat_add(std::max(left.depth, right.depth), spaced ? 1 : 0);
+  XlsbExpr node;
+  node.kind = K::Binary;
+  node.op = static_cast<std::uint8_t>(kOps[id - 0x03]);
+  node.children.reserve(2);
+  node.children.push_back(std::move(left.node));
+  node.children.push_back(std::move(right.node));
+  stack_.resize(stack_.size() - 2);
+  return push(base, std::move(node));
 }
 
 std::expected<void, XlsbReason> Decoder::call(std::string name, std::size_t count, bool by_name) {
@@ -318,10 +343,11 @@ std::expected<void, XlsbReason> Decoder::call(std::string name, std::size_t coun
       return std::unexpected("Python code stored outside the cell");
     name = xlsb_future_function_name(std::move(name));
   }
-  xlsb_args_with_closing_space(args, take(ws_close_));
+  if (!ws_close_.empty()) xlsb_args_with_closing_space(args, take(ws_close_));
   const std::uint32_t base = count == 0 ? 1 : sat_add(deepest, 1);
-  return push(base, xlsb_with_leading_space(XlsbExpr::call(std::move(name), std::move(args)),
-                                            take(ws_operand_)));
+  XlsbExpr node = XlsbExpr::call(std::move(name), std::move(args));
+  if (!ws_operand_.empty()) node = xlsb_with_leading_space(std::move(node), take(ws_operand_));
+  return push(base, std::move(node));
 }
 
 std::expected<void, XlsbReason> Decoder::array() {
@@ -335,8 +361,9 @@ std::expected<void, XlsbReason> Decoder::array() {
   array_budget_ -= cells;
   XlsbExpr node;
   node.kind = K::Array;
-  node.rows.resize(static_cast<std::size_t>(rows));
-  for (auto& row : node.rows) {
+  auto& array_rows = node.rare.mut().rows;
+  array_rows.resize(static_cast<std::size_t>(rows));
+  for (auto& row : array_rows) {
     row.reserve(static_cast<std::size_t>(cols));
     for (std::uint64_t c = 0; c < cols; ++c) {
       if (extra_pos_ >= extra_.size()) return std::unexpected(kTruncated);
@@ -538,7 +565,7 @@ void flatten_into(XlsbExpr node, std::vector<XlsbExpr>& out) {
     flatten_into(std::move(node.children[0]), out);
     if (out.size() > first) {
       out[first] = xlsb_with_leading_space(std::move(out[first]), node.text);
-      out.back() = xlsb_with_trailing_space(std::move(out.back()), node.suffix);
+      out.back() = xlsb_with_trailing_space(std::move(out.back()), node.suffix());
     }
     return;
   }
@@ -564,10 +591,10 @@ std::size_t chain_length(const XlsbExpr& node, std::size_t limit) {
 }  // namespace
 
 std::expected<void, XlsbReason> xlsb_push_operand(std::vector<XlsbOperand>& stack,
-                                                  std::uint32_t base, XlsbExpr node) {
+                                                  std::uint32_t base, XlsbExpr&& node) {
   const std::uint32_t depth = sat_add(base, node.kind == K::Spaced ? 2 : 1);
   if (depth > kXlsbMaxExprDepth) return std::unexpected("formula nested too deeply");
-  stack.push_back(XlsbOperand{std::move(node), depth});
+  stack.emplace_back(std::move(node), depth);
   return {};
 }
 
@@ -587,12 +614,12 @@ XlsbExpr xlsb_with_leading_space(XlsbExpr node, std::string_view text) {
 XlsbExpr xlsb_with_trailing_space(XlsbExpr node, std::string_view text) {
   if (text.empty()) return node;
   if (node.kind == K::Spaced) {
-    node.suffix += text;
+    node.rare.mut().suffix += text;
     return node;
   }
   XlsbExpr s;
   s.kind = K::Spaced;
-  s.suffix = std::string(text);
+  s.rare.mut().suffix = std::string(text);
   s.children.push_back(std::move(node));
   return s;
 }

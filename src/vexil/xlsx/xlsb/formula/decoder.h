@@ -35,7 +35,7 @@ std::expected<XlsbExpr, XlsbReason> xlsb_decode_formula_plain(XlsbBytes tokens, 
                                                               const XlsbFormulaOrigin& origin);
 
 std::expected<void, XlsbReason> xlsb_push_operand(std::vector<XlsbOperand>& stack,
-                                                  std::uint32_t base, XlsbExpr node);
+                                                  std::uint32_t base, XlsbExpr&& node);
 XlsbExpr xlsb_with_leading_space(XlsbExpr node, std::string_view text);
 XlsbExpr xlsb_with_trailing_space(XlsbExpr node, std::string_view text);
 void xlsb_args_with_closing_space(std::vector<XlsbExpr>& args, std::string_view text);

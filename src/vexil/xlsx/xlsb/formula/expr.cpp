@@ -29,7 +29,7 @@ void write_cell(std::string& out, std::uint32_t row, std::uint32_t col, bool row
   if (col_abs) out.push_back('$');
   sheetref::sheetref_write_column_letters(col, out);
   if (row_abs) out.push_back('$');
-  out += xlsb_decimal_text(std::uint64_t{row} + 1);
+  xlsb_write_decimal(std::uint64_t{row} + 1, out);
 }
 
 // Letters and digits of any script, as sheet names count them.
@@ -83,10 +83,10 @@ void write_target(std::string& out, const XlsbRefTarget& t) {
       return;
     case K::Rows:
       if (t.row1_abs) out.push_back('$');
-      out += xlsb_decimal_text(std::uint64_t{t.row1} + 1);
+      xlsb_write_decimal(std::uint64_t{t.row1} + 1, out);
       out.push_back(':');
       if (t.row2_abs) out.push_back('$');
-      out += xlsb_decimal_text(std::uint64_t{t.row2} + 1);
+      xlsb_write_decimal(std::uint64_t{t.row2} + 1, out);
       return;
     case K::Columns:
       if (t.col1_abs) out.push_back('$');
@@ -140,7 +140,7 @@ XlsbExpr XlsbExpr::error_of(std::uint8_t code) {
 XlsbExpr XlsbExpr::ref_of(XlsbSheetPrefix prefix, XlsbRefTarget target) {
   XlsbExpr e;
   e.kind = Kind::Ref;
-  e.prefix = std::move(prefix);
+  if (prefix.kind != XlsbSheetPrefix::Kind::None) e.rare.mut().prefix = std::move(prefix);
   e.target = target;
   return e;
 }
@@ -204,17 +204,17 @@ void xlsb_write_expr(std::string& out, const XlsbExpr& node) {
       return;
     case K::Array:
       out.push_back('{');
-      for (std::size_t r = 0; r < node.rows.size(); ++r) {
+      for (std::size_t r = 0; r < node.rows().size(); ++r) {
         if (r) out.push_back(';');
-        for (std::size_t c = 0; c < node.rows[r].size(); ++c) {
+        for (std::size_t c = 0; c < node.rows()[r].size(); ++c) {
           if (c) out.push_back(',');
-          xlsb_write_expr(out, node.rows[r][c]);
+          xlsb_write_expr(out, node.rows()[r][c]);
         }
       }
       out.push_back('}');
       return;
     case K::Ref:
-      write_prefix(out, node.prefix.get());
+      write_prefix(out, node.prefix());
       write_target(out, node.target);
       return;
     case K::Name:
@@ -227,7 +227,7 @@ void xlsb_write_expr(std::string& out, const XlsbExpr& node) {
     case K::Spaced:
       out += node.text;
       xlsb_write_expr(out, node.children[0]);
-      out += node.suffix;
+      out += node.suffix();
       return;
     case K::Unary:
       if (node.op == static_cast<std::uint8_t>(XlsbUnaryOp::Percent)) {

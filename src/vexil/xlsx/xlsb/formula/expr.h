@@ -31,33 +31,24 @@ struct XlsbRefTarget {
   friend bool operator==(const XlsbRefTarget&, const XlsbRefTarget&) = default;
 };
 
-// A sheet prefix kept out of line: most references have none, and nodes move often.
-class XlsbPrefixBox {
+struct XlsbExprRare;
+
+// What few nodes need (a sheet prefix, array rows, trailing whitespace) kept out of line: nodes
+// move often while a formula is decoded, and most are small.
+class XlsbRareBox {
  public:
-  XlsbPrefixBox() = default;
-  XlsbPrefixBox(XlsbSheetPrefix p)  // NOLINT: implicit on purpose
-      : p_(p.kind == XlsbSheetPrefix::Kind::None
-               ? nullptr
-               : std::make_unique<XlsbSheetPrefix>(std::move(p))) {}
-  XlsbPrefixBox(const XlsbPrefixBox& o)
-      : p_(o.p_ ? std::make_unique<XlsbSheetPrefix>(*o.p_) : nullptr) {}
-  XlsbPrefixBox(XlsbPrefixBox&&) noexcept = default;
-  XlsbPrefixBox& operator=(const XlsbPrefixBox& o) {
-    if (this != &o) p_ = o.p_ ? std::make_unique<XlsbSheetPrefix>(*o.p_) : nullptr;
-    return *this;
-  }
-  XlsbPrefixBox& operator=(XlsbPrefixBox&&) noexcept = default;
-  const XlsbSheetPrefix& get() const {
-    static const XlsbSheetPrefix kNone;
-    return p_ ? *p_ : kNone;
-  }
-  const XlsbSheetPrefix* operator->() const { return &get(); }
-  friend bool operator==(const XlsbPrefixBox& a, const XlsbPrefixBox& b) {
-    return a.get() == b.get();
-  }
+  XlsbRareBox() = default;
+  XlsbRareBox(const XlsbRareBox& other);
+  XlsbRareBox(XlsbRareBox&& other) noexcept;
+  XlsbRareBox& operator=(const XlsbRareBox& other);
+  XlsbRareBox& operator=(XlsbRareBox&& other) noexcept;
+  ~XlsbRareBox();
+  const XlsbExprRare& get() const;
+  XlsbExprRare& mut();  // created on first use
+  friend bool operator==(const XlsbRareBox& a, const XlsbRareBox& b);
 
  private:
-  std::unique_ptr<XlsbSheetPrefix> p_;
+  std::unique_ptr<XlsbExprRare> p_;
 };
 
 enum class XlsbUnaryOp : std::uint8_t { Minus = 0, Plus = 1, Percent = 2 };
@@ -101,12 +92,14 @@ struct XlsbExpr {
   std::uint8_t op = 0;  // Error: file code 0 ... 13; Unary and Binary: the operator
   bool flag = false;    // Bool
   double number = 0;    // Number
-  std::string text;    // Text, Name, ExternalName, StructRef, Call (function name), Spaced (prefix)
-  std::string suffix;  // Spaced
+  std::string text;  // Text, Name, ExternalName, StructRef, Call (function name), Spaced (prefix)
   std::vector<XlsbExpr> children;  // Spaced, Unary, Paren: 1; Binary: 2; Call: the arguments
-  std::vector<std::vector<XlsbExpr>> rows;  // Array
-  XlsbPrefixBox prefix;                     // Ref
-  XlsbRefTarget target;                     // Ref
+  XlsbRefTarget target;            // Ref
+  XlsbRareBox rare;                // prefix (Ref), rows (Array), suffix (Spaced)
+
+  const XlsbSheetPrefix& prefix() const;
+  const std::vector<std::vector<XlsbExpr>>& rows() const;
+  const std::string& suffix() const;
 
   static XlsbExpr number_of(double v);
   static XlsbExpr text_of(std::string s);
@@ -121,6 +114,36 @@ struct XlsbExpr {
   static XlsbExpr missing();
   friend bool operator==(const XlsbExpr&, const XlsbExpr&) = default;
 };
+
+struct XlsbExprRare {
+  XlsbSheetPrefix prefix;
+  std::vector<std::vector<XlsbExpr>> rows;
+  std::string suffix;
+  friend bool operator==(const XlsbExprRare&, const XlsbExprRare&) = default;
+};
+
+inline XlsbRareBox::XlsbRareBox(const XlsbRareBox& other)
+    : p_(other.p_ ? std::make_unique<XlsbExprRare>(*other.p_) : nullptr) {}
+inline XlsbRareBox::XlsbRareBox(XlsbRareBox&& other) noexcept = default;
+inline XlsbRareBox& XlsbRareBox::operator=(const XlsbRareBox& other) {
+  if (this != &other) p_ = other.p_ ? std::make_unique<XlsbExprRare>(*other.p_) : nullptr;
+  return *this;
+}
+inline XlsbRareBox& XlsbRareBox::operator=(XlsbRareBox&& other) noexcept = default;
+inline XlsbRareBox::~XlsbRareBox() = default;
+inline const XlsbExprRare& XlsbRareBox::get() const {
+  static const XlsbExprRare kNone;
+  return p_ ? *p_ : kNone;
+}
+inline XlsbExprRare& XlsbRareBox::mut() {
+  if (!p_) p_ = std::make_unique<XlsbExprRare>();
+  return *p_;
+}
+inline bool operator==(const XlsbRareBox& a, const XlsbRareBox& b) { return a.get() == b.get(); }
+
+inline const XlsbSheetPrefix& XlsbExpr::prefix() const { return rare.get().prefix; }
+inline const std::vector<std::vector<XlsbExpr>>& XlsbExpr::rows() const { return rare.get().rows; }
+inline const std::string& XlsbExpr::suffix() const { return rare.get().suffix; }
 
 // Appends the formula text of the node, without a leading "=".
 void xlsb_write_expr(std::string& out, const XlsbExpr& node);
