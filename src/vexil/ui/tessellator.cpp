@@ -386,8 +386,8 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
       out.push_back({clip, Mesh{}});
       out.back().mesh.texture_id = tex;
       if (out.size() == 1) {
-        out.back().mesh.vertices.reserve(shapes.size() * 10 + glyphs.placed.size() * 4);
-        out.back().mesh.indices.reserve(shapes.size() * 24 + glyphs.placed.size() * 6);
+        out.back().mesh.vertices.reserve(shapes.size() * 20 + glyphs.placed.size() * 4);
+        out.back().mesh.indices.reserve(shapes.size() * 48 + glyphs.placed.size() * 6);
       }
     }
     return out.back().mesh;
