@@ -249,7 +249,7 @@ struct Fonts::Impl {
     std::uint64_t last_frame;
   };
   std::list<CacheEntry> lru;
-  std::unordered_map<std::uint64_t, std::list<CacheEntry>::iterator> cache;
+  base::FlatMap<std::uint64_t, std::list<CacheEntry>::iterator> cache;
   std::size_t cache_bytes = 0;
   std::size_t cache_capacity = Fonts::kDefaultCacheBytes;
   std::uint64_t frame_nr = 0;
