@@ -213,7 +213,9 @@ std::optional<Response> show_popup(Ui& ui, const PopupPlacement& pl, PopupCloseB
   if (too_tall) {
     // Cut to the screen: the contents scroll.
     const float max_h = std::max(screen.height() - 2.0f * kFrameMargin, 0.0f);
-    body = [&](Ui& inner) { ScrollArea{popup_id.with("scroll"), max_h}.show(inner, contents); };
+    body = [popup_id, max_h, &contents](Ui& inner) {
+      ScrollArea{popup_id.with("scroll"), max_h}.show(inner, contents);
+    };
   }
   Response r = area.show(ctx, body);
 
