@@ -201,6 +201,7 @@ std::optional<Response> show_popup(Ui& ui, const PopupPlacement& pl, PopupCloseB
   const bool too_tall = size.y > screen.height() || ctx.data().get_or<bool>(scroll_key);
   if (too_tall) ctx.data().insert<bool>(scroll_key, true);
   size = {std::min(size.x, screen.width()), std::min(size.y, screen.height())};
+  if (too_tall) size.y = screen.height();  // what is cut to the screen fills its height
   const Rect at = keep_inside(side.side.place(pl.anchor, size), screen);
   std::optional<float> inner_width;
   if (prev && prev->is_positive()) {
