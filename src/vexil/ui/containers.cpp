@@ -1,6 +1,7 @@
 #include "vexil/ui/containers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -45,6 +46,12 @@ Response Area::show(Context& ctx, const std::function<void(Ui&)>& contents) cons
   Response bg =
       ctx.interact(prev, id, interactable ? Sense{true, false, false} : Sense::hover(), layer);
   Painter painter = ctx.layer_painter(layer);
+  // Places for the shadow's rings (floating frames only) and the frame, behind the contents.
+  const bool shadow = frame && order >= Order::Foreground && order != Order::Debug;
+  std::array<ShapeIdx, 3> shadow_idx{};
+  if (shadow) {
+    for (ShapeIdx& i : shadow_idx) i = painter.add(Shape::noop());
+  }
   ShapeIdx frame_idx = painter.add(Shape::noop());
   Rect screen = ctx.screen_rect();
   float margin = frame ? kFrameMargin : 0.0f;
@@ -59,6 +66,17 @@ Response Area::show(Context& ctx, const std::function<void(Ui&)>& contents) cons
   Rect outer = used.expand(margin);
   if (frame) {
     const Visuals& v = ctx.style().visuals;
+    if (shadow) {
+      // The popup shadow: three rings fading outwards, shifted by the shadow's offset.
+      const Shadow& sh = v.popup_shadow;
+      for (std::size_t k = 0; k < shadow_idx.size(); ++k) {
+        const float grow = sh.blur * static_cast<float>(shadow_idx.size() - k) / 3.0f;
+        painter.set(
+            shadow_idx[k],
+            RectShape{outer.translate(sh.offset * 0.25f).expand(grow), CornerRadius::same(3 + grow),
+                      sh.color.gamma_multiply(0.34f), Stroke{}, StrokeKind::Inside});
+      }
+    }
     painter.set(frame_idx, RectShape{outer, CornerRadius::same(3), v.window_fill,
                                      v.noninteractive.bg_stroke, StrokeKind::Inside});
   }
@@ -201,6 +219,7 @@ std::optional<Response> show_popup(Ui& ui, const PopupPlacement& pl, PopupCloseB
   const bool too_tall = size.y > screen.height() || ctx.data().get_or<bool>(scroll_key);
   if (too_tall) ctx.data().insert<bool>(scroll_key, true);
   size = {std::min(size.x, screen.width()), std::min(size.y, screen.height())};
+  if (too_tall) size.y = screen.height();  // what is cut to the screen fills its height
   const Rect at = keep_inside(side.side.place(pl.anchor, size), screen);
   std::optional<float> inner_width;
   if (prev && prev->is_positive()) {
@@ -213,7 +232,9 @@ std::optional<Response> show_popup(Ui& ui, const PopupPlacement& pl, PopupCloseB
   if (too_tall) {
     // Cut to the screen: the contents scroll.
     const float max_h = std::max(screen.height() - 2.0f * kFrameMargin, 0.0f);
-    body = [&](Ui& inner) { ScrollArea{popup_id.with("scroll"), max_h}.show(inner, contents); };
+    body = [popup_id, max_h, &contents](Ui& inner) {
+      ScrollArea{popup_id.with("scroll"), max_h}.show(inner, contents);
+    };
   }
   Response r = area.show(ctx, body);
 

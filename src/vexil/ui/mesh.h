@@ -42,7 +42,9 @@ struct Mesh {
   bool is_valid() const;
   Rect bounding_rect() const;
   void add_triangle(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    indices.insert(indices.end(), {a, b, c});
+    indices.push_back(a);
+    indices.push_back(b);
+    indices.push_back(c);
   }
   // A rectangle as two triangles, `uv` mapping its corners into the texture.
   void add_rect_with_uv(const Rect& rect, const Rect& uv, Color32 color);

@@ -49,11 +49,35 @@ void tessellate_one(const Shape& shape, float ppp, float feather, Mesh& out) {
   if (const auto* r = shape.as<RectShape>()) {
     RectShape fill = *r;
     fill.stroke = {};
+    // Square corners: the outline's four points as rect_outline gives them, without the heap.
+    auto sharp = [ppp](const RectShape& rs, std::array<Pos2, 4>& pts) {
+      Rect q = rs.rect;
+      if (!rs.stroke.is_empty()) {
+        if (rs.stroke_kind == StrokeKind::Inside) q = q.shrink(rs.stroke.width * 0.5f);
+        if (rs.stroke_kind == StrokeKind::Outside) q = q.expand(rs.stroke.width * 0.5f);
+      }
+      const CornerRadius cr = rs.corner_radius.at_most(q.width(), q.height());
+      if (cr.nw > 0.0f || cr.ne > 0.0f || cr.se > 0.0f || cr.sw > 0.0f) return false;
+      pts = {scaled({q.min.x + cr.nw, q.min.y + cr.nw}, ppp),
+             scaled({q.max.x - cr.ne, q.min.y + cr.ne}, ppp),
+             scaled({q.max.x - cr.se, q.max.y - cr.se}, ppp),
+             scaled({q.min.x + cr.sw, q.max.y - cr.sw}, ppp)};
+      return true;
+    };
+    std::array<Pos2, 4> pts;
     if (!r->fill.is_transparent()) {
-      fill_convex_polygon(out, scale_all(rect_outline(fill)), r->fill, feather);
+      if (sharp(fill, pts)) {
+        fill_convex_polygon(out, pts, r->fill, feather);
+      } else {
+        fill_convex_polygon(out, scale_all(rect_outline(fill)), r->fill, feather);
+      }
     }
     if (!r->stroke.is_empty()) {
-      stroke_polyline(out, scale_all(rect_outline(*r)), true, px_stroke(r->stroke), feather);
+      if (sharp(*r, pts)) {
+        stroke_polyline(out, pts, true, px_stroke(r->stroke), feather);
+      } else {
+        stroke_polyline(out, scale_all(rect_outline(*r)), true, px_stroke(r->stroke), feather);
+      }
     }
   } else if (const auto* c = shape.as<CircleShape>()) {
     std::vector<Pos2> pts = scale_all(ellipse_points(c->center, Vec2::splat(c->radius), ppp));
@@ -386,8 +410,8 @@ std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> sh
       out.push_back({clip, Mesh{}});
       out.back().mesh.texture_id = tex;
       if (out.size() == 1) {
-        out.back().mesh.vertices.reserve(shapes.size() * 10 + glyphs.placed.size() * 4);
-        out.back().mesh.indices.reserve(shapes.size() * 24 + glyphs.placed.size() * 6);
+        out.back().mesh.vertices.reserve(shapes.size() * 20 + glyphs.placed.size() * 4);
+        out.back().mesh.indices.reserve(shapes.size() * 48 + glyphs.placed.size() * 6);
       }
     }
     return out.back().mesh;

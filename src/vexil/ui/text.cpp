@@ -249,7 +249,7 @@ struct Fonts::Impl {
     std::uint64_t last_frame;
   };
   std::list<CacheEntry> lru;
-  std::unordered_map<std::uint64_t, std::list<CacheEntry>::iterator> cache;
+  base::FlatMap<std::uint64_t, std::list<CacheEntry>::iterator> cache;
   std::size_t cache_bytes = 0;
   std::size_t cache_capacity = Fonts::kDefaultCacheBytes;
   std::uint64_t frame_nr = 0;
@@ -575,7 +575,7 @@ std::uint64_t job_hash(const LayoutJob& job) {
   h = mix(h, bits(job.wrap.max_width));
   h = mix(h, job.wrap.max_rows);
   h = mix(h, absl::Hash<std::string_view>{}(job.wrap.overflow_character));
-  h = mix(h, static_cast<std::uint64_t>(job.halign));
+  h = mix(h, static_cast<std::uint64_t>(job.halign) | (job.align_start ? 0x100u : 0u));
   return mix(h, static_cast<std::uint64_t>(job.direction));
 }
 
@@ -972,11 +972,19 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
   widest = 0.0f;
   for (const Row& row : galley.rows) widest = std::max(widest, row.rect.width());
 
-  float frame = std::isfinite(job.wrap.max_width) && job.halign != Align::Min
+  // "Start" is the paragraph's start side: the right for right-to-left paragraphs.
+  Align halign = job.halign;
+  if (job.align_start) {
+    bool rtl = job.direction == TextDirection::RightToLeft;
+    if (job.direction == TextDirection::Auto && !text.empty())
+      rtl = (*std::min_element(levels.begin(), levels.end() - 1) & 1) != 0;
+    halign = rtl ? Align::Max : Align::Min;
+  }
+  float frame = std::isfinite(job.wrap.max_width) && halign != Align::Min
                     ? std::max(job.wrap.max_width, 0.0f)
                     : widest;
   for (Row& row : galley.rows) {
-    float dx = (frame - row.rect.width()) * align_factor(job.halign);
+    float dx = (frame - row.rect.width()) * align_factor(halign);
     if (dx == 0.0f) continue;
     row.rect = row.rect.translate({dx, 0});
     for (Glyph& g : row.glyphs) g.pos.x += dx;

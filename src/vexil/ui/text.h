@@ -84,6 +84,9 @@ struct LayoutJob {
   std::vector<LayoutSection> sections;
   TextWrapping wrap;
   Align halign = Align::Min;
+  // Aligns to the paragraph's start instead of `halign`: left for left-to-right paragraphs,
+  // right for right-to-left ones (with Auto, as the first strong character decides).
+  bool align_start = false;
   TextDirection direction = TextDirection::Auto;
 
   static LayoutJob simple(std::string text, FontId font, Color32 color, float wrap_width);

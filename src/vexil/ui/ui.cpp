@@ -178,9 +178,9 @@ Response Ui::button(Id id, std::string_view text) {
   size.y = std::max(size.y, st.spacing.interact_height);
   Response r = interact(allocate_space(size), id, Sense::clicks());
   const WidgetVisuals& look =
-      st.visuals.for_state(enabled_, r.hovered, r.is_pointer_button_down_on);
-  painter_.rect(r.rect.expand(look.expansion), look.corner_radius, look.bg_fill, look.bg_stroke,
-                StrokeKind::Inside);
+      st.visuals.look(Visuals::state_of(enabled_, r.hovered, r.is_pointer_button_down_on, false));
+  painter_.rect(r.rect.expand(look.expansion), look.corner_radius, look.weak_bg_fill,
+                look.bg_stroke, StrokeKind::Inside);
   Color32 color = look.fg_stroke.color;
   if (!enabled_) color = color.gamma_multiply(st.visuals.disabled_alpha);
   Pos2 text_pos = Align2::CENTER_CENTER.align_size_within_rect(g->size(), r.rect).min;

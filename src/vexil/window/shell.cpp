@@ -818,8 +818,10 @@ void Shell::present(ui::ViewportId id, ui::Context& ctx, const ui::FullOutput& o
   if (po.open_url && SDL_OpenURL(po.open_url->c_str()) != 0)
     base::log_warn("window", std::string("cannot open a URL: ") + SDL_GetError());
   if (po.ime) {
-    SDL_Rect r{int(po.ime->cursor_rect.min.x), int(po.ime->cursor_rect.min.y),
-               int(po.ime->cursor_rect.width()), int(po.ime->cursor_rect.height())};
+    // The kit's points are window points divided by the interface zoom.
+    const float z = ctx.zoom_factor();
+    const ui::Rect c = po.ime->cursor_rect;
+    SDL_Rect r{int(c.min.x * z), int(c.min.y * z), int(c.width() * z), int(c.height() * z)};
     SDL_SetTextInputRect(&r);
   }
 }

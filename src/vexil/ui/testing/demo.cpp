@@ -120,13 +120,44 @@ void demo_frame(Context& ctx, DemoState& st) {
         selectable_label(ui, true, "Sheet1");
         selectable_label(ui, false, "Sheet2");
         hyperlink(ui, "Keyboard shortcuts", "");
+        ui.horizontal([](Ui& row) {
+          // Buttons whose content the caller paints: a bottom border and a fill swatch.
+          custom_button(
+              row, Id::from_source("demo.border"), {24, 22}, "Bottom border",
+              [](Painter& p, const Rect& r, const WidgetVisuals& look) {
+                const Rect box = Rect::from_center_size(r.center(), {12, 12});
+                p.rect_stroke(box, {}, {1.0f, look.fg_stroke.color.gamma_multiply(0.4f)},
+                              StrokeKind::Inside);
+                p.hline(box.min.x, box.max.x, box.max.y - 1.0f, {2.0f, look.fg_stroke.color});
+              });
+          custom_button(row, Id::from_source("demo.fill_button"), {24, 22}, "Fill colour",
+                        [](Painter& p, const Rect& r, const WidgetVisuals&) {
+                          p.rect_filled(r.shrink(2), CornerRadius::same(2),
+                                        Color32::from_rgb(255, 192, 0));
+                        });
+        });
         collapsing_header(ui, "Advanced", true, [](Ui& b) {
           b.label("Iterations: 100");
           b.button("Reset");
         });
       });
   central_panel(
-      ctx, [&](Ui& ui) { sheet(ui); }, Frame{{0, 0}, Color32::WHITE, {}, {}});
+      ctx,
+      [&](Ui& ui) {
+        sheet(ui);
+        // A right click on the sheet opens its context menu at the pointer.
+        Response cells = ui.interact(ui.max_rect(), Id::from_source("demo.cells"), Sense::clicks());
+        context_menu(ui, cells, [](Ui& m) {
+          menu_item(m, "Cut");
+          menu_item(m, "Copy");
+          menu_item(m, "Paste");
+          submenu(m, "Insert", [](Ui& s) {
+            menu_item(s, "Row above");
+            menu_item(s, "Column left");
+          });
+        });
+      },
+      Frame{{0, 0}, Color32::WHITE, {}, {}});
   const Rect screen = ctx.screen_rect();
   Window{Id::from_source("demo.window"),
          "Format Cells",

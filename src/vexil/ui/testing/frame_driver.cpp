@@ -2,6 +2,8 @@
 
 namespace vexil::ui_testing {
 
+using namespace vexil::ui;
+
 FontDefinitions dejavu_sans_fonts() {
   FontDefinitions defs;
   defs.font_data["sans"] =

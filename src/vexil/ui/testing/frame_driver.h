@@ -14,7 +14,20 @@
 
 namespace vexil::ui_testing {
 
-using namespace vexil::ui;  // NOLINT: the harness speaks the kit's types
+using ui::Context;
+using ui::Event;
+using ui::FontDefinitions;
+using ui::FullOutput;
+using ui::Id;
+using ui::Key;
+using ui::Modifiers;
+using ui::PointerButton;
+using ui::Pos2;
+using ui::Rect;
+using ui::Ui;
+using ui::Vec2;
+using ui::WidgetInfo;
+using ui::WidgetRole;
 
 // DejaVu Sans as the proportional family (Debian's fonts-dejavu-core), so sizes are the same
 // on every machine.

@@ -22,25 +22,18 @@ Event escape() { return event::KeyEvent{Key::Escape, std::nullopt, true, false, 
 
 // A field that toggles its popup; the popup holds one choice button.
 struct PopupHarness {
-  Context ctx;
-  double time = 0.0;
+  ui_testing::FrameDriver d{kScreen.size()};
+  Context& ctx = d.ctx();
   PopupCloseBehavior rule = PopupCloseBehavior::CloseOnClick;
   bool show = true;
   Rect field, choice;
   bool shown = false, chose = false;
 
-  PopupHarness() { ctx.set_fonts(ui_testing::dejavu_sans_fonts()); }
-  void frame(std::vector<Event> events) {
-    RawInput raw;
-    time += 1.0;  // frames far apart: no double clicks between them
-    raw.time = time;
-    raw.screen_rect = kScreen;
-    raw.events = std::move(events);
-    ctx.run(std::move(raw), [&](Context& c) {
-      Ui ui(c, kMain, Id::from_source("root"), kScreen);
+  PopupHarness() {
+    d.set_ui([this](Ui& ui) {
       Response f = ui.button("Field");
       field = f.rect;
-      if (f.clicked()) toggle_popup(c, kPopup);
+      if (f.clicked()) toggle_popup(ui.ctx(), kPopup);
       shown = chose = false;
       if (!show) return;
       shown = popup_below_widget(ui, kPopup, f, rule, [&](Ui& p) {
@@ -50,6 +43,8 @@ struct PopupHarness {
               }).has_value();
     });
   }
+  // Frames far apart (a second): no double clicks between them.
+  void frame(std::vector<Event> events) { d.frame(std::move(events)); }
   // Asked between frames, so the question does not cost the popup a frame.
   bool open() { return is_popup_open(ctx, kPopup); }
 };
@@ -153,7 +148,7 @@ TEST(Popup, PressBeforeOpeningDoesNotClose) {
   h.frame({});
   h.frame({down({390, 290})});
   h.ctx.run({}, [](Context& c) { open_popup(c, kPopup); });
-  h.time -= 2.0;  // keep the press and release within a click's time
+  h.d.set_frame_interval(0.1);  // keep the press and release within a click's time
   h.frame({});
   h.frame({up({390, 290})});
   EXPECT_TRUE(h.shown);
@@ -175,18 +170,12 @@ TEST(Popup, ClosesWhenNotShown) {
 }
 
 TEST(Modal, BlocksWhatLiesBelow) {
-  Context ctx;
-  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
+  ui_testing::FrameDriver drv{kScreen.size()};
   Rect below, inside;
   bool below_clicked = false, inside_clicked = false, backdrop = false;
-  double t = 0;
   auto frame = [&](std::vector<Event> events) {
-    RawInput raw;
-    raw.time = t += 1.0;
-    raw.screen_rect = kScreen;
-    raw.events = std::move(events);
-    return ctx.run(std::move(raw), [&](Context& c) {
-      Ui ui(c, kMain, Id::from_source("root"), kScreen);
+    drv.set_ui([&](Ui& ui) {
+      Context& c = ui.ctx();
       Response b = ui.button("Below");
       below = b.rect;
       below_clicked = b.clicked();
@@ -197,6 +186,7 @@ TEST(Modal, BlocksWhatLiesBelow) {
       });
       backdrop = m.backdrop_clicked;
     });
+    return drv.frame(std::move(events));
   };
   frame({});
   FullOutput out = frame({});
@@ -216,18 +206,12 @@ TEST(Modal, BlocksWhatLiesBelow) {
 }
 
 TEST(Modal, TakesTheKeyboardFromWhatLiesBelow) {
-  Context ctx;
-  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
+  ui_testing::FrameDriver drv{kScreen.size()};
   Rect below, inside;
   bool modal = false, below_clicked = false, inside_clicked = false;
-  double t = 0;
   auto frame = [&](std::vector<Event> events) {
-    RawInput raw;
-    raw.time = t += 1.0;
-    raw.screen_rect = kScreen;
-    raw.events = std::move(events);
-    ctx.run(std::move(raw), [&](Context& c) {
-      Ui ui(c, kMain, Id::from_source("root"), kScreen);
+    drv.set_ui([&](Ui& ui) {
+      Context& c = ui.ctx();
       Response b = ui.button("Below");
       below = b.rect;
       below_clicked = b.clicked();
@@ -238,6 +222,7 @@ TEST(Modal, TakesTheKeyboardFromWhatLiesBelow) {
         inside_clicked = r.clicked();
       });
     });
+    drv.frame(std::move(events));
   };
   const Event enter = event::KeyEvent{Key::Enter, std::nullopt, true, false, {}};
   frame({});

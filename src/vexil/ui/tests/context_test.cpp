@@ -29,23 +29,22 @@ const Rect kRectB = Rect::from_min_max({50, 0}, {150, 20});  // overlaps A on x 
 
 // Runs frames with an injected clock; each frame draws A then B and keeps their responses.
 struct Harness {
-  Context ctx;
-  double time = 0.0;
+  ui_testing::FrameDriver d{{400, 300}, false};
+  Context& ctx = d.ctx();
   Response a, b;
   bool draw_b = true;
   Sense sense = Sense::click_and_drag();
   bool a_enabled = true;
 
-  FullOutput frame(std::vector<Event> events, double dt = 0.1) {
-    RawInput raw;
-    time += dt;
-    raw.time = time;
-    raw.screen_rect = Rect::from_min_size({0, 0}, {400, 300});
-    raw.events = std::move(events);
-    return ctx.run(std::move(raw), [&](Context& c) {
+  Harness() {
+    d.set_frame([this](Context& c) {
       a = c.interact(kRectA, kA, sense, kMain, a_enabled);
       if (draw_b) b = c.interact(kRectB, kB, sense, kMain);
     });
+  }
+  FullOutput frame(std::vector<Event> events, double dt = 0.1) {
+    d.set_frame_interval(dt);
+    return d.frame(std::move(events));
   }
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vexil/ui/testing/demo.h"
 #include "vexil/ui/testing/frame_driver.h"
 
 namespace vexil::ui {
@@ -165,6 +166,34 @@ TEST(ContextMenu, OpensAtThePointerAndStaysOnScreen) {
     h.d.click(paste->rect.center());
     EXPECT_EQ(h.clicked, (std::vector<std::string>{"Paste"}));
   }
+}
+
+}  // namespace
+}  // namespace vexil::ui
+
+namespace vexil::ui {
+namespace {
+
+// The demo's sheet: a right click opens its context menu at the pointer; its submenu opens on
+// hover, and a click elsewhere closes the menu.
+TEST(ContextMenu, TheDemoSheetHasOne) {
+  ui_testing::FrameDriver d({1000, 700});
+  ui_testing::DemoState state;
+  d.set_frame([&](Context& c) { ui_testing::demo_frame(c, state); });
+  for (int i = 0; i < 3; ++i) d.frame();
+  d.click({500, 400}, PointerButton::Secondary);
+  d.frame();
+  auto cut = d.find(WidgetRole::MenuItem, "Cut");
+  ASSERT_TRUE(cut);
+  EXPECT_NEAR(cut->rect.min.x, 506, 1.0);
+  d.move(d.find(WidgetRole::MenuItem, "Insert")->rect.center());
+  d.frame();
+  EXPECT_TRUE(d.find(WidgetRole::MenuItem, "Row above"));
+  d.click({450, 650});
+  d.frame();
+  EXPECT_FALSE(d.find(WidgetRole::MenuItem, "Cut"));
+  EXPECT_TRUE(d.find(WidgetRole::TextEdit, "Formula Bar"));
+  EXPECT_TRUE(d.find(WidgetRole::Window, "Format Cells"));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "vexil/ui/testing/frame_driver.h"
+
 namespace vexil::ui {
 namespace {
 
@@ -13,15 +15,12 @@ const Id kScroll = Id::from_source("list");
 
 // Ten rows of 20 points (plus 3 of spacing) in a scroll area at most 50 high.
 struct Harness {
-  Context ctx;
+  ui_testing::FrameDriver d{kScreen.size(), false};
+  Context& ctx = d.ctx();
   ScrollAreaOutput out;
   std::vector<Response> rows;
-  void frame(std::vector<Event> events = {}) {
-    RawInput raw;
-    raw.screen_rect = kScreen;
-    raw.events = std::move(events);
-    ctx.run(std::move(raw), [&](Context& c) {
-      Ui ui(c, kMain, Id::from_source("root"), kScreen);
+  Harness() {
+    d.set_ui([this](Ui& ui) {
       rows.clear();
       out = ScrollArea{kScroll, 50.0f}.show(ui, [&](Ui& in) {
         for (int i = 0; i < 10; ++i)
@@ -29,6 +28,7 @@ struct Harness {
       });
     });
   }
+  void frame(std::vector<Event> events = {}) { d.frame(std::move(events)); }
 };
 
 TEST(ScrollArea, ViewportWheelAndScrollTo) {

@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "vexil/ui/testing/frame_driver.h"
+#include "vexil/ui/transform.h"
 
 namespace vexil::ui {
 namespace {
@@ -185,6 +186,47 @@ TEST(Tessellator, SectionsDrawTheirUnderlineAndStrikethrough) {
   EXPECT_EQ(quads({}, {}), 4u);
   EXPECT_EQ(quads(line, {}), 5u);
   EXPECT_EQ(quads(line, line), 6u);
+}
+
+}  // namespace
+}  // namespace vexil::ui
+
+namespace vexil::ui {
+namespace {
+
+// Square-cornered rectangles take a path without the heap: the meshes are those of the general
+// outline path, for generated rectangles, strokes, stroke kinds and scales.
+TEST(Tessellator, SquareRectanglesMatchTheGeneralOutline) {
+  std::uint32_t seed = 7;
+  auto rnd = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  const StrokeKind kinds[] = {StrokeKind::Inside, StrokeKind::Middle, StrokeKind::Outside};
+  for (int i = 0; i < 300; ++i) {
+    RectShape r{Rect::from_min_size({rnd(-50, 50), rnd(-50, 50)}, {rnd(0, 80), rnd(0, 80)}),
+                i % 5 == 0 ? CornerRadius::same(rnd(-2, 0)) : CornerRadius{},
+                i % 7 == 0 ? Color32::TRANSPARENT : Color32::from_rgb(10, 20, 30),
+                i % 3 == 0 ? Stroke{} : Stroke{rnd(0.1f, 6), Color32::BLACK}, kinds[i % 3]};
+    const float ppp = i % 2 ? 1.0f : rnd(0.5f, 3);
+    const float feather = i % 4 == 0 ? 0.0f : 1.0f;
+    ClippedShape cs{Rect::EVERYTHING, r};
+    auto prims = tessellate_shapes(std::span(&cs, 1), ppp, nullptr, {feather});
+    Mesh want;
+    auto scaled = [&](std::vector<Pos2> pts) {
+      for (Pos2& p : pts) p = {p.x * ppp, p.y * ppp};
+      return pts;
+    };
+    RectShape fill = r;
+    fill.stroke = {};
+    fill_convex_polygon(want, scaled(rect_outline(fill)), r.fill, feather);
+    Stroke s = r.stroke;
+    s.width *= ppp;
+    stroke_polyline(want, scaled(rect_outline(r)), true, s, feather);
+    const Mesh got = prims.empty() ? Mesh{} : prims[0].mesh;
+    EXPECT_EQ(got.vertices, want.vertices) << i;
+    EXPECT_EQ(got.indices, want.indices) << i;
+  }
 }
 
 }  // namespace

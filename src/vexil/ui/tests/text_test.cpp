@@ -325,3 +325,31 @@ TEST(Text, GalleyCacheIsBoundedByBytesLeastRecentlyUsedFirst) {
 
 }  // namespace
 }  // namespace vexil::ui
+
+namespace vexil::ui {
+namespace {
+
+TEST(Text, StartAlignmentFollowsTheParagraphDirection) {
+  struct Case {
+    const char* text;
+    TextDirection dir;
+    bool right;
+  };
+  const Case cases[] = {
+      {"abc", TextDirection::Auto, false},
+      {"\u05E9\u05DC\u05D5\u05DD", TextDirection::Auto, true},
+      {"abc", TextDirection::RightToLeft, true},
+      {"\u05E9\u05DC\u05D5\u05DD abc", TextDirection::LeftToRight, false},
+  };
+  for (const Case& c : cases) {
+    LayoutJob job = LayoutJob::simple(c.text, kFont, Color32::BLACK, 200.0f);
+    job.direction = c.dir;
+    job.align_start = true;
+    base::Arc<Galley> g = fonts().layout_job(job);
+    EXPECT_EQ(g->rows[0].rect.max.x > 199.0f, c.right) << c.text;
+    EXPECT_EQ(g->rows[0].rect.min.x < 1.0f, !c.right) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace vexil::ui

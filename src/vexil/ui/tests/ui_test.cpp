@@ -12,18 +12,6 @@ namespace {
 const LayerId kMain{Order::Middle, Id::from_source("main")};
 const Rect kScreen = Rect::from_min_size({0, 0}, {400, 300});
 
-template <class F>
-FullOutput run(Context& ctx, std::vector<Event> events, double time, F&& body) {
-  RawInput raw;
-  raw.time = time;
-  raw.screen_rect = kScreen;
-  raw.events = std::move(events);
-  return ctx.run(std::move(raw), [&](Context& c) {
-    Ui ui(c, kMain, Id::from_source("root"), kScreen);
-    body(ui);
-  });
-}
-
 TEST(Ui, PlacesAlongTheLayout) {
   struct Case {
     Layout layout;
@@ -56,8 +44,8 @@ TEST(Ui, PlacesAlongTheLayout) {
 }
 
 TEST(Ui, NestedLayoutsTakeTheirExtent) {
-  Context ctx;
-  run(ctx, {}, 0.0, [](Ui& ui) {
+  ui_testing::FrameDriver d(kScreen.size(), false);
+  d.set_ui([](Ui& ui) {
     Response row = ui.horizontal([](Ui& h) {
       h.allocate_space({30, 10});
       h.allocate_space({40, 15});
@@ -68,11 +56,11 @@ TEST(Ui, NestedLayoutsTakeTheirExtent) {
     EXPECT_NE(a, ui.next_auto_id());
     EXPECT_EQ(ui.make_id("x"), Ui(ui.ctx(), kMain, ui.id(), kScreen).make_id("x"));
   });
+  d.frame();
 }
 
 TEST(Ui, ButtonsClickAndReportThemselves) {
-  Context ctx;
-  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
+  ui_testing::FrameDriver d(kScreen.size());
   bool clicked = false;
   Rect button_rect;
   auto body = [&](Ui& ui) {
@@ -82,7 +70,8 @@ TEST(Ui, ButtonsClickAndReportThemselves) {
     clicked = ok.clicked();
     ui.add_enabled_ui(false, [&](Ui& off) { clicked |= off.button("Cancel").clicked(); });
   };
-  FullOutput first = run(ctx, {}, 0.0, body);
+  d.set_ui(body);
+  const FullOutput first = d.frame();
   EXPECT_GT(button_rect.width(), 8.0f);
   EXPECT_GE(button_rect.height(), 18.0f);
   // Label text, then the OK frame and its text, then the Cancel frame and text.
@@ -102,27 +91,19 @@ TEST(Ui, ButtonsClickAndReportThemselves) {
   EXPECT_EQ(nodes[2].info.label, "Cancel");
   EXPECT_FALSE(nodes[2].info.enabled);
 
-  Pos2 c = button_rect.center();
-  run(ctx,
-      {event::PointerButtonEvent{c, PointerButton::Primary, true, {}},
-       event::PointerButtonEvent{c, PointerButton::Primary, false, {}}},
-      0.1, body);
+  d.click(button_rect.center());
   EXPECT_TRUE(clicked);
-  Rect cancel = Rect::from_min_size(first.platform_output.accessibility_nodes[2].rect.min, {1, 1});
-  run(ctx,
-      {event::PointerButtonEvent{cancel.min, PointerButton::Primary, true, {}},
-       event::PointerButtonEvent{cancel.min, PointerButton::Primary, false, {}}},
-      1.0, body);
+  d.click(first.platform_output.accessibility_nodes[2].rect.min);
   EXPECT_FALSE(clicked);  // disabled
 }
 
 TEST(Ui, LooksFollowTheVisuals) {
-  Context ctx;
-  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
+  ui_testing::FrameDriver d(kScreen.size());
+  d.set_ui([](Ui& ui) { ui.button("B"); });
   for (Visuals v : {Visuals::light(), Visuals::dark()}) {
-    ctx.set_visuals(v);
-    FullOutput out = run(ctx, {}, 0.0, [](Ui& ui) { ui.button("B"); });
-    EXPECT_EQ(out.shapes[0].shape.as<RectShape>()->fill, v.inactive.bg_fill);
+    d.ctx().set_visuals(v);
+    const FullOutput& out = d.frame();
+    EXPECT_EQ(out.shapes[0].shape.as<RectShape>()->fill, v.inactive.weak_bg_fill);
     EXPECT_EQ(out.shapes[1].shape.as<TextShape>()->fallback_color, v.inactive.fg_stroke.color);
   }
   EXPECT_NE(Visuals::light().window_fill, Visuals::dark().window_fill);

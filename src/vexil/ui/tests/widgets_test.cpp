@@ -22,6 +22,7 @@ TEST(Widgets, ClicksChangeValuesAndNodesReportThem) {
   bool sel = false;
   double slide = 5, drag = 10;
   Hsva color{0.0f, 1.0f, 1.0f, 1.0f};
+  int image_clicks = 0;
   d.set_ui([&](Ui& ui) {
     checkbox(ui, check, "Grayscale");
     radio_value(ui, choice, 0, "One-sided");
@@ -43,6 +44,7 @@ TEST(Widgets, ClicksChangeValuesAndNodesReportThem) {
                     p.rect_filled(r, {}, look.fg_stroke.color);
                   });
     color_picker_hsv(ui, Id::from_source("picker"), color);
+    image_clicks += image_button(ui, TextureId::user(7), {16, 16}, "Logo").clicked();
   });
   d.frame();
   ASSERT_TRUE(d.click_widget(WidgetRole::Checkbox, "Grayscale"));
@@ -75,9 +77,18 @@ TEST(Widgets, ClicksChangeValuesAndNodesReportThem) {
   EXPECT_EQ(d.output().platform_output.open_url, "https://example.invalid/help");
   EXPECT_NEAR(*d.find(WidgetRole::ProgressIndicator, "25%")->info.value, 0.25, 1e-6);
   EXPECT_TRUE(d.click_widget(WidgetRole::Button, "Bold"));
+  ASSERT_TRUE(d.click_widget(WidgetRole::ImageButton, "Logo"));
+  EXPECT_EQ(image_clicks, 1);
+  bool textured = false;
+  for (const ClippedShape& sh : d.output().shapes) {
+    if (const auto* m = sh.shape.as<MeshShape>())
+      textured |= m->mesh.texture_id == TextureId::user(7);
+  }
+  EXPECT_TRUE(textured);
   // The picker: a press at the square's bottom-left is black, a press on the strip sets the hue.
-  d.click({d.find(WidgetRole::ColorButton, "")->rect.min.x + 1, 0});  // nothing there: unnamed
-  const Rect pick = d.output().platform_output.accessibility_nodes.back().rect;
+  Rect pick;
+  for (const AccessNode& n : d.output().platform_output.accessibility_nodes)
+    if (n.info.role == WidgetRole::ColorButton) pick = n.rect;
   d.click({pick.min.x + 1, pick.min.y + 159});
   EXPECT_NEAR(color.s, 0.0f, 0.01f);
   EXPECT_NEAR(color.v, 0.0f, 0.01f);
