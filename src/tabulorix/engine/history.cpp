@@ -38,7 +38,7 @@ std::uint64_t macro_list_bytes(const std::vector<model::Macro>& macros) {
   return n;
 }
 
-// The model keeps defined names as a plain list, so every snapshot holds its own copy: charge it.
+// A name list that an edit copied is kept alive by the snapshot alone.
 std::uint64_t names_bytes(const std::vector<model::DefinedName>& names) {
   std::uint64_t n = names.capacity() * sizeof(model::DefinedName);
   for (const auto& d : names) {
@@ -68,7 +68,7 @@ std::uint64_t snapshot_unshared_bytes(const model::Workbook& snapshot,
   }
   if (!ptr_eq(snapshot.macros, current.macros) && snapshot.macros)
     n = sat_add(n, macro_list_bytes(*snapshot.macros));
-  n = sat_add(n, names_bytes(snapshot.names));
+  if (!ptr_eq(snapshot.names, current.names)) n = sat_add(n, names_bytes(snapshot.names));
   if (&snapshot.styles.styles() != &current.styles.styles())
     n = sat_add(n, snapshot.styles.size() * sizeof(model::Style));
   return n;
@@ -152,6 +152,7 @@ void keep_sheet_view_modes(Document& document, const model::Workbook& previous) 
 }
 
 void keep_watch_list(const model::Workbook& before, Document& document) {
+  if (ptr_eq(before.names, document.workbook->names)) return;
   auto watch_names = [](const model::Workbook& wb) {
     std::vector<model::DefinedName> out;
     for (const auto& n : wb.names)
@@ -161,8 +162,9 @@ void keep_watch_list(const model::Workbook& before, Document& document) {
   auto wanted = watch_names(before);
   if (wanted == watch_names(*document.workbook)) return;
   model::Workbook copy = *document.workbook;
-  drop_watch_name(copy.names);
-  for (auto& n : wanted) copy.names.push_back(std::move(n));
+  auto& names = copy.names.make_mut();
+  drop_watch_name(names);
+  for (auto& n : wanted) names.push_back(std::move(n));
   document.workbook = base::Arc<model::Workbook>::make(std::move(copy));
 }
 
