@@ -213,6 +213,8 @@ void decide_undo_entry(EngineState& engine, const CommandInfo& info, const Captu
       }
     }
   } else if (engine.groups_begun_and_taken == cap.groups_count) {
+    // A command that ran others made their entries too; the user did one thing: one entry.
+    if (d->undo.size() > cap.undo_len) d->undo.resize(cap.undo_len);
     push(label, cap.workbook, cap.selection);
   } else if (cap.had_group) {
     const auto& c = engine.coalescing;
