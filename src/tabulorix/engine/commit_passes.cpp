@@ -8,6 +8,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/engine/cell_text.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/commit_lists.h"
 #include "tabulorix/engine/edit.h"
 #include "tabulorix/engine/text_width.h"
@@ -51,7 +52,8 @@ void apply_precision_as_displayed(const model::Workbook& old_workbook, EditConte
   model::Workbook& wb = context.workbook;
   calc::FormatMemo memo;
   for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
-    const base::Arc<model::Sheet> sheet = wb.sheets[i];  // stays valid across copy-on-write
+    const base::Arc<model::Sheet> sheet =
+        checked_at(wb.sheets, i);  // stays valid across copy-on-write
     const model::Sheet* partner = old_partner(*sheet, old_workbook);
     if (partner == &*sheet) continue;
     const std::vector<core::CellRef> changed =
@@ -113,7 +115,7 @@ bool charge(RowFitState& state, std::uint64_t units) {
 
 void store_row_size(model::Workbook& wb, std::uint64_t sheet, std::uint32_t row,
                     std::optional<float> size) {
-  const model::LineInfo* now = wb.sheets[sheet]->rows.find(row);
+  const model::LineInfo* now = checked_at(wb.sheets, sheet)->rows.find(row);
   model::LineInfo info = now ? *now : model::LineInfo{};
   info.size = size;
   if (now ? info == *now : info == model::LineInfo{}) return;
@@ -182,7 +184,7 @@ std::uint32_t wrapped_line_count(std::string_view text, float available, float f
 void refresh_row_heights(model::Workbook& wb, std::uint64_t sheet_index, std::uint32_t row,
                          RowFitState& state) {
   if (state.budget == 0 || sheet_index >= wb.sheets.size()) return;
-  const base::Arc<model::Sheet> sheet = wb.sheets[sheet_index];
+  const base::Arc<model::Sheet> sheet = checked_at(wb.sheets, sheet_index);
   const model::LineInfo* info = sheet->rows.find(row);
   if (info && info->custom) return;
   const auto cells = model::row_cells_in_columns(sheet->cells, row, 0, core::kLastCol);

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "tabulorix/calc/recalc/dependency_graph.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/edit_walks.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/history.h"
@@ -113,7 +114,8 @@ Captured capture(EngineState& engine, bool read_only) {
     if (d) {
       r.doc = d->id;
       r.sheet = snapshot_active_sheet(*d->workbook);
-      if (r.sheet < d->workbook->sheets.size()) r.sheet_name = d->workbook->sheets[r.sheet]->name;
+      if (r.sheet < d->workbook->sheets.size())
+        r.sheet_name = checked_at(d->workbook->sheets, r.sheet)->name;
       r.selection = d->selection;
     } else {
       r.selection = default_selection();

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "tabulorix/calc/recalc/dependency_graph.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/undo_groups.h"
 
@@ -55,13 +56,13 @@ std::uint64_t snapshot_unshared_bytes(const model::Workbook& snapshot,
   static const model::CellStore kEmptyStore;
   std::uint64_t n = sizeof(model::Workbook);
   for (std::size_t i = 0; i < snapshot.sheets.size(); ++i) {
-    const auto& sheet = snapshot.sheets[i];
+    const auto& sheet = checked_at(snapshot.sheets, i);
     bool shared = std::any_of(current.sheets.begin(), current.sheets.end(),
                               [&](const auto& s) { return ptr_eq(s, sheet); });
     if (shared) continue;
     n = sat_add(n, sizeof(model::Sheet));
     const model::CellStore& other =
-        i < current.sheets.size() ? current.sheets[i]->cells : kEmptyStore;
+        i < current.sheets.size() ? checked_at(current.sheets, i)->cells : kEmptyStore;
     n = sat_add(n, model::cell_store_unshared_bytes(sheet->cells, other));
     for (const auto& [cell, comment] : sheet->comments) n = sat_add(n, comment_bytes(comment));
     for (const auto& [cell, link] : sheet->hyperlinks) n = sat_add(n, hyperlink_bytes(link));

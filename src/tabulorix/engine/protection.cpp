@@ -4,6 +4,7 @@
 
 #include "base/unicode.h"
 #include "tabulorix/engine/cell_text.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/commit_passes.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/model/cell_store.h"
@@ -53,7 +54,7 @@ std::expected<void, CommandError> check_cell_editable(EngineState& engine, std::
                                                       std::uint32_t row, std::uint32_t col) {
   const Document* d = active_document_or_null(engine);
   if (!d || sheet >= d->workbook->sheets.size()) return {};
-  const model::Sheet& s = *d->workbook->sheets[sheet];
+  const model::Sheet& s = *checked_at(d->workbook->sheets, sheet);
   if (!s.protection || !cell_locked(*d->workbook, s, row, col)) return {};
   return protected_cell_error(s, row, col, d->unlocked_edit_ranges);
 }
