@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "tabulorix/calc/recalc/dependency_graph.h"
+#include "tabulorix/calc/recalc/snapshot_graph.h"
 #include "tabulorix/engine/check.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/undo_groups.h"
@@ -192,7 +193,9 @@ CommandResult walk_history(EngineState& engine, std::uint32_t steps, bool undo) 
     label = std::move(e.label);
   }
   keep_watch_list(*w0, d);
-  calc::rebuild_dependency_graph(d.calc, *d.workbook);
+  // The graph follows the cells that differ; a structural difference needs the whole rebuild.
+  if (!calc::follow_snapshot(d.calc, *w0, *d.workbook))
+    calc::rebuild_dependency_graph(d.calc, *d.workbook);
   ++d.change_counter;
   base::json::Object o;
   o.set(undo ? "undone" : "redone", std::move(label));
