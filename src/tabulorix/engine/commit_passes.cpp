@@ -130,8 +130,25 @@ std::uint32_t bit_length(std::uint64_t n) { return n == 0 ? 0 : 64 - std::countl
 
 }  // namespace
 
-std::uint32_t wrapped_line_count(std::string_view text, float available, float font_size,
-                                 bool bold) {
+namespace {
+
+bool ascii_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// The factor sum of one word; ASCII words are summed straight from the table, others once.
+float word_factors(std::string_view word, bool ascii, WordWidthCache* widths) {
+  if (ascii || !widths) return text_width_factors(word);
+  // This Abseil's string_view is its own type: its maps look words up by it.
+  const absl::string_view key(word.data(), word.size());
+  if (auto it = widths->factors.find(key); it != widths->factors.end()) return it->second;
+  const float sum = text_width_factors(word);
+  if (widths->factors.size() < WordWidthCache::kMaxWords) widths->factors.emplace(key, sum);
+  return sum;
+}
+
+}  // namespace
+
+std::uint32_t wrapped_line_count(std::string_view text, float available, float font_size, bool bold,
+                                 WordWidthCache* widths) {
   const double w = available;
   const double space = estimate_text_width(" ", font_size, bold);
   std::uint64_t total = 0;
@@ -145,20 +162,31 @@ std::uint32_t wrapped_line_count(std::string_view text, float available, float f
     double c = 0;
     std::size_t i = 0;
     while (i < para.size()) {
-      std::size_t word_start = i;
-      std::size_t word_end = i;
+      // A word runs to the next white-space character, which is consumed with it; ASCII bytes
+      // are tested without decoding.
+      const std::size_t word_start = i;
+      std::size_t word_end = para.size();
+      bool ascii = true;
       while (i < para.size()) {
-        std::size_t at = i;
-        char32_t ch = base::utf8_next(para, i);
-        if (base::is_white_space(ch)) {
+        const auto byte = static_cast<unsigned char>(para[i]);
+        if (byte < 0x80) {
+          if (ascii_white_space(byte)) {
+            word_end = i++;
+            break;
+          }
+          ++i;
+          continue;
+        }
+        const std::size_t at = i;
+        ascii = false;
+        if (base::is_white_space(base::utf8_next(para, i))) {
           word_end = at;
           break;
         }
-        word_end = i;
       }
       if (word_end == word_start) continue;
-      const double x =
-          estimate_text_width(para.substr(word_start, word_end - word_start), font_size, bold);
+      const std::string_view word = para.substr(word_start, word_end - word_start);
+      const double x = width_from_factors(word_factors(word, ascii, widths), font_size, bold);
       if (x <= w) {
         const double a = c > 0 ? space : 0;
         if (c + a + x > w) {
@@ -238,8 +266,9 @@ void refresh_row_heights(model::Workbook& wb, std::uint64_t sheet_index, std::ui
       if (s <= kBaseFontSize) continue;
     } else if (st.align.wrap) {
       const float width = std::max(std::max(model::column_width(*sheet, c.col), 1.0f) - 6.0f, 1.0f);
-      const std::uint32_t lines = wrapped_line_count(cell_display_text(wb, *sheet, row, c.col),
-                                                     width, st.font.size, st.font.bold);
+      const std::uint32_t lines =
+          wrapped_line_count(cell_display_text(wb, *sheet, row, c.col), width, st.font.size,
+                             st.font.bold, &state.widths);
       if (lines > 1) cell_height = std::ceil(s * 96 / 72 * 1.22 * lines + 5);
     }
     h = std::max(h, std::min(cell_height, kMaxCellHeight));

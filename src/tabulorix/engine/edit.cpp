@@ -157,7 +157,11 @@ CommandResult commit_edit(EngineState& engine, const EditBody& body) {
   RowFitState fit{0, kRowFitBudget};
   bool started = false;
   for (const auto& r : rows) {
-    if (!started || r.sheet != fit.sheet) fit = RowFitState{r.sheet, fit.budget};
+    if (!started || r.sheet != fit.sheet) {
+      RowFitState next{r.sheet, fit.budget};
+      next.widths = std::move(fit.widths);
+      fit = std::move(next);
+    }
     started = true;
     refresh_row_heights(ctx.workbook, r.sheet, r.row, fit);
   }
