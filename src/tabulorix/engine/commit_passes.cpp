@@ -7,11 +7,11 @@
 #include "base/hash.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "tabulorix/engine/cell_text.h"
+#include "tabulorix/display/cell_text.h"
+#include "tabulorix/display/text_width.h"
 #include "tabulorix/engine/check.h"
 #include "tabulorix/engine/commit_lists.h"
 #include "tabulorix/engine/edit.h"
-#include "tabulorix/engine/text_width.h"
 #include "tabulorix/model/cell_store.h"
 
 namespace tabulorix::engine {
@@ -136,11 +136,11 @@ bool ascii_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 
 
 // The factor sum of one word; ASCII words are summed straight from the table, others once.
 float word_factors(std::string_view word, bool ascii, WordWidthCache* widths) {
-  if (ascii || !widths) return text_width_factors(word);
+  if (ascii || !widths) return display::text_width_factors(word);
   // This Abseil's string_view is its own type: its maps look words up by it.
   const absl::string_view key(word.data(), word.size());
   if (auto it = widths->factors.find(key); it != widths->factors.end()) return it->second;
-  const float sum = text_width_factors(word);
+  const float sum = display::text_width_factors(word);
   if (widths->factors.size() < WordWidthCache::kMaxWords) widths->factors.emplace(key, sum);
   return sum;
 }
@@ -150,7 +150,7 @@ float word_factors(std::string_view word, bool ascii, WordWidthCache* widths) {
 std::uint32_t wrapped_line_count(std::string_view text, float available, float font_size, bool bold,
                                  WordWidthCache* widths) {
   const double w = available;
-  const double space = estimate_text_width(" ", font_size, bold);
+  const double space = display::estimate_text_width(" ", font_size, bold);
   std::uint64_t total = 0;
   std::size_t start = 0;
   for (;;) {
@@ -186,7 +186,8 @@ std::uint32_t wrapped_line_count(std::string_view text, float available, float f
       }
       if (word_end == word_start) continue;
       const std::string_view word = para.substr(word_start, word_end - word_start);
-      const double x = width_from_factors(word_factors(word, ascii, widths), font_size, bold);
+      const double x =
+          display::width_from_factors(word_factors(word, ascii, widths), font_size, bold);
       if (x <= w) {
         const double a = c > 0 ? space : 0;
         if (c + a + x > w) {
@@ -267,8 +268,8 @@ void refresh_row_heights(model::Workbook& wb, std::uint64_t sheet_index, std::ui
     } else if (st.align.wrap) {
       const float width = std::max(std::max(model::column_width(*sheet, c.col), 1.0f) - 6.0f, 1.0f);
       const std::uint32_t lines =
-          wrapped_line_count(cell_display_text(wb, *sheet, row, c.col), width, st.font.size,
-                             st.font.bold, &state.widths);
+          wrapped_line_count(display::cell_display_text(wb, *sheet, row, c.col), width,
+                             st.font.size, st.font.bold, &state.widths);
       if (lines > 1) cell_height = std::ceil(s * 96 / 72 * 1.22 * lines + 5);
     }
     h = std::max(h, std::min(cell_height, kMaxCellHeight));

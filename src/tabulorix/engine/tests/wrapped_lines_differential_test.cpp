@@ -12,11 +12,15 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "tabulorix/display/text_width.h"
 #include "tabulorix/engine/commit_passes.h"
-#include "tabulorix/engine/text_width.h"
 
 namespace tabulorix::engine {
 namespace {
+
+using display::estimate_text_width;
+using display::text_width_factors;
+using display::width_from_factors;
 
 std::uint32_t plain_line_count(std::string_view text, float available, float font_size, bool bold) {
   const double w = available;
