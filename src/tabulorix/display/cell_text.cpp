@@ -178,7 +178,7 @@ std::string format_f32_short(float x) {
 std::string range_to_tsv(const model::Workbook& workbook, std::size_t sheet_index,
                          const core::RangeRef& range) {
   if (sheet_index >= workbook.sheets.size()) return {};
-  const model::Sheet& sheet = *workbook.sheets[sheet_index];
+  const model::Sheet& sheet = *workbook.sheets.at(sheet_index);
   core::RangeRef r = range;
   const std::uint64_t rows = std::uint64_t(r.end.row) - r.start.row + 1;
   const std::uint64_t cols = std::uint64_t(r.end.col) - r.start.col + 1;

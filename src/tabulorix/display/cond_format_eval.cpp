@@ -204,7 +204,7 @@ const model::Style* rule_style(const Rule& rule) {
 bool style_rule_matches(CfStatsCache& cache, const model::Workbook& wb, std::size_t sheet_index,
                         std::uint32_t row, std::uint32_t col, const Value& v, std::size_t index,
                         const model::CondFormat& cf) {
-  const model::Sheet& sheet = *wb.sheets[sheet_index];
+  const model::Sheet& sheet = *wb.sheets.at(sheet_index);
   const Rule& rule = cf.rule;
   auto lower_text = [&] { return base::to_lower(cell_text(v)); };
   auto lower = [](std::string_view t) { return base::to_lower(t); };
@@ -385,7 +385,7 @@ std::optional<CfDisplay> evaluate_conditional_formats(CfStatsCache& cache,
                                                       std::size_t sheet_index, std::uint32_t row,
                                                       std::uint32_t col) {
   if (sheet_index >= workbook.sheets.size()) return std::nullopt;
-  const model::Sheet& sheet = *workbook.sheets[sheet_index];
+  const model::Sheet& sheet = *workbook.sheets.at(sheet_index);
   if (sheet.cond_formats.empty()) return std::nullopt;
   const Value v = model::cell_value(sheet, row, col);
   std::vector<std::size_t> order;

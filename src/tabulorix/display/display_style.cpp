@@ -44,13 +44,13 @@ DisplayStyle cell_display_style(const model::Workbook& workbook, std::size_t she
   DisplayStyle out;
   const model::Table* table = nullptr;
   if (sheet < workbook.sheets.size())
-    table = model::table_at_cell(*workbook.sheets[sheet], row, col);
+    table = model::table_at_cell(*workbook.sheets.at(sheet), row, col);
   if (table) {
     const auto key = std::make_pair(table->range.start, table->range.end);
     auto it = cache.table_bounds.find(key);
     if (it == cache.table_bounds.end())
       it = cache.table_bounds
-               .emplace(key, model::visible_range_bounds(*workbook.sheets[sheet], table->range))
+               .emplace(key, model::visible_range_bounds(*workbook.sheets.at(sheet), table->range))
                .first;
     out.style = table_cell_style(workbook, sheet, *table, it->second, row, col);
   } else {

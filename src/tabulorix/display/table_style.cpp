@@ -174,7 +174,7 @@ const model::Style& stored_cell_style(const model::Workbook& workbook, std::size
                                       std::uint32_t row, std::uint32_t col) {
   if (sheet >= workbook.sheets.size()) return model::default_style();
   return model::style_at(workbook.styles,
-                         model::cell_style_index(*workbook.sheets[sheet], row, col));
+                         model::cell_style_index(*workbook.sheets.at(sheet), row, col));
 }
 
 model::Style apply_table_style(const model::Workbook& workbook, std::size_t sheet,

@@ -1,5 +1,7 @@
 #include "tabulorix/display/text_width.h"
 
+#include <array>
+
 #include "base/utf8.h"
 
 namespace tabulorix::display {
@@ -84,12 +86,39 @@ float width_factor(char32_t c) {
   return 1.0f;
 }
 
+// Most texts are ASCII: a table lookup per byte saves decoding and classifying each character.
+const std::array<float, 128>& ascii_factors() {
+  static const std::array<float, 128> table = [] {
+    std::array<float, 128> t{};
+    for (char32_t c = 0; c < 128; ++c) t[c] = width_factor(c);
+    return t;
+  }();
+  return table;
+}
+
 }  // namespace
 
-float estimate_text_width(std::string_view text, float font_size, bool bold) {
+float text_width_factors(std::string_view text) {
+  const std::array<float, 128>& ascii = ascii_factors();
   float sum = 0.0f;
-  for (std::size_t i = 0; i < text.size();) sum += width_factor(base::utf8_next(text, i));
-  return font_size * sum * (bold ? 1.07f : 1.0f) * 96.0f / 72.0f;
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      sum += ascii[byte];
+      ++i;
+    } else {
+      sum += width_factor(base::utf8_next(text, i));
+    }
+  }
+  return sum;
+}
+
+float width_from_factors(float factors, float font_size, bool bold) {
+  return font_size * factors * (bold ? 1.07f : 1.0f) * 96.0f / 72.0f;
+}
+
+float estimate_text_width(std::string_view text, float font_size, bool bold) {
+  return width_from_factors(text_width_factors(text), font_size, bold);
 }
 
 }  // namespace tabulorix::display

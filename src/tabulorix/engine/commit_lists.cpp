@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/protection.h"
 #include "tabulorix/model/cell_store.h"
 
@@ -70,7 +71,7 @@ std::vector<HeaderRange> table_header_ranges(const std::vector<base::Arc<model::
                                              std::size_t first, std::size_t last) {
   std::vector<HeaderRange> out;
   for (std::size_t i = first; i < last && i < sheets.size(); ++i)
-    for (const model::Table& t : sheets[i]->tables)
+    for (const model::Table& t : checked_at(sheets, i)->tables)
       if (t.header_row) {
         const std::uint32_t row = t.range.start.row;
         out.push_back({i,

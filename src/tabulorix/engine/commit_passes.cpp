@@ -9,6 +9,7 @@
 #include "base/utf8.h"
 #include "tabulorix/display/cell_text.h"
 #include "tabulorix/display/text_width.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/commit_lists.h"
 #include "tabulorix/engine/edit.h"
 #include "tabulorix/model/cell_store.h"
@@ -51,7 +52,8 @@ void apply_precision_as_displayed(const model::Workbook& old_workbook, EditConte
   model::Workbook& wb = context.workbook;
   calc::FormatMemo memo;
   for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
-    const base::Arc<model::Sheet> sheet = wb.sheets[i];  // stays valid across copy-on-write
+    const base::Arc<model::Sheet> sheet =
+        checked_at(wb.sheets, i);  // stays valid across copy-on-write
     const model::Sheet* partner = old_partner(*sheet, old_workbook);
     if (partner == &*sheet) continue;
     const std::vector<core::CellRef> changed =
@@ -113,7 +115,7 @@ bool charge(RowFitState& state, std::uint64_t units) {
 
 void store_row_size(model::Workbook& wb, std::uint64_t sheet, std::uint32_t row,
                     std::optional<float> size) {
-  const model::LineInfo* now = wb.sheets[sheet]->rows.find(row);
+  const model::LineInfo* now = checked_at(wb.sheets, sheet)->rows.find(row);
   model::LineInfo info = now ? *now : model::LineInfo{};
   info.size = size;
   if (now ? info == *now : info == model::LineInfo{}) return;
@@ -128,8 +130,25 @@ std::uint32_t bit_length(std::uint64_t n) { return n == 0 ? 0 : 64 - std::countl
 
 }  // namespace
 
-std::uint32_t wrapped_line_count(std::string_view text, float available, float font_size,
-                                 bool bold) {
+namespace {
+
+bool ascii_white_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// The factor sum of one word; ASCII words are summed straight from the table, others once.
+float word_factors(std::string_view word, bool ascii, WordWidthCache* widths) {
+  if (ascii || !widths) return display::text_width_factors(word);
+  // This Abseil's string_view is its own type: its maps look words up by it.
+  const absl::string_view key(word.data(), word.size());
+  if (auto it = widths->factors.find(key); it != widths->factors.end()) return it->second;
+  const float sum = display::text_width_factors(word);
+  if (widths->factors.size() < WordWidthCache::kMaxWords) widths->factors.emplace(key, sum);
+  return sum;
+}
+
+}  // namespace
+
+std::uint32_t wrapped_line_count(std::string_view text, float available, float font_size, bool bold,
+                                 WordWidthCache* widths) {
   const double w = available;
   const double space = display::estimate_text_width(" ", font_size, bold);
   std::uint64_t total = 0;
@@ -143,20 +162,32 @@ std::uint32_t wrapped_line_count(std::string_view text, float available, float f
     double c = 0;
     std::size_t i = 0;
     while (i < para.size()) {
-      std::size_t word_start = i;
-      std::size_t word_end = i;
+      // A word runs to the next white-space character, which is consumed with it; ASCII bytes
+      // are tested without decoding.
+      const std::size_t word_start = i;
+      std::size_t word_end = para.size();
+      bool ascii = true;
       while (i < para.size()) {
-        std::size_t at = i;
-        char32_t ch = base::utf8_next(para, i);
-        if (base::is_white_space(ch)) {
+        const auto byte = static_cast<unsigned char>(para[i]);
+        if (byte < 0x80) {
+          if (ascii_white_space(byte)) {
+            word_end = i++;
+            break;
+          }
+          ++i;
+          continue;
+        }
+        const std::size_t at = i;
+        ascii = false;
+        if (base::is_white_space(base::utf8_next(para, i))) {
           word_end = at;
           break;
         }
-        word_end = i;
       }
       if (word_end == word_start) continue;
-      const double x = display::estimate_text_width(para.substr(word_start, word_end - word_start),
-                                                    font_size, bold);
+      const std::string_view word = para.substr(word_start, word_end - word_start);
+      const double x =
+          display::width_from_factors(word_factors(word, ascii, widths), font_size, bold);
       if (x <= w) {
         const double a = c > 0 ? space : 0;
         if (c + a + x > w) {
@@ -182,7 +213,7 @@ std::uint32_t wrapped_line_count(std::string_view text, float available, float f
 void refresh_row_heights(model::Workbook& wb, std::uint64_t sheet_index, std::uint32_t row,
                          RowFitState& state) {
   if (state.budget == 0 || sheet_index >= wb.sheets.size()) return;
-  const base::Arc<model::Sheet> sheet = wb.sheets[sheet_index];
+  const base::Arc<model::Sheet> sheet = checked_at(wb.sheets, sheet_index);
   const model::LineInfo* info = sheet->rows.find(row);
   if (info && info->custom) return;
   const auto cells = model::row_cells_in_columns(sheet->cells, row, 0, core::kLastCol);
@@ -236,8 +267,9 @@ void refresh_row_heights(model::Workbook& wb, std::uint64_t sheet_index, std::ui
       if (s <= kBaseFontSize) continue;
     } else if (st.align.wrap) {
       const float width = std::max(std::max(model::column_width(*sheet, c.col), 1.0f) - 6.0f, 1.0f);
-      const std::uint32_t lines = wrapped_line_count(
-          display::cell_display_text(wb, *sheet, row, c.col), width, st.font.size, st.font.bold);
+      const std::uint32_t lines =
+          wrapped_line_count(display::cell_display_text(wb, *sheet, row, c.col), width,
+                             st.font.size, st.font.bold, &state.widths);
       if (lines > 1) cell_height = std::ceil(s * 96 / 72 * 1.22 * lines + 5);
     }
     h = std::max(h, std::min(cell_height, kMaxCellHeight));

@@ -6,6 +6,7 @@
 
 #include "base/utf8.h"
 #include "tabulorix/calc/recalc/recalc.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/hidden_data.h"
 #include "tabulorix/model/equation_cache.h"
@@ -65,9 +66,12 @@ Document init_document(model::Workbook workbook, calc::RecalcState state,
   base::json::Value scripts = read_named_json(workbook, "_qz_scripts");
   const auto* obj = scripts.as_object();
   d.scripts_trusted = !(obj && !obj->empty());
+  // A damaged file may name a sheet past the last; every command reads the active sheet.
+  if (!workbook.sheets.empty() && workbook.active_sheet >= workbook.sheets.size())
+    workbook.active_sheet = std::uint32_t(workbook.sheets.size() - 1);
   core::CellRef active{0, 0};
   if (workbook.active_sheet < workbook.sheets.size())
-    active = workbook.sheets[workbook.active_sheet]->view_active;
+    active = checked_at(workbook.sheets, workbook.active_sheet)->view_active;
   d.workbook = base::Arc<model::Workbook>::make(std::move(workbook));
   d.saved = d.workbook;
   d.calc = std::move(state);
@@ -148,17 +152,20 @@ void store_view_positions(Document& document, const std::vector<ViewPosition>& p
   std::size_t active = snapshot_active_sheet(wb);
   bool differs = false;
   for (const auto& p : positions)
-    if (p.sheet < wb.sheets.size() && wb.sheets[p.sheet]->view_top_left != p.top_left)
+    if (p.sheet < wb.sheets.size() && checked_at(wb.sheets, p.sheet)->view_top_left != p.top_left)
       differs = true;
-  if (active < wb.sheets.size() && wb.sheets[active]->view_active != document.selection.active)
+  if (active < wb.sheets.size() &&
+      checked_at(wb.sheets, active)->view_active != document.selection.active)
     differs = true;
   if (!differs) return;
   bool was_modified = document_modified(document);
   model::Workbook copy = *document.workbook;
   for (const auto& p : positions)
-    if (p.sheet < copy.sheets.size() && copy.sheets[p.sheet]->view_top_left != p.top_left)
+    if (p.sheet < copy.sheets.size() &&
+        checked_at(copy.sheets, p.sheet)->view_top_left != p.top_left)
       model::sheet_make_mut(copy, p.sheet).view_top_left = p.top_left;
-  if (active < copy.sheets.size() && copy.sheets[active]->view_active != document.selection.active)
+  if (active < copy.sheets.size() &&
+      checked_at(copy.sheets, active)->view_active != document.selection.active)
     model::sheet_make_mut(copy, active).view_active = document.selection.active;
   document.workbook = base::Arc<model::Workbook>::make(std::move(copy));
   if (!was_modified) document.saved = document.workbook;

@@ -47,9 +47,10 @@ void check_reported_cells(const model::Workbook& old_wb, const EditContext& ctx)
   std::set<ChangedCell> reported(ctx.changed_cells.begin(), ctx.changed_cells.end());
   static const model::CellStore kEmpty;
   for (std::size_t i = 0; i < ctx.workbook.sheets.size(); ++i) {
-    const auto& sheet = ctx.workbook.sheets[i];
-    const model::CellStore& before = i < old_wb.sheets.size() ? old_wb.sheets[i]->cells : kEmpty;
-    if (i < old_wb.sheets.size() && ptr_eq(old_wb.sheets[i], sheet)) continue;
+    const auto& sheet = checked_at(ctx.workbook.sheets, i);
+    const model::CellStore& before =
+        i < old_wb.sheets.size() ? checked_at(old_wb.sheets, i)->cells : kEmpty;
+    if (i < old_wb.sheets.size() && ptr_eq(checked_at(old_wb.sheets, i), sheet)) continue;
     for (const auto& pos : model::diff_cell_stores(before, sheet->cells)) {
       const model::Cell* a = model::cell_store_get(before, pos.row, pos.col);
       const model::Cell* b = model::cell_store_get(sheet->cells, pos.row, pos.col);
@@ -129,7 +130,8 @@ CommandResult commit_edit(EngineState& engine, const EditBody& body) {
       if (start + looked >= kMaxChangeLog) break;
       ++looked;
       if (c.sheet < ctx.workbook.sheets.size())
-        log_entries.push_back(ChangeLogEntry{ctx.workbook.sheets[c.sheet]->name, c.row, c.col});
+        log_entries.push_back(
+            ChangeLogEntry{checked_at(ctx.workbook.sheets, c.sheet)->name, c.row, c.col});
     }
   }
   if (ctx.changed_cells.size() <= kMaxChangedRowsToFit)
@@ -155,7 +157,11 @@ CommandResult commit_edit(EngineState& engine, const EditBody& body) {
   RowFitState fit{0, kRowFitBudget};
   bool started = false;
   for (const auto& r : rows) {
-    if (!started || r.sheet != fit.sheet) fit = RowFitState{r.sheet, fit.budget};
+    if (!started || r.sheet != fit.sheet) {
+      RowFitState next{r.sheet, fit.budget};
+      next.widths = std::move(fit.widths);
+      fit = std::move(next);
+    }
     started = true;
     refresh_row_heights(ctx.workbook, r.sheet, r.row, fit);
   }

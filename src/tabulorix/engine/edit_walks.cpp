@@ -4,6 +4,7 @@
 
 #include "base/unicode.h"
 #include "tabulorix/display/cell_text.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
@@ -97,7 +98,7 @@ std::vector<PageCell> page_cells_to_draw(
     const std::function<bool(core::CellRef, const display::DisplayStyle&)>& keep) {
   std::vector<PageCell> out;
   if (sheet >= workbook.sheets.size()) return out;
-  const model::Sheet& s = *workbook.sheets[sheet];
+  const model::Sheet& s = *checked_at(workbook.sheets, sheet);
   for (core::CellRef at : positions) {
     if (!page_cell_has_content(s, at.row, at.col)) continue;
     display::DisplayStyle style =

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "tabulorix/calc/recalc/dependency_graph.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/edit_walks.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/history.h"
@@ -113,7 +114,8 @@ Captured capture(EngineState& engine, bool read_only) {
     if (d) {
       r.doc = d->id;
       r.sheet = snapshot_active_sheet(*d->workbook);
-      if (r.sheet < d->workbook->sheets.size()) r.sheet_name = d->workbook->sheets[r.sheet]->name;
+      if (r.sheet < d->workbook->sheets.size())
+        r.sheet_name = checked_at(d->workbook->sheets, r.sheet)->name;
       r.selection = d->selection;
     } else {
       r.selection = default_selection();
@@ -213,6 +215,8 @@ void decide_undo_entry(EngineState& engine, const CommandInfo& info, const Captu
       }
     }
   } else if (engine.groups_begun_and_taken == cap.groups_count) {
+    // A command that ran others made their entries too; the user did one thing: one entry.
+    if (d->undo.size() > cap.undo_len) d->undo.resize(cap.undo_len);
     push(label, cap.workbook, cap.selection);
   } else if (cap.had_group) {
     const auto& c = engine.coalescing;

@@ -255,8 +255,9 @@ std::optional<std::string> store_hidden_data(
         return "The workbook has a defined name '" + existing.name +
                "', which Tabulorix needs for its own data. Rename it first.";
   }
-  remove_stale_data_names(workbook.names, lower_keys);
-  for (auto& f : fresh) workbook.names.push_back(std::move(f));
+  auto& names = workbook.names.make_mut();
+  remove_stale_data_names(names, lower_keys);
+  for (auto& f : fresh) names.push_back(std::move(f));
   return std::nullopt;
 }
 
@@ -296,8 +297,9 @@ void write_named_json(model::Workbook& workbook, std::string_view name,
     if (c == '"') text.push_back('"');
   }
   text.push_back('"');
-  remove_names_equal(workbook.names, name);
-  workbook.names.push_back(
+  auto& names = workbook.names.make_mut();
+  remove_names_equal(names, name);
+  names.push_back(
       model::DefinedName{std::string(name), std::nullopt, std::move(text), std::string(), true});
 }
 

@@ -4,6 +4,8 @@
 #include <limits>
 
 #include "tabulorix/calc/recalc/dependency_graph.h"
+#include "tabulorix/calc/recalc/snapshot_graph.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/undo_groups.h"
 
@@ -38,7 +40,7 @@ std::uint64_t macro_list_bytes(const std::vector<model::Macro>& macros) {
   return n;
 }
 
-// The model keeps defined names as a plain list, so every snapshot holds its own copy: charge it.
+// A name list that an edit copied is kept alive by the snapshot alone.
 std::uint64_t names_bytes(const std::vector<model::DefinedName>& names) {
   std::uint64_t n = names.capacity() * sizeof(model::DefinedName);
   for (const auto& d : names) {
@@ -55,20 +57,20 @@ std::uint64_t snapshot_unshared_bytes(const model::Workbook& snapshot,
   static const model::CellStore kEmptyStore;
   std::uint64_t n = sizeof(model::Workbook);
   for (std::size_t i = 0; i < snapshot.sheets.size(); ++i) {
-    const auto& sheet = snapshot.sheets[i];
+    const auto& sheet = checked_at(snapshot.sheets, i);
     bool shared = std::any_of(current.sheets.begin(), current.sheets.end(),
                               [&](const auto& s) { return ptr_eq(s, sheet); });
     if (shared) continue;
     n = sat_add(n, sizeof(model::Sheet));
     const model::CellStore& other =
-        i < current.sheets.size() ? current.sheets[i]->cells : kEmptyStore;
+        i < current.sheets.size() ? checked_at(current.sheets, i)->cells : kEmptyStore;
     n = sat_add(n, model::cell_store_unshared_bytes(sheet->cells, other));
     for (const auto& [cell, comment] : sheet->comments) n = sat_add(n, comment_bytes(comment));
     for (const auto& [cell, link] : sheet->hyperlinks) n = sat_add(n, hyperlink_bytes(link));
   }
   if (!ptr_eq(snapshot.macros, current.macros) && snapshot.macros)
     n = sat_add(n, macro_list_bytes(*snapshot.macros));
-  n = sat_add(n, names_bytes(snapshot.names));
+  if (!ptr_eq(snapshot.names, current.names)) n = sat_add(n, names_bytes(snapshot.names));
   if (&snapshot.styles.styles() != &current.styles.styles())
     n = sat_add(n, snapshot.styles.size() * sizeof(model::Style));
   return n;
@@ -152,6 +154,7 @@ void keep_sheet_view_modes(Document& document, const model::Workbook& previous) 
 }
 
 void keep_watch_list(const model::Workbook& before, Document& document) {
+  if (ptr_eq(before.names, document.workbook->names)) return;
   auto watch_names = [](const model::Workbook& wb) {
     std::vector<model::DefinedName> out;
     for (const auto& n : wb.names)
@@ -161,8 +164,9 @@ void keep_watch_list(const model::Workbook& before, Document& document) {
   auto wanted = watch_names(before);
   if (wanted == watch_names(*document.workbook)) return;
   model::Workbook copy = *document.workbook;
-  drop_watch_name(copy.names);
-  for (auto& n : wanted) copy.names.push_back(std::move(n));
+  auto& names = copy.names.make_mut();
+  drop_watch_name(names);
+  for (auto& n : wanted) names.push_back(std::move(n));
   document.workbook = base::Arc<model::Workbook>::make(std::move(copy));
 }
 
@@ -189,7 +193,9 @@ CommandResult walk_history(EngineState& engine, std::uint32_t steps, bool undo) 
     label = std::move(e.label);
   }
   keep_watch_list(*w0, d);
-  calc::rebuild_dependency_graph(d.calc, *d.workbook);
+  // The graph follows the cells that differ; a structural difference needs the whole rebuild.
+  if (!calc::follow_snapshot(d.calc, *w0, *d.workbook))
+    calc::rebuild_dependency_graph(d.calc, *d.workbook);
   ++d.change_counter;
   base::json::Object o;
   o.set(undo ? "undone" : "redone", std::move(label));

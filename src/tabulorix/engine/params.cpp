@@ -5,6 +5,7 @@
 
 #include "base/json/writer.h"
 #include "base/unicode.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/engine_state.h"
 
 namespace tabulorix::engine {
@@ -103,7 +104,8 @@ std::expected<std::optional<core::CellRef>, CommandError> param_cell(
     const Document* d = active_document_or_null(engine);
     if (!d) return std::unexpected(CommandError::no_workbook());
     const auto& sheets = d->workbook->sheets;
-    if (!(sheet < sheets.size() && base::ascii_eq_ignore_case(sheets[sheet]->name, *split.sheet)))
+    if (!(sheet < sheets.size() &&
+          base::ascii_eq_ignore_case(checked_at(sheets, sheet)->name, *split.sheet)))
       return std::unexpected(bad_param("`" + *s + "` for `" + std::string(key) +
                                        "` names a sheet other than the one this command works on"));
   }
@@ -177,11 +179,18 @@ std::optional<AnchorMode> param_anchor_mode(const base::json::Value& params) {
   return std::nullopt;
 }
 
+CommandError no_such_sheet() { return CommandError::message("no such sheet"); }
+
 std::expected<model::Sheet*, CommandError> sheet_by_index(model::Workbook& workbook,
                                                           std::size_t index) {
-  if (index >= workbook.sheets.size())
-    return std::unexpected(CommandError::message("no such sheet"));
+  if (index >= workbook.sheets.size()) return std::unexpected(no_such_sheet());
   return &model::sheet_make_mut(workbook, index);
+}
+
+std::expected<const model::Sheet*, CommandError> read_sheet_by_index(
+    const model::Workbook& workbook, std::size_t index) {
+  if (index >= workbook.sheets.size()) return std::unexpected(no_such_sheet());
+  return &*checked_at(workbook.sheets, index);
 }
 
 }  // namespace tabulorix::engine

@@ -37,8 +37,13 @@ std::optional<core::RangeRef> parse_row_col_span(std::string_view text);
 enum class AnchorMode : std::uint8_t { moveAndSize, moveOnly, absolute };
 std::optional<AnchorMode> param_anchor_mode(const base::json::Value& params);
 
+// "no such sheet": a sheet index a command was given or resolved lies beyond the last sheet.
+CommandError no_such_sheet();
 // The sheet, writable through copy-on-write; "no such sheet" beyond the last.
 std::expected<model::Sheet*, CommandError> sheet_by_index(model::Workbook& workbook,
                                                           std::size_t index);
+// The sheet as it stands (never copied); "no such sheet" beyond the last.
+std::expected<const model::Sheet*, CommandError> read_sheet_by_index(
+    const model::Workbook& workbook, std::size_t index);
 
 }  // namespace tabulorix::engine

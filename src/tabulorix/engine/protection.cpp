@@ -4,6 +4,7 @@
 
 #include "base/unicode.h"
 #include "tabulorix/display/cell_text.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/commit_passes.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/model/cell_store.h"
@@ -53,7 +54,7 @@ std::expected<void, CommandError> check_cell_editable(EngineState& engine, std::
                                                       std::uint32_t row, std::uint32_t col) {
   const Document* d = active_document_or_null(engine);
   if (!d || sheet >= d->workbook->sheets.size()) return {};
-  const model::Sheet& s = *d->workbook->sheets[sheet];
+  const model::Sheet& s = *checked_at(d->workbook->sheets, sheet);
   if (!s.protection || !cell_locked(*d->workbook, s, row, col)) return {};
   return protected_cell_error(s, row, col, d->unlocked_edit_ranges);
 }
@@ -93,12 +94,18 @@ bool cell_content_equal(const model::Cell* a, const model::Cell* b) {
   return value_equal(a->value, b->value);
 }
 
-const model::Sheet* paired_sheet(const model::Sheet& old_sheet,
+const model::Sheet* paired_sheet(const model::Sheet& old_sheet, const model::Workbook& old_workbook,
                                  const model::Workbook& new_workbook) {
+  // Names can change hands within one edit; ids cannot. Id 0 is a sheet made without one.
+  if (old_sheet.id != 0)
+    for (const auto& s : new_workbook.sheets)
+      if (s->id == old_sheet.id) return &*s;
+  auto continues_old_sheet = [&](const model::Sheet& s) {
+    return s.id != 0 && std::any_of(old_workbook.sheets.begin(), old_workbook.sheets.end(),
+                                    [&](const auto& o) { return o->id == s.id; });
+  };
   for (const auto& s : new_workbook.sheets)
-    if (base::ascii_eq_ignore_case(s->name, old_sheet.name)) return &*s;
-  for (const auto& s : new_workbook.sheets)
-    if (s->id == old_sheet.id) return &*s;
+    if (base::ascii_eq_ignore_case(s->name, old_sheet.name) && !continues_old_sheet(*s)) return &*s;
   return nullptr;
 }
 
@@ -107,7 +114,7 @@ std::optional<CommandError> check_locked_cells(const model::Workbook& old_wb,
                                                const UnlockedEditRanges& unlocked) {
   for (const auto& old_sheet : old_wb.sheets) {
     if (!old_sheet->protection) continue;
-    const model::Sheet* new_sheet = paired_sheet(*old_sheet, new_wb);
+    const model::Sheet* new_sheet = paired_sheet(*old_sheet, old_wb, new_wb);
     if (!new_sheet || new_sheet == &*old_sheet || !new_sheet->protection) continue;
     for (const core::CellRef& at : model::diff_cell_stores(old_sheet->cells, new_sheet->cells)) {
       const model::Cell* before = model::cell_store_get(old_sheet->cells, at.row, at.col);
@@ -127,7 +134,7 @@ std::optional<CommandError> check_array_parts(const model::Workbook& old_wb,
   if (new_wb.sheets.empty()) return std::nullopt;
   for (const auto& old_sheet : old_wb.sheets) {
     if (old_sheet->spill_values.empty()) continue;
-    const model::Sheet* new_sheet = paired_sheet(*old_sheet, new_wb);
+    const model::Sheet* new_sheet = paired_sheet(*old_sheet, old_wb, new_wb);
     if (!new_sheet || new_sheet == &*old_sheet) continue;
     for (const core::CellRef& at : model::diff_cell_stores(old_sheet->cells, new_sheet->cells)) {
       const model::Cell* after = model::cell_store_get(new_sheet->cells, at.row, at.col);

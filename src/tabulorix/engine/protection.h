@@ -34,9 +34,10 @@ bool cell_locked(const model::Workbook& workbook, const model::Sheet& sheet, std
 bool cell_content_equal(const model::Cell* a, const model::Cell* b);
 bool value_equal(const core::Value& x, const core::Value& y);
 
-// The new sheet an old one became: same name under ASCII case folding, else the same stable id
-// (a sheet renamed in the same edit is still checked).
-const model::Sheet* paired_sheet(const model::Sheet& old_sheet,
+// The new sheet an old one became: the one with its stable id, else one with its name under ASCII
+// case folding that does not continue another old sheet. A sheet renamed in the same edit is still
+// checked, and a new sheet given its old name does not stand in for it.
+const model::Sheet* paired_sheet(const model::Sheet& old_sheet, const model::Workbook& old_workbook,
                                  const model::Workbook& new_workbook);
 
 }  // namespace tabulorix::engine

@@ -5,6 +5,7 @@
 
 #include "base/unicode.h"
 #include "tabulorix/display/cell_text.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/commit_lists.h"
 #include "tabulorix/engine/commit_passes.h"
 #include "tabulorix/engine/edit.h"
@@ -52,7 +53,7 @@ bool rename_applies(const ColumnRename& r, const formula::StructRefParts& parts,
 
 void rewrite_structured_references(model::Workbook& wb, const std::vector<ColumnRename>& renames) {
   for (std::size_t s = 0; s < wb.sheets.size(); ++s) {
-    for (auto& [at, f] : formula_cells(*wb.sheets[s])) {
+    for (auto& [at, f] : formula_cells(*checked_at(wb.sheets, s))) {
       auto rewrite = [&](formula::FormulaExpr tree) -> std::optional<formula::FormulaExpr> {
         bool changed = false;
         auto rule = [&](formula::FormulaExpr node) -> formula::FormulaExpr {
@@ -106,7 +107,7 @@ void sync_table_headers(EditContext& ctx) {
   std::vector<ColumnRename> renames;
   for (const ChangedCell& at : cells) {
     if (at.sheet >= wb.sheets.size()) continue;
-    const model::Sheet& sheet = *wb.sheets[at.sheet];
+    const model::Sheet& sheet = *checked_at(wb.sheets, at.sheet);
     auto table_index = header_table(sheet, at.row, at.col);
     if (!table_index) continue;
     const model::Table& table = sheet.tables[*table_index];

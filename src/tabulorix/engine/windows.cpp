@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/engine_state.h"
 
 namespace tabulorix::engine {
@@ -33,7 +34,7 @@ ViewState capture_view_state(const Document& document) {
   std::size_t active = snapshot_active_sheet(wb);
   ViewState v;
   v.selection = document.selection;
-  if (active < wb.sheets.size()) v.sheet_name = wb.sheets[active]->name;
+  if (active < wb.sheets.size()) v.sheet_name = checked_at(wb.sheets, active)->name;
   v.sheet_selections = document.sheet_selections;
   v.sheet = active;
   return v;
@@ -42,7 +43,7 @@ ViewState capture_view_state(const Document& document) {
 void apply_view_state(Document& document, const ViewState& view) {
   const auto& sheets = document.workbook->sheets;
   std::size_t index = view.sheet;
-  if (!(index < sheets.size() && sheets[index]->name == view.sheet_name)) {
+  if (!(index < sheets.size() && checked_at(sheets, index)->name == view.sheet_name)) {
     auto it = std::find_if(sheets.begin(), sheets.end(),
                            [&](const auto& s) { return s->name == view.sheet_name; });
     if (it != sheets.end()) index = std::size_t(it - sheets.begin());

@@ -226,10 +226,14 @@ void rewrite_formulas_in_workbook(Workbook& workbook, const RewriteRule& rule) {
   sheet_names.reserve(workbook.sheets.size());
   for (const auto& s : workbook.sheets) sheet_names.push_back(s->name);
 
-  for (auto& dn : workbook.names) {
+  // The shared name list is copied only when a definition changes.
+  for (std::size_t i = 0; i < workbook.names.size(); ++i) {
+    const DefinedName& dn = workbook.names[i];
     RewriteContext ctx{dn.scope, std::string(kNoSheetName)};
     if (dn.scope && *dn.scope < sheet_names.size()) ctx.sheet_name = sheet_names[*dn.scope];
-    rewrite_formula_text(dn.formula, ctx, rule, FormulaParseForm::Union);
+    std::string text = dn.formula;
+    if (rewrite_formula_text(text, ctx, rule, FormulaParseForm::Union))
+      workbook.names.make_mut()[i].formula = std::move(text);
   }
 
   WorkbookNames names;
@@ -337,13 +341,14 @@ void rewrite_loaded_formulas(Workbook& workbook) {
     if (!cells.empty()) apply_cell_changes(sheet_make_mut(workbook, i), cells);
   }
 
-  for (auto& dn : workbook.names) {
-    auto parsed = formula::parse_formula_union(dn.formula);
+  for (std::size_t i = 0; i < workbook.names.size(); ++i) {
+    auto parsed = formula::parse_formula_union(workbook.names[i].formula);
     if (!parsed) continue;
     FormulaExpr renamed = apply_lambda_names(formula::clone_formula_tree(*parsed), lambdas);
     if (formula::formula_tree_eq(renamed, *parsed)) continue;
-    dn.formula.clear();
-    formula::print_formula(dn.formula, renamed);
+    std::string& text = workbook.names.make_mut()[i].formula;
+    text.clear();
+    formula::print_formula(text, renamed);
   }
 }
 

@@ -12,6 +12,7 @@
 #include "base/arc.h"
 #include "base/json/value.h"
 #include "tabulorix/model/color.h"
+#include "tabulorix/model/name_list.h"
 #include "tabulorix/model/passthrough.h"
 #include "tabulorix/model/password_hash.h"
 #include "tabulorix/model/records/macro.h"
@@ -42,15 +43,6 @@ struct WorkbookView {
   bool operator==(const WorkbookView&) const = default;
 };
 
-struct DefinedName {
-  std::string name;                    // as the user spelled it
-  std::optional<std::uint64_t> scope;  // sheet index; none = workbook-wide
-  std::string formula;                 // may begin with "="
-  std::optional<std::string> comment;
-  bool hidden = false;
-  bool operator==(const DefinedName&) const = default;
-};
-
 struct DocProps {
   std::string title, subject, author, company, keywords, description;
   bool operator==(const DocProps&) const = default;
@@ -79,7 +71,7 @@ struct PhoneticString {
 
 struct Workbook {
   std::vector<base::Arc<Sheet>> sheets;
-  std::vector<DefinedName> names;
+  NameList names;
   StyleTable styles;
   Theme theme;
   DateSystem date_system = DateSystem::D1900;

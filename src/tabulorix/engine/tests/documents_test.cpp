@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "tabulorix/engine/check.h"
+#include "tabulorix/engine/commands/data/sort.h"
+#include "tabulorix/engine/tests/command_test_support.h"
 #include "tabulorix/engine/tests/engine_fixture.h"
+#include "tabulorix/model/sheet_access.h"
 
 namespace tabulorix::engine {
 namespace {
@@ -46,6 +50,55 @@ TEST(Documents, ScriptsTrustedFollowsTheStoredScripts) {
     Document d = make_document(std::move(wb), std::nullopt, "Book1", false);
     EXPECT_EQ(d.scripts_trusted, trusted) << scripts;
   }
+}
+
+TEST(Documents, ActiveSheetPastTheLast) {
+  // A damaged file names sheet 8 of two: the document opens on the last sheet.
+  model::Workbook wb = model::new_workbook();
+  wb.sheets.push_back(base::Arc<model::Sheet>::make(model::new_sheet("Sheet2")));
+  model::set_cell_value(model::sheet_make_mut(wb, 1), 0, 0, core::Value::number(7));
+  wb.active_sheet = 7;
+  EngineState e = command_testing::engine_with(std::move(wb));
+  EXPECT_EQ(snapshot_active_sheet(*active(e).workbook), 1u);
+  const std::string got = command_testing::run(e, "cell.get", R"({"cell":"A1"})");
+  EXPECT_NE(got.find(R"("text":"7")"), std::string::npos) << got;
+
+  // A sheet index that went bad afterwards is "no such sheet", never "no workbook open".
+  set_snapshot_active_sheet(active(e).workbook, 9);
+  const char* const commands[] = {"cell.get",           "sheet.read", "selection.stats",
+                                  "data.sortAscending", "data.group", "data.hideDetail"};
+  for (const char* id : commands)
+    EXPECT_EQ(command_testing::run(e, id), "error: no such sheet") << id;
+  EXPECT_EQ(command_testing::run(e, "cell.get", R"({"sheet":2})"),
+            "error: invalid parameters for `cell.get`: no such sheet");
+}
+
+CommandResult read_sheet_nine(EngineState& e, const base::json::Value&) {
+  return base::json::Value(checked_at(active(e).workbook->sheets, 9)->name);
+}
+
+TEST(Documents, SheetIndexesPastTheLast) {
+  EngineState e = new_engine_state();
+  new_document(e);
+  const core::RangeRef a1_b2{{0, 0}, {1, 1}};
+  model::Workbook copy = *active(e).workbook;
+  EditContext ctx{copy, {}, {}, {}, active(e).selection};
+  const std::pair<const char*, std::string> cases[] = {
+      {"read", read_sheet_by_index(copy, 1).error().text},
+      {"write", sheet_by_index(copy, 1).error().text},
+      {"sort body", sort_lines(ctx, 3, a1_b2, false, {}, false)->text},
+      {"sort", run_sort(e, 3, a1_b2, false, {}, false, false).error().text},
+  };
+  for (const auto& [name, text] : cases) EXPECT_EQ(text, "no such sheet") << name;
+  EXPECT_TRUE(read_sheet_by_index(copy, 0));
+
+  // Indexing past the last sheet is a fault the executor catches, never undefined behaviour.
+  const CommandInfo bad[] = {
+      with_handler(command("test.bad", "Bad", {}, {}, EnabledPredicate::needs_workbook,
+                           CommandFlags::RecordableUndoable, "{}"),
+                   read_sheet_nine)};
+  EXPECT_EQ(format_command_error(execute_with(bad, e, "test.bad", {}).error()),
+            "internal error in `test.bad` (the workbook was kept as it was): index 9 out of range");
 }
 
 TEST(Documents, ActiveSheetSwitchKeepsSelections) {

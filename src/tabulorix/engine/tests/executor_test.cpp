@@ -122,6 +122,28 @@ TEST(Executor, NestedCommandsAreCountedAndCapped) {
   EXPECT_TRUE(e.running_commands.empty());
 }
 
+TEST(Executor, ACommandThatRunsOthersLeavesOneEntry) {
+  for (std::uint32_t depth : {0u, 1u, 2u, 7u}) {
+    EngineState e = new_engine_state();
+    new_document(e);
+    ASSERT_TRUE(run(e, "test.set", R"({"cell":"A1","value":4})"));
+    Document& d = active(e);
+    auto before = d.workbook;
+    ASSERT_TRUE(run(e, "test.nested", R"({"depth":)" + std::to_string(depth) + "}"));
+    ASSERT_EQ(d.undo.size(), 2u) << depth;
+    EXPECT_EQ(d.undo.back().label, "Nested") << depth;
+    EXPECT_TRUE(ptr_eq(d.undo.back().workbook, before)) << depth;
+    // One undo takes the whole action back; the edit before it stays.
+    ASSERT_TRUE(run(e, "edit.undo"));
+    EXPECT_TRUE(ptr_eq(d.workbook, before)) << depth;
+    EXPECT_EQ(number_at(d, 0, 0, 0), 4) << depth;
+    EXPECT_EQ(d.undo.size(), 1u) << depth;
+    ASSERT_TRUE(run(e, "edit.redo"));
+    EXPECT_EQ(number_at(d, 0, 2, 2), 3) << depth;
+    EXPECT_TRUE(d.redo.empty()) << depth;
+  }
+}
+
 TEST(Executor, PausedDebuggerLetsThroughReadOnlyAndNavigation) {
   EngineState e = new_engine_state();
   new_document(e);

@@ -57,7 +57,7 @@ TEST(HiddenData, EncodingAndRoundTrip) {
   for (const auto& n : wb.names) big += n.name.starts_with("_xq_big_");
   EXPECT_EQ(big, 3u);
   EXPECT_EQ(read_hidden_data(wb, "big")->size(), 20000u);
-  remove_names_equal(wb.names, "_xq_big_1");
+  remove_names_equal(wb.names.make_mut(), "_xq_big_1");
   auto part = read_hidden_data(wb, "big");
   ASSERT_TRUE(part);
   EXPECT_GT(part->size(), 7000u);
@@ -87,7 +87,7 @@ TEST(HiddenData, StoreRefusals) {
     EXPECT_EQ(wb.names, names);
   }
   // A hidden name of the same text is replaced without a message.
-  wb.names[0].hidden = true;
+  wb.names.make_mut()[0].hidden = true;
   EXPECT_FALSE(store_hidden_text(wb, "macros", "[]"));
   EXPECT_EQ(read_hidden_data(wb, "MACROS"), "[]");
   EXPECT_EQ(wb.names.size(), 1u);

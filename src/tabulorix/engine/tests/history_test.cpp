@@ -94,6 +94,28 @@ TEST(History, EstimateChargesOnlyWhatDiffers) {
   EXPECT_LT(snapshot_unshared_bytes(now, now), sizeof(model::Workbook) + 1024);
 }
 
+TEST(History, NamesAreSharedUntilAnEditChangesThem) {
+  model::Workbook wb = model::new_workbook();
+  for (int i = 0; i < 5000; ++i)
+    wb.names.push_back({"N" + std::to_string(i), std::nullopt, "=Sheet1!$A$1", {}, false});
+  EngineState e = new_engine_state();
+  add_document(e, make_document(std::move(wb), std::nullopt, "Book1", false));
+  Document& d = active(e);
+  ASSERT_TRUE(run(e, "test.set", R"({"cell":"B2","value":1})"));
+  // A cell edit leaves the list shared: the entry is charged nothing for it.
+  EXPECT_TRUE(ptr_eq(d.undo.back().workbook->names, d.workbook->names));
+  EXPECT_LT(d.undo.back().unshared_bytes, 32'768u);
+  // A change copies the list; the snapshot that kept the old one is charged for it.
+  auto before = d.workbook;
+  ASSERT_TRUE(commit_edit(e, [](EditContext& ctx) -> CommandResult {
+    ctx.workbook.names.push_back({"Extra", std::nullopt, "=1", {}, false});
+    return base::json::Value();
+  }));
+  EXPECT_EQ(before->names.size(), 5000u);
+  EXPECT_EQ(d.workbook->names.size(), 5001u);
+  EXPECT_GT(snapshot_unshared_bytes(*before, *d.workbook), 5000 * sizeof(model::DefinedName));
+}
+
 TEST(History, ViewModesAndWatchListAreNotUndone) {
   EngineState e = new_engine_state();
   new_document(e);

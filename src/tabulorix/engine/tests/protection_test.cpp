@@ -94,6 +94,20 @@ TEST(Protection, LockedCellsAndEditRanges) {
          type_number(c, 0, 0, 5);
        },
        kProtected},
+      {"renamed and its name given to a new sheet",
+       [](EditContext& c) {
+         model::sheet_make_mut(c.workbook, 0).name = "Renamed";
+         type_number(c, 0, 0, 5);
+         c.workbook.sheets.push_back(base::Arc<model::Sheet>::make(model::new_sheet("SHEET1")));
+       },
+       kProtected},
+      {"a new sheet under the name of a deleted one",
+       [](EditContext& c) {
+         model::Sheet fresh = model::new_sheet("Sheet1");
+         model::set_cell_value(fresh, 0, 0, core::Value::number(5));
+         c.workbook.sheets[0] = base::Arc<model::Sheet>::make(std::move(fresh));
+       },
+       "ok"},
       {"unprotected in the same edit",
        [](EditContext& c) {
          model::sheet_make_mut(c.workbook, 0).protection.reset();

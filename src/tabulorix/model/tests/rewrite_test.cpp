@@ -118,6 +118,11 @@ TEST(Rewrite, WorkbookCopiesOnlyWhatChanges) {
 
   EXPECT_EQ(wb.names[0].formula, "=Data!$A$1");
   EXPECT_EQ(wb.names[1].formula, "=Report!$B$2");
+  EXPECT_EQ(before.names[0].formula, "=Sheet1!$A$1");
+  // A rewrite that leaves every name alone keeps the list shared.
+  const Workbook renamed = wb;
+  rewrite_formulas_in_workbook(wb, rename_sheet1_to_data);
+  EXPECT_TRUE(ptr_eq(wb.names, renamed.names));
   EXPECT_TRUE(ptr_eq(wb.sheets[0], before.sheets[0]));
   EXPECT_TRUE(ptr_eq(wb.sheets[2], before.sheets[2]));
   ASSERT_FALSE(ptr_eq(wb.sheets[1], before.sheets[1]));

@@ -1,10 +1,10 @@
 #include "tabulorix/model/workbook.h"
 
-#include "object_helpers.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
+
+#include "object_helpers.h"
 
 namespace {
 
@@ -77,7 +77,8 @@ TEST(Workbook, SheetNames) {
       {multibyte, {}, std::nullopt},
       {"  ", {}, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(validate_sheet_name(sheets, c.name, c.own), c.message) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(validate_sheet_name(sheets, c.name, c.own), c.message) << c.name;
 }
 
 TEST(Workbook, ScopedNamesWinAndOtherScopesStayHidden) {
@@ -87,6 +88,22 @@ TEST(Workbook, ScopedNamesWinAndOtherScopesStayHidden) {
   wb.names.push_back({"TOTAL", {}, "=2", {}, false});
   EXPECT_EQ(find_defined_name(wb, "Total", 2)->formula, "=1");
   EXPECT_EQ(find_defined_name(wb, "Total", 0)->formula, "=2");
+}
+
+TEST(Workbook, NameListIsCopiedOnWrite) {
+  Workbook a = new_workbook();
+  Workbook b = a;
+  EXPECT_TRUE(ptr_eq(a.names, b.names));  // both empty
+  a.names.push_back({"Rate", {}, "=0.2", {}, false});
+  Workbook c = a;
+  EXPECT_TRUE(ptr_eq(a.names, c.names));
+  c.names.make_mut()[0].formula = "=0.3";
+  EXPECT_FALSE(ptr_eq(a.names, c.names));
+  EXPECT_EQ(a.names[0].formula, "=0.2");
+  EXPECT_FALSE(a.names == c.names);
+  c.names.make_mut()[0].formula = "=0.2";
+  EXPECT_TRUE(a.names == c.names);  // equal content, separate lists
+  EXPECT_TRUE(b.names.empty());
 }
 
 TEST(Workbook, ObjectIds) {
@@ -128,8 +145,8 @@ TEST(Geometry, OffsetsAndLinesAtPositions) {
   EXPECT_EQ(line_at_offset(200, 20, s.rows, 1'048'576), 10u);
   EXPECT_EQ(line_at_offset(-5, 20, s.rows, 1'048'576), 0u);
   EXPECT_EQ(line_at_offset(1e12, 20, s.rows, 1'048'576), 1'048'575u);
-  s.rows.set(3, hidden_line(30.0f));                             // hidden: size ignored
-  s.rows.get_or_insert(6).style = 2;                        // style only
+  s.rows.set(3, hidden_line(30.0f));  // hidden: size ignored
+  s.rows.get_or_insert(6).style = 2;  // style only
   EXPECT_EQ(row_height(s, 3), 0);
   EXPECT_TRUE(row_hidden(s, 3));
   EXPECT_EQ(row_offset(s, 10), 180);

@@ -101,10 +101,9 @@ std::expected<core::RangeRef, CommandError> resolve_data_range(EngineState& engi
     if (ranges->empty()) return core::RangeRef{{0, 0}, {0, 0}};
     return ranges->front();
   }
-  const std::size_t active_sheet = snapshot_active_sheet(*d->workbook);
-  if (active_sheet >= d->workbook->sheets.size())
-    return std::unexpected(CommandError::no_workbook());
-  const model::Sheet& sheet = *d->workbook->sheets[active_sheet];
+  auto found = read_sheet_by_index(*d->workbook, snapshot_active_sheet(*d->workbook));
+  if (!found) return std::unexpected(found.error());
+  const model::Sheet& sheet = **found;
   const core::CellRef active = d->selection.active;
   for (const model::Table& t : sheet.tables) {
     if (!model::range_contains(t.range, active.row, active.col)) continue;
@@ -130,13 +129,14 @@ std::expected<DataTarget, CommandError> read_data_range(EngineState& engine, con
   const Document* d = active_document_or_null(engine);
   if (!d) return std::unexpected(CommandError::no_workbook());
   const model::Workbook& wb = *d->workbook;
-  if (*sheet >= wb.sheets.size()) return std::unexpected(CommandError::no_workbook());
+  auto found = read_sheet_by_index(wb, *sheet);
+  if (!found) return std::unexpected(found.error());
   const Value* range = member(params, "range");
   if (const std::string* text = range ? range->as_string() : nullptr) {
     if (auto bang = text->rfind('!'); bang != std::string::npos) {
       std::string_view part = base::trim_white_space(std::string_view(*text).substr(0, bang));
       const std::string name = core::unquote_sheet_name(part);
-      if (!base::ascii_eq_ignore_case(wb.sheets[*sheet]->name, name))
+      if (!base::ascii_eq_ignore_case((*found)->name, name))
         return std::unexpected(CommandError::invalid_params(
             std::string(command_id), "`" + *text + "` names a sheet other than `sheet`"));
     }

@@ -175,13 +175,14 @@ CommandResult handle_outline_group(EngineState& engine, const Value& params, boo
   }
   const Document* d = active_document_or_null(engine);
   if (!d) return std::unexpected(CommandError::no_workbook());
-  if (*sheet >= d->workbook->sheets.size()) return std::unexpected(CommandError::no_workbook());
+  auto found = read_sheet_by_index(*d->workbook, *sheet);
+  if (!found) return std::unexpected(found.error());
   if (*sheet != snapshot_active_sheet(*d->workbook) && !has_member(params, "rows") &&
       !has_member(params, "cols"))
     return std::unexpected(CommandError::invalid_params(
         std::string(id), "missing `rows` or `cols`: the selection is on the active sheet"));
   const LineSpan span = resolve_outline_span(params, *d);
-  if (auto refused = protection_error(*d->workbook->sheets[*sheet], span.is_rows))
+  if (auto refused = protection_error(**found, span.is_rows))
     return std::unexpected(std::move(*refused));
   const std::size_t target = *sheet;
   return commit_edit(engine, [&](EditContext& ctx) -> CommandResult {
@@ -226,9 +227,10 @@ CommandResult handle_outline_detail(EngineState& engine, const Value& params, bo
   const Document* d = active_document_or_null(engine);
   if (!d) return std::unexpected(CommandError::no_workbook());
   const std::size_t target = snapshot_active_sheet(*d->workbook);
-  if (target >= d->workbook->sheets.size()) return std::unexpected(CommandError::no_workbook());
+  auto found = read_sheet_by_index(*d->workbook, target);
+  if (!found) return std::unexpected(found.error());
   const LineSpan span = resolve_outline_span(params, *d);
-  if (auto refused = protection_error(*d->workbook->sheets[target], span.is_rows))
+  if (auto refused = protection_error(**found, span.is_rows))
     return std::unexpected(std::move(*refused));
   std::optional<std::uint8_t> level;
   if (auto n = param_u32(params, "level"))

@@ -9,8 +9,10 @@
 #include "base/utf8.h"
 #include "tabulorix/core/compare.h"
 #include "tabulorix/display/cond_format_eval.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/commands/data/data_args.h"
 #include "tabulorix/engine/engine_state.h"
+#include "tabulorix/engine/params.h"
 #include "tabulorix/formula/ref_adjust.h"
 #include "tabulorix/formula/tree_walk.h"
 #include "tabulorix/model/cell_formula.h"
@@ -146,9 +148,9 @@ model::Anchor remap_anchor_after_sort(const model::Sheet& sheet, model::Anchor a
 std::optional<CommandError> sort_lines(EditContext& ctx, std::size_t sheet_index,
                                        const core::RangeRef& data, bool by_columns,
                                        std::span<const SortKey> keys, bool match_case) {
-  if (sheet_index >= ctx.workbook.sheets.size()) return CommandError::message("no such sheet");
+  if (sheet_index >= ctx.workbook.sheets.size()) return no_such_sheet();
   // Read from the sheet as it was; the copy is written only once everything is gathered.
-  const base::Arc<model::Sheet> before = ctx.workbook.sheets[sheet_index];
+  const base::Arc<model::Sheet> before = checked_at(ctx.workbook.sheets, sheet_index);
   const model::Sheet& old = *before;
   for (const core::RangeRef& m : old.merges) {
     if (m.start == m.end) continue;
@@ -274,8 +276,9 @@ CommandResult run_sort(EngineState& engine, std::size_t sheet, const core::Range
                        bool header, std::vector<SortKey> keys, bool by_columns, bool match_case) {
   const Document* d = active_document_or_null(engine);
   if (!d) return std::unexpected(CommandError::no_workbook());
-  if (sheet >= d->workbook->sheets.size()) return std::unexpected(CommandError::no_workbook());
-  const auto& protection = d->workbook->sheets[sheet]->protection;
+  auto target = read_sheet_by_index(*d->workbook, sheet);
+  if (!target) return std::unexpected(target.error());
+  const auto& protection = (*target)->protection;
   if (protection && !protection->sort) return std::unexpected(protected_action_error("Sorting"));
   core::RangeRef data = range;
   if (header && !by_columns && data.start.row < data.end.row) ++data.start.row;
@@ -306,7 +309,7 @@ CommandResult handle_sort_by_column(EngineState& engine, const Value& params, bo
                           .value_or(d->selection.active.col);
   col = std::clamp(col, range.start.col, range.end.col);
   const model::Workbook& wb = *d->workbook;
-  const bool header = guess_has_header(wb, *wb.sheets[target->sheet], range);
+  const bool header = guess_has_header(wb, *checked_at(wb.sheets, target->sheet), range);
   SortKey key;
   key.index = col;
   key.descending = !ascending;

@@ -1,6 +1,7 @@
 #include "tabulorix/engine/commands/edit/go_to.h"
 
 #include "base/unicode.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/formula/names.h"
 
 namespace tabulorix::engine {
@@ -100,7 +101,8 @@ std::optional<ReferenceResolution> resolve_reference_piece(NameResolver& r, std:
   if (found) return resolve_defined_name(r, *found, sheet, depth, areas);
   if (named_sheet) return std::nullopt;
   if (auto table = model::find_table_by_name(wb.sheets, reference)) {
-    if (areas) areas->push_back(table_body(wb.sheets[table->first]->tables[table->second]));
+    if (areas)
+      areas->push_back(table_body(checked_at(wb.sheets, table->first)->tables[table->second]));
     return ReferenceResolution{table->first, 1};
   }
   return std::nullopt;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/json/writer.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/commands/readout/cell_json.h"
 #include "tabulorix/engine/edit.h"
 #include "tabulorix/engine/engine_state.h"
@@ -48,7 +49,7 @@ std::expected<Target, CommandError> target_cell(EngineState& engine, const Value
 core::Value value_now(EngineState& engine, const Target& t) {
   const Document* d = active_document_or_null(engine);
   if (!d || t.sheet >= d->workbook->sheets.size()) return core::Value();
-  return model::cell_value(*d->workbook->sheets[t.sheet], t.cell.row, t.cell.col);
+  return model::cell_value(*checked_at(d->workbook->sheets, t.sheet), t.cell.row, t.cell.col);
 }
 
 }  // namespace
@@ -81,7 +82,8 @@ std::expected<std::optional<model::PyCode>, CommandError> read_python_code(Engin
   const Document* d = active_document_or_null(engine);
   if (!d) return std::unexpected(CommandError::no_workbook());
   if (sheet >= d->workbook->sheets.size()) return std::optional<model::PyCode>();
-  const model::Cell* cell = model::cell_store_get(d->workbook->sheets[sheet]->cells, row, col);
+  const model::Cell* cell =
+      model::cell_store_get(checked_at(d->workbook->sheets, sheet)->cells, row, col);
   if (!cell || !cell->py) return std::optional<model::PyCode>();
   return std::optional<model::PyCode>(*cell->py);
 }
@@ -101,7 +103,7 @@ std::expected<void, CommandError> store_python_code(EngineState& engine,
   if (!d) return std::unexpected(CommandError::no_workbook());
   const std::string a1 = core::cell_to_a1(core::CellRef{row, col});
   if (sheet < d->workbook->sheets.size())
-    for (const model::Table& t : d->workbook->sheets[sheet]->tables)
+    for (const model::Table& t : checked_at(d->workbook->sheets, sheet)->tables)
       if (t.header_row && row == t.range.start.row && col >= t.range.start.col &&
           col <= t.range.end.col)
         return std::unexpected(CommandError::message(

@@ -297,10 +297,11 @@ CommandResult sheet_read(EngineState& engine, const Value& params) {
   auto sheet_index = param_sheet(engine, params);
   if (!sheet_index) return std::unexpected(sheet_index.error());
   const Document* d = active_document_or_null(engine);
-  if (!d || *sheet_index >= d->workbook->sheets.size())
-    return std::unexpected(CommandError::no_workbook());
+  if (!d) return std::unexpected(CommandError::no_workbook());
   const model::Workbook& wb = *d->workbook;
-  const model::Sheet& sheet = *wb.sheets[*sheet_index];
+  auto found = read_sheet_by_index(wb, *sheet_index);
+  if (!found) return std::unexpected(found.error());
+  const model::Sheet& sheet = **found;
   const auto* obj = params.as_object();
   const Value* range_param = obj ? obj->find("range") : nullptr;
   auto used = model::sheet_used_range(sheet);
@@ -363,15 +364,18 @@ CommandResult cell_get(EngineState& engine, const Value& params) {
   auto sheet_index = param_sheet(engine, params);
   if (!sheet_index) return std::unexpected(sheet_index.error());
   const Document* d = active_document_or_null(engine);
-  if (!d || *sheet_index >= d->workbook->sheets.size())
-    return std::unexpected(CommandError::no_workbook());
+  if (!d) return std::unexpected(CommandError::no_workbook());
+  if (auto found = read_sheet_by_index(*d->workbook, *sheet_index); !found)
+    return std::unexpected(found.error());
   auto cell_param = param_cell(engine, params, "cell", *sheet_index);
   if (!cell_param) return std::unexpected(cell_param.error());
   d = active_document_or_null(engine);
   if (!d) return std::unexpected(CommandError::no_workbook());
   const core::CellRef at = cell_param->value_or(d->selection.active);
   const model::Workbook& wb = *d->workbook;
-  const model::Sheet& sheet = *wb.sheets[*sheet_index];
+  auto found = read_sheet_by_index(wb, *sheet_index);
+  if (!found) return std::unexpected(found.error());
+  const model::Sheet& sheet = **found;
   const model::Cell* cell = model::cell_store_get(sheet.cells, at.row, at.col);
   auto picture = sheet.cell_pictures.find(at);
   const bool has_picture = picture != sheet.cell_pictures.end();
@@ -416,10 +420,9 @@ CommandResult cell_get(EngineState& engine, const Value& params) {
 CommandResult selection_stats(EngineState& engine, const Value&) {
   const Document* d = active_document_or_null(engine);
   if (!d) return std::unexpected(CommandError::no_workbook());
-  const std::size_t active = snapshot_active_sheet(*d->workbook);
-  if (active >= d->workbook->sheets.size()) return std::unexpected(CommandError::no_workbook());
-  auto json = stats_to_json_value(
-      display::selection_statistics(*d->workbook->sheets[active], d->selection.ranges));
+  auto sheet = read_sheet_by_index(*d->workbook, snapshot_active_sheet(*d->workbook));
+  if (!sheet) return std::unexpected(sheet.error());
+  auto json = stats_to_json_value(display::selection_statistics(**sheet, d->selection.ranges));
   if (!json) return std::unexpected(CommandError::message(json.error().message));
   return std::move(*json);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/unicode.h"
+#include "tabulorix/engine/check.h"
 #include "tabulorix/engine/commands/data/grouping.h"
 #include "tabulorix/engine/commands/data/sort.h"
 #include "tabulorix/engine/engine_state.h"
@@ -20,8 +21,8 @@ std::optional<double> linked_number(const model::Workbook& wb, std::size_t sheet
   if (!control.link) return std::nullopt;
   auto at = resolve_link_cell(wb, sheet, *control.link);
   if (!at || at->first >= wb.sheets.size()) return std::nullopt;
-  const model::Cell* cell =
-      model::cell_store_get(wb.sheets[at->first]->cells, at->second.row, at->second.col);
+  const model::Cell* cell = model::cell_store_get(checked_at(wb.sheets, at->first)->cells,
+                                                  at->second.row, at->second.col);
   if (!cell || !cell->value.is_number()) return std::nullopt;
   return cell->value.as_number();
 }
