@@ -140,6 +140,11 @@ int run_open(std::span<const std::string_view> args) {
   options.is_known_function = [](std::string_view name) {
     return functions::lookup_function(name) != nullptr;
   };
+  options.argument_kind = [](std::string_view name, std::size_t index) -> std::uint8_t {
+    const functions::FunctionSpec* spec = functions::lookup_function(name);
+    return spec ? functions::repeating_entry(spec->arg_kinds, index)
+                : std::uint8_t{functions::kScalar};
+  };
   auto read = xlsx::read_workbook_package(bytes, options);
   if (!read) {
     std::fprintf(stderr, "open: %s\n", xlsx::format_open_error(read.error()).c_str());

@@ -53,7 +53,7 @@ struct XlsxReadContext {
   // Indexed colours, 0x00RRGGBB.
   std::vector<std::uint32_t> palette = default_indexed_palette();
   bool date1904 = false;
-  PythonData python;
+  PythonScripts python;
   // Tells whether a worksheet function name is known; unwraps formulas kept in dummy wrappers.
   std::function<bool(std::string_view)> function_known;
 
