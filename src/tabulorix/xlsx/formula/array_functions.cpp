@@ -9,6 +9,7 @@
 #include "base/unicode.h"
 #include "tabulorix/formula/parser.h"
 #include "tabulorix/formula/tree_walk.h"
+#include "tabulorix/xlsx/formula/detail/small_list.h"
 
 namespace tabulorix::xlsx {
 namespace {
@@ -285,7 +286,7 @@ Walked walk_let(ArrayWalk& walk, const FormulaExpr& call_node, std::size_t sheet
   const CallNode& call = call_node.as<CallNode>();
   const std::size_t lets_before = walk.lets.size();
   const std::size_t count = call.args.size();
-  std::vector<Walked> walked(count);
+  detail::SmallList<Walked, 8> walked(count);
   std::optional<std::string> pending;
   ArrayShape shape = ArrayShape::Scalar;
   bool changed = false;
@@ -445,8 +446,8 @@ Walked walk_call(ArrayWalk& walk, const FormulaExpr& call_node, std::size_t shee
   }
 
   const std::size_t count = call.args.size();
-  std::vector<Walked> walked(count);
-  std::vector<ArrayShape> shapes(count, ArrayShape::Scalar);
+  detail::SmallList<Walked, 8> walked(count);
+  detail::SmallList<ArrayShape, 8> shapes(count);
   bool lifted = false;
   bool changed = false;
   for (std::size_t i = 0; i < count; ++i) {
@@ -501,7 +502,8 @@ Walked walk_call(ArrayWalk& walk, const FormulaExpr& call_node, std::size_t shee
       out.shape = ArrayShape::Range;
       return out;
     case ResultRule::Index:
-      out.shape = index_result_shape(args, shapes, lifted);
+      out.shape =
+          index_result_shape(args, std::span<const ArrayShape>(shapes.begin(), count), lifted);
       return out;
     case ResultRule::Offset:
       out.shape = offset_result_shape(args, first, lifted);

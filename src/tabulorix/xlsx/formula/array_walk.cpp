@@ -1,6 +1,7 @@
 #include "tabulorix/xlsx/formula/array_walk.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "base/unicode.h"
@@ -278,18 +279,33 @@ Walked walk_operator_chain(ArrayWalk& walk, const FormulaExpr& node, std::size_t
     const FormulaExpr* expr;
     ArgMode mode;
   };
-  std::vector<Frame> spine;
+  // Most chains are short; a long one spills to the heap.
+  std::array<Frame, 16> inline_spine{};
+  std::vector<Frame> long_spine;
+  std::size_t length = 0;
+  const auto push = [&](Frame f) {
+    if (length < inline_spine.size()) {
+      inline_spine[length] = f;
+    } else {
+      if (long_spine.empty()) long_spine.assign(inline_spine.begin(), inline_spine.end());
+      long_spine.push_back(f);
+    }
+    ++length;
+  };
+  const auto frame = [&](std::size_t i) -> const Frame& {
+    return long_spine.empty() ? inline_spine[i] : long_spine[i];
+  };
   const FormulaExpr* at = &node;
   ArgMode at_mode = mode;
   while (const auto* b = at->get_if<BinaryNode>()) {
-    if (!spine.empty()) {
+    if (length > 0) {
       if (walk.budget == 0) {
         walk.complete = false;
       } else {
         --walk.budget;
       }
     }
-    spine.push_back({at, at_mode});
+    push({at, at_mode});
     at_mode = at_mode == ArgMode::Array ? ArgMode::Array
               : is_reference_op(b->op)  ? ArgMode::Reference
                                         : ArgMode::Value;
@@ -297,8 +313,8 @@ Walked walk_operator_chain(ArrayWalk& walk, const FormulaExpr& node, std::size_t
   }
   Walked left = walk_node(walk, *at, sheet, at_mode, depth);
   const FormulaExpr* left_original = at;
-  for (std::size_t i = spine.size(); i-- > 0;) {
-    const Frame& f = spine[i];
+  for (std::size_t i = length; i-- > 0;) {
+    const Frame& f = frame(i);
     const auto& b = f.expr->as<BinaryNode>();
     const bool reference = is_reference_op(b.op);
     const ArgMode right_mode = f.mode == ArgMode::Array ? ArgMode::Array

@@ -181,6 +181,8 @@ XlsxReadContext sheet_context_of(XlsxReader& reader, const ReadOptions& options)
   context.style_index_map = reader.style_ids;
   context.cell_pictures = reader.cell_pictures;
   context.palette = reader.palette;
+  context.dxfs = reader.dxfs;
+  context.number_formats = reader.number_formats;
   context.python = reader.python;
   context.date1904 = reader.date1904;
   context.function_known = options.is_known_function;

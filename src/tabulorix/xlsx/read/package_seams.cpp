@@ -12,9 +12,9 @@
 namespace tabulorix::xlsx {
 namespace {
 
-// Related parts of a sheet that have readers of their own.
-constexpr std::array<std::string_view, 5> kReadSheetKinds = {"comments", "vmlDrawing", "table",
-                                                             "hyperlink", "drawing"};
+// Related parts of a sheet that have readers of their own (hyperlink targets are read with the
+// sheet's hyperlinks). Notes, tables and the rest are kept with a notice.
+constexpr std::array<std::string_view, 2> kReadSheetKinds = {"hyperlink", "drawing"};
 // Kept without a notice: nothing the user sees depends on them.
 constexpr std::array<std::string_view, 3> kQuietKinds = {"printerSettings", "customProperty",
                                                          "calcChain"};
