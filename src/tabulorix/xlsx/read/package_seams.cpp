@@ -13,8 +13,8 @@ namespace tabulorix::xlsx {
 namespace {
 
 // Related parts of a sheet that have readers of their own (hyperlink targets are read with the
-// sheet's hyperlinks). Notes, tables and the rest are kept with a notice.
-constexpr std::array<std::string_view, 2> kReadSheetKinds = {"hyperlink", "drawing"};
+// sheet's hyperlinks). Notes and the rest are kept with a notice.
+constexpr std::array<std::string_view, 3> kReadSheetKinds = {"hyperlink", "drawing", "table"};
 // Kept without a notice: nothing the user sees depends on them.
 constexpr std::array<std::string_view, 3> kQuietKinds = {"printerSettings", "customProperty",
                                                          "calcChain"};

@@ -9,6 +9,7 @@
 #include "tabulorix/xlsx/read/layout.h"
 #include "tabulorix/xlsx/read/sheet_protection_links.h"
 #include "tabulorix/xlsx/read/sheet_rules.h"
+#include "tabulorix/xlsx/read/sheet_tables.h"
 #include "vexil/opc/read.h"
 #include "vexil/xlsx/namespaces.h"
 #include "vexil/xlsx/package.h"
@@ -70,10 +71,9 @@ void read_worksheet_features(XlsxReadContext& context, const vexil::xml::XmlElem
                              const vexil::opc::Relationships& rels, std::string_view sheet_name,
                              model::Sheet& sheet) {
   static constexpr std::string_view kRead[] = {
-      "conditionalFormatting", "dataValidations", "extLst",
-      "sheetProtection",       "protectedRanges", "hyperlinks"};
+      "conditionalFormatting", "dataValidations", "extLst",    "sheetProtection",
+      "protectedRanges",       "hyperlinks",      "autoFilter"};
   std::vector<XlsxElement> children;
-  bool auto_filter = false;
   for (const auto& node : root.children) {
     const vexil::xml::XmlElement* e = node.element();
     if (!e) continue;
@@ -82,12 +82,7 @@ void read_worksheet_features(XlsxReadContext& context, const vexil::xml::XmlElem
         children.push_back(reader_element_from_xml(*e));
         break;
       }
-    auto_filter = auto_filter || vexil::xml::xml_local_name_eq("autoFilter", e->name);
   }
-  // Not read yet: said, so that nothing goes missing unnoticed.
-  if (auto_filter)
-    context.notices.push_warning("sheet " + quoted(sheet_name) +
-                                 ": its AutoFilter was not read and will not be saved");
   if (children.empty()) return;
 
   RuleReadContext rules;
@@ -105,6 +100,8 @@ void read_worksheet_features(XlsxReadContext& context, const vexil::xml::XmlElem
       read_protected_ranges(c, sheet);
     } else if (c.name == "hyperlinks") {
       hyperlinks.push_back(&c);
+    } else if (c.name == "autoFilter") {
+      sheet.autofilter = read_autofilter(FilterReadContext{context.dxfs, &context.notices}, c);
     } else if (c.name == "extLst") {
       for (const XlsxElement& ext : c.children)
         if (ext.name == "ext")
@@ -236,6 +233,8 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReadContext
     return std::unexpected(std::move(layout.error()));
 
   read_worksheet_features(context, worksheet.root, worksheet.rels, sheet_name, sheet);
+  if (auto tables = read_sheet_tables(context, worksheet, sheet); !tables)
+    return std::unexpected(std::move(tables.error()));
 
   context.formula_cells.push_back({std::string(sheet_name), std::move(cells.formula_cells)});
   return result;

@@ -57,6 +57,10 @@ TEST(SheetFeaturesPackage, EverythingReadOrNoticed) {
   EXPECT_EQ(s.validations.size(), 1u);
   EXPECT_EQ(s.hyperlinks.size(), 1u);
   EXPECT_EQ(s.sparklines.size(), 1u);
+  ASSERT_EQ(s.tables.size(), 1u);
+  EXPECT_EQ(s.tables[0].name, "T");
+  EXPECT_EQ(s.tables[0].id, 1u);
+  EXPECT_TRUE(s.autofilter);
   // An ISO date before 1900 stays as written, with a notice.
   EXPECT_EQ(model::cell_value(s, 0, 0).as_text(), "1850-06-01");
   const auto has = [&](std::string_view text) {
@@ -65,8 +69,6 @@ TEST(SheetFeaturesPackage, EverythingReadOrNoticed) {
   for (const char* notice :
        {"sheet \"S\": its comments part was kept for saving but is not shown",
         "sheet \"S\": its vmlDrawing part was kept for saving but is not shown",
-        "sheet \"S\": its table part was kept for saving but is not shown",
-        "sheet \"S\": its AutoFilter was not read and will not be saved",
         "some date cells lie before the first date of the workbook's date system; they were kept "
         "as text"})
     EXPECT_TRUE(has(notice)) << notice << "\n" << ::testing::PrintToString(r->notices);
