@@ -111,6 +111,16 @@ void print_objects(const model::Workbook& wb) {
     for (const auto& [cell, link] : s.hyperlinks)
       std::printf("  hyperlink %s %s%s\n", core::cell_to_a1(cell).c_str(), link.target.c_str(),
                   link.external ? " external" : "");
+    for (const auto& t : s.tables)
+      std::printf("  table %u %s %s filters=%zu\n", t.id, t.name.c_str(),
+                  core::range_to_a1(t.range).c_str(), t.filter.size());
+    if (s.autofilter)
+      std::printf("  autofilter %s filters=%zu\n", core::range_to_a1(s.autofilter->range).c_str(),
+                  s.autofilter->criteria.size());
+    for (const auto& [cell, c] : s.comments)
+      std::printf("  %s %s %s: %s replies=%zu\n", c.threaded ? "thread" : "note",
+                  core::cell_to_a1(cell).c_str(), c.author.c_str(), c.text.c_str(),
+                  c.replies.size());
     for (const auto& sp : s.sparklines)
       std::printf("  sparkline %s %s\n", core::cell_to_a1(sp.cell).c_str(), sp.source.c_str());
     std::size_t python = 0;

@@ -182,6 +182,7 @@ XlsxReadContext sheet_context_of(XlsxReader& reader, const ReadOptions& options)
   context.cell_pictures = reader.cell_pictures;
   context.palette = reader.palette;
   context.dxfs = reader.dxfs;
+  context.persons = reader.persons;
   context.number_formats = reader.number_formats;
   context.python = reader.python;
   context.date1904 = reader.date1904;

@@ -13,8 +13,9 @@ namespace tabulorix::xlsx {
 namespace {
 
 // Related parts of a sheet that have readers of their own (hyperlink targets are read with the
-// sheet's hyperlinks). Notes and the rest are kept with a notice.
-constexpr std::array<std::string_view, 3> kReadSheetKinds = {"hyperlink", "drawing", "table"};
+// sheet's hyperlinks). The VML drawing is kept for its form controls; the rest with a notice.
+constexpr std::array<std::string_view, 5> kReadSheetKinds = {"hyperlink", "drawing", "table",
+                                                             "comments", "threadedComment"};
 // Kept without a notice: nothing the user sees depends on them.
 constexpr std::array<std::string_view, 3> kQuietKinds = {"printerSettings", "customProperty",
                                                          "calcChain"};

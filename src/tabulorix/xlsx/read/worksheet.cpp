@@ -7,6 +7,7 @@
 
 #include "tabulorix/xlsx/read/cells.h"
 #include "tabulorix/xlsx/read/layout.h"
+#include "tabulorix/xlsx/read/sheet_notes.h"
 #include "tabulorix/xlsx/read/sheet_protection_links.h"
 #include "tabulorix/xlsx/read/sheet_rules.h"
 #include "tabulorix/xlsx/read/sheet_tables.h"
@@ -235,6 +236,8 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReadContext
   read_worksheet_features(context, worksheet.root, worksheet.rels, sheet_name, sheet);
   if (auto tables = read_sheet_tables(context, worksheet, sheet); !tables)
     return std::unexpected(std::move(tables.error()));
+  if (auto notes = read_sheet_notes(context, worksheet, sheet_name, sheet); !notes)
+    return std::unexpected(std::move(notes.error()));
 
   context.formula_cells.push_back({std::string(sheet_name), std::move(cells.formula_cells)});
   return result;

@@ -53,6 +53,8 @@ struct XlsxReadContext {
   // Differential formats (dxfId order) and custom number formats of the styles part.
   std::vector<model::Style> dxfs;
   NumberFormatMap number_formats;
+  // Person id -> display name, for the authors of threaded comments.
+  base::FlatMap<std::string, std::string> persons;
   // Indexed colours, 0x00RRGGBB.
   std::vector<std::uint32_t> palette = default_indexed_palette();
   bool date1904 = false;

@@ -45,7 +45,9 @@ TEST(SheetFeaturesPackage, EverythingReadOrNoticed) {
       {"xl/_rels/workbook.xml.rels", rels_part({{"rId1", "worksheet", "worksheets/s1.xml"}})},
       {"xl/worksheets/s1.xml", sheet},
       {"xl/worksheets/_rels/s1.xml.rels", sheet_rels},
-      {"xl/comments1.xml", "<comments/>"},
+      {"xl/comments1.xml",
+       R"(<comments><authors><author>Ann</author></authors><commentList><comment ref="B1" authorId="0"><text><t>Ann:
+hello</t></text></comment></commentList></comments>)"},
       {"xl/drawings/vmlDrawing1.vml", "<xml/>"},
       {"xl/tables/table1.xml", R"(<table id="1" name="T" displayName="T" ref="A1:B1"/>)"}};
   const auto r = read_workbook_package(make_zip(parts));
@@ -61,14 +63,15 @@ TEST(SheetFeaturesPackage, EverythingReadOrNoticed) {
   EXPECT_EQ(s.tables[0].name, "T");
   EXPECT_EQ(s.tables[0].id, 1u);
   EXPECT_TRUE(s.autofilter);
+  ASSERT_EQ(s.comments.size(), 1u);
+  EXPECT_EQ(s.comments.at({0, 1}).text, "hello");
   // An ISO date before 1900 stays as written, with a notice.
   EXPECT_EQ(model::cell_value(s, 0, 0).as_text(), "1850-06-01");
   const auto has = [&](std::string_view text) {
     return std::ranges::find(r->notices, text) != r->notices.end();
   };
   for (const char* notice :
-       {"sheet \"S\": its comments part was kept for saving but is not shown",
-        "sheet \"S\": its vmlDrawing part was kept for saving but is not shown",
+       {"sheet \"S\": its vmlDrawing part was kept for saving but is not shown",
         "some date cells lie before the first date of the workbook's date system; they were kept "
         "as text"})
     EXPECT_TRUE(has(notice)) << notice << "\n" << ::testing::PrintToString(r->notices);
