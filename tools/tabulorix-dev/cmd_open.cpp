@@ -123,6 +123,10 @@ void print_objects(const model::Workbook& wb) {
                   c.replies.size());
     for (const auto& sp : s.sparklines)
       std::printf("  sparkline %s %s\n", core::cell_to_a1(sp.cell).c_str(), sp.source.c_str());
+    for (const auto& [cell, picture] : s.cell_pictures)
+      if (picture)
+        std::printf("  cell picture %s %s %zu bytes alt=%s\n", core::cell_to_a1(cell).c_str(),
+                    picture->mime.c_str(), picture->data.size(), picture->alt.c_str());
     std::size_t python = 0;
     model::cell_store_for_each(s.cells, [&](std::uint32_t, std::uint32_t, const model::Cell& c) {
       python += c.py ? 1 : 0;

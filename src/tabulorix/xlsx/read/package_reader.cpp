@@ -10,6 +10,7 @@
 #include "tabulorix/model/rewrite.h"
 #include "tabulorix/xlsx/formula/array_walk.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
+#include "tabulorix/xlsx/read/cell_pictures.h"
 #include "tabulorix/xlsx/read/checkbox_bags.h"
 #include "tabulorix/xlsx/read/new_sheet.h"
 #include "tabulorix/xlsx/read/package_seams.h"
@@ -378,6 +379,8 @@ std::expected<WorkbookRead, XlsxReadError> read_workbook_package(
         fmt::format("cell-picture data could not be read ({}); scalar fallbacks were retained",
                     format_open_error(pictures.error())));
     reader.cell_pictures.clear();
+  } else {
+    reader.cell_pictures = std::move(*pictures);
   }
   reader.python.scripts = read_python_part(reader, *rels);
 

@@ -98,8 +98,6 @@ std::vector<PivotCacheId> read_pivot_cache_ids(const XlsxElement& workbook_root)
   return out;
 }
 
-std::expected<void, XlsxReadError> read_cell_pictures(XlsxReader&, const RelList&) { return {}; }
-
 model::PassthroughContent begin_passthrough(XlsxReader& reader) {
   model::PassthroughContent kept;
   kept.package_relationships = raw_relationships(reader, "");

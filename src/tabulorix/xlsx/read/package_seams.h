@@ -23,11 +23,6 @@ struct PivotCacheId {
 // The pivot caches the workbook part declares.
 std::vector<PivotCacheId> read_pivot_cache_ids(const XlsxElement& workbook_root);
 
-// The workbook's cell-picture data into the reader's tables. Until the picture reader exists the
-// tables stay empty (cells keep their scalar fallbacks) and the rich-data parts are kept with
-// the workbook's other kept parts.
-std::expected<void, XlsxReadError> read_cell_pictures(XlsxReader& reader, const RelList& rels);
-
 // The record of kept parts, started with the package-root relationships.
 model::PassthroughContent begin_passthrough(XlsxReader& reader);
 
