@@ -235,9 +235,9 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReadContext
 
   read_worksheet_features(context, worksheet.root, worksheet.rels, sheet_name, sheet);
   if (auto tables = read_sheet_tables(context, worksheet, sheet); !tables)
-    return std::unexpected(std::move(tables.error()));
+    return std::unexpected(sheet_error(std::move(tables.error()), sheet_name));
   if (auto notes = read_sheet_notes(context, worksheet, sheet_name, sheet); !notes)
-    return std::unexpected(std::move(notes.error()));
+    return std::unexpected(sheet_error(std::move(notes.error()), sheet_name));
 
   context.formula_cells.push_back({std::string(sheet_name), std::move(cells.formula_cells)});
   return result;
