@@ -45,7 +45,8 @@ std::string map_case(std::string_view s, CaseOp op) {
       continue;
     }
     if (U_FAILURE(err)) return std::string(s);
-    return utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(buf.data()), std::size_t(n)));
+    return utf16_to_utf8(
+        std::u16string_view(reinterpret_cast<const char16_t*>(buf.data()), std::size_t(n)));
   }
   return std::string(s);
 }
@@ -76,6 +77,14 @@ bool is_numeric(char32_t c) noexcept {
   return cat == U_DECIMAL_DIGIT_NUMBER || cat == U_LETTER_NUMBER || cat == U_OTHER_NUMBER;
 }
 bool is_alphanumeric(char32_t c) noexcept { return is_alphabetic(c) || is_numeric(c); }
+bool is_letter(char32_t c) noexcept {
+  if (c < 0x80) return ascii_is_alpha(char(c));
+  return (U_GET_GC_MASK(UChar32(c)) & U_GC_L_MASK) != 0;
+}
+bool is_decimal_digit(char32_t c) noexcept {
+  if (c < 0x80) return ascii_is_digit(char(c));
+  return u_charType(UChar32(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
 bool is_uppercase(char32_t c) noexcept { return u_hasBinaryProperty(UChar32(c), UCHAR_UPPERCASE); }
 bool is_lowercase(char32_t c) noexcept { return u_hasBinaryProperty(UChar32(c), UCHAR_LOWERCASE); }
 bool is_control(char32_t c) noexcept { return u_charType(UChar32(c)) == U_CONTROL_CHAR; }

@@ -21,6 +21,8 @@ bool is_white_space(char32_t c) noexcept;  // the White_Space property
 bool is_alphabetic(char32_t c) noexcept;   // the Alphabetic property
 bool is_numeric(char32_t c) noexcept;      // general category N*
 bool is_alphanumeric(char32_t c) noexcept;
+bool is_letter(char32_t c) noexcept;         // general category L*
+bool is_decimal_digit(char32_t c) noexcept;  // general category Nd
 bool is_uppercase(char32_t c) noexcept;
 bool is_lowercase(char32_t c) noexcept;
 bool is_control(char32_t c) noexcept;  // general category Cc
@@ -31,8 +33,12 @@ std::string_view trim_start_white_space(std::string_view s) noexcept;
 std::string_view trim_end_white_space(std::string_view s) noexcept;
 
 // ASCII-only helpers (no locale).
-inline constexpr char ascii_lower(char c) noexcept { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
-inline constexpr char ascii_upper(char c) noexcept { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+inline constexpr char ascii_lower(char c) noexcept {
+  return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+inline constexpr char ascii_upper(char c) noexcept {
+  return c >= 'a' && c <= 'z' ? char(c - 32) : c;
+}
 inline constexpr bool ascii_is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 inline constexpr bool ascii_is_alpha(char c) noexcept {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

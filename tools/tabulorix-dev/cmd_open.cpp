@@ -22,6 +22,7 @@
 #include "tabulorix/functions/registry.h"
 #include "tabulorix/import/csv_import.h"
 #include "tabulorix/import/ods_import.h"
+#include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
 #include "tabulorix/xlsx/read/package_reader.h"
 #include "tabulorix/xlsx/read/probe.h"
@@ -32,7 +33,7 @@ namespace {
 xlsx::WorkbookRead* g_opened = nullptr;
 
 constexpr const char* kUsage =
-    "usage: tabulorix-dev open FILE [--recalc] [--csv SHEET] [--notices]\n";
+    "usage: tabulorix-dev open FILE [--recalc] [--csv SHEET] [--notices] [--objects]\n";
 
 void put_csv_field(std::string& out, std::string_view text) {
   if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
@@ -71,6 +72,72 @@ std::string csv_rows(const model::Sheet& sheet, std::uint32_t first, std::uint32
     out += '\n';
   }
   return out;
+}
+
+std::string ranges_text(const std::vector<core::RangeRef>& ranges) {
+  std::string out;
+  for (const core::RangeRef& r : ranges) {
+    if (!out.empty()) out += ' ';
+    out += core::range_to_a1(r);
+  }
+  return out;
+}
+
+std::string_view cf_kind_name(model::CfRule::Kind kind) {
+  static constexpr std::string_view kNames[] = {
+      "CellIs", "Expression",   "ContainsText", "NotContainsText", "BeginsWith", "EndsWith",
+      "Blanks", "NoBlanks",     "Errors",       "NoErrors",        "Duplicate",  "Unique",
+      "Top10",  "AboveAverage", "TimePeriod",   "ColorScale",      "DataBar",    "IconSet"};
+  return kNames[static_cast<std::size_t>(kind)];
+}
+
+// What the sheets hold besides cells, one line per record.
+void print_objects(const model::Workbook& wb) {
+  for (const auto& sheet_ptr : wb.sheets) {
+    const model::Sheet& s = *sheet_ptr;
+    std::printf("sheet %s\n", s.name.c_str());
+    if (s.protection) {
+      const char* password =
+          !s.protection->password                                                      ? "none"
+          : std::holds_alternative<model::PasswordHashLegacy>(*s.protection->password) ? "legacy"
+                                                                                       : "hashed";
+      std::printf("  protection password=%s select_locked=%d select_unlocked=%d\n", password,
+                  s.protection->select_locked, s.protection->select_unlocked);
+    }
+    for (const auto& r : s.edit_ranges)
+      std::printf("  edit range %s %s\n", r.title.c_str(), ranges_text(r.ranges).c_str());
+    for (const auto& cf : s.cond_formats)
+      std::printf("  conditional format %s %.*s priority=%u\n", ranges_text(cf.ranges).c_str(),
+                  int(cf_kind_name(cf.rule.kind()).size()), cf_kind_name(cf.rule.kind()).data(),
+                  cf.priority);
+    for (const auto& v : s.validations)
+      std::printf("  validation %s kind=%d f1=%s\n", ranges_text(v.ranges).c_str(),
+                  static_cast<int>(v.kind), v.f1.c_str());
+    for (const auto& [cell, link] : s.hyperlinks)
+      std::printf("  hyperlink %s %s%s\n", core::cell_to_a1(cell).c_str(), link.target.c_str(),
+                  link.external ? " external" : "");
+    for (const auto& t : s.tables)
+      std::printf("  table %u %s %s filters=%zu\n", t.id, t.name.c_str(),
+                  core::range_to_a1(t.range).c_str(), t.filter.size());
+    if (s.autofilter)
+      std::printf("  autofilter %s filters=%zu\n", core::range_to_a1(s.autofilter->range).c_str(),
+                  s.autofilter->criteria.size());
+    for (const auto& [cell, c] : s.comments)
+      std::printf("  %s %s %s: %s replies=%zu\n", c.threaded ? "thread" : "note",
+                  core::cell_to_a1(cell).c_str(), c.author.c_str(), c.text.c_str(),
+                  c.replies.size());
+    for (const auto& sp : s.sparklines)
+      std::printf("  sparkline %s %s\n", core::cell_to_a1(sp.cell).c_str(), sp.source.c_str());
+    for (const auto& [cell, picture] : s.cell_pictures)
+      if (picture)
+        std::printf("  cell picture %s %s %zu bytes alt=%s\n", core::cell_to_a1(cell).c_str(),
+                    picture->mime.c_str(), picture->data.size(), picture->alt.c_str());
+    std::size_t python = 0;
+    model::cell_store_for_each(s.cells, [&](std::uint32_t, std::uint32_t, const model::Cell& c) {
+      python += c.py ? 1 : 0;
+    });
+    if (python > 0) std::printf("  python cells %zu\n", python);
+  }
 }
 
 // Rows are formatted in blocks on worker threads and written in order, so the output is the
@@ -130,6 +197,11 @@ std::expected<xlsx::WorkbookRead, xlsx::XlsxReadError> read_workbook(
       options.is_known_function = [](std::string_view name) {
         return functions::lookup_function(name) != nullptr;
       };
+      options.argument_kind = [](std::string_view name, std::size_t index) -> std::uint8_t {
+        const functions::FunctionSpec* spec = functions::lookup_function(name);
+        return spec ? functions::repeating_entry(spec->arg_kinds, index)
+                    : std::uint8_t{functions::kScalar};
+      };
       return xlsx::read_workbook_package(bytes, options);
     }
   }
@@ -139,12 +211,15 @@ int run_open(std::span<const std::string_view> args) {
   std::string path;
   bool recalc = false;
   bool notices = false;
+  bool objects = false;
   std::optional<std::string_view> csv;
   for (std::size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--recalc") {
       recalc = true;
     } else if (args[i] == "--notices") {
       notices = true;
+    } else if (args[i] == "--objects") {
+      objects = true;
     } else if (args[i] == "--csv" && i + 1 < args.size()) {
       csv = args[++i];
     } else if (path.empty() && !args[i].starts_with("--")) {
@@ -193,6 +268,10 @@ int run_open(std::span<const std::string_view> args) {
   FILE* info = csv ? stderr : stdout;
   if (notices)
     for (const auto& n : g_opened->notices) std::fprintf(info, "notice: %s\n", n.c_str());
+  if (objects) {
+    print_objects(wb);
+    return 0;
+  }
   if (!csv) {
     for (std::size_t i = 0; i < wb.sheets.size(); ++i) {
       const auto used = model::sheet_used_range(*wb.sheets[i]);
@@ -211,7 +290,8 @@ int run_open(std::span<const std::string_view> args) {
 }
 
 }  // namespace
-TBX_DEV_COMMAND("open",
-                "FILE [--recalc] [--csv SHEET] [--notices]  read a workbook, ODS or CSV file",
-                run_open);
+TBX_DEV_COMMAND(
+    "open",
+    "FILE [--recalc] [--csv SHEET] [--notices] [--objects]  read a workbook, ODS or CSV file",
+    run_open);
 }  // namespace tabulorix::dev

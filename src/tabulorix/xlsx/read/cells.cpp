@@ -12,7 +12,7 @@
 #include "tabulorix/model/cell_formula.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
-#include "tabulorix/xlsx/read/formula_ooxml.h"
+#include "tabulorix/xlsx/formula/package_formula.h"
 
 namespace tabulorix::xlsx {
 namespace {
@@ -33,6 +33,9 @@ constexpr std::uint64_t kMaxPythonSpillCells = 1'000'000;
 
 constexpr std::string_view kMissingSharedString = "some cells refer to missing shared strings";
 constexpr std::string_view kBadDate = "some date cells could not be read";
+constexpr std::string_view kEarlyDate =
+    "some date cells lie before the first date of the workbook's date system; they were kept as "
+    "text";
 constexpr std::string_view kBadNumber = "some numeric cells could not be read";
 constexpr std::string_view kFormulaPicture =
     "formula-generated cell pictures were imported as static pictures; their formulas were not "
@@ -97,13 +100,17 @@ core::Value cell_value(const XlsxReadContext& context, SheetCellReader& reader,
           const std::uint8_t code = v.code < kKeptErrorCodes ? v.code : 2;
           return core::Value::error(static_cast<core::ErrorKind>(code));
         } else if constexpr (std::is_same_v<T, V::Date>) {
-          const auto serial = parse_iso_datetime(v.text, context.date1904);
-          if (!serial) {
+          const IsoDate date = read_iso_datetime(v.text, context.date1904);
+          if (date.kind == IsoDate::Kind::BeforeDateSystem) {
+            notices.push_warning_str(kEarlyDate);
+            return core::Value::text(base::SharedText(v.text));
+          }
+          if (date.kind == IsoDate::Kind::Malformed) {
             notices.push_warning_str(kBadDate);
             return {};
           }
-          if (!std::isfinite(*serial)) return core::Value::error(core::ErrorKind::Num);
-          return core::Value::number(*serial + 0.0);
+          if (!std::isfinite(date.serial)) return core::Value::error(core::ErrorKind::Num);
+          return core::Value::number(date.serial + 0.0);
         } else if constexpr (std::is_same_v<T, V::Unparsed>) {
           notices.push_warning_str(kBadNumber);
           return {};
@@ -168,7 +175,9 @@ CellFormulaResult read_formula(XlsxReadContext& context, SheetCellReader& reader
   CellFormulaResult out;
   const vexil::xlsx::XlsxFormula& f = *cell.formula;
   std::optional<std::string> unwrapped;
-  if (context.function_known) unwrapped = unwrap_dummy_function(f.text, context.function_known);
+  if (context.function_known)
+    unwrapped = unwrap_dummy_functions(
+        f.text, [&](std::string_view name) { return context.function_known(name); });
   if (unwrapped) out.dynamic = true;
   const std::string_view text = without_equals(unwrapped ? std::string_view(*unwrapped) : f.text);
   const std::uint32_t cm = cell.cell_metadata.value_or(0);
@@ -189,6 +198,10 @@ CellFormulaResult read_formula(XlsxReadContext& context, SheetCellReader& reader
         master.dynamic = out.dynamic;
         const std::uint64_t nodes = master.tree ? node_count(*master.tree) : 0;
         master.cost = 2 * std::uint64_t{master.text.size()} + 96 * nodes + 64;
+        if (!master.tree) {
+          master.too_long = utf8_chars(master.text) > kMaxUnparsedSharedFormulaChars;
+          master.unparsed = model::share_formula(master_formula);
+        }
         reader.shared.insert_or_assign(*f.shared_index, std::move(master));
         out.formula = model::share_formula(std::move(master_formula));
         break;
@@ -199,7 +212,7 @@ CellFormulaResult read_formula(XlsxReadContext& context, SheetCellReader& reader
         break;
       }
       const SharedFormulaMaster& master = it->second;
-      if (!master.tree && utf8_chars(master.text) > kMaxUnparsedSharedFormulaChars) {
+      if (master.too_long) {
         reader.notices.push_warning_str(kLongSharedFormula);
         out.value_kept_by_limits = true;
         break;
@@ -214,7 +227,7 @@ CellFormulaResult read_formula(XlsxReadContext& context, SheetCellReader& reader
       context.shared_formula_bytes += charge;
       out.dynamic = out.dynamic || master.dynamic;
       if (!master.tree) {
-        out.formula = model::share_formula(model::formula_from_text(master.text));
+        out.formula = master.unparsed;
       } else {
         const std::int64_t dr = std::int64_t{cell.row} - master.row;
         const std::int64_t dc = std::int64_t{cell.col} - master.col;
@@ -276,9 +289,9 @@ void read_cell(XlsxReadContext& context, SheetCellReader& reader, XlsxCell& cell
   ArrayRangeList& arrays = reader.arrays;
 
   if (formula) {
-    PythonFormulaOutcome outcome =
-        strip_future_prefixes(context.python, *formula, cell.formula->text, reader.notices);
-    if (outcome.kind == PythonFormulaOutcome::Kind::PythonWithoutCode) {
+    PythonCellResult outcome =
+        python_cell_from_formula(context.python, *formula, cell.formula->text);
+    if (outcome.kind == PythonCellResult::Kind::Dropped) {
       formula = {};
       if (begin_search(arrays)) {
         for (std::size_t i = arrays.ranges.size(); i-- > 0;) {
@@ -290,7 +303,7 @@ void read_cell(XlsxReadContext& context, SheetCellReader& reader, XlsxCell& cell
           }
         }
       }
-    } else if (outcome.kind == PythonFormulaOutcome::Kind::PythonCell) {
+    } else if (outcome.kind == PythonCellResult::Kind::Code) {
       formula = {};
       py = std::move(outcome.py);
       if (begin_search(arrays)) {
@@ -341,25 +354,26 @@ std::optional<std::int64_t> parse_int(std::string_view text) {
   return v;
 }
 
-std::optional<double> parse_date_part(std::string_view text, bool date1904) {
+IsoDate parse_date_part(std::string_view text, bool date1904) {
   bool negative = false;
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
   const std::size_t first = text.find('-');
-  if (first == std::string_view::npos) return std::nullopt;
+  if (first == std::string_view::npos) return {};
   const std::size_t second = text.find('-', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
+  if (second == std::string_view::npos) return {};
   const auto year = parse_int(text.substr(0, first));
   const auto month = parse_int(text.substr(first + 1, second - first - 1));
   const auto day = parse_int(text.substr(second + 1));
-  // A negative year stands before 1900 once 1900 is added to it; "-0" is year 0.
-  if (!year || !month || !day || (negative && *year != 0)) return std::nullopt;
-  if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+  if (!year || !month || !day) return {};
+  if (*month < 1 || *month > 12 || *day < 1 || *day > 31) return {};
+  // The year is taken as written: small years are not the DATE function's offsets from 1900.
+  if (negative || *year < (date1904 ? 1904 : 1900)) return {IsoDate::Kind::BeforeDateSystem, 0};
   const auto serial = core::date_serial(date1904, *year, *month, *day);
-  if (!serial) return std::nullopt;
-  return static_cast<double>(*serial);
+  if (!serial) return {};
+  return {IsoDate::Kind::Serial, static_cast<double>(*serial)};
 }
 
 std::optional<double> parse_time_component(std::string_view text) {
@@ -443,8 +457,14 @@ std::expected<void, XlsxReadError> read_row_cells(XlsxReadContext& context, Shee
 }
 
 std::optional<double> parse_iso_datetime(std::string_view text, bool date1904) {
+  const IsoDate date = read_iso_datetime(text, date1904);
+  if (date.kind != IsoDate::Kind::Serial) return std::nullopt;
+  return date.serial;
+}
+
+IsoDate read_iso_datetime(std::string_view text, bool date1904) {
   while (!text.empty() && text.back() == 'Z') text.remove_suffix(1);
-  if (text.empty()) return 0.0;
+  if (text.empty()) return {IsoDate::Kind::Serial, 0.0};
   std::optional<std::string_view> date;
   std::optional<std::string_view> time;
   if (const std::size_t t = text.find('T'); t != std::string_view::npos) {
@@ -456,17 +476,19 @@ std::optional<double> parse_iso_datetime(std::string_view text, bool date1904) {
     date = text;
   }
   double serial = 0;
+  IsoDate::Kind kind = IsoDate::Kind::Serial;
   if (date) {
-    const auto d = parse_date_part(*date, date1904);
-    if (!d) return std::nullopt;
-    serial = *d;
+    const IsoDate d = parse_date_part(*date, date1904);
+    if (d.kind == IsoDate::Kind::Malformed) return {};
+    kind = d.kind;
+    serial = d.serial;
   }
   if (time) {
     const auto fraction = parse_time_part(*time);
-    if (!fraction) return std::nullopt;
+    if (!fraction) return {};
     serial += *fraction;
   }
-  return serial;
+  return {kind, kind == IsoDate::Kind::Serial ? serial : 0.0};
 }
 
 void clear_spills_over_limit(std::uint64_t search_counter, model::Sheet& sheet) {

@@ -44,6 +44,10 @@ struct SharedFormulaMaster {
   base::Arc<formula::FormulaExpr> tree;  // empty when the text did not parse
   bool dynamic = false;
   std::uint64_t cost = 0;  // bytes one expansion may take
+  // Worked out once at the master: a text that does not parse is neither measured nor parsed
+  // again for each cell that shares it.
+  bool too_long = false;
+  base::Arc<model::CellFormula> unparsed;  // the formula every sharing cell takes; no tree
 };
 
 // What reading the cells of one sheet keeps between rows.
@@ -70,6 +74,13 @@ std::expected<void, XlsxReadError> read_row_cells(XlsxReadContext& context, Shee
 // Serial day number of an ISO 8601 date, date-time or time text in the workbook's date system;
 // none when the text does not read.
 std::optional<double> parse_iso_datetime(std::string_view text, bool date1904);
+// The same, telling a text that does not parse from a date before the date system's first day.
+struct IsoDate {
+  enum class Kind : std::uint8_t { Malformed, Serial, BeforeDateSystem };
+  Kind kind = Kind::Malformed;
+  double serial = 0;  // Serial only
+};
+IsoDate read_iso_datetime(std::string_view text, bool date1904);
 
 // Removes every spill area of the sheet once the search counter passed its limit: the ones
 // recorded are incomplete.

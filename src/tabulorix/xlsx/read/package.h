@@ -20,6 +20,7 @@
 #include "tabulorix/model/sheet.h"
 #include "tabulorix/model/style.h"
 #include "tabulorix/model/workbook.h"
+#include "tabulorix/xlsx/formula/python_cell.h"
 #include "tabulorix/xlsx/read/part_xml.h"
 #include "tabulorix/xlsx/read/style_elements.h"
 #include "vexil/opc/read.h"
@@ -82,12 +83,6 @@ struct ReadOptions {
   std::function<bool(std::string_view)> is_evaluator_name;
 };
 
-// What the package reader keeps of the Python part for Python cells.
-struct PythonData {
-  std::vector<std::string> code;
-  std::uint64_t cells_without_code = 0;  // Python cells whose code the part does not hold
-};
-
 // The working state of one open, made and owned by read_workbook_package.
 struct XlsxReader {
   ReaderPackage package;
@@ -103,7 +98,7 @@ struct XlsxReader {
   NumberFormatMap number_formats;        // custom formats by id
   std::vector<base::Arc<model::CellPicture>> cell_pictures;  // by value-metadata index
   std::optional<vexil::opc::ContentTypes> content_types;     // read when a part is first kept
-  PythonData python;
+  PythonScripts python;
   base::FlatMap<std::string, std::string> persons;  // person id -> display name
   std::function<bool(std::string_view)> is_evaluator_name;
   std::function<bool(std::string_view)> is_known_function;

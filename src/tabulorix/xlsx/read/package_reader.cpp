@@ -8,10 +8,13 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/model/rewrite.h"
+#include "tabulorix/xlsx/formula/array_walk.h"
+#include "tabulorix/xlsx/formula/package_formula.h"
+#include "tabulorix/xlsx/read/cell_pictures.h"
 #include "tabulorix/xlsx/read/checkbox_bags.h"
-#include "tabulorix/xlsx/read/formula_ooxml.h"
 #include "tabulorix/xlsx/read/new_sheet.h"
 #include "tabulorix/xlsx/read/package_seams.h"
+#include "tabulorix/xlsx/read/python_part.h"
 #include "tabulorix/xlsx/read/select.h"
 #include "tabulorix/xlsx/read/shared_strings.h"
 #include "tabulorix/xlsx/read/styles_part.h"
@@ -22,6 +25,17 @@
 
 namespace tabulorix::xlsx {
 namespace {
+
+ArrayFunctionRegistry array_function_registry(const ReadOptions& options) {
+  ArrayFunctionRegistry registry;
+  registry.function_is_registered = options.is_known_function;
+  if (options.argument_kind)
+    registry.registry_argument_is_scalar = [kind = options.argument_kind](std::string_view name,
+                                                                          std::size_t index) {
+      return kind(name, index) == 1;
+    };
+  return registry;
+}
 
 using Kind = XlsxReadError::Kind;
 
@@ -168,6 +182,9 @@ XlsxReadContext sheet_context_of(XlsxReader& reader, const ReadOptions& options)
   context.style_index_map = reader.style_ids;
   context.cell_pictures = reader.cell_pictures;
   context.palette = reader.palette;
+  context.dxfs = reader.dxfs;
+  context.persons = reader.persons;
+  context.number_formats = reader.number_formats;
   context.python = reader.python;
   context.date1904 = reader.date1904;
   context.function_known = options.is_known_function;
@@ -362,8 +379,10 @@ std::expected<WorkbookRead, XlsxReadError> read_workbook_package(
         fmt::format("cell-picture data could not be read ({}); scalar fallbacks were retained",
                     format_open_error(pictures.error())));
     reader.cell_pictures.clear();
+  } else {
+    reader.cell_pictures = std::move(*pictures);
   }
-  read_python_part(reader, *rels);
+  reader.python.scripts = read_python_part(reader, *rels);
 
   model::Workbook workbook = model::new_workbook();
   workbook.sheets.clear();
@@ -390,14 +409,16 @@ std::expected<WorkbookRead, XlsxReadError> read_workbook_package(
     return std::unexpected(std::move(ok.error()));
   if (!kept.parts.empty() || !kept.relationships.empty() || !kept.package_relationships.empty())
     workbook.passthrough = base::Arc<model::PassthroughContent>::make(std::move(kept));
-  if (reader.python.cells_without_code > 0)
-    reader.notices.push_warning(fmt::format(
-        "{} Python cell(s) name code the file's Python part doesn't hold (or holds too much of); "
-        "they kept only their values",
-        reader.python.cells_without_code));
+  if (reader.python.dropped_cells > 0)
+    reader.notices.push_warning(python_dropped_cells_notice(reader.python.dropped_cells));
 
   model::rewrite_loaded_formulas(workbook);
-  array_formula_on_read(workbook, phase->formula_cells);
+  std::vector<ArrayFormulaCells> older_formulas;
+  older_formulas.reserve(phase->formula_cells.size());
+  for (SheetFormulaCells& list : phase->formula_cells)
+    if (const auto index = model::sheet_index_by_name(workbook.sheets, list.sheet))
+      older_formulas.push_back({*index, std::move(list.cells)});
+  array_formula_on_read(workbook, older_formulas, array_function_registry(options));
 
   // The part readers keep their own list; their notices reach the user too.
   for (const auto& notice : reader.package.package.warnings.items())

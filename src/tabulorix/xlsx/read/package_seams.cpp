@@ -5,22 +5,24 @@
 #include <algorithm>
 #include <array>
 
+#include "base/unicode.h"
 #include "tabulorix/xlsx/read/select.h"
 #include "vexil/opc/rels.h"
 
 namespace tabulorix::xlsx {
 namespace {
 
-// Related parts of a sheet that have readers of their own.
-constexpr std::array<std::string_view, 5> kReadSheetKinds = {"comments", "vmlDrawing", "table",
-                                                             "hyperlink", "drawing"};
+// Related parts of a sheet that have readers of their own (hyperlink targets are read with the
+// sheet's hyperlinks). The VML drawing is kept for its form controls; the rest with a notice.
+constexpr std::array<std::string_view, 5> kReadSheetKinds = {"hyperlink", "drawing", "table",
+                                                             "comments", "threadedComment"};
 // Kept without a notice: nothing the user sees depends on them.
 constexpr std::array<std::string_view, 3> kQuietKinds = {"printerSettings", "customProperty",
                                                          "calcChain"};
 // Workbook relationships the package reader reads (or rebuilds, like the calculation chain).
-constexpr std::array<std::string_view, 10> kReadWorkbookKinds = {
-    "worksheet",          "chartsheet", "styles",     "theme",     "sharedStrings",
-    "FeaturePropertyBag", "person",     "vbaProject", "calcChain", "dialogsheet"};
+constexpr std::array<std::string_view, 11> kReadWorkbookKinds = {
+    "worksheet", "chartsheet", "styles",    "theme",       "sharedStrings", "FeaturePropertyBag",
+    "person",    "vbaProject", "calcChain", "dialogsheet", "Python"};
 // Workbook parts kept without a notice.
 constexpr std::array<std::string_view, 4> kQuietWorkbookKinds = {"customXml", "metadata",
                                                                  "connections", "webExtension"};
@@ -96,10 +98,6 @@ std::vector<PivotCacheId> read_pivot_cache_ids(const XlsxElement& workbook_root)
   return out;
 }
 
-std::expected<void, XlsxReadError> read_cell_pictures(XlsxReader&, const RelList&) { return {}; }
-
-void read_python_part(XlsxReader&, const RelList&) {}
-
 model::PassthroughContent begin_passthrough(XlsxReader& reader) {
   model::PassthroughContent kept;
   kept.package_relationships = raw_relationships(reader, "");
@@ -169,7 +167,7 @@ std::expected<void, XlsxReadError> keep_passthrough_parts(XlsxReader& reader,
   for (const auto& r : kept.relationships) {
     if (r.external) continue;
     const std::string_view kind = vexil::opc::opc_rel_type_last_segment(r);
-    if (is_one_of(kReadWorkbookKinds, kind)) continue;
+    if (is_one_of(kReadWorkbookKinds, kind) || base::ascii_eq_ignore_case(kind, "python")) continue;
     if (auto ok = keep_tree(reader, r.resolved_target, kept, names); !ok) return ok;
     if (!is_one_of(kQuietWorkbookKinds, kind) && kind != "pivotCacheDefinition")
       noted.emplace_back(kind);

@@ -23,16 +23,6 @@ struct PivotCacheId {
 // The pivot caches the workbook part declares.
 std::vector<PivotCacheId> read_pivot_cache_ids(const XlsxElement& workbook_root);
 
-// The workbook's cell-picture data into the reader's tables. Until the picture reader exists the
-// tables stay empty (cells keep their scalar fallbacks) and the rich-data parts are kept with
-// the workbook's other kept parts.
-std::expected<void, XlsxReadError> read_cell_pictures(XlsxReader& reader, const RelList& rels);
-
-// The code texts of the package's Python part into the reader. Until the Python reader exists
-// the list stays empty and the part is kept with the workbook's other kept parts; Python cells
-// keep their values and are counted for the package reader's notice.
-void read_python_part(XlsxReader& reader, const RelList& rels);
-
 // The record of kept parts, started with the package-root relationships.
 model::PassthroughContent begin_passthrough(XlsxReader& reader);
 

@@ -7,7 +7,7 @@
 #include "base/utf8.h"
 #include "tabulorix/formula/printer.h"
 #include "tabulorix/model/cell.h"
-#include "tabulorix/xlsx/read/formula_ooxml.h"
+#include "tabulorix/xlsx/formula/package_formula.h"
 
 namespace tabulorix::xlsx {
 namespace {

@@ -8,7 +8,7 @@
 #include "base/decimal.h"
 #include "base/unicode.h"
 #include "tabulorix/xlsx/read/detail/style_attrs.h"
-#include "tabulorix/xlsx/read/formula_ooxml.h"
+#include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/select.h"
 
 namespace tabulorix::xlsx {

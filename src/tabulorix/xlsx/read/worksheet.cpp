@@ -7,11 +7,16 @@
 
 #include "tabulorix/xlsx/read/cells.h"
 #include "tabulorix/xlsx/read/layout.h"
+#include "tabulorix/xlsx/read/sheet_notes.h"
+#include "tabulorix/xlsx/read/sheet_protection_links.h"
+#include "tabulorix/xlsx/read/sheet_rules.h"
+#include "tabulorix/xlsx/read/sheet_tables.h"
 #include "vexil/opc/read.h"
 #include "vexil/xlsx/namespaces.h"
 #include "vexil/xlsx/package.h"
 #include "vexil/xlsx/sheet_data.h"
 #include "vexil/xlsx/worksheet.h"
+#include "vexil/xml/access.h"
 #include "vexil/xml/input.h"
 #include "vexil/xml/tree.h"
 
@@ -58,6 +63,54 @@ bool is_syntax_error(const vexil::xml::XmlError& error) {
   using K = vexil::xml::XmlErrorKind;
   return error.kind == K::Malformed || error.kind == K::InvalidUtf8 ||
          error.kind == K::UndefinedEntity;
+}
+
+// Elements of the worksheet read into the model besides cells and layout: conditional formats,
+// validations, protection, editable ranges, hyperlinks and sparklines. Only these elements are
+// converted to the reader's tree.
+void read_worksheet_features(XlsxReadContext& context, const vexil::xml::XmlElement& root,
+                             const vexil::opc::Relationships& rels, std::string_view sheet_name,
+                             model::Sheet& sheet) {
+  static constexpr std::string_view kRead[] = {
+      "conditionalFormatting", "dataValidations", "extLst",    "sheetProtection",
+      "protectedRanges",       "hyperlinks",      "autoFilter"};
+  std::vector<XlsxElement> children;
+  for (const auto& node : root.children) {
+    const vexil::xml::XmlElement* e = node.element();
+    if (!e) continue;
+    for (const std::string_view name : kRead)
+      if (vexil::xml::xml_local_name_eq(name, e->name)) {
+        children.push_back(reader_element_from_xml(*e));
+        break;
+      }
+  }
+  if (children.empty()) return;
+
+  RuleReadContext rules;
+  rules.dxfs = context.dxfs;
+  rules.palette = context.palette;
+  rules.number_formats = &context.number_formats;
+  rules.notices = &context.notices;
+  read_sheet_rules(rules, children, sheet);
+
+  std::vector<const XlsxElement*> hyperlinks;
+  for (const XlsxElement& c : children) {
+    if (c.name == "sheetProtection") {
+      read_sheet_protection(c, sheet);
+    } else if (c.name == "protectedRanges") {
+      read_protected_ranges(c, sheet);
+    } else if (c.name == "hyperlinks") {
+      hyperlinks.push_back(&c);
+    } else if (c.name == "autoFilter") {
+      sheet.autofilter = read_autofilter(FilterReadContext{context.dxfs, &context.notices}, c);
+    } else if (c.name == "extLst") {
+      for (const XlsxElement& ext : c.children)
+        if (ext.name == "ext")
+          for (const XlsxElement& part : ext.children)
+            if (part.name == "sparklineGroups") read_sparkline_groups(part, context.palette, sheet);
+    }
+  }
+  read_sheet_hyperlinks(context.notices, rels, sheet_name, hyperlinks, sheet);
 }
 
 XlsxReadError missing_part(std::string_view part) {
@@ -179,6 +232,12 @@ std::expected<SheetReadResult, XlsxReadError> read_worksheet_xml(XlsxReadContext
   if (auto layout = read_worksheet_layout(context, worksheet, sheet_name, merges_over_limit, sheet);
       !layout)
     return std::unexpected(std::move(layout.error()));
+
+  read_worksheet_features(context, worksheet.root, worksheet.rels, sheet_name, sheet);
+  if (auto tables = read_sheet_tables(context, worksheet, sheet); !tables)
+    return std::unexpected(sheet_error(std::move(tables.error()), sheet_name));
+  if (auto notes = read_sheet_notes(context, worksheet, sheet_name, sheet); !notes)
+    return std::unexpected(sheet_error(std::move(notes.error()), sheet_name));
 
   context.formula_cells.push_back({std::string(sheet_name), std::move(cells.formula_cells)});
   return result;

@@ -50,10 +50,15 @@ struct XlsxReadContext {
   std::vector<std::uint32_t> style_index_map;
   // Value-metadata index -> picture of a cell picture.
   std::vector<base::Arc<model::CellPicture>> cell_pictures;
+  // Differential formats (dxfId order) and custom number formats of the styles part.
+  std::vector<model::Style> dxfs;
+  NumberFormatMap number_formats;
+  // Person id -> display name, for the authors of threaded comments.
+  base::FlatMap<std::string, std::string> persons;
   // Indexed colours, 0x00RRGGBB.
   std::vector<std::uint32_t> palette = default_indexed_palette();
   bool date1904 = false;
-  PythonData python;
+  PythonScripts python;
   // Tells whether a worksheet function name is known; unwraps formulas kept in dummy wrappers.
   std::function<bool(std::string_view)> function_known;
 

@@ -105,7 +105,8 @@ TEST(WorksheetCells, IsoDates) {
       {"12:00", false, 0.5},
       {"T06:00:00", false, 0.25},
       {"2024-02-30T12:00:00Z", false, date(false, 2024, 3, 1) + 0.5},
-      {"24-01-01", false, date(false, 1924, 1, 1)},
+      {"24-01-01", false, std::nullopt},
+      {"1850-06-01", false, std::nullopt},
       {"1904-01-02", true, 1.0},
       {"1903-12-31", true, std::nullopt},
       {"2024-01-01T10:30+02:00", false, date(false, 2024, 1, 1) + 10.5 / 24},
@@ -115,11 +116,16 @@ TEST(WorksheetCells, IsoDates) {
       {"2024-01-32", false, std::nullopt},
       {"10000-01-01", false, std::nullopt},
       {"-5-01-01", false, std::nullopt},
-      {"-0-01-01", false, 1.0},
+      {"-0-01-01", false, std::nullopt},
       {"+2024-01-01", false, date(false, 2024, 1, 1)},
       {"2024/01/01", false, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_iso_datetime(c.text, c.date1904), c.serial) << c.text;
+  // Years are taken as written: an early date is told apart from a malformed text.
+  for (const char* early : {"1850-06-01", "24-01-01", "-5-01-01", "1899-12-31T12:00"})
+    EXPECT_EQ(read_iso_datetime(early, false).kind, IsoDate::Kind::BeforeDateSystem) << early;
+  EXPECT_EQ(read_iso_datetime("1903-12-31", true).kind, IsoDate::Kind::BeforeDateSystem);
+  EXPECT_EQ(read_iso_datetime("1900-01-01", false).serial, 1.0);
 }
 
 TEST(WorksheetCells, RowRecords) {
