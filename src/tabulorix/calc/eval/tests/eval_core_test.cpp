@@ -280,7 +280,7 @@ TEST_F(EvalCore, ReusedNameValuesEqualNamesExpandedAtEveryUse) {
     compare("sheets", "Sheet2!Q_2+Q_1", "A1", 0, 200'000, kLambdaBudget);
 
     for (int round = 0; round < 150 && mismatch.empty(); ++round) {
-      names.clear();
+      names.make_mut().clear();
       for (std::uint32_t i = 0; i < kNames; ++i) {
         names.push_back({"Q_" + std::to_string(i), std::nullopt, "=" + expr(0), {}, false});
         if (below(4) == 0)
