@@ -37,15 +37,6 @@ j::ValueResult band_rows_to_value(const model::Band& band) {
   return j::Value(j::Object::from_members(std::move(rows)));
 }
 
-model::CellStore file_cells(detail::CellStoreRecord&& rec) {
-  // Each cell goes to its own row's band, whatever band listed it (as the text reader does).
-  model::CellStore store;
-  for (auto& [band, b] : rec.bands)
-    for (auto& [row, cells] : b.rows)
-      for (auto& [col, cell] : cells) model::cell_store_set(store, row, col, std::move(cell));
-  return store;
-}
-
 }  // namespace
 
 // ---- Codecs ----
