@@ -192,10 +192,6 @@ std::expected<model::Sheet, j::JsonError> json_read_sheet(j::Reader& r) {
   return expected_of(std::move(s), std::move(sheet));
 }
 
-j::Status json_read_sheet_fields(j::Reader& r, model::Sheet& out) {
-  return j::Codec<model::Sheet>::read_object(r, j::Codec<model::Sheet>::desc(), out);
-}
-
 std::expected<base::Arc<model::Sheet>, j::JsonError> json_read_shared_sheet(j::Reader& r) {
   auto sheet = json_read_sheet(r);
   if (!sheet) return std::unexpected(std::move(sheet.error()));
@@ -318,4 +314,5 @@ bool sheet_content_equal(const model::Sheet& a, const model::Sheet& b) {
 
 }  // namespace tabulorix::json
 
-BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Sheet);
+// The reader and the value forms are compiled in sheet_read.cpp and sheet_values.cpp.
+BASE_JSON_INSTANTIATE_RECORD_WRITER(tabulorix::model::Sheet);
