@@ -1,1 +1,1 @@
-tbx_bench(bench_json SOURCES ${CMAKE_CURRENT_LIST_DIR}/json_bench.cpp DEPS base_json)
+tbx_bench(bench_json SOURCES ${CMAKE_CURRENT_LIST_DIR}/json_bench.cpp DEPS base_json tabulorix_json)

@@ -1,6 +1,11 @@
 #include "base/json/reader.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -23,7 +28,27 @@ int hex_value(unsigned char c) {
 }  // namespace
 
 void Reader::skip_ws() {
-  while (pos_ < text_.size() && is_ws(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+  const std::size_t n = text_.size();
+  // Most calls stand on a token already; indented text has runs of blanks, taken 16 at a time.
+  if (pos_ >= n || !is_ws(static_cast<unsigned char>(text_[pos_]))) return;
+  ++pos_;
+#if defined(__SSE2__)
+  const char* data = text_.data();
+  const __m128i space = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), lf = _mm_set1_epi8('\n'),
+                cr = _mm_set1_epi8('\r');
+  while (pos_ + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos_));
+    const __m128i ws = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
+                                    _mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ws)) & 0xFFFFu;
+    if (other != 0) {
+      pos_ += static_cast<std::size_t>(std::countr_zero(other));
+      return;
+    }
+    pos_ += 16;
+  }
+#endif
+  while (pos_ < n && is_ws(static_cast<unsigned char>(text_[pos_]))) ++pos_;
 }
 
 int Reader::peek() {

@@ -988,17 +988,27 @@ Status record_from_value_fields(const Value& v, T& out) {
 
 }  // namespace detail
 
-#define BASE_JSON_RECORD_FUNCTIONS_(KIND, T)                                                      \
-  KIND base::json::Status base::json::detail::record_read<T>(base::json::Reader&, T&);            \
-  KIND base::json::Status base::json::detail::record_write<T>(base::json::Writer&, const T&);     \
+#define BASE_JSON_RECORD_READER_(KIND, T) \
+  KIND base::json::Status base::json::detail::record_read<T>(base::json::Reader&, T&)
+#define BASE_JSON_RECORD_WRITER_(KIND, T) \
+  KIND base::json::Status base::json::detail::record_write<T>(base::json::Writer&, const T&)
+#define BASE_JSON_RECORD_VALUES_(KIND, T)                                                         \
   KIND base::json::ValueResult base::json::detail::record_to_value<T>(const T&);                  \
   KIND base::json::Status base::json::detail::record_from_value<T>(const base::json::Value&, T&); \
   KIND base::json::Status base::json::detail::record_from_value_fields<T>(                        \
       const base::json::Value&, T&)
+#define BASE_JSON_RECORD_FUNCTIONS_(KIND, T) \
+  BASE_JSON_RECORD_READER_(KIND, T);         \
+  BASE_JSON_RECORD_WRITER_(KIND, T);         \
+  BASE_JSON_RECORD_VALUES_(KIND, T)
 // In a header, after the record's declaration: other files use the one compiled instance.
 #define BASE_JSON_EXTERN_RECORD(T) BASE_JSON_RECORD_FUNCTIONS_(extern template, T)
 // In one .cpp: compiles the record's codec.
 #define BASE_JSON_INSTANTIATE_RECORD(T) BASE_JSON_RECORD_FUNCTIONS_(template, T)
+// The same in three parts, for a record large enough to spread over three files.
+#define BASE_JSON_INSTANTIATE_RECORD_READER(T) BASE_JSON_RECORD_READER_(template, T)
+#define BASE_JSON_INSTANTIATE_RECORD_WRITER(T) BASE_JSON_RECORD_WRITER_(template, T)
+#define BASE_JSON_INSTANTIATE_RECORD_VALUES(T) BASE_JSON_RECORD_VALUES_(template, T)
 
 // ---------------------------------------------------------------------------------------------
 // Entries

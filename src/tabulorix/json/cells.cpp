@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "base/base64.h"
 
 namespace j = base::json;
@@ -257,12 +259,7 @@ std::expected<detail::BandRecord, j::JsonError> json_read_band(j::Reader& r) {
 std::expected<model::CellStore, j::JsonError> json_read_cell_store(j::Reader& r) {
   auto rec = read_record<detail::CellStoreRecord>(r);
   if (!rec) return std::unexpected(std::move(rec.error()));
-  // Bands the model holds have only their own 64 rows: each cell goes to its row's band.
-  model::CellStore store;
-  for (auto& [band, b] : rec->bands)
-    for (auto& [row, cells] : b.rows)
-      for (auto& [col, cell] : cells) model::cell_store_set(store, row, col, std::move(cell));
-  return store;
+  return detail::file_cells(std::move(*rec));
 }
 
 std::expected<std::vector<std::uint8_t>, std::string> deserialize_base64_bytes(
@@ -388,6 +385,111 @@ j::ValueResult py_output_to_json_value(const model::PyOutput& out) {
   return j::Codec<model::PyOutput>::to_value(out);
 }
 bool value_eq(const core::Value& a, const core::Value& b) { return model::values_identical(a, b); }
+
+// ---- The cell store as filed ----
+
+namespace detail {
+namespace {
+
+// Sorts by key keeping the file's order among equal keys, then keeps the last of each key: the
+// later entry wins, as a map's assignment would. Already ascending (as written) costs one pass.
+template <class T, class KeyOf>
+void keep_last_of_each_key(std::vector<T>& items, KeyOf key_of) {
+  if (std::ranges::adjacent_find(
+          items, [&](const T& a, const T& b) { return key_of(a) >= key_of(b); }) == items.end())
+    return;
+  std::ranges::stable_sort(items, [&](const T& a, const T& b) { return key_of(a) < key_of(b); });
+  std::size_t out = 0;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i + 1 < items.size() && key_of(items[i + 1]) == key_of(items[i])) continue;
+    if (out != i) items[out] = std::move(items[i]);
+    ++out;
+  }
+  items.resize(out);
+}
+
+std::map<std::uint32_t, std::map<std::uint32_t, model::Cell>> rows_as_map(
+    const BandRowsCodec::Rows& rows) {
+  std::map<std::uint32_t, std::map<std::uint32_t, model::Cell>> m;
+  for (const auto& row : rows)
+    for (const auto& cc : row.cells) m[row.row][cc.col] = cc.cell;
+  return m;
+}
+
+}  // namespace
+
+j::Status BandRowsCodec::read(j::Reader& r, Rows& out) {
+  out.clear();
+  auto s = j::read_integer_keyed<std::uint32_t>(r, [&](std::uint32_t row) -> j::Status {
+    model::BandRow band_row{row, {}};
+    auto cells = j::read_integer_keyed<std::uint32_t>(r, [&](std::uint32_t col) -> j::Status {
+      model::Cell cell;
+      if (auto c = j::Codec<model::Cell>::read(r, cell); !c) return c;
+      band_row.cells.push_back(model::ColumnCell{col, std::move(cell)});
+      return {};
+    });
+    if (!cells) return cells;
+    keep_last_of_each_key(band_row.cells, [](const model::ColumnCell& c) { return c.col; });
+    out.push_back(std::move(band_row));
+    return {};
+  });
+  if (!s) return s;
+  keep_last_of_each_key(out, [](const model::BandRow& b) { return b.row; });
+  return {};
+}
+
+j::Status BandRowsCodec::write(j::Writer& w, const Rows& rows) {
+  return j::Codec<std::map<std::uint32_t, std::map<std::uint32_t, model::Cell>>>::write(
+      w, rows_as_map(rows));
+}
+
+j::ValueResult BandRowsCodec::to_value(const Rows& rows) {
+  return j::Codec<std::map<std::uint32_t, std::map<std::uint32_t, model::Cell>>>::to_value(
+      rows_as_map(rows));
+}
+
+j::Status BandRowsCodec::from_value(const j::Value& v, Rows& out) {
+  std::map<std::uint32_t, std::map<std::uint32_t, model::Cell>> m;
+  if (auto s = j::Codec<decltype(m)>::from_value(v, m); !s) return s;
+  out.clear();
+  for (auto& [row, cells] : m) {
+    model::BandRow band_row{row, {}};
+    for (auto& [col, cell] : cells) band_row.cells.push_back({col, std::move(cell)});
+    out.push_back(std::move(band_row));
+  }
+  return {};
+}
+
+model::CellStore file_cells_one_by_one(CellStoreRecord&& rec) {
+  model::CellStore store;
+  for (auto& [band, b] : rec.bands)
+    for (auto& row : b.rows)
+      for (auto& cc : row.cells) model::cell_store_set(store, row.row, cc.col, std::move(cc.cell));
+  return store;
+}
+
+model::CellStore file_cells(CellStoreRecord&& rec) {
+  for (const auto& [band, b] : rec.bands)
+    for (const auto& row : b.rows)
+      if (model::band_of_row(row.row) != band) return file_cells_one_by_one(std::move(rec));
+  // Every row in its own band, bands and rows ascending and unique: the bands are built whole.
+  model::CellStore store;
+  for (auto& [index, b] : rec.bands) {
+    model::Band band;
+    for (auto& row : b.rows) {
+      std::erase_if(row.cells,
+                    [](const model::ColumnCell& c) { return model::cell_is_blank(c.cell); });
+      if (row.cells.empty()) continue;
+      store.len += row.cells.size();
+      band.rows.push_back(std::move(row));
+    }
+    if (!band.rows.empty())
+      store.bands.get_or_insert(index).band = base::make_arc<model::Band>(std::move(band));
+  }
+  return store;
+}
+
+}  // namespace detail
 
 // ---- Codecs ----
 

@@ -99,13 +99,26 @@ struct NullableArcCodec {
 
 // The cell store as it stands in the file, before its cells are filed into the model's bands:
 // bands keyed by number, rows by absolute row, cells by column. Repeated keys keep the later entry.
+// A band's rows are read straight into row vectors, ascending, each row's cells ascending by
+// column (blank records kept: filing them removes what an earlier band listed).
 struct BandRecord {
-  std::map<std::uint32_t, std::map<std::uint32_t, model::Cell>> rows;
+  std::vector<model::BandRow> rows;
+};
+
+// The "rows" object of a band: {"row": {"col": cell, …}, …}.
+struct BandRowsCodec {
+  using Rows = std::vector<model::BandRow>;
+  static std::string_view expecting() { return "a map"; }
+  static base::json::Status read(base::json::Reader& r, Rows& out);
+  static base::json::Status write(base::json::Writer& w, const Rows& rows);
+  static base::json::ValueResult to_value(const Rows& rows);
+  static base::json::Status from_value(const base::json::Value& v, Rows& out);
 };
 
 inline const auto& json_record(base::json::RecordTag<BandRecord>) {
   namespace j = base::json;
-  static const auto desc = j::record<BandRecord>("Band", j::required("rows", &BandRecord::rows));
+  static const auto desc =
+      j::record<BandRecord>("Band", j::required<BandRowsCodec>("rows", &BandRecord::rows));
   return desc;
 }
 
@@ -121,6 +134,13 @@ inline const auto& json_record(base::json::RecordTag<CellStoreRecord>) {
                                  j::required("len", &CellStoreRecord::len));
   return desc;
 }
+
+// Files the cells of a read store into the model's bands: each cell goes to its own row's band,
+// whatever band listed it, later listings winning cell by cell. When every row stands in its own
+// band (as every writer puts it), the bands are built directly; otherwise, and for the tests, cell
+// by cell through cell_store_set.
+model::CellStore file_cells(CellStoreRecord&& rec);
+model::CellStore file_cells_one_by_one(CellStoreRecord&& rec);
 
 }  // namespace tabulorix::json::detail
 

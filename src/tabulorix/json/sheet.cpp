@@ -37,15 +37,6 @@ j::ValueResult band_rows_to_value(const model::Band& band) {
   return j::Value(j::Object::from_members(std::move(rows)));
 }
 
-model::CellStore file_cells(detail::CellStoreRecord&& rec) {
-  // Each cell goes to its own row's band, whatever band listed it (as the text reader does).
-  model::CellStore store;
-  for (auto& [band, b] : rec.bands)
-    for (auto& [row, cells] : b.rows)
-      for (auto& [col, cell] : cells) model::cell_store_set(store, row, col, std::move(cell));
-  return store;
-}
-
 }  // namespace
 
 // ---- Codecs ----
@@ -201,10 +192,6 @@ std::expected<model::Sheet, j::JsonError> json_read_sheet(j::Reader& r) {
   return expected_of(std::move(s), std::move(sheet));
 }
 
-j::Status json_read_sheet_fields(j::Reader& r, model::Sheet& out) {
-  return j::Codec<model::Sheet>::read_object(r, j::Codec<model::Sheet>::desc(), out);
-}
-
 std::expected<base::Arc<model::Sheet>, j::JsonError> json_read_shared_sheet(j::Reader& r) {
   auto sheet = json_read_sheet(r);
   if (!sheet) return std::unexpected(std::move(sheet.error()));
@@ -327,4 +314,5 @@ bool sheet_content_equal(const model::Sheet& a, const model::Sheet& b) {
 
 }  // namespace tabulorix::json
 
-BASE_JSON_INSTANTIATE_RECORD(tabulorix::model::Sheet);
+// The reader and the value forms are compiled in sheet_read.cpp and sheet_values.cpp.
+BASE_JSON_INSTANTIATE_RECORD_WRITER(tabulorix::model::Sheet);

@@ -169,5 +169,5 @@ bool sheet_content_equal(const model::Sheet& a, const model::Sheet& b);
 
 }  // namespace tabulorix::json
 
-// The codecs of these records are compiled once, in sheet.cpp.
+// The codec of the record is compiled once, in sheet.cpp, sheet_read.cpp and sheet_values.cpp.
 BASE_JSON_EXTERN_RECORD(tabulorix::model::Sheet);

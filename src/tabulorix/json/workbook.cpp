@@ -294,14 +294,36 @@ std::expected<std::string, j::JsonError> write_workbook_json(const model::Workbo
       return std::unexpected(std::move(s.error()));
     return w.take();
   }
-  auto v = workbook_to_json_value(workbook);
+  // The value form (sorted keys, widened f32) of everything but the sheets, then each sheet's
+  // value built and printed in turn: only one sheet is ever held as a value tree.
+  WorkbookRecord rec = record_of(workbook);
+  std::vector<base::Arc<model::Sheet>> sheets = std::move(rec.sheets);
+  rec.sheets.clear();
+  auto v = j::to_json_value(rec);
   if (!v) return std::unexpected(std::move(v.error()));
   j::Object* top = v->as_object();
   if (!top) return std::unexpected(j::JsonError{"the workbook value is not an object", {}});
   j::Value* list = top->find(key);
   if (!list) list = &top->set(std::string(key), j::Value(j::Array{}));
   if (j::Array* arr = list->as_array()) arr->insert(arr->end(), kept.begin(), kept.end());
-  return j::print_value(*v, j::Layout::Pretty);
+  j::Writer w(j::Layout::Pretty);
+  w.begin_object();
+  for (const auto& [name, member] : *top) {
+    w.key(name);
+    if (name != "sheets") {
+      w.value(member);
+      continue;
+    }
+    w.begin_array();
+    for (const auto& sheet : sheets) {
+      auto sv = j::Codec<base::Arc<model::Sheet>>::to_value(sheet);
+      if (!sv) return std::unexpected(std::move(sv.error()));
+      w.value(*sv);
+    }
+    w.end_array();
+  }
+  w.end_object();
+  return w.take();
 }
 
 std::expected<std::string, std::string> save_workbook_json(const model::Workbook& workbook) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -158,3 +159,28 @@ TEST(JsonFixtures, OkFilesReadAndBadFilesGiveTheirMessage) {
 }
 
 }  // namespace
+
+// Blanks are skipped 16 bytes at a time where the processor allows: every run length around the
+// block size, every blank kind at every place in a run, before tokens and before the end or an
+// error, must read as the byte-at-a-time reading would.
+TEST(JsonSyntax, BlankRunsOfEveryLengthAndKind) {
+  const char kinds[] = {' ', '\t', '\n', '\r'};
+  for (std::size_t len = 0; len <= 40; ++len) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      std::string ws(len, ' ');
+      for (std::size_t i = 0; i < len; ++i) ws[i] = kinds[(i * 7 + k) % 4];
+      if (len > 0) ws[(len * 5 + k) % len] = kinds[k];  // each kind somewhere in the run
+      const std::string text = ws + "[" + ws + "1" + ws + "," + ws + "\"a\"" + ws + "]" + ws;
+      auto v = parse_value(text);
+      ASSERT_TRUE(v) << len << "/" << k << ": " << v.error().display();
+      EXPECT_EQ(*v, *parse_value("[1,\"a\"]")) << len << "/" << k;
+      // The first byte after the run is where an error is found: line and column count it.
+      const std::string bad = "[" + ws + "x";
+      const std::size_t lines = static_cast<std::size_t>(std::count(bad.begin(), bad.end(), '\n'));
+      const std::size_t column = bad.size() - (lines ? bad.rfind('\n') + 1 : 0);
+      EXPECT_EQ(error_of(bad), "expected value at line " + std::to_string(lines + 1) + " column " +
+                                   std::to_string(column))
+          << len << "/" << k;
+    }
+  }
+}

@@ -273,3 +273,60 @@ TEST(EngineJsonCells, Pictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cells of a store in row-major order, as (row, col, value text, style) for comparison.
+std::vector<std::string> listing(const model::CellStore& store) {
+  std::vector<std::string> out;
+  model::cell_store_for_each(store, [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+    out.push_back(std::to_string(r) + "," + std::to_string(c) + "=" +
+                  *json::write_json(cell.value, json::Layout::Compact) + "/" +
+                  std::to_string(cell.style));
+  });
+  return out;
+}
+
+// A read store is filed into bands directly when every row stands in its own band, else cell by
+// cell: generated stores with rows in and out of their bands, keys out of order, repeated keys at
+// every level and blank records must file to the same cells both ways.
+TEST(EngineJsonCells, FilingDirectlyEqualsFilingCellByCell) {
+  std::uint64_t x = 0x9E3779B97F4A7C15ull;
+  auto next = [&](std::uint64_t n) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    return x % n;
+  };
+  for (int round = 0; round < 300; ++round) {
+    const bool misfile = round % 3 == 0;
+    std::string text = "{\"bands\":{";
+    const std::uint64_t bands = 1 + next(4);
+    for (std::uint64_t b = 0; b < bands; ++b) {
+      const std::uint64_t band = next(5);
+      text += (b ? ",\"" : "\"") + std::to_string(band) + "\":{\"rows\":{";
+      const std::uint64_t rows = next(6);
+      for (std::uint64_t i = 0; i < rows; ++i) {
+        const std::uint64_t row = misfile && next(4) == 0 ? next(320) : band * 64 + next(64);
+        text += (i ? ",\"" : "\"") + std::to_string(row) + "\":{";
+        const std::uint64_t cells = next(5);
+        for (std::uint64_t k = 0; k < cells; ++k) {
+          const std::uint64_t col = next(70);
+          const std::string value =
+              next(5) == 0 ? "{\"t\":\"Empty\"}"
+                           : "{\"t\":\"Number\",\"v\":" + std::to_string(next(1000)) + "}";
+          text += (k ? ",\"" : "\"") + std::to_string(col) + "\":{\"value\":" + value +
+                  ",\"formula\":null,\"style\":" + std::to_string(next(2)) + "}";
+        }
+        text += "}";
+      }
+      text += "}}";
+    }
+    text += "},\"len\":0}";
+    auto rec = json::read_json<tjson::detail::CellStoreRecord>(text);
+    ASSERT_TRUE(rec) << rec.error().display() << "\n" << text;
+    auto copy = *rec;
+    const auto direct = listing(tjson::detail::file_cells(std::move(*rec)));
+    EXPECT_EQ(direct, listing(tjson::detail::file_cells_one_by_one(std::move(copy)))) << text;
+  }
+}
+
+}  // namespace
