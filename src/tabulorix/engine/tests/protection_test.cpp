@@ -106,6 +106,7 @@ TEST(Protection, LockedCellsAndEditRanges) {
          model::Sheet fresh = model::new_sheet("Sheet1");
          model::set_cell_value(fresh, 0, 0, core::Value::number(5));
          c.workbook.sheets[0] = base::Arc<model::Sheet>::make(std::move(fresh));
+         c.structural = true;
        },
        "ok"},
       {"unprotected in the same edit",
