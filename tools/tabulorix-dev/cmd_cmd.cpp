@@ -16,7 +16,7 @@
 #include "tabulorix/engine/document.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
-#include "tabulorix/engine/json/workbook.h"
+#include "tabulorix/json/workbook.h"
 
 namespace tabulorix::dev {
 namespace {
@@ -35,7 +35,7 @@ int open_json(engine::EngineState& state, std::string_view path) {
   std::stringstream ss;
   ss << in.rdbuf();
   const std::string name = std::filesystem::path(path).filename().string();
-  auto opened = engine::open_workbook_json(ss.str(), name);
+  auto opened = json::open_workbook_json(ss.str(), name);
   if (!opened) {
     std::fprintf(stderr, "%s\n", opened.error().c_str());
     return 1;

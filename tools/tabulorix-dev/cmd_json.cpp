@@ -32,20 +32,20 @@
 #include "base/json/reader.h"
 #include "base/json/writer.h"
 #include "dev_command.h"
-#include "tabulorix/engine/json/cells.h"
-#include "tabulorix/engine/json/comments.h"
-#include "tabulorix/engine/json/entries.h"
-#include "tabulorix/engine/json/filters.h"
-#include "tabulorix/engine/json/generate.h"
-#include "tabulorix/engine/json/generate_objects.h"
-#include "tabulorix/engine/json/generate_workbook.h"
-#include "tabulorix/engine/json/macros.h"
-#include "tabulorix/engine/json/rules.h"
-#include "tabulorix/engine/json/sheet.h"
-#include "tabulorix/engine/json/styles.h"
-#include "tabulorix/engine/json/tables.h"
-#include "tabulorix/engine/json/theme.h"
-#include "tabulorix/engine/json/workbook.h"
+#include "tabulorix/json/cells.h"
+#include "tabulorix/json/comments.h"
+#include "tabulorix/json/entries.h"
+#include "tabulorix/json/filters.h"
+#include "tabulorix/json/generate.h"
+#include "tabulorix/json/generate_objects.h"
+#include "tabulorix/json/generate_workbook.h"
+#include "tabulorix/json/macros.h"
+#include "tabulorix/json/rules.h"
+#include "tabulorix/json/sheet.h"
+#include "tabulorix/json/styles.h"
+#include "tabulorix/json/tables.h"
+#include "tabulorix/json/theme.h"
+#include "tabulorix/json/workbook.h"
 
 namespace tabulorix::dev {
 namespace {
@@ -102,8 +102,8 @@ int json_read(std::span<const std::string_view> args) {
   std::string text;
   if (!slurp(args[1], text)) return 2;
   const std::string name = std::filesystem::path(args[1]).filename().string();
-  if (auto kind = engine::record_kind_of_file_name(name); !kind.empty()) {
-    auto summary = engine::read_record_json(kind, text);
+  if (auto kind = json::record_kind_of_file_name(name); !kind.empty()) {
+    auto summary = json::read_record_json(kind, text);
     if (!summary) {
       std::printf("%s\n", summary.error().display().c_str());
       return 1;
@@ -120,7 +120,7 @@ int json_read(std::span<const std::string_view> args) {
     std::printf("ok\n");
     return 0;
   }
-  auto wb = engine::read_workbook_json(text);
+  auto wb = json::read_workbook_json(text);
   if (!wb) {
     std::printf("%s\n", wb.error().display().c_str());
     return 1;
@@ -172,13 +172,13 @@ std::pair<std::size_t, std::size_t> line_column(std::string_view text, std::size
 // A JSON workbook opened and saved again.
 int workbook_roundtrip(std::string_view path, std::string_view text, std::string_view out_path) {
   const std::string name = std::filesystem::path(path).filename().string();
-  auto opened = engine::open_workbook_json(text, name);
+  auto opened = json::open_workbook_json(text, name);
   if (!opened) {
     std::printf("%s\n", opened.error().c_str());
     return 1;
   }
   for (const std::string& notice : opened->notices) std::fprintf(stderr, "%s\n", notice.c_str());
-  auto saved = engine::save_workbook_json(opened->workbook);
+  auto saved = json::save_workbook_json(opened->workbook);
   if (!saved) {
     std::printf("%s\n", saved.error().c_str());
     return 1;
@@ -206,7 +206,7 @@ int json_rewrite(std::span<const std::string_view> args) {
   std::string text;
   if (!slurp(args[1], text)) return 2;
   const std::string name = std::filesystem::path(args[1]).filename().string();
-  auto out = engine::rewrite_record_json(engine::record_kind_of_file_name(name), text);
+  auto out = json::rewrite_record_json(json::record_kind_of_file_name(name), text);
   if (!out) {
     std::printf("%s\n", out.error().display().c_str());
     return 1;
@@ -226,7 +226,7 @@ int json_roundtrip(std::span<const std::string_view> args) {
   std::string text;
   if (!slurp(args[1], text)) return 2;
   // A text that reads as a workbook is one; anything else is checked as plain JSON.
-  if (engine::read_workbook_json(text)) return workbook_roundtrip(args[1], text, out_path);
+  if (json::read_workbook_json(text)) return workbook_roundtrip(args[1], text, out_path);
   if (!out_path.empty()) return 2;
   auto v = base::json::parse_value(text);
   if (!v) {
@@ -285,45 +285,45 @@ int json_gen_record(std::span<const std::string_view> args) {
   std::expected<std::string, j::JsonError> out;
   if (args[1] == "CellStore") {
     j::Writer w;
-    if (auto s = engine::json_write_cell_store(w, engine::generate_cell_store(seed, 200)); !s)
+    if (auto s = json::json_write_cell_store(w, json::generate_cell_store(seed, 200)); !s)
       out = std::unexpected(s.error());
     else
       out = w.take();
   } else if (args[1] == "StyleTable") {
     j::Writer w;
-    auto table = model::StyleTable(engine::generate_styles(seed, 12));
-    if (auto s = engine::json_write_style_table(w, table); !s)
+    auto table = model::StyleTable(json::generate_styles(seed, 12));
+    if (auto s = json::json_write_style_table(w, table); !s)
       out = std::unexpected(s.error());
     else
       out = w.take();
   } else if (args[1] == "Theme") {
-    out = j::write_json(engine::generate_theme(seed));
+    out = j::write_json(json::generate_theme(seed));
   } else if (args[1] == "FilterCriterion") {
-    out = j::write_json(engine::generate_filter_criteria(seed, 8));
+    out = j::write_json(json::generate_filter_criteria(seed, 8));
   } else if (args[1] == "Comment") {
-    out = j::write_json(engine::generate_comments(seed, 4));
+    out = j::write_json(json::generate_comments(seed, 4));
   } else if (args[1] == "Hyperlink") {
-    out = j::write_json(engine::generate_hyperlinks(seed, 4));
+    out = j::write_json(json::generate_hyperlinks(seed, 4));
   } else if (args[1] == "CondFormat") {
-    out = j::write_json(engine::generate_cond_formats(seed, 20));
+    out = j::write_json(json::generate_cond_formats(seed, 20));
   } else if (args[1] == "Validation") {
-    out = j::write_json(engine::generate_validations(seed, 4));
+    out = j::write_json(json::generate_validations(seed, 4));
   } else if (args[1] == "Table") {
-    out = j::write_json(engine::generate_tables(seed, 3));
+    out = j::write_json(json::generate_tables(seed, 3));
   } else if (args[1] == "AutoFilter") {
-    out = j::write_json(engine::generate_auto_filters(seed, 1).front());
+    out = j::write_json(json::generate_auto_filters(seed, 1).front());
   } else if (args[1] == "Slicer") {
-    out = j::write_json(engine::generate_slicers(seed, 3));
+    out = j::write_json(json::generate_slicers(seed, 3));
   } else if (args[1] == "Sparkline") {
-    out = j::write_json(engine::generate_sparklines(seed, 3));
+    out = j::write_json(json::generate_sparklines(seed, 3));
   } else if (args[1] == "Sheet") {
-    out = j::write_json(engine::generate_sheet(seed));
+    out = j::write_json(json::generate_sheet(seed));
   } else if (args[1] == "Macro") {
-    out = j::write_json(engine::generate_macros(seed, 3));
+    out = j::write_json(json::generate_macros(seed, 3));
   } else if (args[1] == "Workbook" || args[1] == "WorkbookKept") {
     // The file as saved: no line break after the closing brace.
-    auto kept = args[1] == "Workbook" ? engine::KeptMacros::None : engine::KeptMacros::Some;
-    auto saved = engine::save_workbook_json(engine::generate_workbook(seed, kept));
+    auto kept = args[1] == "Workbook" ? json::KeptMacros::None : json::KeptMacros::Some;
+    auto saved = json::save_workbook_json(json::generate_workbook(seed, kept));
     if (!saved) {
       std::printf("%s\n", saved.error().c_str());
       return 1;

@@ -4,7 +4,7 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "tabulorix/engine/cell_text.h"
+#include "tabulorix/display/cell_text.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
 
@@ -135,7 +135,7 @@ std::vector<CellTextItem> collect_replace_candidates(const model::Workbook& work
                                                      const core::RangeRef& rect) {
   auto out = new_list<CellTextItem>();
   walk(sheet, rect, [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
-    if ((cell.formula || cell.py) && is_formula_hidden(workbook, sheet, r, c)) return;
+    if ((cell.formula || cell.py) && display::is_formula_hidden(workbook, sheet, r, c)) return;
     if (sheet.cell_pictures.contains(core::CellRef{r, c}))
       out.push_back({r, c, {}});
     else
@@ -222,10 +222,10 @@ std::vector<CellTextItem> collect_find_matches(const model::Workbook& workbook,
                                           return inside(s, core::CellRef{r, c});
                                         }))
       return;
-    std::string text =
-        settings.look_in_values || !cell.formula || is_formula_hidden(workbook, sheet, r, c)
-            ? cell_display_text(workbook, sheet, r, c)
-            : model::cell_source_text(cell);
+    std::string text = settings.look_in_values || !cell.formula ||
+                               display::is_formula_hidden(workbook, sheet, r, c)
+                           ? display::cell_display_text(workbook, sheet, r, c)
+                           : model::cell_source_text(cell);
     if (find_text_matches(text, settings)) out.push_back({r, c, std::move(text)});
   });
   return out;

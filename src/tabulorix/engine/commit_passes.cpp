@@ -7,10 +7,10 @@
 #include "base/hash.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
-#include "tabulorix/engine/cell_text.h"
+#include "tabulorix/display/cell_text.h"
+#include "tabulorix/display/text_width.h"
 #include "tabulorix/engine/commit_lists.h"
 #include "tabulorix/engine/edit.h"
-#include "tabulorix/engine/text_width.h"
 #include "tabulorix/model/cell_store.h"
 
 namespace tabulorix::engine {
@@ -131,7 +131,7 @@ std::uint32_t bit_length(std::uint64_t n) { return n == 0 ? 0 : 64 - std::countl
 std::uint32_t wrapped_line_count(std::string_view text, float available, float font_size,
                                  bool bold) {
   const double w = available;
-  const double space = estimate_text_width(" ", font_size, bold);
+  const double space = display::estimate_text_width(" ", font_size, bold);
   std::uint64_t total = 0;
   std::size_t start = 0;
   for (;;) {
@@ -155,8 +155,8 @@ std::uint32_t wrapped_line_count(std::string_view text, float available, float f
         word_end = i;
       }
       if (word_end == word_start) continue;
-      const double x =
-          estimate_text_width(para.substr(word_start, word_end - word_start), font_size, bold);
+      const double x = display::estimate_text_width(para.substr(word_start, word_end - word_start),
+                                                    font_size, bold);
       if (x <= w) {
         const double a = c > 0 ? space : 0;
         if (c + a + x > w) {
@@ -236,8 +236,8 @@ void refresh_row_heights(model::Workbook& wb, std::uint64_t sheet_index, std::ui
       if (s <= kBaseFontSize) continue;
     } else if (st.align.wrap) {
       const float width = std::max(std::max(model::column_width(*sheet, c.col), 1.0f) - 6.0f, 1.0f);
-      const std::uint32_t lines = wrapped_line_count(cell_display_text(wb, *sheet, row, c.col),
-                                                     width, st.font.size, st.font.bold);
+      const std::uint32_t lines = wrapped_line_count(
+          display::cell_display_text(wb, *sheet, row, c.col), width, st.font.size, st.font.bold);
       if (lines > 1) cell_height = std::ceil(s * 96 / 72 * 1.22 * lines + 5);
     }
     h = std::max(h, std::min(cell_height, kMaxCellHeight));

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/unicode.h"
-#include "tabulorix/engine/cell_text.h"
+#include "tabulorix/display/cell_text.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
@@ -93,13 +93,15 @@ bool page_cell_has_content(const model::Sheet& sheet, std::uint32_t row, std::ui
 
 std::vector<PageCell> page_cells_to_draw(
     const model::Workbook& workbook, std::size_t sheet, std::span<const core::CellRef> positions,
-    DisplayStyleCache& cache, const std::function<bool(core::CellRef, const DisplayStyle&)>& keep) {
+    display::DisplayStyleCache& cache,
+    const std::function<bool(core::CellRef, const display::DisplayStyle&)>& keep) {
   std::vector<PageCell> out;
   if (sheet >= workbook.sheets.size()) return out;
   const model::Sheet& s = *workbook.sheets[sheet];
   for (core::CellRef at : positions) {
     if (!page_cell_has_content(s, at.row, at.col)) continue;
-    DisplayStyle style = cell_display_style(workbook, sheet, at.row, at.col, cache);
+    display::DisplayStyle style =
+        display::cell_display_style(workbook, sheet, at.row, at.col, cache);
     if (!keep || keep(at, style)) out.push_back({at, std::move(style)});
   }
   return out;
@@ -139,7 +141,7 @@ bool header_text_matches(const model::Workbook& workbook, const model::Sheet& sh
                          std::uint32_t index, std::uint64_t& count) {
   const std::uint32_t row = fixed_is_row ? fixed : index;
   const std::uint32_t col = fixed_is_row ? index : fixed;
-  const std::string text = cell_export_text(workbook, sheet, row, col);
+  const std::string text = display::cell_export_text(workbook, sheet, row, col);
   if (base::ascii_eq_ignore_case(base::trim_white_space(text), base::trim_white_space(wanted)))
     return true;
   ++count;

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "tabulorix/display/display_style.h"
 #include "tabulorix/engine/cell_collectors.h"
-#include "tabulorix/engine/display_style.h"
 #include "tabulorix/formula/formula_expr.h"
 #include "tabulorix/formula/ref_adjust.h"
 #include "tabulorix/model/workbook.h"
@@ -62,11 +62,12 @@ bool page_cell_has_content(const model::Sheet& sheet, std::uint32_t row, std::ui
 // in page order.
 struct PageCell {
   core::CellRef cell;
-  DisplayStyle style;
+  display::DisplayStyle style;
 };
 std::vector<PageCell> page_cells_to_draw(
     const model::Workbook& workbook, std::size_t sheet, std::span<const core::CellRef> positions,
-    DisplayStyleCache& cache, const std::function<bool(core::CellRef, const DisplayStyle&)>& keep);
+    display::DisplayStyleCache& cache,
+    const std::function<bool(core::CellRef, const display::DisplayStyle&)>& keep);
 
 // Charts, pictures, shapes, slicers, form controls.
 std::vector<model::Anchor> object_anchors(const model::Sheet& sheet);

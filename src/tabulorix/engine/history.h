@@ -11,10 +11,15 @@
 #include "base/arc.h"
 #include "base/json/value.h"
 #include "tabulorix/engine/command_types.h"
-#include "tabulorix/engine/json/action_record.h"
+#include "tabulorix/json/action_record.h"
 #include "tabulorix/model/workbook.h"
 
 namespace tabulorix::engine {
+
+// The engine's selection and recorded actions are the JSON format's records.
+using json::ActionRecord;
+using json::NamedValues;
+using json::Selection;
 
 struct Document;
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/unicode.h"
-#include "tabulorix/engine/cell_text.h"
+#include "tabulorix/display/cell_text.h"
 #include "tabulorix/engine/commit_passes.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/model/cell_store.h"
@@ -24,7 +24,7 @@ bool has_no_content(const model::Cell* c) {
 
 bool cell_locked(const model::Workbook& workbook, const model::Sheet& sheet, std::uint32_t row,
                  std::uint32_t col) {
-  return effective_cell_style(workbook, sheet, row, col).protection.locked;
+  return display::effective_cell_style(workbook, sheet, row, col).protection.locked;
 }
 
 std::expected<void, CommandError> protected_cell_error(const model::Sheet& sheet, std::uint32_t row,

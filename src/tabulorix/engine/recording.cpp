@@ -17,7 +17,7 @@ std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
 }
 
 std::uint64_t record_size(const ActionRecord& record) {
-  auto text = action_record_json(record);
+  auto text = json::action_record_json(record);
   return text ? text->size() : 0;
 }
 
@@ -48,7 +48,7 @@ bool record_action_history(MacroRecording& recording, ActionRecord record) {
 
 void attach_run_log(MacroRecording& recording, RunLog log) {
   if (recording.records.empty()) return;
-  std::uint64_t total = sat_add(recording.total_bytes, recorded_values_json(log).size());
+  std::uint64_t total = sat_add(recording.total_bytes, json::recorded_values_json(log).size());
   if (total > kMaxRecordingBytes) return;
   recording.total_bytes = total;
   recording.run_logs[recording.records.size() - 1] = std::move(log);
@@ -82,7 +82,7 @@ void drop_recorded_actions(MacroRecording& recording, std::uint64_t document, st
     std::size_t at = records.size();
     total = sat_add(total, record_size(recording.records[i]));
     if (auto it = recording.run_logs.find(i); it != recording.run_logs.end()) {
-      total = sat_add(total, recorded_values_json(it->second).size());
+      total = sat_add(total, json::recorded_values_json(it->second).size());
       logs[at] = std::move(it->second);
     }
     records.push_back(std::move(recording.records[i]));

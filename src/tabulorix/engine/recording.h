@@ -9,9 +9,14 @@
 #include <vector>
 
 #include "tabulorix/engine/command_types.h"
-#include "tabulorix/engine/json/action_record.h"
+#include "tabulorix/json/action_record.h"
 
 namespace tabulorix::engine {
+
+// The engine's selection and recorded actions are the JSON format's records.
+using json::ActionRecord;
+using json::NamedValues;
+using json::Selection;
 
 // The steps a macro or script run executed: (command id, parameters).
 using RunLog = NamedValues;

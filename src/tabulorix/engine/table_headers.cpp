@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "base/unicode.h"
-#include "tabulorix/engine/cell_text.h"
+#include "tabulorix/display/cell_text.h"
 #include "tabulorix/engine/commit_lists.h"
 #include "tabulorix/engine/commit_passes.h"
 #include "tabulorix/engine/edit.h"
@@ -115,8 +115,9 @@ void sync_table_headers(EditContext& ctx) {
 
     const model::Cell* cell = model::cell_store_get(sheet.cells, at.row, at.col);
     const core::Value shown = model::cell_value(sheet, at.row, at.col);
-    const std::string header = shown.is_text() ? std::string(shown.as_text())
-                                               : cell_display_text(wb, sheet, at.row, at.col);
+    const std::string header = shown.is_text()
+                                   ? std::string(shown.as_text())
+                                   : display::cell_display_text(wb, sheet, at.row, at.col);
     const bool plain_text = cell && cell->value.is_text() && !cell->formula;
     const std::string old_name = table.columns[k].name;
     if (plain_text && header == old_name) continue;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tabulorix/engine/sheet_lists.h"
+#include "tabulorix/engine/commands/sheet/sheet_lists.h"
 #include "tabulorix/engine/tests/engine_fixture.h"
 
 namespace tabulorix::engine {

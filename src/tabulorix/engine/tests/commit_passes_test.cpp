@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tabulorix/display/text_width.h"
 #include "tabulorix/engine/commit_lists.h"
 #include "tabulorix/engine/tests/command_test_support.h"
 #include "tabulorix/engine/tests/engine_fixture.h"
-#include "tabulorix/engine/text_width.h"
 #include "tabulorix/model/cell_formula.h"
 #include "tabulorix/model/sheet_access.h"
 
@@ -141,7 +141,7 @@ TEST(RowHeights, WrappedLineCount) {
   const float w = 58;
   EXPECT_EQ(wrapped_line_count("", w, 11, false), 1u);
   EXPECT_EQ(wrapped_line_count("a\r\nb\nc", w, 11, false), 3u);
-  const float word = estimate_text_width("mmmmmmmmmmmmmmmmmm", 11, false);
+  const float word = display::estimate_text_width("mmmmmmmmmmmmmmmmmm", 11, false);
   EXPECT_EQ(wrapped_line_count("mmmmmmmmmmmmmmmmmm", w, 11, false),
             std::uint32_t(std::ceil(word / w)));
   EXPECT_EQ(wrapped_line_count("a mmmmmmmmmmmmmmmmmm", w, 11, false),
@@ -149,9 +149,10 @@ TEST(RowHeights, WrappedLineCount) {
 }
 
 TEST(TextWidth, Factors) {
-  EXPECT_FLOAT_EQ(estimate_text_width("il", 12, false), 12 * 0.56f * 96 / 72);
-  EXPECT_FLOAT_EQ(estimate_text_width("Mx", 10, true), 10 * (0.85f + 0.52f) * 1.07f * 96 / 72);
-  EXPECT_FLOAT_EQ(estimate_text_width("A7\xE2\x80\x8B\xE4\xB8\xAD", 10, false),
+  EXPECT_FLOAT_EQ(display::estimate_text_width("il", 12, false), 12 * 0.56f * 96 / 72);
+  EXPECT_FLOAT_EQ(display::estimate_text_width("Mx", 10, true),
+                  10 * (0.85f + 0.52f) * 1.07f * 96 / 72);
+  EXPECT_FLOAT_EQ(display::estimate_text_width("A7\xE2\x80\x8B\xE4\xB8\xAD", 10, false),
                   10 * (0.65f + 0.56f + 0.0f + 1.0f) * 96 / 72);
 }
 

@@ -71,17 +71,18 @@ TEST(EditWalks, PositionsAndObjects) {
     for (const PageCell& c : drawn) out.push_back(c.cell);
     return out;
   };
-  DisplayStyleCache cache;
+  display::DisplayStyleCache cache;
   auto drawn = page_cells_to_draw(wb, 0, page, cache, {});
   EXPECT_EQ(cells(drawn), (std::vector<core::CellRef>{{0, 0}, {3, 5}}));
   ASSERT_EQ(drawn.size(), 2u);
   EXPECT_EQ(drawn[1].style.style.fill.fg, model::Color::from_rgb(0xFFFF00));
   s.cond_formats.emplace_back();
-  DisplayStyleCache fresh;
-  EXPECT_EQ(page_cells_to_draw(wb, 0, page, fresh,
-                               [](core::CellRef at, const DisplayStyle&) { return at.col == 5; })
-                .size(),
-            2u);
+  display::DisplayStyleCache fresh;
+  EXPECT_EQ(
+      page_cells_to_draw(wb, 0, page, fresh,
+                         [](core::CellRef at, const display::DisplayStyle&) { return at.col == 5; })
+          .size(),
+      2u);
 
   model::Chart chart;
   chart.anchor.cell = {1, 1};

@@ -8,8 +8,8 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/core/compare.h"
+#include "tabulorix/display/cond_format_eval.h"
 #include "tabulorix/engine/commands/data/data_args.h"
-#include "tabulorix/engine/cond_format_eval.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/formula/ref_adjust.h"
 #include "tabulorix/formula/tree_walk.h"
@@ -89,7 +89,8 @@ KeyValue key_value(const model::Workbook& wb, const model::Sheet& sheet, std::ui
   kv.value = model::cell_value(sheet, row, col);
   if (key.by == "cellColor" || key.by == "fontColor") {
     const model::Style& st = model::style_at(wb.styles, model::cell_style_index(sheet, row, col));
-    kv.color = color_rgb(key.by == "cellColor" ? st.fill.fg : st.font.color, wb.theme, kNoColor);
+    kv.color =
+        display::color_rgb(key.by == "cellColor" ? st.fill.fg : st.font.color, wb.theme, kNoColor);
   }
   return kv;
 }

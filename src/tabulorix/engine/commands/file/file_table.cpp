@@ -1,6 +1,6 @@
 #include "tabulorix/engine/commands/file/file_table.h"
 
-#include "tabulorix/engine/object_routines.h"
+#include "tabulorix/engine/commands/table_chart/object_routines.h"
 
 namespace tabulorix::engine {
 

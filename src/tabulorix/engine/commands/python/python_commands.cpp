@@ -3,7 +3,7 @@
 #include <string>
 
 #include "base/json/writer.h"
-#include "tabulorix/engine/cell_json.h"
+#include "tabulorix/engine/commands/readout/cell_json.h"
 #include "tabulorix/engine/edit.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/params.h"

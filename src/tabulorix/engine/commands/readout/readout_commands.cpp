@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
+#include "tabulorix/display/cell_text.h"
 #include "tabulorix/engine/catalogue.h"
-#include "tabulorix/engine/cell_json.h"
-#include "tabulorix/engine/cell_text.h"
+#include "tabulorix/engine/commands/readout/cell_json.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
-#include "tabulorix/engine/json/comments.h"
-#include "tabulorix/engine/json/styles.h"
 #include "tabulorix/engine/params.h"
 #include "tabulorix/engine/undo_groups.h"
+#include "tabulorix/json/comments.h"
+#include "tabulorix/json/styles.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
 
@@ -346,7 +346,7 @@ CommandResult sheet_read(EngineState& engine, const Value& params) {
       if (formulas && cell && cell->formula)
         line.push_back(Value("=" + cell->formula->text));
       else if (formatted)
-        line.push_back(Value(cell_display_text(wb, sheet, row, col)));
+        line.push_back(Value(display::cell_display_text(wb, sheet, row, col)));
       else
         line.push_back(value_to_json(model::cell_value(sheet, row, col)));
     }
@@ -379,11 +379,11 @@ CommandResult cell_get(EngineState& engine, const Value& params) {
 
   Object o;
   o.set("cell", Value(core::cell_to_a1(at)));
-  auto comment = record_json_at(sheet.comments, at, comment_to_json_value);
+  auto comment = record_json_at(sheet.comments, at, json::comment_to_json_value);
   if (!comment) return std::unexpected(comment.error());
   o.set("comment", std::move(*comment));
   o.set("formula", cell && cell->formula ? Value("=" + cell->formula->text) : Value());
-  auto link = record_json_at(sheet.hyperlinks, at, hyperlink_to_json_value);
+  auto link = record_json_at(sheet.hyperlinks, at, json::hyperlink_to_json_value);
   if (!link) return std::unexpected(link.error());
   o.set("hyperlink", std::move(*link));
   o.set("input", Value(cell && !has_picture ? model::cell_source_text(*cell) : std::string()));
@@ -404,10 +404,10 @@ CommandResult cell_get(EngineState& engine, const Value& params) {
   o.set("spilledFrom", anchor && !(anchor->row == at.row && anchor->col == at.col)
                            ? Value(core::cell_to_a1(*anchor))
                            : Value());
-  auto style = style_to_json_value(effective_cell_style(wb, sheet, at.row, at.col));
+  auto style = json::style_to_json_value(display::effective_cell_style(wb, sheet, at.row, at.col));
   if (!style) return std::unexpected(CommandError::message(style.error().message));
   o.set("style", std::move(*style));
-  o.set("text", Value(cell_display_text(wb, sheet, at.row, at.col)));
+  o.set("text", Value(display::cell_display_text(wb, sheet, at.row, at.col)));
   o.set("type", Value(has_picture ? "picture" : value_kind_name(value)));
   o.set("value", value_to_json(value));
   return Value(std::move(o));
@@ -418,8 +418,8 @@ CommandResult selection_stats(EngineState& engine, const Value&) {
   if (!d) return std::unexpected(CommandError::no_workbook());
   const std::size_t active = snapshot_active_sheet(*d->workbook);
   if (active >= d->workbook->sheets.size()) return std::unexpected(CommandError::no_workbook());
-  auto json =
-      stats_to_json_value(selection_statistics(*d->workbook->sheets[active], d->selection.ranges));
+  auto json = stats_to_json_value(
+      display::selection_statistics(*d->workbook->sheets[active], d->selection.ranges));
   if (!json) return std::unexpected(CommandError::message(json.error().message));
   return std::move(*json);
 }

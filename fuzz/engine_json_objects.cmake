@@ -1,1 +1,0 @@
-tbx_fuzz(fuzz_engine_json_objects SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine_json_objects_fuzz.cpp DEPS tabulorix_engine)
