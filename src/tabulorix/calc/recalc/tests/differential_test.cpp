@@ -5,11 +5,16 @@
 // wider than 64 columns), dozens of formulas over the same columns (interval indexes that
 // compact), batches of 17-24 changed cells (the spill-area index), constant and volatile spilling
 // anchors, spills read by other formulas and through X#, MAP and LET, 3-D and cross-sheet reads,
-// whole rows and columns, OFFSET and INDIRECT.
+// whole rows and columns, OFFSET and INDIRECT. Spill-conflict workbooks pack one sheet's corner
+// with anchors that read their neighbours, anchors whose size follows a cell, and places where a
+// row spilling right meets a column spilling down that reads where the row would go. As both
+// roads can go wrong alike, the full result is also held to the sheet it shows: each formula that
+// cannot spill, evaluated on its own, must give what its cell shows.
 //
-// The default run checks a few hundred workbooks (fewer under the sanitizers);
-// TABULORIX_DIFFERENTIAL_WORKBOOKS sets another count (the "long" test configuration runs tens of
-// thousands: ctest -C long -L long).
+// The default run checks a few hundred workbooks and a thousand spill-conflict ones (fewer under
+// the sanitizers); TABULORIX_DIFFERENTIAL_WORKBOOKS and TABULORIX_DIFFERENTIAL_CONFLICT_WORKBOOKS
+// set other counts (the "long" test configuration runs tens of thousands of each:
+// ctest -C long -L long).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "entry_fixture.h"
+#include "tabulorix/calc/recalc/ad_hoc.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
 
@@ -33,6 +39,9 @@ constexpr std::uint64_t kSheets = 3;
 constexpr std::uint32_t kHotRows = 20;
 constexpr std::uint32_t kHotCols = 8;
 constexpr std::uint32_t kFarCols = 76;  // A..BX
+// The corner of the first sheet that spill-conflict workbooks fill.
+constexpr std::uint32_t kConflictRows = 10;
+constexpr std::uint32_t kConflictCols = 6;
 // Every spill of the generated formulas fits in 4 rows × 3 columns.
 constexpr std::uint32_t kMaxSpillRows = 4;
 constexpr std::uint32_t kMaxSpillCols = 3;
@@ -60,6 +69,9 @@ class Generator {
   explicit Generator(std::uint64_t seed) : rng_(seed) {}
 
   bool crowded = false;
+  // Spill-conflict workbooks: one sheet's corner packed with anchors that read their neighbours,
+  // anchors whose size follows a cell, and readers of where they spill.
+  bool conflicts = false;
 
   std::uint32_t below(std::uint32_t n) {
     return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng_);
@@ -68,6 +80,7 @@ class Generator {
 
   // A position for a cell: mostly the hot area, sometimes out to column BX.
   core::CellRef position() {
+    if (conflicts) return {below(kConflictRows), below(kConflictCols)};
     const std::uint32_t row = below(kHotRows);
     return {row, one_in(6) ? kHotCols + below(kFarCols - kHotCols) : below(kHotCols)};
   }
@@ -102,8 +115,11 @@ class Generator {
     // Crowded workbooks type mostly spilling anchors that read their neighbours, so that spills
     // collide where other spills read.
     static constexpr std::uint32_t kCrowded[] = {0, 8, 13, 14, 14, 15, 17, 20, 22, 23};
-    const std::uint32_t kind =
-        crowded && !one_in(4) ? kCrowded[below(std::size(kCrowded))] : below(24);
+    static constexpr std::uint32_t kConflicts[] = {0,  4,  8,  14, 15, 17, 20,
+                                                   22, 22, 24, 25, 25, 26, 26};
+    const std::uint32_t kind = conflicts               ? kConflicts[below(std::size(kConflicts))]
+                               : crowded && !one_in(4) ? kCrowded[below(std::size(kCrowded))]
+                                                       : below(24);
     switch (kind) {
       case 0:
       case 1:
@@ -215,6 +231,35 @@ class Generator {
       case 22:
         in.text = "=COUNT(" + block() + ")";
         return in;
+      case 25: {
+        // A column spilling down that reads the column to its right one row lower, where a row
+        // spilling from the left may want to go.
+        const std::uint32_t r0 = std::min(here.row + 1, kHotRows - 1);
+        const std::uint32_t r1 = std::min(r0 + 1 + below(kMaxSpillRows - 1), kHotRows - 1);
+        const std::uint32_t c = std::min(here.col + 1, kFarCols - 1);
+        in.reads.push_back({sheet, sheet, r0, c, r1, c});
+        in.text = "=" + core::range_to_a1({{r0, c}, {r1, c}}) + "*2";
+        in.may_spill = true;
+        return in;
+      }
+      case 26: {
+        // A row spilling right that reads a row above and to its left.
+        const std::uint32_t r = here.row - std::min(here.row, 1 + below(2));
+        const std::uint32_t c0 = here.col - std::min(here.col, below(2));
+        const std::uint32_t c1 = std::min(c0 + 1 + below(kMaxSpillCols - 1), kFarCols - 1);
+        in.reads.push_back({sheet, sheet, r, c0, r, c1});
+        in.text = "=" + core::range_to_a1({{r, c0}, {r, c1}});
+        in.may_spill = true;
+        return in;
+      }
+      case 24: {
+        // An anchor whose area grows and shrinks with a cell: 1 to 4 rows.
+        const std::string size = cell();
+        in.text = "=SEQUENCE(IF(" + size + ">3,4,IF(" + size + "<1,1," + size + "))," +
+                  std::to_string(1 + below(kMaxSpillCols)) + ")";
+        in.may_spill = true;
+        return in;
+      }
       default:
         in.text = "=" + cell();
         return in;
@@ -413,7 +458,8 @@ class DifferentialTest : public EntryFixture {
       }
       out += "\nareas:";
       for (const auto& [anchor, area] : sh.spill_areas)
-        out += core::cell_to_a1(anchor) + "=" + core::range_to_a1(area) + " ";
+        if (!cycles.affected.contains({s, anchor.row, anchor.col}))
+          out += core::cell_to_a1(anchor) + "=" + core::range_to_a1(area) + " ";
       out += "\n";
     }
     out += "spill errors:";
@@ -444,6 +490,59 @@ class DifferentialTest : public EntryFixture {
     Generator gen(seed);
     gen.crowded = gen.one_in(3);
     start();
+    if (conflicts_) {
+      gen.conflicts = true;
+      // Half the corner filled: packed fuller, nearly every cell ends up on or after a cycle.
+      for (std::uint32_t r = 0; r < kConflictRows; ++r)
+        for (std::uint32_t c = 0; c < kConflictCols; ++c)
+          if (gen.one_in(2)) put({0, r, c}, gen.input(0, {r, c}));
+      // One or two places where a row spilling right meets a column spilling down that reads
+      // where the row would go, and a third cell counts the row's anchor.
+      for (std::uint32_t n = 1 + gen.below(2); n > 0; --n) {
+        const std::uint32_t h = 2 + gen.below(kMaxSpillRows - 1);
+        const std::uint32_t r = gen.below(kConflictRows - h);
+        const std::uint32_t c = 1 + gen.below(kConflictCols - 3);
+        const std::uint32_t i = std::max(1 + gen.below(h - 1), 2 - std::min(r, 2u));
+        if (i >= h) continue;
+        const core::RangeRef column{{r + 1, c + 2}, {r + h, c + 2}};
+        const core::RangeRef row{{r + i - 2, c - 1}, {r + i - 2, c + 1}};
+        const core::RangeRef counted{{r + i - gen.below(2), c - gen.below(2)},
+                                     {r + i + gen.below(2), c + gen.below(2)}};
+        // Nothing else stands in either area.
+        for (std::uint32_t k = r + 1; k <= r + h; ++k) {
+          if (k < r + h) put({0, k, c + 1}, {});
+          put({0, k, c + 2}, k == r + i || gen.one_in(2) ? Input{} : Input{"5", {}, false});
+        }
+        put({0, r, c + 1},
+            {"=" + core::range_to_a1(column) + "*2",
+             {{0, 0, column.start.row, column.start.col, column.end.row, column.end.col}},
+             true});
+        put({0, r + i, c}, {"=" + core::range_to_a1(row),
+                            {{0, 0, row.start.row, row.start.col, row.end.row, row.end.col}},
+                            true});
+        const core::CellRef reader = gen.position();
+        if ((reader.row == r && reader.col == c + 1) || (reader.row == r + i && reader.col == c))
+          continue;
+        put({0, reader.row, reader.col},
+            {"=COUNT(" + core::range_to_a1(counted) + ")",
+             {{0, 0, counted.start.row, counted.start.col, counted.end.row, counted.end.col}},
+             false});
+      }
+      full();
+      for (int step = 0; step < edits; ++step) {
+        const std::uint32_t count = 1 + gen.below(3);
+        std::vector<CellKey> changed;
+        for (std::uint32_t i = 0; i < count; ++i) {
+          const core::CellRef at = gen.position();
+          const CellKey k{0, at.row, at.col};
+          put(k, gen.input(0, at));
+          changed.push_back(k);
+        }
+        recalc_and_compare(changed);
+        ASSERT_FALSE(HasFailure()) << "conflict seed " << seed << ", edit " << step;
+      }
+      return;
+    }
     for (std::uint64_t s = 0; s < kSheets; ++s) {
       for (std::uint32_t r = 0; r < kHotRows; ++r)
         for (std::uint32_t c = 0; c < kHotCols; ++c) put({s, r, c}, gen.input(s, {r, c}));
@@ -496,7 +595,29 @@ class DifferentialTest : public EntryFixture {
     const std::string incremental = outcome(wb, state, cycles);
     const std::string expected = outcome(fresh, fresh_state, cycles);
     EXPECT_EQ(incremental, expected) << keys_text(changed);
+    // Both roads can be wrong the same way (a reader that saw an array which was then refused):
+    // the full result is also held to what its formulas give on the sheet it shows.
+    check_values_match_sheet(fresh, cycles);
   }
+
+  // Every formula that cannot spill, draws no random number and is clear of cycles, evaluated on
+  // its own against the recalculated workbook, must give the value its cell shows (an Empty
+  // result shows as 0). The generated formulas are shallow: the test thread's stack is room
+  // enough for the evaluator.
+  void check_values_match_sheet(const model::Workbook& book, const Cycles& cycles) {
+    for (const auto& [k, in] : formulas) {
+      if (in.may_spill || cycles.affected.contains(k) || in.text.find("RAND(") != in.text.npos ||
+          in.text.find("NOW(") != in.text.npos)
+        continue;
+      core::Value gives = eval_formula_text(book, k.sheet, k.row, k.col, in.text, &pass_registry());
+      if (gives.is_empty()) gives = core::Value::number(0);
+      const core::Value shows = model::cell_value(*book.sheets[k.sheet], k.row, k.col);
+      ASSERT_EQ(value_literal_text(shows), value_literal_text(gives))
+          << key_text(k) << " " << in.text;
+    }
+  }
+
+  bool conflicts_ = false;
 
   void start() {
     wb = workbook_with_sheets({kSheetNames[0], kSheetNames[1], kSheetNames[2]});
@@ -508,8 +629,10 @@ class DifferentialTest : public EntryFixture {
 // A few hundred workbooks; the sanitizer build, ten times slower, checks fewer.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr std::uint64_t kDefaultWorkbooks = 40;
+constexpr std::uint64_t kDefaultConflictWorkbooks = 100;
 #else
 constexpr std::uint64_t kDefaultWorkbooks = 200;
+constexpr std::uint64_t kDefaultConflictWorkbooks = 1000;
 #endif
 
 // A positive count from the environment, or `otherwise`.
@@ -529,6 +652,17 @@ TEST_F(DifferentialTest, IncrementalEqualsFull) {
       count_from_env("TABULORIX_DIFFERENTIAL_WORKBOOKS", kDefaultWorkbooks);
   for (std::uint64_t seed = first; seed < first + workbooks; ++seed) {
     check_workbook(seed, 12);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(DifferentialTest, SpillConflictsIncrementalEqualsFull) {
+  const std::uint64_t first = count_from_env("TABULORIX_DIFFERENTIAL_SEED", 1);
+  const std::uint64_t workbooks =
+      count_from_env("TABULORIX_DIFFERENTIAL_CONFLICT_WORKBOOKS", kDefaultConflictWorkbooks);
+  conflicts_ = true;
+  for (std::uint64_t seed = first; seed < first + workbooks; ++seed) {
+    check_workbook(seed, 30);
     if (HasFatalFailure()) return;
   }
 }
