@@ -215,7 +215,8 @@ TEST(Catalogue, TablesHoldTheirRows) {
           "history.list",        "app.commands",    "python.set",
           "python.output",       "window.list",     "data.sortAscending",
           "data.sortDescending", "data.group",      "data.ungroup",
-          "data.hideDetail",     "data.showDetail", "data.flashFill"};
+          "data.hideDetail",     "data.showDetail", "data.flashFill",
+          "home.drawBorder"};
       EXPECT_EQ(c.handler != nullptr, kWithHandlers.contains(c.id));
     }
     // Every name in the facts is a row of the table.

@@ -1,5 +1,7 @@
 #include "tabulorix/engine/commands/view_data/view_data_table.h"
 
+#include "tabulorix/engine/commands/format/merge.h"
+
 namespace tabulorix::engine {
 
 std::vector<CommandInfo> register_view_data_commands() {
@@ -132,8 +134,10 @@ std::vector<CommandInfo> register_view_data_commands() {
       command("pageLayout.background", "Background", {}, {"Page Layout", "Page Setup"},
               needs_workbook, RecordableUndoable,
               R"~({path? | clear?: bool} (sheet background picture))~"),
-      command("home.drawBorder", "Draw Border", {}, {"Home", "Font"}, needs_workbook,
-              RecordableUndoable, R"~({range, edge: top|bottom|left|right|grid, style?, color?})~"),
+      with_handler(command("home.drawBorder", "Draw Border", {}, {"Home", "Font"}, needs_workbook,
+                           RecordableUndoable,
+                           R"~({range, edge: top|bottom|left|right|grid, style?, color?})~"),
+                   draw_border_command),
       command("home.newCellStyle", "New Cell Style…", {}, {"Home", "Styles"}, needs_workbook,
               RecordableUndoable, R"~({name, fromCell?: "A1" (default: active cell)})~"),
       command("home.addIns", "Add-ins", {}, {"Home", "Add-ins"}, always_enabled, ReadOnly,
