@@ -302,5 +302,121 @@ TEST(HomeCommands, FontSizeAndUnderline) {
   EXPECT_EQ(style_of(e, "A1").font.name, "Arial");
 }
 
+std::string merges_text(EngineState& e) {
+  std::string out;
+  for (const core::RangeRef& m : sheet0(e).merges) {
+    if (!out.empty()) out += ",";
+    out += core::range_to_a1(m);
+  }
+  return out;
+}
+
+bool stored_value(EngineState& e, std::uint32_t row, std::uint32_t col) {
+  const model::Cell* c = model::cell_store_get(sheet0(e).cells, row, col);
+  return c && !c->value.is_empty();
+}
+
+TEST(Borders, Presets) {
+  using B = model::BorderStyle;
+  EngineState e = fresh();
+  EXPECT_EQ(run(e, "home.borders", R"({"range":"B2:C3","preset":"inside"})"), "null");
+  EXPECT_EQ(style_of(e, "B2").borders.bottom.style, B::Thin);
+  EXPECT_EQ(style_of(e, "C2").borders.bottom.style, B::Thin);
+  EXPECT_EQ(style_of(e, "B3").borders.top.style, B::Thin);
+  EXPECT_EQ(style_of(e, "B2").borders.right.style, B::Thin);
+  EXPECT_EQ(style_of(e, "C3").borders.left.style, B::Thin);
+  EXPECT_EQ(style_of(e, "B2").borders.top.style, B::None);
+  EXPECT_EQ(style_of(e, "C3").borders.right.style, B::None);
+
+  EngineState f = fresh();
+  EXPECT_EQ(run(f, "home.borders", R"({"range":"A1:C3","preset":"all"})"), "null");
+  EXPECT_EQ(run(f, "home.borders", R"({"range":"A1:C3","preset":"diagonalUp"})"), "null");
+  EXPECT_EQ(run(f, "home.borders", R"({"range":"B2","preset":"none"})"), "null");
+  EXPECT_EQ(style_of(f, "B2").borders, model::Borders{});
+  EXPECT_EQ(style_of(f, "B1").borders.bottom.style, B::None);
+  EXPECT_EQ(style_of(f, "B1").borders.top.style, B::Thin);
+  EXPECT_EQ(style_of(f, "B1").borders.diag_up.style, B::Thin);
+  EXPECT_EQ(style_of(f, "B3").borders.top.style, B::None);
+  EXPECT_EQ(style_of(f, "A2").borders.right.style, B::None);
+  EXPECT_EQ(style_of(f, "C2").borders.left.style, B::None);
+  EXPECT_EQ(run(f, "home.borders", R"({"range":"A1","preset":"none"})"), "null");
+  EXPECT_EQ(style_of(f, "A2").borders.top.style, B::None);
+  EXPECT_EQ(style_of(f, "B1").borders.left.style, B::None);
+
+  const std::size_t undo = active_document_or_null(f)->undo.size();
+  EXPECT_EQ(run(f, "home.borders", R"({"range":"D1,A:B","preset":"all"})"),
+            "error: invalid parameters for `home.borders`: selection too large");
+  EXPECT_EQ(active_document_or_null(f)->undo.size(), undo);
+  EXPECT_EQ(style_of(f, "D1").borders.top.style, B::None);
+
+  EXPECT_EQ(run(f, "home.borders",
+                R"({"range":"E5","preset":"thickBottom","style":"dotted","color":"#FF0000"})"),
+            "null");
+  EXPECT_EQ(style_of(f, "E5").borders.bottom,
+            (model::BorderLine{B::Thick, Color::from_rgb(0xFF0000)}));
+  EXPECT_EQ(run(f, "home.drawBorder", R"({"range":"G7","edge":"outline","style":"Thick"})"),
+            "null");
+  const model::Borders& g7 = style_of(f, "G7").borders;
+  for (const model::BorderLine* l : {&g7.top, &g7.bottom, &g7.left, &g7.right})
+    EXPECT_EQ(l->style, B::Thin);
+}
+
+TEST(Merging, Commands) {
+  model::Workbook wb = model::new_workbook();
+  model::Sheet& s = model::sheet_make_mut(wb, 0);
+  model::set_cell_value(s, 0, 0, core::Value::number(1));
+  model::set_cell_value(s, 0, 1, core::Value::number(2));
+  model::set_cell_value(s, 1, 2, core::Value::number(3));
+  model::set_cell_style(s, 0, 1, 0);
+  s.cell_pictures[core::CellRef{0, 1}] = base::make_arc<model::CellPicture>();
+  s.merges.push_back(*core::parse_range_a1("E1:E5"));
+  EngineState e = engine_with(std::move(wb));
+  EXPECT_EQ(run(e, "home.fillColor", R"({"range":"B1","color":"#00FF00"})"), "null");
+  EXPECT_EQ(run(e, "home.mergeCells", R"({"range":"A1:C2"})"), "null");
+  EXPECT_EQ(merges_text(e), "E1:E5,A1:C2");
+  EXPECT_TRUE(stored_value(e, 0, 0));
+  EXPECT_FALSE(stored_value(e, 0, 1));
+  EXPECT_FALSE(stored_value(e, 1, 2));
+  EXPECT_EQ(style_of(e, "B1").fill.fg, Color::from_rgb(0x00FF00));
+  EXPECT_TRUE(sheet0(e).cell_pictures.empty());
+
+  EXPECT_EQ(run(e, "home.mergeCells", R"({"range":"E2:F3"})"), "null");
+  EXPECT_EQ(merges_text(e), "A1:C2,E2:F3");
+  EXPECT_EQ(run(e, "home.mergeAcross", R"({"range":"A4:C6"})"), "null");
+  EXPECT_EQ(merges_text(e), "A1:C2,E2:F3,A4:C4,A5:C5,A6:C6");
+  EXPECT_EQ(run(e, "home.unmergeCells", R"({"range":"B5"})"), "null");
+  EXPECT_EQ(merges_text(e), "A1:C2,E2:F3,A4:C4,A6:C6");
+
+  // Merge & Center on an exact merge unmerges and keeps the alignment.
+  EXPECT_EQ(run(e, "home.alignRight", R"({"range":"E2","on":true})"), "null");
+  EXPECT_EQ(run(e, "home.mergeCenter", R"({"range":"E2:F3"})"), "null");
+  EXPECT_EQ(merges_text(e), "A1:C2,A4:C4,A6:C6");
+  EXPECT_EQ(style_of(e, "E2").align.h, model::HAlign::Right);
+  // Otherwise it merges and centres as one undo step.
+  const std::size_t undo = active_document_or_null(e)->undo.size();
+  EXPECT_EQ(run(e, "home.mergeCenter", R"({"range":"H1:I2"})"), "null");
+  EXPECT_EQ(merges_text(e), "A1:C2,A4:C4,A6:C6,H1:I2");
+  EXPECT_EQ(style_of(e, "I2").align.h, model::HAlign::Center);
+  EXPECT_EQ(active_document_or_null(e)->undo.size(), undo + 1);
+  // A centring that fails leaves the merge undone too.
+  EXPECT_EQ(run(e, "home.mergeCenter", R"({"range":"K1:N1000001"})"),
+            "error: invalid parameters for `format`: selection too large to format cell by cell");
+  EXPECT_EQ(merges_text(e), "A1:C2,A4:C4,A6:C6,H1:I2");
+  EXPECT_EQ(active_document_or_null(e)->undo.size(), undo + 1);
+}
+
+TEST(Merging, LargeMergeClearsCoveredCells) {
+  model::Workbook wb = model::new_workbook();
+  model::Sheet& s = model::sheet_make_mut(wb, 0);
+  model::set_cell_value(s, 0, 0, core::Value::number(1));
+  model::set_cell_value(s, 599'999, 1, core::Value::number(2));
+  model::set_cell_value(s, 300'000, 0, core::Value::number(3));
+  EngineState e = engine_with(std::move(wb));
+  EXPECT_EQ(run(e, "home.mergeCells", R"({"range":"A1:B600000"})"), "null");
+  EXPECT_TRUE(stored_value(e, 0, 0));
+  EXPECT_FALSE(stored_value(e, 599'999, 1));
+  EXPECT_FALSE(stored_value(e, 300'000, 0));
+}
+
 }  // namespace
 }  // namespace tabulorix::engine
