@@ -230,7 +230,13 @@ TEST(Catalogue, TablesHoldTheirRows) {
                                                                "home.drawBorder",
                                                                "home.conditionalFormat",
                                                                "home.clearRules",
-                                                               "home.manageRules"};
+                                                               "home.manageRules",
+                                                               "pageLayout.themeColors",
+                                                               "pageLayout.themeFonts",
+                                                               "pageLayout.background",
+                                                               "home.newCellStyle",
+                                                               "formulas.recentlyUsed",
+                                                               "formulas.useInFormula"};
       EXPECT_EQ(c.handler != nullptr, kWithHandlers.contains(c.id));
     }
     // Every name in the facts is a row of the table.

@@ -1,5 +1,6 @@
 #include "tabulorix/engine/commands/format/format_table.h"
 
+#include "tabulorix/engine/commands/format/cell_styles.h"
 #include "tabulorix/engine/commands/format/home_commands.h"
 #include "tabulorix/engine/commands/format/merge.h"
 
@@ -93,7 +94,7 @@ std::vector<CommandInfo> register_home_commands() {
       home(
           "home.cellStyle", "Cell Styles", {}, {"Home", "Styles"},
           R"~({range?, name: "Good"|"Bad"|"Neutral"|"Heading 1"|"Title"|"Total"|"Accent1"…|"Normal"})~",
-          nullptr),
+          cell_style_command),
       home(
           "home.rowHeight", "Row Height\xE2\x80\xA6", {}, cells_format,
           R"~({sheet?, rows?: "2:5" | "2:2,4:5" | "Sheet2!2:5", height: 20 (pixels) | points: 15})~",

@@ -125,8 +125,8 @@ TEST(HomeTable, FortyEightInOrder) {
     unbuilt += c.handler == nullptr;
   }
   EXPECT_EQ(second_shortcuts, 2u);
-  // Cell styles, row and column sizes and hiding.
-  EXPECT_EQ(unbuilt, 10u);
+  // Row and column sizes and hiding.
+  EXPECT_EQ(unbuilt, 9u);
   EXPECT_TRUE(table[23].menu.empty());  // home.shrinkToFit
   // The synopsis is help text: it says numFmt while the style reader takes num_fmt.
   EXPECT_NE(std::string_view(table[14].params).find("numFmt?"), std::string_view::npos);
