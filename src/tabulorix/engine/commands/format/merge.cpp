@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/hash.h"
 #include "tabulorix/engine/commands/format/format_params.h"
 #include "tabulorix/engine/commands/format/restyle.h"
 #include "tabulorix/engine/document.h"
@@ -271,6 +272,7 @@ CommandResult borders_command(EngineState& engine, const json::Value& params) {
   if (!target) return std::unexpected(target.error());
   const FormatTarget& t = *target;
   return commit_edit(engine, [&](EditContext& ctx) -> CommandResult {
+    base::FlatMap<std::uint64_t, std::uint32_t> memo;
     for (const core::RangeRef& r : t.ranges) {
       const std::uint64_t rows = r.end.row >= r.start.row ? r.end.row - r.start.row + 1ull : 1;
       const std::uint64_t cols = r.end.col >= r.start.col ? r.end.col - r.start.col + 1ull : 1;
@@ -285,9 +287,20 @@ CommandResult borders_command(EngineState& engine, const json::Value& params) {
           const Position p{row == r.start.row, row == r.end.row, col == r.start.col,
                            col == r.end.col};
           const std::uint32_t old = model::cell_style_index(sheet, row, col);
-          model::Style copy = model::style_at(ctx.workbook.styles, old);
-          apply_border_preset(copy.borders, preset, color, line, p);
-          const std::uint32_t fresh = model::intern_style(ctx.workbook.styles, std::move(copy));
+          // A cell's new style depends only on its old style and where it lies in the range.
+          const std::uint64_t key = std::uint64_t(old) << 4 | std::uint64_t(p.first_row) << 3 |
+                                    std::uint64_t(p.last_row) << 2 |
+                                    std::uint64_t(p.first_col) << 1 | std::uint64_t(p.last_col);
+          auto known = memo.find(key);
+          std::uint32_t fresh;
+          if (known != memo.end()) {
+            fresh = known->second;
+          } else {
+            model::Style copy = model::style_at(ctx.workbook.styles, old);
+            apply_border_preset(copy.borders, preset, color, line, p);
+            fresh = model::intern_style(ctx.workbook.styles, std::move(copy));
+            memo.emplace(key, fresh);
+          }
           model::set_cell_style(sheet, row, col, fresh);
           if (preset == "none") {
             if (p.first_row && row > 0)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/json/reader.h"
 #include "tabulorix/engine/commands/format/format_params.h"
 #include "tabulorix/engine/commands/format/format_table.h"
@@ -416,6 +418,61 @@ TEST(Merging, LargeMergeClearsCoveredCells) {
   EXPECT_TRUE(stored_value(e, 0, 0));
   EXPECT_FALSE(stored_value(e, 599'999, 1));
   EXPECT_FALSE(stored_value(e, 300'000, 0));
+}
+
+}  // namespace
+}  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+namespace {
+
+// The block walk reads row and column records and stored cells row by row; the reference reads
+// every position's effective style on its own. Sheets with styled rows, columns and cells across
+// band edges must come out alike, inside and outside the block.
+TEST(Restyle, BlockWalkMatchesPerPositionReference) {
+  std::mt19937 rng(7);
+  auto pick = [&](std::uint32_t n) { return std::uint32_t(rng() % n); };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    model::Workbook wb = model::new_workbook();
+    std::vector<std::uint32_t> palette = {0};
+    for (int i = 0; i < 4; ++i) {
+      model::Style s;
+      s.align.indent = std::uint8_t(pick(3) * 124);
+      s.font.bold = i % 2;
+      palette.push_back(model::intern_style(wb.styles, s));
+    }
+    model::Sheet& sh = model::sheet_make_mut(wb, 0);
+    for (int i = 0; i < 8; ++i) sh.rows.get_or_insert(pick(200)).style = palette[pick(5)];
+    for (int i = 0; i < 6; ++i) sh.cols.get_or_insert(pick(40)).style = palette[pick(5)];
+    for (int i = 0; i < 6; ++i) sh.rows.get_or_insert(pick(200));  // records without a style
+    for (int i = 0; i < 300; ++i) {
+      const std::uint32_t r = pick(200), c = pick(40);
+      if (pick(3) == 0)
+        model::set_cell_value(sh, r, c, core::Value::number(i));
+      else
+        model::set_cell_style(sh, r, c, palette[pick(5)]);
+    }
+    const model::Workbook before = wb;
+    const core::RangeRef block{{pick(100), pick(20)}, {100 + pick(100), 20 + pick(20)}};
+    EngineState e = engine_with(std::move(wb));
+    ASSERT_EQ(run(e, "home.increaseIndent", R"({"range":")" + core::range_to_a1(block) + R"("})"),
+              "null");
+    const model::Workbook& after = *active_document_or_null(e)->workbook;
+    for (std::uint32_t r = 0; r < 210; ++r)
+      for (std::uint32_t c = 0; c < 45; ++c) {
+        model::Style expected =
+            model::style_at(before.styles, model::cell_style_index(*before.sheets[0], r, c));
+        if (model::range_contains(block, r, c)) {
+          const int sum = expected.align.indent + 1;
+          expected.align.indent = std::uint8_t(std::min(sum, 250));
+          if (expected.align.h == model::HAlign::General) expected.align.h = model::HAlign::Left;
+        }
+        const model::Style& got =
+            model::style_at(after.styles, model::cell_style_index(*after.sheets[0], r, c));
+        ASSERT_TRUE(model::style_eq(got, expected)) << r << "," << c;
+      }
+  }
 }
 
 }  // namespace
