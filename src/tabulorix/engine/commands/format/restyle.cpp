@@ -86,22 +86,21 @@ class Restyler {
       map.get_or_insert(i).style = fresh;
       if (i == last) break;
     }
-    // The stored cells inside; the walk reads, the writes follow so the walk sees no change.
-    std::vector<std::pair<core::CellRef, std::uint32_t>> writes;
-    CommandResult failed = base::json::Value();
-    model::walk_cells_in(
-        (*s)->cells, r, [&](std::uint32_t row, std::uint32_t col, const model::Cell& cell) {
-          const std::uint32_t fresh = remap(cell.style);
-          if (!protection_ok(cell.style, fresh)) {
-            failed = std::unexpected(CommandError::message(kProtectionChangeMessage));
-            return false;
-          }
-          queue_row(row);
-          if (fresh != cell.style) writes.push_back({{row, col}, fresh});
-          return true;
-        });
-    if (!failed) return failed;
-    for (const auto& [at, style] : writes) model::set_cell_style(**s, at.row, at.col, style);
+    // The stored cells inside: one read pass checks protection, fills the memo and queues the
+    // rows; the write pass rewrites styles in place, copying only bands that change.
+    bool refused = false;
+    model::walk_cells_in((*s)->cells, r,
+                         [&](std::uint32_t row, std::uint32_t, const model::Cell& cell) {
+                           if (!protection_ok(cell.style, remap(cell.style))) {
+                             refused = true;
+                             return false;
+                           }
+                           queue_row(row);
+                           return true;
+                         });
+    if (refused) return std::unexpected(CommandError::message(kProtectionChangeMessage));
+    model::restyle_cells_in((*s)->cells, r,
+                            [this](std::uint32_t old) { return memo_.find(old)->second; });
     return base::json::Value();
   }
 
