@@ -5,6 +5,7 @@
 #include "tabulorix/engine/commands/data/data_table.h"
 #include "tabulorix/engine/commands/edit/edit_table.h"
 #include "tabulorix/engine/commands/file/file_table.h"
+#include "tabulorix/engine/commands/format/format_table.h"
 #include "tabulorix/engine/commands/python/python_commands.h"
 #include "tabulorix/engine/commands/readout/readout_table.h"
 #include "tabulorix/engine/commands/table_chart/table_chart_table.h"
@@ -86,6 +87,7 @@ std::vector<CommandInfo> build_catalogue() {
   std::vector<CommandInfo> out;
   append(out, file_command_table());
   append(out, register_edit_commands());
+  append(out, register_home_commands());
   append(out, register_table_chart_commands());
   append(out, equation_commands());
   append(out, data_command_table());

@@ -76,6 +76,35 @@ bool walk_cells_in(const CellStore& store, const core::RangeRef& rect, Fn&& fn) 
   return true;
 }
 
+// Gives every stored cell inside the rectangle the style `restyle(old style)`, in place. Bands
+// where no style changes are not copied; a cell left without content and with style 0 is removed,
+// as a blank record never stays in the store.
+template <class Fn>
+void restyle_cells_in(CellStore& store, const core::RangeRef& rect, Fn&& restyle) {
+  if (rect.end.row < rect.start.row || rect.end.col < rect.start.col) return;
+  const std::uint32_t last_band = band_of_row(rect.end.row);
+  std::vector<std::uint32_t> touched;
+  walk_cells_in(store, rect, [&](std::uint32_t row, std::uint32_t, const Cell& cell) {
+    if (restyle(cell.style) != cell.style &&
+        (touched.empty() || touched.back() != band_of_row(row)))
+      touched.push_back(band_of_row(row));
+    return true;
+  });
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> blank;
+  for (std::uint32_t index : touched) {
+    if (index > last_band) break;
+    Band& band = store.bands.find_mut(index)->band.make_mut();
+    for (auto row = detail::find_row(band.rows, rect.start.row);
+         row != band.rows.end() && row->row <= rect.end.row; ++row)
+      for (auto cell = detail::find_col(row->cells, rect.start.col);
+           cell != row->cells.end() && cell->col <= rect.end.col; ++cell) {
+        cell->cell.style = restyle(cell->cell.style);
+        if (cell_is_blank(cell->cell)) blank.emplace_back(row->row, cell->col);
+      }
+  }
+  for (const auto& [row, col] : blank) cell_store_remove(store, row, col);
+}
+
 // Every position a store can hold.
 inline constexpr core::RangeRef kWholeStore{{0, 0}, {0xFFFF'FFFFu, 0xFFFF'FFFFu}};
 

@@ -1,5 +1,7 @@
 #include "tabulorix/engine/commands/table_chart/table_chart_table.h"
 
+#include "tabulorix/engine/commands/format/cond_format_commands.h"
+
 namespace tabulorix::engine {
 
 std::vector<CommandInfo> register_table_chart_commands() {
@@ -99,15 +101,18 @@ std::vector<CommandInfo> register_table_chart_commands() {
       command("insert.symbol", "Symbol", {}, {"Insert", "Symbols"}, needs_workbook,
               RecordableUndoable,
               R"~({char: "€"} (inserted at the end of the active cell's text))~"),
-      command(
-          "home.conditionalFormat", "Conditional Formatting", {}, {"Home", "Styles"},
-          needs_workbook, RecordableUndoable,
-          R"~({range?, rule: {type: cellIs|expression|containsText|beginsWith|endsWith|blanks|noBlanks|errors|noErrors|duplicate|unique|top10|aboveAverage|timePeriod|colorScale|dataBar|iconSet, operator?, value?, value2?, formula?, text?, rank?, bottom?, percent?, below?, period?, colors?: [..], color?, set?, style?: {font?: {bold?, italic?, color?}, fill?: "#FFC7CE" | {pattern?, fg?, bg?}, borders?, num_fmt?} (colours "#RRGGBB") | preset?: lightRedFill|redText|yellowFill|greenFill|redBorder|lightRedFillDarkRedText…}; a text `value` is matched as text, or kept when already a quoted literal})~"),
-      command("home.clearRules", "Clear Rules", {}, {"Home", "Styles", "Conditional Formatting"},
-              needs_workbook, RecordableUndoable, R"~({range?|sheet: true})~"),
-      command("home.manageRules", "Manage Rules…", {}, {"Home", "Styles", "Conditional Formatting"},
-              needs_workbook, RecordableUndoable,
-              R"~({delete?: index, moveUp?: index, moveDown?: index})~"),
+      with_handler(command(
+                       "home.conditionalFormat", "Conditional Formatting", {}, {"Home", "Styles"}, needs_workbook, RecordableUndoable, R"~({range?, rule: {type: cellIs|expression|containsText|beginsWith|endsWith|blanks|noBlanks|errors|noErrors|duplicate|unique|top10|aboveAverage|timePeriod|colorScale|dataBar|iconSet, operator?, value?, value2?, formula?, text?, rank?, bottom?, percent?, below?, period?, colors?: [..], color?, set?, style?: {font?: {bold?, italic?, color?}, fill?: "#FFC7CE" | {pattern?, fg?, bg?}, borders?, num_fmt?} (colours "#RRGGBB") | preset?: lightRedFill|redText|yellowFill|greenFill|redBorder|lightRedFillDarkRedText…}; a text `value` is matched as text, or kept when already a quoted literal})~"),
+                   conditional_format_command),
+      with_handler(command("home.clearRules", "Clear Rules", {},
+                           {"Home", "Styles", "Conditional Formatting"}, needs_workbook,
+                           RecordableUndoable, R"~({range?|sheet: true})~"),
+                   clear_rules_command),
+      with_handler(
+          command("home.manageRules", "Manage Rules…", {},
+                  {"Home", "Styles", "Conditional Formatting"}, needs_workbook, RecordableUndoable,
+                  R"~({delete?: index, moveUp?: index, moveDown?: index})~"),
+          manage_rules_command),
   };
 }
 

@@ -1,5 +1,8 @@
 #include "tabulorix/engine/commands/view_data/view_data_table.h"
 
+#include "tabulorix/engine/commands/format/cell_styles.h"
+#include "tabulorix/engine/commands/format/merge.h"
+
 namespace tabulorix::engine {
 
 std::vector<CommandInfo> register_view_data_commands() {
@@ -123,24 +126,34 @@ std::vector<CommandInfo> register_view_data_commands() {
           {"Insert", "Cell Controls"}, needs_workbook, RecordableUndoable, R"~({range?} (TRUE/FALSE and empty cells draw as checkboxes, empty ones become FALSE, other values show as they are; click or Space toggles; Delete unchecks, then removes; Clear Formats removes and keeps the values))~"),
       command("cell.toggleCheckbox", "Toggle Checkbox", "Space", {}, needs_workbook,
               RecordableUndoable, R"~({cell?})~"),
-      command("pageLayout.themeColors", "Colors", {}, {"Page Layout", "Themes"}, needs_workbook,
-              RecordableUndoable, R"~({name: theme name | colors: [12 hex]})~"),
-      command("pageLayout.themeFonts", "Fonts", {}, {"Page Layout", "Themes"}, needs_workbook,
-              RecordableUndoable, R"~({major, minor})~"),
+      with_handler(
+          command("pageLayout.themeColors", "Colors", {}, {"Page Layout", "Themes"}, needs_workbook,
+                  RecordableUndoable, R"~({name: theme name | colors: [12 hex]})~"),
+          theme_colors_command),
+      with_handler(command("pageLayout.themeFonts", "Fonts", {}, {"Page Layout", "Themes"},
+                           needs_workbook, RecordableUndoable, R"~({major, minor})~"),
+                   theme_fonts_command),
       command("pageLayout.themeEffects", "Effects", {}, {"Page Layout", "Themes"}, needs_workbook,
               RecordableUndoable, R"~({name} (chart effects preset; stored with the theme name))~"),
-      command("pageLayout.background", "Background", {}, {"Page Layout", "Page Setup"},
-              needs_workbook, RecordableUndoable,
-              R"~({path? | clear?: bool} (sheet background picture))~"),
-      command("home.drawBorder", "Draw Border", {}, {"Home", "Font"}, needs_workbook,
-              RecordableUndoable, R"~({range, edge: top|bottom|left|right|grid, style?, color?})~"),
-      command("home.newCellStyle", "New Cell Style…", {}, {"Home", "Styles"}, needs_workbook,
-              RecordableUndoable, R"~({name, fromCell?: "A1" (default: active cell)})~"),
+      with_handler(command("pageLayout.background", "Background", {}, {"Page Layout", "Page Setup"},
+                           needs_workbook, RecordableUndoable,
+                           R"~({path? | clear?: bool} (sheet background picture))~"),
+                   page_background_command),
+      with_handler(command("home.drawBorder", "Draw Border", {}, {"Home", "Font"}, needs_workbook,
+                           RecordableUndoable,
+                           R"~({range, edge: top|bottom|left|right|grid, style?, color?})~"),
+                   draw_border_command),
+      with_handler(
+          command("home.newCellStyle", "New Cell Style…", {}, {"Home", "Styles"}, needs_workbook,
+                  RecordableUndoable, R"~({name, fromCell?: "A1" (default: active cell)})~"),
+          new_cell_style_command),
       command("home.addIns", "Add-ins", {}, {"Home", "Add-ins"}, always_enabled, ReadOnly,
               R"~({} → Tabulorix extends through MCP and scripts instead of add-ins)~"),
-      command("formulas.recentlyUsed", "Recently Used", {}, {"Formulas", "Function Library"},
-              needs_workbook, ReadOnly,
-              R"~({} → the functions most recently entered in formulas, newest first)~"),
+      with_handler(
+          command("formulas.recentlyUsed", "Recently Used", {}, {"Formulas", "Function Library"},
+                  needs_workbook, ReadOnly,
+                  R"~({} → the functions most recently entered in formulas, newest first)~"),
+          recently_used_command),
       command("formulas.financial", "Financial", {}, {"Formulas", "Function Library"},
               always_enabled, ReadOnly, R"~({})~"),
       command("formulas.logical", "Logical", {}, {"Formulas", "Function Library"}, always_enabled,
@@ -157,9 +170,10 @@ std::vector<CommandInfo> register_view_data_commands() {
           "formulas.moreFunctions", "More Functions", {}, {"Formulas", "Function Library"},
           always_enabled, ReadOnly,
           R"~({category?: Statistical|Engineering|Information|Database|Compatibility|Web|Cube})~"),
-      command("formulas.useInFormula", "Use in Formula", {}, {"Formulas", "Defined Names"},
-              needs_workbook, RecordableUndoable,
-              R"~({name} (inserts the name into the cell being edited))~"),
+      with_handler(command("formulas.useInFormula", "Use in Formula", {},
+                           {"Formulas", "Defined Names"}, needs_workbook, RecordableUndoable,
+                           R"~({name} (inserts the name into the cell being edited))~"),
+                   use_in_formula_command),
       command("formulas.watchWindow", "Watch Window", {}, {"Formulas", "Formula Auditing"},
               needs_workbook, ReadOnly,
               R"~({add?: "Sheet1!B5", remove?: "…"} → watched cells with current values)~"),
