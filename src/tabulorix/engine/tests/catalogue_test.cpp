@@ -209,13 +209,28 @@ TEST(Catalogue, TablesHoldTheirRows) {
       EXPECT_FALSE(c.label.empty());
       EXPECT_FALSE(c.params.empty());
       // Handlers arrive with the subsystems that own the commands.
-      static const std::set<std::string_view> kWithHandlers = {
-          "edit.undo",           "edit.redo",       "document.inspect",
-          "sheet.read",          "cell.get",        "selection.stats",
-          "history.list",        "app.commands",    "python.set",
-          "python.output",       "window.list",     "data.sortAscending",
-          "data.sortDescending", "data.group",      "data.ungroup",
-          "data.hideDetail",     "data.showDetail", "data.flashFill"};
+      static const std::set<std::string_view> kWithHandlers = {"edit.undo",
+                                                               "edit.redo",
+                                                               "document.inspect",
+                                                               "sheet.read",
+                                                               "cell.get",
+                                                               "selection.stats",
+                                                               "history.list",
+                                                               "app.commands",
+                                                               "python.set",
+                                                               "python.output",
+                                                               "window.list",
+                                                               "data.sortAscending",
+                                                               "data.sortDescending",
+                                                               "data.group",
+                                                               "data.ungroup",
+                                                               "data.hideDetail",
+                                                               "data.showDetail",
+                                                               "data.flashFill",
+                                                               "cell.set",
+                                                               "range.setValues",
+                                                               "range.fill",
+                                                               "insert.symbol"};
       EXPECT_EQ(c.handler != nullptr, kWithHandlers.contains(c.id));
     }
     // Every name in the facts is a row of the table.

@@ -1,5 +1,6 @@
 #include "tabulorix/engine/commands/edit/edit_table.h"
 
+#include "tabulorix/engine/commands/edit/entry.h"
 #include "tabulorix/engine/history.h"
 
 namespace tabulorix::engine {
@@ -8,15 +9,21 @@ std::vector<CommandInfo> register_edit_commands() {
   using enum EnabledPredicate;
   using enum CommandFlags;
   return {
-      command("cell.set", "Enter Cell", {}, {}, needs_workbook, RecordableUndoable,
-              R"~({cell?: "B2", input: "text, number or =formula", sheet?, array?: bool})~"),
-      command(
-          "range.setValues", "Set Values", {}, {}, needs_workbook, RecordableUndoable,
-          R"~({range?: "A1", values: [[...]] (rows of numbers/strings/bools/null; strings starting with = are formulas), parse?: bool (default true: a string goes through typed input, so "05.04.2026" becomes a date and "2.500" a number, by en-US rules; false stores every other string as the text it is, so a dd.mm.yyyy date or a thousands separator survives, a leading ' is kept and an empty string clears the cell)} → {cells, convertedCount, converted: [{cell, input, stored}] (up to 20 of the strings typed input read as a number, date, time, boolean or error, so a script can notice)})~"),
-      command(
-          "range.fill", "Fill Range With Input", "Ctrl+Enter", {}, needs_workbook,
-          RecordableUndoable,
-          R"~({range?, input}: enters the same input in every selected cell (relative formulas adjust))~"),
+      with_handler(
+          command("cell.set", "Enter Cell", {}, {}, needs_workbook, RecordableUndoable,
+                  R"~({cell?: "B2", input: "text, number or =formula", sheet?, array?: bool})~"),
+          cell_set),
+      with_handler(
+          command(
+              "range.setValues", "Set Values", {}, {}, needs_workbook, RecordableUndoable,
+              R"~({range?: "A1", values: [[...]] (rows of numbers/strings/bools/null; strings starting with = are formulas), parse?: bool (default true: a string goes through typed input, so "05.04.2026" becomes a date and "2.500" a number, by en-US rules; false stores every other string as the text it is, so a dd.mm.yyyy date or a thousands separator survives, a leading ' is kept and an empty string clears the cell)} → {cells, convertedCount, converted: [{cell, input, stored}] (up to 20 of the strings typed input read as a number, date, time, boolean or error, so a script can notice)})~"),
+          range_set_values),
+      with_handler(
+          command(
+              "range.fill", "Fill Range With Input", "Ctrl+Enter", {}, needs_workbook,
+              RecordableUndoable,
+              R"~({range?, input}: enters the same input in every selected cell (relative formulas adjust))~"),
+          range_fill),
       command("selection.set", "Select", {}, {}, needs_workbook, Recordable,
               R"~({range: "A1:B2,D4" | cell, active?: "A1", sheet?})~"),
       command("selection.move", "Move Selection", {}, {}, needs_workbook, Recordable,

@@ -1,5 +1,7 @@
 #include "tabulorix/engine/commands/table_chart/table_chart_table.h"
 
+#include "tabulorix/engine/commands/edit/entry.h"
+
 namespace tabulorix::engine {
 
 std::vector<CommandInfo> register_table_chart_commands() {
@@ -96,9 +98,10 @@ std::vector<CommandInfo> register_table_chart_commands() {
               RecordableUndoable, R"~({cell?})~"),
       command("review.showNote", "Show/Hide Note", {}, {"Review", "Notes"}, needs_workbook,
               RecordableUndoable, R"~({cell?})~"),
-      command("insert.symbol", "Symbol", {}, {"Insert", "Symbols"}, needs_workbook,
-              RecordableUndoable,
-              R"~({char: "€"} (inserted at the end of the active cell's text))~"),
+      with_handler(command("insert.symbol", "Symbol", {}, {"Insert", "Symbols"}, needs_workbook,
+                           RecordableUndoable,
+                           R"~({char: "€"} (inserted at the end of the active cell's text))~"),
+                   insert_symbol),
       command(
           "home.conditionalFormat", "Conditional Formatting", {}, {"Home", "Styles"},
           needs_workbook, RecordableUndoable,
