@@ -230,7 +230,15 @@ TEST(Catalogue, TablesHoldTheirRows) {
                                                                "cell.set",
                                                                "range.setValues",
                                                                "range.fill",
-                                                               "insert.symbol"};
+                                                               "insert.symbol",
+                                                               "selection.set",
+                                                               "selection.move",
+                                                               "selection.next",
+                                                               "selection.nextCorner",
+                                                               "edit.selectAll",
+                                                               "selection.currentRegion",
+                                                               "selection.row",
+                                                               "selection.column"};
       EXPECT_EQ(c.handler != nullptr, kWithHandlers.contains(c.id));
     }
     // Every name in the facts is a row of the table.

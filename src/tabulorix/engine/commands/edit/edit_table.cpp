@@ -1,6 +1,7 @@
 #include "tabulorix/engine/commands/edit/edit_table.h"
 
 #include "tabulorix/engine/commands/edit/entry.h"
+#include "tabulorix/engine/commands/edit/selection.h"
 #include "tabulorix/engine/history.h"
 
 namespace tabulorix::engine {
@@ -24,24 +25,34 @@ std::vector<CommandInfo> register_edit_commands() {
               RecordableUndoable,
               R"~({range?, input}: enters the same input in every selected cell (relative formulas adjust))~"),
           range_fill),
-      command("selection.set", "Select", {}, {}, needs_workbook, Recordable,
-              R"~({range: "A1:B2,D4" | cell, active?: "A1", sheet?})~"),
-      command("selection.move", "Move Selection", {}, {}, needs_workbook, Recordable,
-              R"~({dr, dc, extend?: bool, jump?: bool (Ctrl+arrow), page?: bool})~"),
-      command("selection.next", "Next Cell in Selection", {}, {}, needs_workbook, Recordable,
-              R"~({forward?: true, byRow?: false} (Enter/Tab inside a selection))~"),
-      command(
-          "selection.nextCorner", "Next Corner of Selection", "Ctrl+.", {}, needs_workbook,
-          Recordable,
-          R"~({} (the active cell moves clockwise to the next corner of the selected area, which stays selected))~"),
-      command("edit.selectAll", "Select All", "Cmd+A", {"Edit"}, needs_workbook, Recordable,
-              R"~({} (current region first, then the whole sheet))~"),
-      command("selection.currentRegion", "Select Current Region", "Ctrl+Shift+8", {},
-              needs_workbook, Recordable, R"~({})~"),
-      command("selection.row", "Select Entire Row", "Shift+Space", {}, needs_workbook, Recordable,
-              R"~({})~"),
-      command("selection.column", "Select Entire Column", "Ctrl+Space", {}, needs_workbook,
-              Recordable, R"~({})~"),
+      with_handler(command("selection.set", "Select", {}, {}, needs_workbook, Recordable,
+                           R"~({range: "A1:B2,D4" | cell, active?: "A1", sheet?})~"),
+                   selection_set),
+      with_handler(command("selection.move", "Move Selection", {}, {}, needs_workbook, Recordable,
+                           R"~({dr, dc, extend?: bool, jump?: bool (Ctrl+arrow), page?: bool})~"),
+                   selection_move),
+      with_handler(
+          command("selection.next", "Next Cell in Selection", {}, {}, needs_workbook, Recordable,
+                  R"~({forward?: true, byRow?: false} (Enter/Tab inside a selection))~"),
+          selection_next),
+      with_handler(
+          command(
+              "selection.nextCorner", "Next Corner of Selection", "Ctrl+.", {}, needs_workbook,
+              Recordable,
+              R"~({} (the active cell moves clockwise to the next corner of the selected area, which stays selected))~"),
+          selection_next_corner),
+      with_handler(command("edit.selectAll", "Select All", "Cmd+A", {"Edit"}, needs_workbook,
+                           Recordable, R"~({} (current region first, then the whole sheet))~"),
+                   edit_select_all),
+      with_handler(command("selection.currentRegion", "Select Current Region", "Ctrl+Shift+8", {},
+                           needs_workbook, Recordable, R"~({})~"),
+                   selection_current_region),
+      with_handler(command("selection.row", "Select Entire Row", "Shift+Space", {}, needs_workbook,
+                           Recordable, R"~({})~"),
+                   selection_row),
+      with_handler(command("selection.column", "Select Entire Column", "Ctrl+Space", {},
+                           needs_workbook, Recordable, R"~({})~"),
+                   selection_column),
       command(
           "edit.goTo", "Go To…", "Ctrl+G", {"Home", "Editing", "Find & Select"}, needs_workbook,
           Recordable,
