@@ -238,7 +238,14 @@ TEST(Catalogue, TablesHoldTheirRows) {
                                                                "edit.selectAll",
                                                                "selection.currentRegion",
                                                                "selection.row",
-                                                               "selection.column"};
+                                                               "selection.column",
+                                                               "edit.clearAll",
+                                                               "edit.clearFormats",
+                                                               "edit.clearContents",
+                                                               "edit.clearComments",
+                                                               "edit.clearHyperlinks",
+                                                               "insert.checkbox",
+                                                               "cell.toggleCheckbox"};
       EXPECT_EQ(c.handler != nullptr, kWithHandlers.contains(c.id));
     }
     // Every name in the facts is a row of the table.

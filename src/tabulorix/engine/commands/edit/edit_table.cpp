@@ -1,5 +1,6 @@
 #include "tabulorix/engine/commands/edit/edit_table.h"
 
+#include "tabulorix/engine/commands/edit/clear.h"
 #include "tabulorix/engine/commands/edit/entry.h"
 #include "tabulorix/engine/commands/edit/selection.h"
 #include "tabulorix/engine/history.h"
@@ -86,16 +87,24 @@ std::vector<CommandInfo> register_edit_commands() {
           "Ctrl+Cmd+V"),
       command("edit.clearClipboard", "Cancel Copy", "Escape", {}, needs_workbook, Recordable,
               R"~({})~"),
-      command("edit.clearAll", "Clear All", {}, {"Home", "Editing", "Clear"}, needs_workbook,
-              RecordableUndoable, R"~({range?})~"),
-      command("edit.clearFormats", "Clear Formats", {}, {"Home", "Editing", "Clear"},
-              needs_workbook, RecordableUndoable, R"~({range?})~"),
-      command("edit.clearContents", "Clear Contents", "Delete", {"Home", "Editing", "Clear"},
-              needs_workbook, RecordableUndoable, R"~({range?})~"),
-      command("edit.clearComments", "Clear Comments and Notes", {}, {"Home", "Editing", "Clear"},
-              needs_workbook, RecordableUndoable, R"~({range?})~"),
-      command("edit.clearHyperlinks", "Clear Hyperlinks", {}, {"Home", "Editing", "Clear"},
-              needs_workbook, RecordableUndoable, R"~({range?})~"),
+      with_handler(command("edit.clearAll", "Clear All", {}, {"Home", "Editing", "Clear"},
+                           needs_workbook, RecordableUndoable, R"~({range?})~"),
+                   edit_clear_all),
+      with_handler(command("edit.clearFormats", "Clear Formats", {}, {"Home", "Editing", "Clear"},
+                           needs_workbook, RecordableUndoable, R"~({range?})~"),
+                   edit_clear_formats),
+      with_handler(
+          command("edit.clearContents", "Clear Contents", "Delete", {"Home", "Editing", "Clear"},
+                  needs_workbook, RecordableUndoable, R"~({range?})~"),
+          edit_clear_contents),
+      with_handler(command("edit.clearComments", "Clear Comments and Notes", {},
+                           {"Home", "Editing", "Clear"}, needs_workbook, RecordableUndoable,
+                           R"~({range?})~"),
+                   edit_clear_comments),
+      with_handler(
+          command("edit.clearHyperlinks", "Clear Hyperlinks", {}, {"Home", "Editing", "Clear"},
+                  needs_workbook, RecordableUndoable, R"~({range?})~"),
+          edit_clear_hyperlinks),
       command("edit.fillDown", "Fill Down", "Cmd+D", {"Home", "Editing", "Fill"}, needs_workbook,
               RecordableUndoable, R"~({range?})~"),
       command("edit.fillRight", "Fill Right", "Cmd+R", {"Home", "Editing", "Fill"}, needs_workbook,

@@ -1,5 +1,7 @@
 #include "tabulorix/engine/commands/view_data/view_data_table.h"
 
+#include "tabulorix/engine/commands/edit/checkbox.h"
+
 namespace tabulorix::engine {
 
 std::vector<CommandInfo> register_view_data_commands() {
@@ -118,11 +120,11 @@ std::vector<CommandInfo> register_view_data_commands() {
       command(
           "automate.stopAction", "Stop Action", {}, {}, needs_workbook, Recordable,
           R"~({} → {stopped: bool}: stops an action left running on the active workbook (an open undo group, such as a debugger's) and puts back the workbook and its undo history as they were when it began)~"),
-      command(
-          "insert.checkbox", "Checkbox", {},
-          {"Insert", "Cell Controls"}, needs_workbook, RecordableUndoable, R"~({range?} (TRUE/FALSE and empty cells draw as checkboxes, empty ones become FALSE, other values show as they are; click or Space toggles; Delete unchecks, then removes; Clear Formats removes and keeps the values))~"),
-      command("cell.toggleCheckbox", "Toggle Checkbox", "Space", {}, needs_workbook,
-              RecordableUndoable, R"~({cell?})~"),
+      with_handler(command("insert.checkbox", "Checkbox", {}, {"Insert", "Cell Controls"}, needs_workbook, RecordableUndoable, R"~({range?} (TRUE/FALSE and empty cells draw as checkboxes, empty ones become FALSE, other values show as they are; click or Space toggles; Delete unchecks, then removes; Clear Formats removes and keeps the values))~"),
+                   insert_checkbox),
+      with_handler(command("cell.toggleCheckbox", "Toggle Checkbox", "Space", {}, needs_workbook,
+                           RecordableUndoable, R"~({cell?})~"),
+                   cell_toggle_checkbox),
       command("pageLayout.themeColors", "Colors", {}, {"Page Layout", "Themes"}, needs_workbook,
               RecordableUndoable, R"~({name: theme name | colors: [12 hex]})~"),
       command("pageLayout.themeFonts", "Fonts", {}, {"Page Layout", "Themes"}, needs_workbook,
