@@ -3,6 +3,7 @@
 #include "tabulorix/engine/commands/edit/clear.h"
 #include "tabulorix/engine/commands/edit/entry.h"
 #include "tabulorix/engine/commands/edit/selection.h"
+#include "tabulorix/engine/commands/fill/fill_commands.h"
 #include "tabulorix/engine/history.h"
 
 namespace tabulorix::engine {
@@ -105,17 +106,23 @@ std::vector<CommandInfo> register_edit_commands() {
           command("edit.clearHyperlinks", "Clear Hyperlinks", {}, {"Home", "Editing", "Clear"},
                   needs_workbook, RecordableUndoable, R"~({range?})~"),
           edit_clear_hyperlinks),
-      command("edit.fillDown", "Fill Down", "Cmd+D", {"Home", "Editing", "Fill"}, needs_workbook,
-              RecordableUndoable, R"~({range?})~"),
-      command("edit.fillRight", "Fill Right", "Cmd+R", {"Home", "Editing", "Fill"}, needs_workbook,
-              RecordableUndoable, R"~({range?})~"),
-      command("edit.fillUp", "Fill Up", {}, {"Home", "Editing", "Fill"}, needs_workbook,
-              RecordableUndoable, R"~({range?})~"),
-      command("edit.fillLeft", "Fill Left", {}, {"Home", "Editing", "Fill"}, needs_workbook,
-              RecordableUndoable, R"~({range?})~"),
-      command(
-          "edit.autoFill", "AutoFill", {}, {}, needs_workbook, RecordableUndoable,
-          R"~({source: "A1:A2", target: "A1:A10", mode?: series|alternate|copy|formats|values|extend|days|weekdays|months|years}: the fill-handle drag (alternate = Ctrl+drag: a lone number counts up, any other series copies; values = Fill Without Formatting: the series, targets keep their formats; extend = Fill Series: the series, and a lone number counts up; days, weekdays, months, years = Fill Days, Fill Weekdays, Fill Months, Fill Years: dates step by one unit, or by the difference between the first two dates in that unit, and weekdays skip Saturday and Sunday))~"),
+      with_handler(command("edit.fillDown", "Fill Down", "Cmd+D", {"Home", "Editing", "Fill"},
+                           needs_workbook, RecordableUndoable, R"~({range?})~"),
+                   edit_fill_down),
+      with_handler(command("edit.fillRight", "Fill Right", "Cmd+R", {"Home", "Editing", "Fill"},
+                           needs_workbook, RecordableUndoable, R"~({range?})~"),
+                   edit_fill_right),
+      with_handler(command("edit.fillUp", "Fill Up", {}, {"Home", "Editing", "Fill"},
+                           needs_workbook, RecordableUndoable, R"~({range?})~"),
+                   edit_fill_up),
+      with_handler(command("edit.fillLeft", "Fill Left", {}, {"Home", "Editing", "Fill"},
+                           needs_workbook, RecordableUndoable, R"~({range?})~"),
+                   edit_fill_left),
+      with_handler(
+          command(
+              "edit.autoFill", "AutoFill", {}, {}, needs_workbook, RecordableUndoable,
+              R"~({source: "A1:A2", target: "A1:A10", mode?: series|alternate|copy|formats|values|extend|days|weekdays|months|years}: the fill-handle drag (alternate = Ctrl+drag: a lone number counts up, any other series copies; values = Fill Without Formatting: the series, targets keep their formats; extend = Fill Series: the series, and a lone number counts up; days, weekdays, months, years = Fill Days, Fill Weekdays, Fill Months, Fill Years: dates step by one unit, or by the difference between the first two dates in that unit, and weekdays skip Saturday and Sunday))~"),
+          edit_auto_fill),
       command(
           "edit.fillSeries", "Series…", {}, {"Home", "Editing", "Fill"}, needs_workbook,
           RecordableUndoable,
