@@ -239,6 +239,7 @@ TEST(Catalogue, TablesHoldTheirRows) {
                                                                "selection.currentRegion",
                                                                "selection.row",
                                                                "selection.column",
+                                                               "edit.fillSeries",
                                                                "edit.fillDown",
                                                                "edit.fillRight",
                                                                "edit.fillUp",

@@ -123,10 +123,12 @@ std::vector<CommandInfo> register_edit_commands() {
               "edit.autoFill", "AutoFill", {}, {}, needs_workbook, RecordableUndoable,
               R"~({source: "A1:A2", target: "A1:A10", mode?: series|alternate|copy|formats|values|extend|days|weekdays|months|years}: the fill-handle drag (alternate = Ctrl+drag: a lone number counts up, any other series copies; values = Fill Without Formatting: the series, targets keep their formats; extend = Fill Series: the series, and a lone number counts up; days, weekdays, months, years = Fill Days, Fill Weekdays, Fill Months, Fill Years: dates step by one unit, or by the difference between the first two dates in that unit, and weekdays skip Saturday and Sunday))~"),
           edit_auto_fill),
-      command(
-          "edit.fillSeries", "Series…", {}, {"Home", "Editing", "Fill"}, needs_workbook,
-          RecordableUndoable,
-          R"~({range?, direction?: columns|rows, type?: linear|growth|date|autofill, step?: 1, stop?, dateUnit?: day|weekday|month|year})~"),
+      with_handler(
+          command(
+              "edit.fillSeries", "Series…", {}, {"Home", "Editing", "Fill"}, needs_workbook,
+              RecordableUndoable,
+              R"~({range?, direction?: columns|rows, type?: linear|growth|date|autofill, step?: 1, stop?, dateUnit?: day|weekday|month|year})~"),
+          edit_fill_series),
       command("edit.flashFill", "Flash Fill", "Ctrl+E", {"Home", "Editing", "Fill"}, needs_workbook,
               RecordableUndoable, R"~({range?})~"),
       command(

@@ -117,3 +117,33 @@ CommandResult edit_auto_fill(EngineState& engine, const base::json::Value& param
 }
 
 }  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+
+CommandResult edit_fill_series(EngineState& engine, const base::json::Value& params) {
+  auto sheet = param_sheet(engine, params);
+  if (!sheet) return std::unexpected(sheet.error());
+  auto ranges = param_ranges(engine, params);
+  if (!ranges) return std::unexpected(ranges.error());
+  SeriesRequest request;
+  request.range = ranges->empty() ? RangeRef{} : ranges->front();
+  const RangeRef& r = request.range;
+  if (auto dir = param_str(params, "direction"))
+    request.by_rows = *dir == "rows";
+  else
+    request.by_rows =
+        (std::uint64_t(r.end.row) - r.start.row) < (std::uint64_t(r.end.col) - r.start.col);
+  if (auto type = param_str(params, "type")) request.type = std::string(*type);
+  if (auto step = param_number(params, "step")) request.step = *step;
+  request.stop = param_number(params, "stop");
+  if (auto unit = param_str(params, "dateUnit")) request.date_unit = std::string(*unit);
+  return commit_edit(engine, [&](EditContext& ctx) -> CommandResult {
+    if (*sheet >= ctx.workbook.sheets.size())
+      return std::unexpected(CommandError::message("no such sheet"));
+    auto done = fill_series_values(ctx, *sheet, request);
+    if (!done) return std::unexpected(done.error());
+    return base::json::Value();
+  });
+}
+
+}  // namespace tabulorix::engine

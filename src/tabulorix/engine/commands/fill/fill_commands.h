@@ -11,5 +11,6 @@ CommandResult edit_fill_right(EngineState& engine, const base::json::Value& para
 CommandResult edit_fill_up(EngineState& engine, const base::json::Value& params);
 CommandResult edit_fill_left(EngineState& engine, const base::json::Value& params);
 CommandResult edit_auto_fill(EngineState& engine, const base::json::Value& params);
+CommandResult edit_fill_series(EngineState& engine, const base::json::Value& params);
 
 }  // namespace tabulorix::engine

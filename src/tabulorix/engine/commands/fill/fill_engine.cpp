@@ -256,3 +256,73 @@ std::expected<void, CommandError> fill_series(EditContext& ctx, std::size_t shee
 }
 
 }  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+
+std::expected<void, CommandError> fill_series_values(EditContext& ctx, std::size_t sheet,
+                                                     const SeriesRequest& request) {
+  if (sheet >= ctx.workbook.sheets.size()) return {};
+  const model::Sheet& s = *ctx.workbook.sheets[sheet];
+  const bool d1904 = ctx.workbook.date_system == model::DateSystem::D1904;
+  const core::RangeRef& r = request.range;
+  const std::uint32_t lanes =
+      request.by_rows ? r.end.row - r.start.row + 1 : r.end.col - r.start.col + 1;
+  const std::uint64_t length = request.by_rows ? std::uint64_t(r.end.col) - r.start.col + 1
+                                               : std::uint64_t(r.end.row) - r.start.row + 1;
+  const double istep = std::trunc(request.step);
+  std::vector<std::pair<core::CellRef, model::Cell>> writes;
+  for (std::uint32_t lane = 0; lane < lanes; ++lane) {
+    const core::CellRef first = request.by_rows ? core::CellRef{r.start.row + lane, r.start.col}
+                                                : core::CellRef{r.start.row, r.start.col + lane};
+    const core::Value start = model::cell_value(s, first.row, first.col);
+    if (!start.is_number()) continue;
+    const std::uint32_t style = model::cell_style_index(s, first.row, first.col);
+    const double sv = start.as_number();
+    double t = sv;
+    for (std::uint64_t i = 1; i < length; ++i) {
+      double u = t + request.step;
+      if (request.type == "growth") {
+        u = t * request.step;
+      } else if (request.type == "date" && core::serial_to_date_parts(d1904, t)) {
+        if (request.date_unit == "year" || request.date_unit == "month") {
+          const double months = double(i) * (request.date_unit == "year" ? 12 * istep : istep);
+          u = t;
+          if (std::fabs(months) < 1e15) {
+            FillMonths m{sv, sv, std::int64_t(months), d1904};
+            if (auto v = fill_pattern_value(m, 1, true); v && v->is_number()) u = v->as_number();
+          }
+        } else if (request.date_unit == "weekday") {
+          auto v =
+              std::fabs(istep) < 1e15 ? add_weekdays(d1904, t, std::int64_t(istep)) : std::nullopt;
+          if (!v)
+            return std::unexpected(
+                CommandError::message("The weekday series runs past the supported date range."));
+          u = *v;
+        }
+      }
+      const double rounded = round_fill_value(u);
+      if (request.stop) {
+        if (u >= t && rounded > *request.stop) break;
+        if (u < t && rounded < *request.stop) break;
+      }
+      const core::CellRef at = request.by_rows
+                                   ? core::CellRef{first.row, std::uint32_t(first.col + i)}
+                                   : core::CellRef{std::uint32_t(first.row + i), first.col};
+      model::Cell c;
+      c.value = std::isfinite(u) ? core::Value::number(rounded == 0 ? 0 : rounded)
+                                 : core::Value::error(core::ErrorKind::Num);
+      c.style = style;
+      writes.emplace_back(at, std::move(c));
+      t = u;
+    }
+  }
+  if (writes.empty()) return {};
+  model::Sheet& w = model::sheet_make_mut(ctx.workbook, sheet);
+  for (auto& [at, cell] : writes) {
+    model::set_cell(w, at.row, at.col, std::move(cell));
+    ctx.changed_cells.push_back(ChangedCell{sheet, at.row, at.col});
+  }
+  return {};
+}
+
+}  // namespace tabulorix::engine

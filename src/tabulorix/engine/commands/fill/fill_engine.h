@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,5 +39,22 @@ std::expected<void, CommandError> fill_series(EditContext& ctx, std::size_t shee
                                               const core::RangeRef& source,
                                               const core::RangeRef& target, FillMode mode,
                                               const std::vector<std::uint32_t>& skip_rows);
+
+}  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+
+// The Series dialog: each row (by_rows) or column of the range whose first cell holds a number
+// continues it by the step.
+struct SeriesRequest {
+  core::RangeRef range;
+  bool by_rows = false;
+  std::string type = "linear";  // linear | growth | date; anything else is linear
+  double step = 1;
+  std::optional<double> stop;
+  std::string date_unit = "day";  // day | weekday | month | year
+};
+std::expected<void, CommandError> fill_series_values(EditContext& ctx, std::size_t sheet,
+                                                     const SeriesRequest& request);
 
 }  // namespace tabulorix::engine

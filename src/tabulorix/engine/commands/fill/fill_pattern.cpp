@@ -33,8 +33,9 @@ bool ascii_ci_equal(std::string_view a, std::string_view b) {
   return true;
 }
 
-// 15 significant digits, halves away from zero.
-double round15(double v) {
+}  // namespace
+
+double round_fill_value(double v) {
   if (!std::isfinite(v) || v == 0) return v;
   const double e = std::floor(std::log10(std::fabs(v)));
   const double p = std::pow(10.0, 14 - e);
@@ -43,6 +44,8 @@ double round15(double v) {
   if (!std::isfinite(scaled)) return v;
   return std::round(scaled) / p;
 }
+
+namespace {
 
 core::Value number_value(double v) {
   if (!std::isfinite(v)) return core::Value::error(core::ErrorKind::Num);
@@ -224,7 +227,7 @@ std::optional<core::Value> fill_pattern_value(const FillPattern& pattern, std::i
   const std::int64_t distance = forward ? k : -k;
   if (const auto* l = std::get_if<FillLinear>(&pattern)) {
     const double base = forward ? l->last : l->first;
-    return number_value(round15(base + double(distance) * l->step));
+    return number_value(round_fill_value(base + double(distance) * l->step));
   }
   if (const auto* t = std::get_if<FillTextNumber>(&pattern)) {
     const std::int64_t base = forward ? t->last : t->first;

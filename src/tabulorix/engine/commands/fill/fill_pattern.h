@@ -75,6 +75,9 @@ std::optional<core::Value> fill_pattern_value(const FillPattern& pattern, std::i
 
 std::optional<double> add_weekdays(bool date1904, double serial, std::int64_t n);
 
+// 15 significant digits, halves away from zero; non-finite values pass through.
+double round_fill_value(double v);
+
 // Whether a number-format code reads as a date for fill purposes.
 bool format_is_date_like(std::string_view code);
 

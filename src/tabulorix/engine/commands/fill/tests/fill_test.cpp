@@ -163,5 +163,43 @@ TEST(Fill, WholeColumnCutToUsedRangeAndFilteredRows) {
   EXPECT_EQ(column(e, 'A', 1, 11), "7|7|-|7|7|7|7|7|7|7|-");
 }
 
+TEST(Fill, SeriesDialog) {
+  struct Case {
+    const char* start;
+    const char* params;
+    const char* expected;  // A2:A5
+  } cases[] = {
+      {"1", R"~({"range":"A1:A5","step":2})~", "3|5|7|9"},
+      {"1", R"~({"range":"A1:A5","type":"growth","step":2})~", "2|4|8|16"},
+      {"8", R"~({"range":"A1:A5","type":"growth","step":0.5})~", "4|2|1|0.5"},
+      {"1", R"~({"range":"A1:A5","step":2,"stop":6})~", "3|5|-|-"},
+      {"5", R"~({"range":"A1:A5","step":-1,"stop":3})~", "4|3|-|-"},
+      {"x", R"~({"range":"A1:A5"})~", "-|-|-|-"},
+      {"1/31/2024", R"~({"range":"A1:A4","type":"date","dateUnit":"month"})~",
+       "2/29/2024|3/31/2024|4/30/2024|-"},
+      {"2/29/2024", R"~({"range":"A1:A5","type":"date","dateUnit":"year"})~",
+       "2/28/2025|2/28/2026|2/28/2027|2/29/2028"},
+      {"1/5/2024", R"~({"range":"A1:A3","type":"date","dateUnit":"weekday"})~",
+       "1/8/2024|1/9/2024|-|-"},
+      {"1/5/2024", R"~({"range":"A1:A3","type":"Date","dateUnit":"month"})~",
+       "1/6/2024|1/7/2024|-|-"},
+  };
+  for (const Case& c : cases) {
+    EngineState e = engine_with(model::new_workbook());
+    run(e, "cell.set", std::string(R"~({"cell":"A1","input":")~") + c.start + "\"}");
+    EXPECT_EQ(run(e, "edit.fillSeries", c.params), "null") << c.params;
+    EXPECT_EQ(column(e, 'A', 2, 5), c.expected) << c.start << " " << c.params;
+  }
+  EngineState e = engine_with(model::new_workbook());
+  run(e, "cell.set", R"~({"cell":"A1","input":"12/30/9999"})~");
+  EXPECT_EQ(run(e, "edit.fillSeries", R"~({"range":"A1:A5","type":"date","dateUnit":"weekday"})~"),
+            "error: The weekday series runs past the supported date range.");
+  EXPECT_EQ(content(e, "A2"), "-");
+  // Without a direction, a range wider than tall runs along its rows.
+  run(e, "range.setValues", set_values("C1", "[[1]]"));
+  run(e, "edit.fillSeries", R"~({"range":"C1:F1"})~");
+  EXPECT_EQ(content(e, "F1"), "4");
+}
+
 }  // namespace
 }  // namespace tabulorix::engine
