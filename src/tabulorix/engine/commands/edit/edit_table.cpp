@@ -2,6 +2,7 @@
 
 #include "tabulorix/engine/commands/edit/clear.h"
 #include "tabulorix/engine/commands/edit/entry.h"
+#include "tabulorix/engine/commands/edit/find.h"
 #include "tabulorix/engine/commands/edit/selection.h"
 #include "tabulorix/engine/commands/fill/fill_commands.h"
 #include "tabulorix/engine/history.h"
@@ -131,14 +132,18 @@ std::vector<CommandInfo> register_edit_commands() {
           edit_fill_series),
       command("edit.flashFill", "Flash Fill", "Ctrl+E", {"Home", "Editing", "Fill"}, needs_workbook,
               RecordableUndoable, R"~({range?})~"),
-      command(
-          "edit.find", "Find…", "Cmd+F", {"Home", "Editing", "Find & Select"}, needs_workbook,
-          Recordable,
-          R"~({what, matchCase?, wholeCell?, lookIn?: formulas|values, byColumns?, all?: bool, within?: sheet|workbook|selection} (selection: only the selected cells; Find Next keeps them selected and moves the active cell))~"),
-      command(
-          "edit.replace", "Replace…", "Ctrl+H", {"Home", "Editing", "Find & Select"},
-          needs_workbook, RecordableUndoable,
-          R"~({what, with, matchCase?, wholeCell?, all?: true, within?: sheet|workbook|selection} → {replaced, skipped?} (in a Python cell the code is edited; skipped counts Python cells whose code would no longer fit))~"),
+      with_handler(
+          command(
+              "edit.find", "Find…", "Cmd+F", {"Home", "Editing", "Find & Select"}, needs_workbook,
+              Recordable,
+              R"~({what, matchCase?, wholeCell?, lookIn?: formulas|values, byColumns?, all?: bool, within?: sheet|workbook|selection} (selection: only the selected cells; Find Next keeps them selected and moves the active cell))~"),
+          edit_find),
+      with_handler(
+          command(
+              "edit.replace", "Replace…", "Ctrl+H", {"Home", "Editing", "Find & Select"},
+              needs_workbook, RecordableUndoable,
+              R"~({what, with, matchCase?, wholeCell?, all?: true, within?: sheet|workbook|selection} → {replaced, skipped?} (in a Python cell the code is edited; skipped counts Python cells whose code would no longer fit))~"),
+          edit_replace),
       command(
           "edit.formatPainter", "Format Painter", {}, {"Home", "Clipboard"}, needs_workbook,
           RecordableUndoable,
