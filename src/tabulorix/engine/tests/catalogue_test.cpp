@@ -239,6 +239,8 @@ TEST(Catalogue, TablesHoldTheirRows) {
                                                                "selection.currentRegion",
                                                                "selection.row",
                                                                "selection.column",
+                                                               "edit.goTo",
+                                                               "edit.goToSpecial",
                                                                "edit.find",
                                                                "edit.replace",
                                                                "edit.fillSeries",

@@ -3,6 +3,7 @@
 #include "tabulorix/engine/commands/edit/clear.h"
 #include "tabulorix/engine/commands/edit/entry.h"
 #include "tabulorix/engine/commands/edit/find.h"
+#include "tabulorix/engine/commands/edit/go_to_commands.h"
 #include "tabulorix/engine/commands/edit/selection.h"
 #include "tabulorix/engine/commands/fill/fill_commands.h"
 #include "tabulorix/engine/history.h"
@@ -56,14 +57,18 @@ std::vector<CommandInfo> register_edit_commands() {
       with_handler(command("selection.column", "Select Entire Column", "Ctrl+Space", {},
                            needs_workbook, Recordable, R"~({})~"),
                    selection_column),
-      command(
-          "edit.goTo", "Go To…", "Ctrl+G", {"Home", "Editing", "Find & Select"}, needs_workbook,
-          Recordable,
-          R"~({reference: "B5" | "Sheet2!A1:C3" | name | "Sheet2!Name" | "B14:C22,F19:G30" | "Price, Type", record?: bool} (record: keep a reference without names among the recent ones) or {list: true} → {names, recent})~"),
-      command(
-          "edit.goToSpecial", "Go To Special…", {}, {"Home", "Editing", "Find & Select"},
-          needs_workbook, Recordable,
-          R"~({kind: blanks|constants|formulas|comments|lastCell|currentRegion|visible|conditionalFormats|dataValidation|errors|numbers|text})~"),
+      with_handler(
+          command(
+              "edit.goTo", "Go To…", "Ctrl+G", {"Home", "Editing", "Find & Select"}, needs_workbook,
+              Recordable,
+              R"~({reference: "B5" | "Sheet2!A1:C3" | name | "Sheet2!Name" | "B14:C22,F19:G30" | "Price, Type", record?: bool} (record: keep a reference without names among the recent ones) or {list: true} → {names, recent})~"),
+          edit_go_to),
+      with_handler(
+          command(
+              "edit.goToSpecial", "Go To Special…", {}, {"Home", "Editing", "Find & Select"},
+              needs_workbook, Recordable,
+              R"~({kind: blanks|constants|formulas|comments|lastCell|currentRegion|visible|conditionalFormats|dataValidation|errors|numbers|text})~"),
+          edit_go_to_special),
       with_handler(
           command("edit.undo", "Undo", "Cmd+Z", {"Edit"}, can_undo, Recordable, R"~({steps?: 1})~"),
           edit_undo),
