@@ -1,6 +1,7 @@
 #include "tabulorix/engine/commands/table_chart/table_chart_table.h"
 
 #include "tabulorix/engine/commands/edit/entry.h"
+#include "tabulorix/engine/commands/edit/link.h"
 
 namespace tabulorix::engine {
 
@@ -80,9 +81,12 @@ std::vector<CommandInfo> register_table_chart_commands() {
       command(
           "object.setAnchorMode", "Object Properties", {}, {}, needs_workbook, RecordableUndoable,
           R"~({kind: chart|image|shape|slicer|equation|control, id, mode: moveAndSize|moveOnly|absolute})~"),
-      command(
-          "insert.link", "Link", "Cmd+K", {"Insert", "Links"}, needs_workbook, RecordableUndoable,
-          R"~({cell?, target: "https://…" | "Book.xlsx" | "Sheet2!A1" | "mailto:…", text?, tooltip?, remove?: bool})~"),
+      with_handler(
+          command(
+              "insert.link", "Link", "Cmd+K", {"Insert", "Links"}, needs_workbook,
+              RecordableUndoable,
+              R"~({cell?, target: "https://…" | "Book.xlsx" | "Sheet2!A1" | "mailto:…", text?, tooltip?, remove?: bool})~"),
+          insert_link),
       command(
           "link.open", "Open Hyperlink", {}, {}, needs_workbook, RecordableUndoable,
           R"~({url?: "https://…" | "mailto:…" | "Sheet2!A1", cell?} (default: the cell's link); a reference selects; a web or e-mail address is an error unless the host allows it: the user opens those by clicking the link and confirming; any scheme but http, https and mailto is always an error)~"),
