@@ -239,6 +239,7 @@ TEST(Catalogue, TablesHoldTheirRows) {
                                                                "selection.currentRegion",
                                                                "selection.row",
                                                                "selection.column",
+                                                               "edit.flashFill",
                                                                "insert.link",
                                                                "edit.goTo",
                                                                "edit.goToSpecial",

@@ -6,6 +6,7 @@
 #include "tabulorix/engine/commands/edit/go_to_commands.h"
 #include "tabulorix/engine/commands/edit/selection.h"
 #include "tabulorix/engine/commands/fill/fill_commands.h"
+#include "tabulorix/engine/commands/fill/flash_fill.h"
 #include "tabulorix/engine/history.h"
 
 namespace tabulorix::engine {
@@ -135,8 +136,9 @@ std::vector<CommandInfo> register_edit_commands() {
               RecordableUndoable,
               R"~({range?, direction?: columns|rows, type?: linear|growth|date|autofill, step?: 1, stop?, dateUnit?: day|weekday|month|year})~"),
           edit_fill_series),
-      command("edit.flashFill", "Flash Fill", "Ctrl+E", {"Home", "Editing", "Fill"}, needs_workbook,
-              RecordableUndoable, R"~({range?})~"),
+      with_handler(command("edit.flashFill", "Flash Fill", "Ctrl+E", {"Home", "Editing", "Fill"},
+                           needs_workbook, RecordableUndoable, R"~({range?})~"),
+                   edit_flash_fill),
       with_handler(
           command(
               "edit.find", "Find…", "Cmd+F", {"Home", "Editing", "Find & Select"}, needs_workbook,
