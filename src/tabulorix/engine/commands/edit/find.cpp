@@ -52,7 +52,10 @@ using Bits = std::vector<std::uint64_t>;
 void set_bit(Bits& b, std::size_t i) { b[i / 64] |= std::uint64_t(1) << (i % 64); }
 bool get_bit(const Bits& b, std::size_t i) { return (b[i / 64] >> (i % 64)) & 1; }
 
-std::string fold(std::string_view s) { return base::case_fold(s); }
+// ASCII folds to its lower case, which spares the full mapping for most cells.
+std::string fold(std::string_view s) {
+  return base::is_ascii(s) ? base::ascii_to_lower(s) : base::case_fold(s);
+}
 
 std::string a1(std::uint32_t row, std::uint32_t col) { return core::cell_to_a1({row, col}); }
 
