@@ -79,8 +79,8 @@ TEST(FillPattern, SeriesTable) {
     std::string p = std::string(R"~({"source":")~") + c.source + R"~(","target":")~" + c.target +
                     R"~(","mode":")~" + c.mode + "\"}";
     ASSERT_EQ(run(e, "edit.autoFill", p), "null") << p;
-    const int first = c.source[3] ? c.source[4] - '0' + 1 : 2;
-    const int last = std::stoi(std::string(c.target).substr(4));
+    const int first = int(core::parse_range_a1(c.source)->end.row) + 2;
+    const int last = int(core::parse_range_a1(c.target)->end.row) + 1;
     EXPECT_EQ(column(e, 'A', first, last), c.expected) << c.values << " " << c.mode;
   }
 }
