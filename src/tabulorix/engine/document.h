@@ -45,6 +45,7 @@ struct Document {
   std::optional<std::vector<ChangeLogEntry>> change_log;
   std::optional<std::vector<JournalRecord>> edit_journal;
   std::vector<std::pair<std::string, std::string>> unlocked_edit_ranges;  // (sheet, range title)
+  std::vector<std::string> goto_recent;  // recent Go To references, most recent first, at most 10
 };
 
 // The single cell A1, active and anchor.

@@ -1,6 +1,8 @@
 #include "tabulorix/engine/commands/table_chart/table_chart_table.h"
 
 #include "tabulorix/engine/commands/format/cond_format_commands.h"
+#include "tabulorix/engine/commands/edit/entry.h"
+#include "tabulorix/engine/commands/edit/link.h"
 
 namespace tabulorix::engine {
 
@@ -80,9 +82,12 @@ std::vector<CommandInfo> register_table_chart_commands() {
       command(
           "object.setAnchorMode", "Object Properties", {}, {}, needs_workbook, RecordableUndoable,
           R"~({kind: chart|image|shape|slicer|equation|control, id, mode: moveAndSize|moveOnly|absolute})~"),
-      command(
-          "insert.link", "Link", "Cmd+K", {"Insert", "Links"}, needs_workbook, RecordableUndoable,
-          R"~({cell?, target: "https://…" | "Book.xlsx" | "Sheet2!A1" | "mailto:…", text?, tooltip?, remove?: bool})~"),
+      with_handler(
+          command(
+              "insert.link", "Link", "Cmd+K", {"Insert", "Links"}, needs_workbook,
+              RecordableUndoable,
+              R"~({cell?, target: "https://…" | "Book.xlsx" | "Sheet2!A1" | "mailto:…", text?, tooltip?, remove?: bool})~"),
+          insert_link),
       command(
           "link.open", "Open Hyperlink", {}, {}, needs_workbook, RecordableUndoable,
           R"~({url?: "https://…" | "mailto:…" | "Sheet2!A1", cell?} (default: the cell's link); a reference selects; a web or e-mail address is an error unless the host allows it: the user opens those by clicking the link and confirming; any scheme but http, https and mailto is always an error)~"),
@@ -98,9 +103,10 @@ std::vector<CommandInfo> register_table_chart_commands() {
               RecordableUndoable, R"~({cell?})~"),
       command("review.showNote", "Show/Hide Note", {}, {"Review", "Notes"}, needs_workbook,
               RecordableUndoable, R"~({cell?})~"),
-      command("insert.symbol", "Symbol", {}, {"Insert", "Symbols"}, needs_workbook,
-              RecordableUndoable,
-              R"~({char: "€"} (inserted at the end of the active cell's text))~"),
+      with_handler(command("insert.symbol", "Symbol", {}, {"Insert", "Symbols"}, needs_workbook,
+                           RecordableUndoable,
+                           R"~({char: "€"} (inserted at the end of the active cell's text))~"),
+                   insert_symbol),
       with_handler(command(
                        "home.conditionalFormat", "Conditional Formatting", {}, {"Home", "Styles"}, needs_workbook, RecordableUndoable, R"~({range?, rule: {type: cellIs|expression|containsText|beginsWith|endsWith|blanks|noBlanks|errors|noErrors|duplicate|unique|top10|aboveAverage|timePeriod|colorScale|dataBar|iconSet, operator?, value?, value2?, formula?, text?, rank?, bottom?, percent?, below?, period?, colors?: [..], color?, set?, style?: {font?: {bold?, italic?, color?}, fill?: "#FFC7CE" | {pattern?, fg?, bg?}, borders?, num_fmt?} (colours "#RRGGBB") | preset?: lightRedFill|redText|yellowFill|greenFill|redBorder|lightRedFillDarkRedText…}; a text `value` is matched as text, or kept when already a quoted literal})~"),
                    conditional_format_command),

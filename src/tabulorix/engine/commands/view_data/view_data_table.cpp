@@ -2,6 +2,7 @@
 
 #include "tabulorix/engine/commands/format/cell_styles.h"
 #include "tabulorix/engine/commands/format/merge.h"
+#include "tabulorix/engine/commands/edit/checkbox.h"
 
 namespace tabulorix::engine {
 
@@ -121,11 +122,11 @@ std::vector<CommandInfo> register_view_data_commands() {
       command(
           "automate.stopAction", "Stop Action", {}, {}, needs_workbook, Recordable,
           R"~({} → {stopped: bool}: stops an action left running on the active workbook (an open undo group, such as a debugger's) and puts back the workbook and its undo history as they were when it began)~"),
-      command(
-          "insert.checkbox", "Checkbox", {},
-          {"Insert", "Cell Controls"}, needs_workbook, RecordableUndoable, R"~({range?} (TRUE/FALSE and empty cells draw as checkboxes, empty ones become FALSE, other values show as they are; click or Space toggles; Delete unchecks, then removes; Clear Formats removes and keeps the values))~"),
-      command("cell.toggleCheckbox", "Toggle Checkbox", "Space", {}, needs_workbook,
-              RecordableUndoable, R"~({cell?})~"),
+      with_handler(command("insert.checkbox", "Checkbox", {}, {"Insert", "Cell Controls"}, needs_workbook, RecordableUndoable, R"~({range?} (TRUE/FALSE and empty cells draw as checkboxes, empty ones become FALSE, other values show as they are; click or Space toggles; Delete unchecks, then removes; Clear Formats removes and keeps the values))~"),
+                   insert_checkbox),
+      with_handler(command("cell.toggleCheckbox", "Toggle Checkbox", "Space", {}, needs_workbook,
+                           RecordableUndoable, R"~({cell?})~"),
+                   cell_toggle_checkbox),
       with_handler(
           command("pageLayout.themeColors", "Colors", {}, {"Page Layout", "Themes"}, needs_workbook,
                   RecordableUndoable, R"~({name: theme name | colors: [12 hex]})~"),
