@@ -1,0 +1,38 @@
+#pragma once
+// The worksheet part: frame, views, columns and the cell data, printed row by row straight from
+// the cell store.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/hash.h"
+#include "tabulorix/model/workbook.h"
+
+namespace tabulorix::xlsx {
+
+// The shared strings of one save: each text stored once, in first-use order.
+struct SharedStringTable {
+  base::FlatMap<std::string, std::uint32_t> index;
+  std::vector<std::string> texts;
+  std::uint64_t count = 0;  // references, repeats included
+};
+std::uint32_t intern_shared_string(SharedStringTable& table, std::string_view text);
+std::string write_shared_strings_part(const SharedStringTable& table);
+
+// What the worksheets tell the rest of the package.
+struct WorksheetWriteState {
+  SharedStringTable shared_strings;
+  bool uses_dynamic_arrays = false;
+  bool full_calc_on_load = false;
+  std::vector<std::string> notices;
+};
+
+// Column width in the file's character units for a width in pixels (max digit width 7).
+double column_width_chars(double pixels);
+
+std::string write_worksheet(const model::Workbook& workbook, std::size_t index, bool active_tab,
+                            WorksheetWriteState& state);
+
+}  // namespace tabulorix::xlsx
