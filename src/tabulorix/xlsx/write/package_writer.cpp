@@ -12,6 +12,7 @@
 #include "tabulorix/xlsx/read/package.h"
 #include "tabulorix/xlsx/read/theme_part.h"
 #include "tabulorix/xlsx/write/package_parts.h"
+#include "tabulorix/xlsx/write/sheet_elements.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
 #include "tabulorix/xlsx/write/worksheet_writer.h"
 #include "vexil/opc/archive_writer.h"
@@ -126,16 +127,6 @@ std::string defined_names_text(const model::Workbook& workbook) {
   return out;
 }
 
-std::string password_attrs(const model::PasswordHash& hash, std::string_view prefix) {
-  if (const auto* legacy = std::get_if<model::PasswordHashLegacy>(&hash))
-    return fmt::format(" {}Password=\"{:04X}\"", prefix, legacy->value);
-  const auto& it = std::get<model::PasswordHashIterated>(hash);
-  return fmt::format(
-      " {0}AlgorithmName=\"{1}\" {0}HashValue=\"{2}\" {0}SaltValue=\"{3}\" {0}SpinCount=\"{4}\"",
-      prefix, xml_escape_attr(it.algorithm), xml_escape_attr(it.hash), xml_escape_attr(it.salt),
-      it.spin_count);
-}
-
 std::string workbook_part_text(const model::Workbook& wb, const std::string& sheets,
                                std::size_t active_tab, bool full_calc_on_load) {
   std::string out(kDeclaration);
@@ -151,7 +142,7 @@ std::string workbook_part_text(const model::Workbook& wb, const std::string& she
   out += "/>";
   if (wb.protected_structure) {
     out += "<workbookProtection";
-    if (wb.structure_password) out += password_attrs(*wb.structure_password, "workbook");
+    if (wb.structure_password) out += write_password_hash_attrs(*wb.structure_password, "workbook");
     out += " lockStructure=\"1\"/>";
   }
   out += fmt::format("<bookViews><workbookView activeTab=\"{}\"", active_tab);
@@ -243,14 +234,11 @@ void note_unsaved_objects(const model::Workbook& wb, std::vector<std::string>& n
     note(s.controls.size(), "form control", "form controls");
     note(s.cond_formats.size(), "conditional format", "conditional formats");
     note(s.validations.size(), "data validation", "data validations");
-    note(s.hyperlinks.size(), "hyperlink", "hyperlinks");
     note(s.sparklines.size(), "sparkline group", "sparkline groups");
     note(s.slicers.size(), "slicer", "slicers");
     note(s.cell_pictures.size(), "cell picture", "cell pictures");
     if (s.autofilter)
       notices.push_back(fmt::format("sheet \"{}\": its filter was not saved", s.name));
-    if (s.protection)
-      notices.push_back(fmt::format("sheet \"{}\": its protection was not saved", s.name));
   }
 }
 
@@ -345,10 +333,14 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   WorksheetWriteState state;
   std::string sheet_entries;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
-    const std::string text = write_worksheet(workbook, i, i == active_tab, state);
+    RelationshipList sheet_rels;
+    const std::string text = write_worksheet(workbook, i, i == active_tab, state, sheet_rels);
     const std::string target = fmt::format("worksheets/sheet{}.xml", i + 1);
     add_package_part(parts, "xl/" + target, text,
                      "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
+    if (!sheet_rels.empty())
+      add_package_part(parts, fmt::format("xl/worksheets/_rels/sheet{}.xml.rels", i + 1),
+                       write_rels_part(sheet_rels), "");
     const std::string rid = add_relationship(workbook_rels, "worksheet", target);
     const model::Sheet& s = *sheets[i];
     std::string_view state_attr;
@@ -360,6 +352,7 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
         fmt::format("<sheet name=\"{}\" sheetId=\"{}\"{} r:id=\"{}\"/>", xml_escape_attr(s.name),
                     allocate_sheet_id(ids, s.sheet_id), state_attr, rid);
   }
+  result.notices = std::move(state.notices);
   note_unsaved_objects(workbook, result.notices);
 
   add_package_part(parts, "xl/styles.xml", write_styles_part(workbook),

@@ -9,6 +9,7 @@
 #include "tabulorix/core/references.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/part_xml.h"
+#include "tabulorix/xlsx/write/sheet_elements.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
 #include "vexil/xml/write.h"
 
@@ -246,7 +247,7 @@ double column_width_chars(double pixels_in) {
 }
 
 std::string write_worksheet(const model::Workbook& workbook, std::size_t index, bool active_tab,
-                            WorksheetWriteState& state) {
+                            WorksheetWriteState& state, RelationshipList& relationships) {
   if (index >= workbook.sheets.size()) return {};
   const model::Sheet& s = *workbook.sheets[index];
   const std::size_t style_count = std::max<std::size_t>(workbook.styles.size(), 1);
@@ -350,23 +351,10 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
   else
     out += "<sheetData>" + data + "</sheetData>";
 
-  std::string merges;
-  std::size_t merge_count = 0;
-  for (core::RangeRef m : s.merges) {
-    m = {{std::min(m.start.row, m.end.row), std::min(m.start.col, m.end.col)},
-         {std::max(m.start.row, m.end.row), std::max(m.start.col, m.end.col)}};
-    if (m.start == m.end || m.end.row > kLastRow || m.end.col >= kColumns) continue;
-    merges += "<mergeCell ref=\"" + range_text(m) + "\"/>";
-    ++merge_count;
-  }
-  if (merge_count)
-    out += fmt::format("<mergeCells count=\"{}\">{}</mergeCells>", merge_count, merges);
-  const model::Margins& m = s.print.margins;
-  // Floats print in their shortest form, so 0.7 stays "0.7".
-  out += fmt::format(
-      "<pageMargins left=\"{}\" right=\"{}\" top=\"{}\" bottom=\"{}\" header=\"{}\" "
-      "footer=\"{}\"/>",
-      m.left, m.right, m.top, m.bottom, m.header, m.footer);
+  out += write_protection_elements(s, state.notices);
+  out += write_merge_cells(s);
+  out += write_hyperlinks(s, relationships);
+  out += write_page_setup_elements(s);
   out += "</worksheet>";
   return out;
 }

@@ -9,6 +9,7 @@
 
 #include "base/hash.h"
 #include "tabulorix/model/workbook.h"
+#include "tabulorix/xlsx/write/package_parts.h"
 
 namespace tabulorix::xlsx {
 
@@ -32,7 +33,8 @@ struct WorksheetWriteState {
 // Column width in the file's character units for a width in pixels (max digit width 7).
 double column_width_chars(double pixels);
 
+// The part's text; the relationships it needs (external hyperlinks) go to `relationships`.
 std::string write_worksheet(const model::Workbook& workbook, std::size_t index, bool active_tab,
-                            WorksheetWriteState& state);
+                            WorksheetWriteState& state, RelationshipList& relationships);
 
 }  // namespace tabulorix::xlsx
