@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +46,11 @@ constexpr std::string_view kVerticalNames[] = {"top", "center", "bottom", "justi
 constexpr std::string_view kUnderlineNames[] = {"none", "single", "double", "singleAccounting",
                                                 "doubleAccounting"};
 
+// The colour as the format can state it: a theme slot past the twelfth is automatic.
+model::Color writable_color(const model::Color& c) {
+  return c.kind == model::Color::Kind::Theme && c.theme > 11 ? model::Color::automatic() : c;
+}
+
 std::string font_xml(const model::Font& f, std::string_view theme_minor_font) {
   std::string out = "<font>";
   if (f.bold) out += "<b/>";
@@ -56,8 +63,10 @@ std::string font_xml(const model::Font& f, std::string_view theme_minor_font) {
   if (f.vert != model::VertAlign::Baseline)
     out += f.vert == model::VertAlign::Superscript ? "<vertAlign val=\"superscript\"/>"
                                                    : "<vertAlign val=\"subscript\"/>";
-  out += fmt::format("<sz val=\"{}\"/>", xlsx_format_number(static_cast<double>(f.size)));
-  if (!f.color.is_auto()) out += fmt::format("<color{}/>", color_attrs(f.color));
+  // Sizes the format holds run from 1 to 409 points; a float prints in its shortest form.
+  const float size = std::isfinite(f.size) ? std::clamp(f.size, 1.0f, 409.0f) : 11.0f;
+  out += fmt::format("<sz val=\"{}\"/>", size);
+  if (!writable_color(f.color).is_auto()) out += fmt::format("<color{}/>", color_attrs(f.color));
   out += fmt::format("<name val=\"{}\"/>", xml_escape_attr(f.name));
   // Family 2 states "no family" to our reader.
   out += fmt::format("<family val=\"{}\"/>", f.family.value_or(2));
@@ -70,10 +79,14 @@ std::string font_xml(const model::Font& f, std::string_view theme_minor_font) {
 std::string fill_xml(const model::Fill& f) {
   std::string out = fmt::format("<fill><patternFill patternType=\"{}\"",
                                 kPatternNames[static_cast<int>(f.pattern)]);
-  if (f.fg.is_auto() && f.bg.is_auto()) return out + "/></fill>";
+  // An empty pattern shows no colour, and the format keeps none for it.
+  const model::Color fg = writable_color(f.fg);
+  const model::Color bg = writable_color(f.bg);
+  if (f.pattern == model::PatternType::None || (fg.is_auto() && bg.is_auto()))
+    return out + "/></fill>";
   out += ">";
-  if (!f.fg.is_auto()) out += fmt::format("<fgColor{}/>", color_attrs(f.fg));
-  if (!f.bg.is_auto()) out += fmt::format("<bgColor{}/>", color_attrs(f.bg));
+  if (!fg.is_auto()) out += fmt::format("<fgColor{}/>", color_attrs(fg));
+  if (!bg.is_auto()) out += fmt::format("<bgColor{}/>", color_attrs(bg));
   return out + "</patternFill></fill>";
 }
 
@@ -83,7 +96,7 @@ void border_line_xml(std::string& out, std::string_view name, const model::Borde
     return;
   }
   out += fmt::format("<{} style=\"{}\"", name, kBorderNames[static_cast<int>(line.style)]);
-  if (line.color.is_auto())
+  if (writable_color(line.color).is_auto())
     out += "/>";
   else
     out += fmt::format("><color{}/></{}>", color_attrs(line.color), name);
@@ -110,10 +123,11 @@ std::string alignment_xml(const model::Alignment& a) {
     out += fmt::format(" horizontal=\"{}\"", kHorizontalNames[static_cast<int>(a.h)]);
   if (a.v != model::VAlign::Bottom)
     out += fmt::format(" vertical=\"{}\"", kVerticalNames[static_cast<int>(a.v)]);
-  if (a.rotation != 0)
+  // Rotations the format cannot state (outside -90..90 and not stacked) are left out.
+  if (a.rotation != 0 && (a.rotation == 255 || (a.rotation >= -90 && a.rotation <= 90)))
     out += fmt::format(" textRotation=\"{}\"", a.rotation < 0 ? 90 - a.rotation : a.rotation);
   if (a.wrap) out += " wrapText=\"1\"";
-  if (a.indent != 0) out += fmt::format(" indent=\"{}\"", a.indent);
+  if (a.indent != 0) out += fmt::format(" indent=\"{}\"", std::min<int>(a.indent, 250));
   if (a.shrink) out += " shrinkToFit=\"1\"";
   if (a.reading_order)
     out += fmt::format(" readingOrder=\"{}\"", static_cast<int>(*a.reading_order));
@@ -143,13 +157,37 @@ std::string color_attrs(const model::Color& color) {
   switch (color.kind) {
     case model::Color::Kind::Rgb:
       return fmt::format(" rgb=\"FF{:06X}\"", color.rgb & 0xFFFFFFu);
-    case model::Color::Kind::Theme:
-      if (color.tint == 0) return fmt::format(" theme=\"{}\"", color.theme);
+    case model::Color::Kind::Theme: {
+      // The format has twelve theme slots; tints run from -1 to 1.
+      if (color.theme > 11) return " auto=\"1\"";
+      const int tint = std::clamp<int>(color.tint, -1000, 1000);
+      if (tint == 0) return fmt::format(" theme=\"{}\"", color.theme);
       return fmt::format(" theme=\"{}\" tint=\"{}\"", color.theme,
-                         xlsx_format_number(color.tint / 1000.0));
+                         xlsx_format_number(tint / 1000.0));
+    }
     default:
       return " auto=\"1\"";
   }
+}
+
+std::vector<std::uint32_t> style_xf_map(const model::StyleTable& table) {
+  const auto& styles = table.styles();
+  std::vector<std::uint32_t> out(std::max<std::size_t>(styles.size(), 1), 0);
+  std::unordered_map<std::size_t, std::vector<std::uint32_t>> by_hash;  // hash → first indexes
+  std::uint32_t next = 0;
+  for (std::size_t i = 0; i < styles.size(); ++i) {
+    auto& candidates = by_hash[model::style_hash(styles[i])];
+    const auto same = std::find_if(candidates.begin(), candidates.end(), [&](std::uint32_t j) {
+      return model::style_eq(styles[j], styles[i]);
+    });
+    if (same != candidates.end()) {
+      out[i] = out[*same];
+    } else {
+      candidates.push_back(static_cast<std::uint32_t>(i));
+      out[i] = next++;
+    }
+  }
+  return out;
 }
 
 std::optional<std::uint32_t> builtin_number_format_id(std::string_view code) noexcept {
@@ -163,12 +201,16 @@ std::string write_styles_part(const model::Workbook& workbook) {
   Interner fonts, fills, borders;
   fills.add(fill_xml({}));
   fills.add(fill_xml({model::PatternType::Gray125, {}, {}}));
-  std::unordered_map<std::string_view, std::uint32_t> custom_ids;
-  std::vector<std::string_view> custom_codes;
+  // Keyed by the printed text: codes that differ only in characters XML cannot carry share one.
+  std::unordered_map<std::string, std::uint32_t> custom_ids;
+  std::vector<std::string> custom_codes;
   std::string xfs;
   const auto& styles = workbook.styles.styles();
-  const std::size_t count = styles.empty() ? 1 : styles.size();
-  for (std::size_t i = 0; i < count; ++i) {
+  const std::vector<std::uint32_t> xf_of = style_xf_map(workbook.styles);
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < xf_of.size(); ++i) {
+    if (xf_of[i] != count) continue;  // an earlier equal style holds this format
+    ++count;
     const model::Style& s = styles.empty() ? model::default_style() : styles[i];
     const std::uint32_t font = fonts.add(font_xml(s.font, workbook.theme.minor_font));
     const std::uint32_t fill = fills.add(fill_xml(s.fill));
@@ -178,9 +220,10 @@ std::string write_styles_part(const model::Workbook& workbook) {
     if (const auto builtin = builtin_number_format_id(code)) {
       fmt_id = *builtin;
     } else if (code != "checkbox") {
+      std::string printed = xml_escape_attr(code);
       const auto [it, inserted] = custom_ids.try_emplace(
-          code, kFirstCustomFormat + static_cast<std::uint32_t>(custom_codes.size()));
-      if (inserted) custom_codes.push_back(code);
+          printed, kFirstCustomFormat + static_cast<std::uint32_t>(custom_codes.size()));
+      if (inserted) custom_codes.push_back(std::move(printed));
       fmt_id = it->second;
     }
     const std::string align = alignment_xml(s.align);
@@ -207,7 +250,7 @@ std::string write_styles_part(const model::Workbook& workbook) {
     out += fmt::format("<numFmts count=\"{}\">", custom_codes.size());
     for (std::size_t i = 0; i < custom_codes.size(); ++i)
       out += fmt::format("<numFmt numFmtId=\"{}\" formatCode=\"{}\"/>", kFirstCustomFormat + i,
-                         xml_escape_attr(custom_codes[i]));
+                         custom_codes[i]);
     out += "</numFmts>";
   }
   out += fonts.section("fonts");

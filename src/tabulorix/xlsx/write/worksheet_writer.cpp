@@ -11,6 +11,7 @@
 #include "tabulorix/xlsx/read/part_xml.h"
 #include "tabulorix/xlsx/write/sheet_elements.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
+#include "vexil/xlsx/escapes.h"
 #include "vexil/xml/write.h"
 
 namespace tabulorix::xlsx {
@@ -81,7 +82,7 @@ void write_value(std::string& out, const core::Value& value, bool formula,
       if (formula) {
         out += " t=\"str\"";
         value_xml = "<v>";
-        xml_escape_text_into(value_xml, value.as_text());
+        xml_escape_text_into(value_xml, vexil::xlsx::ooxml_encode_escapes(value.as_text()));
         value_xml += "</v>";
       } else {
         out += " t=\"s\"";
@@ -91,7 +92,8 @@ void write_value(std::string& out, const core::Value& value, bool formula,
       return;
     case core::ValueKind::Array: {
       const core::Array& a = value.as_array();
-      if (const core::Value* first = a.at(0, 0); first && !first->is_array())
+      // An array stored in one cell shows its first element.
+      if (const core::Value* first = a.at(0, 0))
         write_value(out, *first, formula, strings, value_xml);
       return;
     }
@@ -100,12 +102,24 @@ void write_value(std::string& out, const core::Value& value, bool formula,
   }
 }
 
+// A cell the file would hold as an empty record is left out: readers drop it anyway.
+std::uint32_t xf_index(const WorksheetWriteState& state, std::uint32_t style) {
+  return style < state.xf_of_style.size() ? state.xf_of_style[style] : 0;
+}
+
+bool cell_is_written(const model::Cell& cell, const WorksheetWriteState& state) {
+  if (cell.formula || xf_index(state, cell.style) != 0) return true;
+  const core::Value* v = &cell.value;
+  while (v && v->is_array()) v = v->as_array().at(0, 0);
+  return v && !v->is_empty();
+}
+
 void write_cell(std::string& out, const model::Sheet& sheet, std::uint32_t row, std::uint32_t col,
-                const model::Cell& cell, std::size_t style_count, WorksheetWriteState& state) {
+                const model::Cell& cell, WorksheetWriteState& state) {
   out += "<c r=\"";
   write_cell_ref(out, row, col);
   out += '"';
-  const std::uint32_t style = cell.style < style_count ? cell.style : 0;
+  const std::uint32_t style = xf_index(state, cell.style);
   if (style != 0) out += " s=\"" + base::format_unsigned(style) + "\"";
   std::string value_xml;
   std::string formula_xml;
@@ -143,11 +157,11 @@ void write_cell(std::string& out, const model::Sheet& sheet, std::uint32_t row, 
 std::string number_text(double x) { return xlsx_format_number(x); }
 
 void write_row_start(std::string& out, std::uint32_t row, const model::LineInfo* info,
-                     std::size_t style_count, bool empty) {
+                     const WorksheetWriteState& state, bool empty) {
   out += "<row r=\"" + base::format_unsigned(std::uint64_t{row} + 1) + "\"";
   if (info) {
-    if (info->style && *info->style != 0 && *info->style < style_count)
-      out += fmt::format(" s=\"{}\" customFormat=\"1\"", *info->style);
+    if (info->style && xf_index(state, *info->style) != 0)
+      out += fmt::format(" s=\"{}\" customFormat=\"1\"", xf_index(state, *info->style));
     if (info->size) {
       const double points = std::round(std::max(0.0, double{*info->size}) * 0.75 * 100) / 100;
       out += " ht=\"" + number_text(points) + "\" customHeight=\"1\"";
@@ -217,10 +231,11 @@ std::string write_shared_strings_part(const SharedStringTable& table) {
       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"{}\" "
       "uniqueCount=\"{}\">",
       table.count, table.texts.size());
-  for (const std::string& t : table.texts) {
+  for (const std::string& text : table.texts) {
+    const std::string t = vexil::xlsx::ooxml_encode_escapes(text);
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
     const bool keep_space =
-        !t.empty() && (t.front() == ' ' || t.back() == ' ' || t.front() == '\n' ||
-                       t.back() == '\n' || t.find("  ") != std::string::npos);
+        !t.empty() && (space(t.front()) || space(t.back()) || t.find('\n') != std::string::npos);
     out += keep_space ? "<si><t xml:space=\"preserve\">" : "<si><t>";
     xml_escape_text_into(out, t);
     out += "</t></si>";
@@ -250,7 +265,7 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
                             WorksheetWriteState& state, RelationshipList& relationships) {
   if (index >= workbook.sheets.size()) return {};
   const model::Sheet& s = *workbook.sheets[index];
-  const std::size_t style_count = std::max<std::size_t>(workbook.styles.size(), 1);
+  if (state.xf_of_style.empty()) state.xf_of_style = style_xf_map(workbook.styles);
 
   // sheetData first: the dimension is known only once it is printed.
   std::string data;
@@ -259,12 +274,13 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
   auto flush_records_before = [&](std::uint64_t row) {
     for (; row_record != s.rows.end() && row_record->first < row; ++row_record)
       if (row_record->first <= kLastRow)
-        write_row_start(data, row_record->first, &row_record->second, style_count, true);
+        write_row_start(data, row_record->first, &row_record->second, state, true);
   };
   std::optional<std::uint32_t> open_row;
   model::cell_store_for_each(s.cells,
                              [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
-                               if (r > kLastRow || c >= kColumns) return;
+                               if (r > kLastRow || c >= kColumns || !cell_is_written(cell, state))
+                                 return;
                                if (open_row != r) {
                                  if (open_row) data += "</row>";
                                  flush_records_before(r);
@@ -273,14 +289,14 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
                                    info = &row_record->second;
                                    ++row_record;
                                  }
-                                 write_row_start(data, r, info, style_count, false);
+                                 write_row_start(data, r, info, state, false);
                                  open_row = r;
                                }
                                min_row = std::min(min_row, r);
                                max_row = std::max(max_row, r);
                                min_col = std::min(min_col, c);
                                max_col = std::max(max_col, c);
-                               write_cell(data, s, r, c, cell, style_count, state);
+                               write_cell(data, s, r, c, cell, state);
                              });
   if (open_row) data += "</row>";
   flush_records_before(std::uint64_t{kLastRow} + 1);
@@ -336,8 +352,7 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
     }
     cols += fmt::format("<col min=\"{}\" max=\"{}\" width=\"{}\"", first + 1, last + 1,
                         number_text(column_width_chars(info.size.value_or(s.default_col_width))));
-    if (info.style)
-      cols += fmt::format(" style=\"{}\"", *info.style < style_count ? *info.style : 0);
+    if (info.style) cols += fmt::format(" style=\"{}\"", xf_index(state, *info.style));
     if (info.hidden) cols += " hidden=\"1\"";
     if (info.size) cols += " customWidth=\"1\"";
     if (info.outline) cols += fmt::format(" outlineLevel=\"{}\"", std::min<int>(info.outline, 7));

@@ -25,6 +25,7 @@ std::string write_shared_strings_part(const SharedStringTable& table);
 // What the worksheets tell the rest of the package.
 struct WorksheetWriteState {
   SharedStringTable shared_strings;
+  std::vector<std::uint32_t> xf_of_style;  // style_xf_map of the workbook's styles
   bool uses_dynamic_arrays = false;
   bool full_calc_on_load = false;
   std::vector<std::string> notices;
