@@ -141,7 +141,15 @@ void write_cell(std::string& out, const model::Sheet& sheet, std::uint32_t row, 
     }
     xml_escape_text_into(formula_xml, text);
     formula_xml += "</f>";
-    if (cell.value.is_empty()) state.full_calc_on_load = true;
+    // The model keeps no cached values for the other cells of an array formula's range, so a
+    // reader must calculate them on load.
+    const std::optional<core::RangeRef> range =
+        f->array ? f->array
+                 : (f->dynamic && sheet.spill_areas.contains({row, col})
+                        ? std::optional(sheet.spill_areas.find({row, col})->second)
+                        : std::nullopt);
+    if (cell.value.is_empty() || (range && range->start != range->end))
+      state.full_calc_on_load = true;
   }
   write_value(out, cell.value, f != nullptr, state.shared_strings, value_xml);
   if (formula_xml.empty() && value_xml.empty()) {
@@ -277,27 +285,49 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
         write_row_start(data, row_record->first, &row_record->second, state, true);
   };
   std::optional<std::uint32_t> open_row;
+  const auto emit = [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+    if (r > kLastRow || c >= kColumns || !cell_is_written(cell, state)) return;
+    if (open_row != r) {
+      if (open_row) data += "</row>";
+      flush_records_before(r);
+      const model::LineInfo* info = nullptr;
+      if (row_record != s.rows.end() && row_record->first == r) {
+        info = &row_record->second;
+        ++row_record;
+      }
+      write_row_start(data, r, info, state, false);
+      open_row = r;
+    }
+    min_row = std::min(min_row, r);
+    max_row = std::max(max_row, r);
+    min_col = std::min(min_col, c);
+    max_col = std::max(max_col, c);
+    write_cell(data, s, r, c, cell, state);
+  };
+  // Values spilled by array formulas are cached in the cells they cover, merged in cell order.
+  auto spill = s.spill_values.begin();
+  const auto emit_spilled = [&](const core::CellRef& at, const model::Cell* stored) {
+    model::Cell cell;
+    if (stored) cell.style = stored->style;
+    cell.value = spill->second;
+    emit(at.row, at.col, cell);
+  };
   model::cell_store_for_each(s.cells,
                              [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
-                               if (r > kLastRow || c >= kColumns || !cell_is_written(cell, state))
+                               const core::CellRef at{r, c};
+                               for (; spill != s.spill_values.end() && spill->first < at; ++spill)
+                                 emit_spilled(spill->first, nullptr);
+                               if (spill != s.spill_values.end() && spill->first == at) {
+                                 if (model::cell_has_content(cell))
+                                   emit(r, c, cell);
+                                 else
+                                   emit_spilled(at, &cell);
+                                 ++spill;
                                  return;
-                               if (open_row != r) {
-                                 if (open_row) data += "</row>";
-                                 flush_records_before(r);
-                                 const model::LineInfo* info = nullptr;
-                                 if (row_record != s.rows.end() && row_record->first == r) {
-                                   info = &row_record->second;
-                                   ++row_record;
-                                 }
-                                 write_row_start(data, r, info, state, false);
-                                 open_row = r;
                                }
-                               min_row = std::min(min_row, r);
-                               max_row = std::max(max_row, r);
-                               min_col = std::min(min_col, c);
-                               max_col = std::max(max_col, c);
-                               write_cell(data, s, r, c, cell, state);
+                               emit(r, c, cell);
                              });
+  for (; spill != s.spill_values.end(); ++spill) emit_spilled(spill->first, nullptr);
   if (open_row) data += "</row>";
   flush_records_before(std::uint64_t{kLastRow} + 1);
 
