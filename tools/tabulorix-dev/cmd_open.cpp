@@ -178,6 +178,8 @@ bool has_tab_extension(const std::string& path) {
   return ext == ".tsv" || ext == ".tab" || ext == ".txt";
 }
 
+}  // namespace
+
 std::expected<xlsx::WorkbookRead, xlsx::XlsxReadError> read_workbook(
     const std::string& path, std::span<const std::uint8_t> bytes) {
   switch (xlsx::probe_file_kind(bytes)) {
@@ -206,6 +208,8 @@ std::expected<xlsx::WorkbookRead, xlsx::XlsxReadError> read_workbook(
     }
   }
 }
+
+namespace {
 
 int run_open(std::span<const std::string_view> args) {
   std::string path;

@@ -1,0 +1,106 @@
+#include "tabulorix/xlsx/write/package_parts.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "vexil/xml/write.h"
+
+namespace tabulorix::xlsx {
+namespace {
+
+constexpr std::string_view kDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr std::string_view kOfficeRelationships =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+}  // namespace
+
+std::string relationship_type(std::string_view kind) {
+  if (kind == "vbaProject")
+    return "http://schemas.microsoft.com/office/2006/relationships/vbaProject";
+  if (kind == "core-properties")
+    return "http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties";
+  if (kind.starts_with("http://") || kind.starts_with("https://")) return std::string(kind);
+  return std::string(kOfficeRelationships) + std::string(kind);
+}
+
+std::string add_relationship(RelationshipList& list, std::string_view kind, std::string target,
+                             bool external) {
+  std::string id = fmt::format("rId{}", list.size() + 1);
+  list.push_back({id, relationship_type(kind), std::move(target), external});
+  return id;
+}
+
+std::string write_rels_part(const RelationshipList& list) {
+  std::string out(kDeclaration);
+  out += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+  for (const RelationshipEntry& r : list) {
+    out += "<Relationship Id=\"" + r.id + "\" Type=\"" + r.type + "\" Target=\"";
+    vexil::xml::xml_escape_attr_into(out, r.target);
+    out += r.external ? "\" TargetMode=\"External\"/>" : "\"/>";
+  }
+  out += "</Relationships>";
+  return out;
+}
+
+void add_default_content_type(PackageParts& parts, std::string_view extension,
+                              std::string_view content_type) {
+  parts.defaults.try_emplace(std::string(extension), std::string(content_type));
+}
+
+void add_package_part(PackageParts& parts, std::string name, std::vector<std::uint8_t> bytes,
+                      std::string_view content_type) {
+  if (!content_type.empty()) parts.overrides.emplace_back("/" + name, std::string(content_type));
+  parts.entries.push_back({std::move(name), std::move(bytes)});
+}
+
+void add_package_part(PackageParts& parts, std::string name, std::string_view text,
+                      std::string_view content_type) {
+  add_package_part(parts, std::move(name), std::vector<std::uint8_t>(text.begin(), text.end()),
+                   content_type);
+}
+
+std::string write_content_types(const PackageParts& parts) {
+  using vexil::xml::xml_escape_attr;
+  std::string out(kDeclaration);
+  out += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">";
+  for (const auto& [extension, type] : parts.defaults)
+    out += "<Default Extension=\"" + xml_escape_attr(extension) + "\" ContentType=\"" +
+           xml_escape_attr(type) + "\"/>";
+  for (const auto& [name, type] : parts.overrides)
+    out += "<Override PartName=\"" + xml_escape_attr(name) + "\" ContentType=\"" +
+           xml_escape_attr(type) + "\"/>";
+  out += "</Types>";
+  return out;
+}
+
+std::uint8_t package_entry_rank(std::string_view name) noexcept {
+  if (name == "_rels/.rels") return 0;
+  if (name == "xl/_rels/workbook.xml.rels") return 1;
+  if (name == "xl/workbook.xml") return 2;
+  if (name.starts_with("docProps/")) return 4;
+  return 3;
+}
+
+void order_package_entries(std::vector<PartEntry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const PartEntry& a, const PartEntry& b) {
+    return package_entry_rank(a.name) < package_entry_rank(b.name);
+  });
+}
+
+std::string percent_encode_path_segment(std::string_view text) {
+  static constexpr std::string_view kKept = "!$&'()*+,-.;=@_~";
+  std::string out;
+  for (const char ch : text) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') ||
+        kKept.find(ch) != std::string_view::npos)
+      out += ch;
+    else
+      out += fmt::format("%{:02X}", u);
+  }
+  return out;
+}
+
+}  // namespace tabulorix::xlsx
