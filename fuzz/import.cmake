@@ -4,3 +4,4 @@ tbx_fuzz(fuzz_ods_content SOURCES ${CMAKE_CURRENT_LIST_DIR}/ods_content_fuzz.cpp
 tbx_fuzz(fuzz_csv_import SOURCES ${CMAKE_CURRENT_LIST_DIR}/csv_import_fuzz.cpp DEPS tabulorix_import)
 tbx_fuzz(fuzz_ods_import SOURCES ${CMAKE_CURRENT_LIST_DIR}/ods_import_fuzz.cpp DEPS tabulorix_import)
 tbx_fuzz(fuzz_xls_import SOURCES ${CMAKE_CURRENT_LIST_DIR}/xls_import_fuzz.cpp DEPS tabulorix_import)
+tbx_fuzz(fuzz_xlsb_import SOURCES ${CMAKE_CURRENT_LIST_DIR}/xlsb_import_fuzz.cpp DEPS tabulorix_xlsx)

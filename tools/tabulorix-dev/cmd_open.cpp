@@ -1,6 +1,6 @@
 // tabulorix-dev open FILE [--recalc] [--csv SHEET] [--notices]: reads a workbook with the reader
-// the file-kind probe chooses (the package reader, the OpenDocument or legacy workbook import,
-// or for text the CSV import: ".tsv", ".tab" and ".txt" split at tabs, anything else with a
+// the file-kind probe chooses (the package reader, the OpenDocument, legacy or binary workbook
+// import, or for text the CSV import: ".tsv", ".tab" and ".txt" split at tabs, anything else with a
 // sniffed delimiter) and prints its sheets ("1. Name  A1:D20") and, with --notices, the reader's
 // notices. With --recalc every formula is recalculated first. With --csv only the values of one
 // sheet (its name or 1-based position) are printed as CSV in General display; notices then go to
@@ -27,6 +27,7 @@
 #include "tabulorix/model/sheet_access.h"
 #include "tabulorix/xlsx/read/package_reader.h"
 #include "tabulorix/xlsx/read/probe.h"
+#include "tabulorix/xlsx/read/xlsb_import.h"
 
 namespace tabulorix::dev {
 namespace {
@@ -212,6 +213,8 @@ std::expected<xlsx::WorkbookRead, xlsx::XlsxReadError> read_workbook(
       csv.delimiter = has_tab_extension(path) ? '\t' : 0;
       return import::import_csv(bytes, csv);
     }
+    case xlsx::FileKind::BinaryWorkbook:
+      return xlsx::import_xlsb(bytes, array_registry(read_options()));
     case xlsx::FileKind::LegacyWorkbook:
     case xlsx::FileKind::CompoundFile:
       return import::import_xls(bytes, {}, array_registry(read_options()));
