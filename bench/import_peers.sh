@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Opening a CSV and an OpenDocument spreadsheet and writing one sheet's values as CSV, timed for
-# tabulorix-dev, LibreOffice headless and Gnumeric's ssconvert on the same files, with peak
-# memory and the ratios beside the goals.
-#   bench/import_peers.sh [BUILD_DIR] [CSV_ROWS] [ODS_ROWS] [ROUNDS]   (0 rows: that file is skipped)
+# Opening a CSV, an OpenDocument spreadsheet and a legacy workbook and writing one sheet's values
+# as CSV, timed for tabulorix-dev, LibreOffice headless and Gnumeric's ssconvert on the same
+# files, with peak memory and the ratios beside the goals.
+#   bench/import_peers.sh [BUILD_DIR] [CSV_ROWS] [ODS_ROWS] [ROUNDS] [XLS_ROWS]
+#   (0 rows: that file is skipped)
+# The legacy workbook is XLS_ROWS x 16 columns of xls_read_gen.py saved by LibreOffice.
 # The CSV (import_peers_gen.py, ~90 bytes a row) is generated once per size under $TMPDIR; the
 # OpenDocument file is the first ODS_ROWS rows of the same data saved by LibreOffice. The
 # OpenDocument import refuses more than 1,000,000 cells and content of more than 2,000,000 XML
@@ -13,6 +15,7 @@ build=${1:-$here/../build/release}
 csv_rows=${2:-1000000}
 ods_rows=${3:-50000}
 rounds=${4:-1}
+xls_rows=${5:-65536}
 dev="$build/bin/tabulorix-dev"
 work=${TMPDIR:-/tmp}/tabulorix_import_peers
 mkdir -p "$work"
@@ -31,6 +34,16 @@ if ((ods_rows > 0)); then
       --convert-to ods --outdir "$work" "$work/data_$ods_rows.csv" >/dev/null 2>&1
   fi
   files+=("$ods")
+fi
+if ((xls_rows > 0)); then
+  xls="$work/book_$xls_rows.xls"
+  if [[ ! -s $xls ]]; then
+    /usr/bin/python3 "$here/xls_read_gen.py" "$work/book_$xls_rows.csv" "$xls_rows"
+    soffice --headless -env:UserInstallation=file://"$work/profile" \
+      --convert-to xls --outdir "$work" "$work/book_$xls_rows.csv" >/dev/null 2>&1
+    rm -f "$work/book_$xls_rows.csv"
+  fi
+  files+=("$xls")
 fi
 
 declare -A secs kb

@@ -1,7 +1,7 @@
 // tabulorix-dev open FILE [--recalc] [--csv SHEET] [--notices]: reads a workbook with the reader
-// the file-kind probe chooses (the package reader, the OpenDocument import, or for text the CSV
-// import: ".tsv", ".tab" and ".txt" split at tabs, anything else with a sniffed delimiter) and
-// prints its sheets ("1. Name  A1:D20") and, with --notices, the reader's
+// the file-kind probe chooses (the package reader, the OpenDocument, legacy or binary workbook
+// import, or for text the CSV import: ".tsv", ".tab" and ".txt" split at tabs, anything else with a
+// sniffed delimiter) and prints its sheets ("1. Name  A1:D20") and, with --notices, the reader's
 // notices. With --recalc every formula is recalculated first. With --csv only the values of one
 // sheet (its name or 1-based position) are printed as CSV in General display; notices then go to
 // standard error.
@@ -22,10 +22,12 @@
 #include "tabulorix/functions/registry.h"
 #include "tabulorix/import/csv_import.h"
 #include "tabulorix/import/ods_import.h"
+#include "tabulorix/import/xls_import.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
 #include "tabulorix/xlsx/read/package_reader.h"
 #include "tabulorix/xlsx/read/probe.h"
+#include "tabulorix/xlsx/read/xlsb_import.h"
 
 namespace tabulorix::dev {
 namespace {
@@ -178,6 +180,29 @@ bool has_tab_extension(const std::string& path) {
   return ext == ".tsv" || ext == ".tab" || ext == ".txt";
 }
 
+xlsx::ReadOptions read_options() {
+  xlsx::ReadOptions options;
+  options.is_known_function = [](std::string_view name) {
+    return functions::lookup_function(name) != nullptr;
+  };
+  options.argument_kind = [](std::string_view name, std::size_t index) -> std::uint8_t {
+    const functions::FunctionSpec* spec = functions::lookup_function(name);
+    return spec ? functions::repeating_entry(spec->arg_kinds, index)
+                : std::uint8_t{functions::kScalar};
+  };
+  return options;
+}
+
+xlsx::ArrayFunctionRegistry array_registry(const xlsx::ReadOptions& options) {
+  xlsx::ArrayFunctionRegistry registry;
+  registry.function_is_registered = options.is_known_function;
+  registry.registry_argument_is_scalar = [kind = options.argument_kind](std::string_view name,
+                                                                        std::size_t index) {
+    return kind(name, index) == 1;
+  };
+  return registry;
+}
+
 }  // namespace
 
 std::expected<xlsx::WorkbookRead, xlsx::XlsxReadError> read_workbook(
@@ -190,22 +215,13 @@ std::expected<xlsx::WorkbookRead, xlsx::XlsxReadError> read_workbook(
       csv.delimiter = has_tab_extension(path) ? '\t' : 0;
       return import::import_csv(bytes, csv);
     }
+    case xlsx::FileKind::BinaryWorkbook:
+      return xlsx::import_xlsb(bytes, array_registry(read_options()));
     case xlsx::FileKind::LegacyWorkbook:
     case xlsx::FileKind::CompoundFile:
-      return std::unexpected(xlsx::XlsxReadError{xlsx::XlsxReadError::Kind::Invalid,
-                                                 "legacy binary workbooks are not read yet"});
-    default: {
-      xlsx::ReadOptions options;
-      options.is_known_function = [](std::string_view name) {
-        return functions::lookup_function(name) != nullptr;
-      };
-      options.argument_kind = [](std::string_view name, std::size_t index) -> std::uint8_t {
-        const functions::FunctionSpec* spec = functions::lookup_function(name);
-        return spec ? functions::repeating_entry(spec->arg_kinds, index)
-                    : std::uint8_t{functions::kScalar};
-      };
-      return xlsx::read_workbook_package(bytes, options);
-    }
+      return import::import_xls(bytes, {}, array_registry(read_options()));
+    default:
+      return xlsx::read_workbook_package(bytes, read_options());
   }
 }
 

@@ -31,6 +31,8 @@ def number(text):
 def same(ours, peer):
     if ours == peer:
         return True
+    if ours in ("TRUE", "FALSE") and "peer_boolean_number" in rules:
+        return peer == ("1" if ours == "TRUE" else "0")
     a = number(ours)
     if a is None:
         return False
@@ -43,6 +45,15 @@ def same(ours, peer):
         return a == (1.0 if peer == "TRUE" else 0.0)
     b = number(peer)
     return b is not None and abs(a - b) <= 1e-12 * max(1.0, abs(a))
+
+
+def cell_name(r, c):
+    letters = ""
+    c += 1
+    while c:
+        c, rem = divmod(c - 1, 26)
+        letters = chr(65 + rem) + letters
+    return f"{letters}{r + 1}"
 
 
 dev, path, peer_csv = sys.argv[1:4]
@@ -58,6 +69,8 @@ for r in range(max(len(ours), len(theirs))):
     for c in range(max(len(a), len(b))):
         x = a[c] if c < len(a) else ""
         y = b[c] if c < len(b) else ""
+        if f"{os.path.basename(path)} {cell_name(r, c)}" in rules:
+            continue
         if not same(x, y):
             bad += 1
             print(f"row {r + 1} column {c + 1}: ours {x!r}, peer {y!r}")

@@ -47,3 +47,12 @@ for f in book_lo book_gn; do
     --outdir "$work" "$f.ods" >/dev/null
   mv "$work/$f-Data.csv" "$f.soffice.csv"
 done
+# The legacy workbooks of the .xls reader's fixtures: each peer's CSV of their first sheet.
+for f in lo_features gn_features; do
+  cp "$here/../../../../vexil/xls/tests/data/xls/$f.xls" "$work/"
+  ssconvert --export-type=Gnumeric_stf:stf_csv "$work/$f.xls" "$f.ssconvert.csv" 2>/dev/null
+  soffice --headless -env:UserInstallation="$profile" \
+    --convert-to "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,1" \
+    --outdir "$work" "$work/$f.xls" >/dev/null
+  mv "$work/$f-Data.csv" "$f.soffice.csv"
+done
