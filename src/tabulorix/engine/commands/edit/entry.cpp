@@ -102,8 +102,6 @@ const model::Sheet* sheet_at(const model::Workbook& wb, std::size_t sheet) {
   return sheet < wb.sheets.size() ? wb.sheets[sheet].get() : nullptr;
 }
 
-CommandError no_such_sheet() { return CommandError::message("no such sheet"); }
-
 }  // namespace
 
 bool input_is_formula(std::string_view text) {
