@@ -15,6 +15,7 @@
 
 #include "base/decimal.h"
 #include "base/hash.h"
+#include "base/signed_decimal.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 
@@ -40,23 +41,6 @@ std::optional<std::uint64_t> parse_u64_plus(std::string_view s) {
   return n;
 }
 
-// Optional sign, digits with an optional fraction, an optional exponent; finite only.
-std::optional<double> parse_float(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s.front() == '-' || s.front() == '+') return std::nullopt;
-  const auto parsed = base::parse_decimal(s);
-  double v = 0;
-  if (parsed)
-    v = *parsed;
-  else if (parsed.error() != base::DecimalError::Underflow)
-    return std::nullopt;
-  return negative ? -v : v;
-}
-
 bool ascii_iequals(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -73,7 +57,7 @@ SylkValue read_k_value(std::string_view content) {
   if (ascii_iequals(content, "true")) return SylkBool{true};
   if (ascii_iequals(content, "false")) return SylkBool{false};
   if (!content.empty() && content.front() == '#') return SylkErrorValue{std::string(content)};
-  if (const auto n = parse_float(base::trim_white_space(content))) return *n;
+  if (const auto n = base::parse_signed_decimal(base::trim_white_space(content))) return *n;
   return std::string(content);
 }
 
@@ -282,7 +266,7 @@ struct Reader {
     if (found < 3 || sheet.col_widths.size() >= kSylkMaxWidths) return;
     const auto first = parse_sylk_index(tokens[0], kMaxCols);
     const auto last = parse_sylk_index(tokens[1], kMaxCols);
-    const auto width = parse_float(tokens[2]);
+    const auto width = base::parse_signed_decimal(tokens[2]);
     if (!first || !last || *last < *first || !width || *width < 0 || *width > 255) return;
     sheet.col_widths.push_back({*width, *first, *last});
   }

@@ -4,6 +4,7 @@
 
 #include "base/calendar.h"
 #include "base/decimal.h"
+#include "base/signed_decimal.h"
 #include "base/unicode.h"
 
 namespace vexil::ods {
@@ -16,23 +17,6 @@ bool all_digits(std::string_view s) {
   for (const char c : s)
     if (c < '0' || c > '9') return false;
   return true;
-}
-
-// Optional sign, digits with an optional fraction, an optional exponent; finite only.
-std::optional<double> parse_float(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
-  const auto parsed = base::parse_decimal(s);
-  double v = 0;
-  if (parsed)
-    v = *parsed;
-  else if (parsed.error() != base::DecimalError::Underflow)
-    return std::nullopt;
-  return negative ? -v : v;
 }
 
 int two_digits(std::string_view s) { return (s[0] - '0') * 10 + (s[1] - '0'); }
@@ -144,7 +128,7 @@ std::optional<OdsValue> ods_cell_value(const OdsCell& cell) {
     case OdsValueType::Percentage:
     case OdsValueType::Currency: {
       if (!cell.value) return std::nullopt;
-      const auto v = parse_float(base::trim_white_space(*cell.value));
+      const auto v = base::parse_signed_decimal(base::trim_white_space(*cell.value));
       if (!v) return std::nullopt;
       return OdsValue(*v);
     }
