@@ -19,6 +19,8 @@ std::expected<xlsx::WorkbookRead, xlsx::XlsxReadError> read_workbook(
 
 namespace {
 
+xlsx::WorkbookRead* g_saved = nullptr;
+
 constexpr const char* kUsage = "usage: tabulorix-dev save IN OUT [--notices]\n";
 
 std::optional<std::vector<std::uint8_t>> read_file(const std::string& path) {
@@ -51,8 +53,10 @@ int run_save(std::span<const std::string_view> args) {
     std::fprintf(stderr, "save: cannot read %s\n", paths[0].c_str());
     return 1;
   }
-  // Kept for the process's life: it ends with the command.
-  auto* opened = new xlsx::WorkbookRead;
+  // Kept for the process's life: it ends with the command. A global keeps it reachable for leak
+  // checkers.
+  g_saved = new xlsx::WorkbookRead;
+  xlsx::WorkbookRead* opened = g_saved;
   if (paths[0].ends_with(".json")) {
     auto wb = json::read_workbook_json(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
