@@ -73,7 +73,7 @@ class Decoder {
   const char* text_chars(std::span<const std::uint8_t> bytes, std::size_t& at, std::size_t count,
                          bool wide, std::string& s);
   const char* ref(bool relative_to_base, bool has_sheet, bool area);
-  const char* sheet_spec(std::uint16_t ixti, XlsSheetSpec& spec, bool& deleted);
+  const char* sheet_target(std::uint16_t ixti, XlsSheetTarget& target, bool& deleted);
   const char* array();
   const char* name();
   const char* namex();
@@ -152,7 +152,7 @@ const char* Decoder::text_chars(std::span<const std::uint8_t> bytes, std::size_t
   return nullptr;
 }
 
-const char* Decoder::sheet_spec(std::uint16_t ixti, XlsSheetSpec& spec, bool& deleted) {
+const char* Decoder::sheet_target(std::uint16_t ixti, XlsSheetTarget& target, bool& deleted) {
   if (ixti >= ctx_.xti.size()) return "reference to a missing sheet link";
   const XlsXti& x = ctx_.xti[ixti];
   if (x.supbook >= ctx_.supbooks.size()) return "reference to a missing workbook link";
@@ -163,12 +163,12 @@ const char* Decoder::sheet_spec(std::uint16_t ixti, XlsSheetSpec& spec, bool& de
     return nullptr;
   }
   if (x.first_sheet == x.last_sheet) {
-    spec.kind = XlsSheetSpec::Kind::Single;
-    spec.first = add_string(ctx_.sheet_names[x.first_sheet]);
+    target.kind = XlsSheetTarget::Kind::Single;
+    target.first = add_string(ctx_.sheet_names[x.first_sheet]);
   } else {
-    spec.kind = XlsSheetSpec::Kind::Span;
-    spec.first = add_string(ctx_.sheet_names[x.first_sheet]);
-    spec.last = add_string(ctx_.sheet_names[x.last_sheet]);
+    target.kind = XlsSheetTarget::Kind::Span;
+    target.first = add_string(ctx_.sheet_names[x.first_sheet]);
+    target.last = add_string(ctx_.sheet_names[x.last_sheet]);
   }
   return nullptr;
 }
@@ -182,7 +182,7 @@ const char* Decoder::ref(bool relative_to_base, bool has_sheet, bool area) {
   n.kind = XlsExprKind::Ref;
   bool deleted = false;
   if (has_sheet) {
-    if (const char* r = sheet_spec(tu16(at), n.ref.sheet, deleted)) return r;
+    if (const char* r = sheet_target(tu16(at), n.ref.sheet, deleted)) return r;
     at += 2;
   }
   std::uint32_t r1, r2, w1, w2;

@@ -77,7 +77,7 @@ enum class XlsBinaryOp : std::uint8_t {
   Intersect
 };
 
-struct XlsSheetSpec {
+struct XlsSheetTarget {
   enum class Kind : std::uint8_t { None, Single, Span };
   Kind kind = Kind::None;
   std::uint32_t first = 0;  // indexes into XlsExpr::strings
@@ -92,7 +92,7 @@ struct XlsArea {
 };
 
 struct XlsRef {
-  XlsSheetSpec sheet;
+  XlsSheetTarget sheet;
   XlsArea area;
 };
 

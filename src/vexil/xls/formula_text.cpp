@@ -65,13 +65,13 @@ void write_name(std::string& out, std::string_view text) {
 
 void write_ref(std::string& out, const XlsExpr& e, const XlsRef& ref) {
   switch (ref.sheet.kind) {
-    case XlsSheetSpec::Kind::None:
+    case XlsSheetTarget::Kind::None:
       break;
-    case XlsSheetSpec::Kind::Single:
+    case XlsSheetTarget::Kind::Single:
       out += sheetref::sheetref_quote_sheet_name(e.strings[ref.sheet.first]);
       out.push_back('!');
       break;
-    case XlsSheetSpec::Kind::Span: {
+    case XlsSheetTarget::Kind::Span: {
       const std::string& a = e.strings[ref.sheet.first];
       const std::string& b = e.strings[ref.sheet.last];
       std::string joined = a + ":" + b;

@@ -140,7 +140,7 @@ inline Buf default_formats() {
   return out;
 }
 
-struct SheetSpec {
+struct SheetPlan {
   std::string name;
   Buf records;  // between the sheet's BOF and EOF
   std::uint8_t type = 0;
@@ -148,13 +148,13 @@ struct SheetSpec {
 };
 
 // Globals BOF, `globals`, the default formats, one BOUNDSHEET per sheet, EOF, then the sheets.
-inline Buf workbook(const Buf& globals, const std::vector<SheetSpec>& sheets,
+inline Buf workbook(const Buf& globals, const std::vector<SheetPlan>& sheets,
                     bool with_formats = true) {
   Buf out = bof(0x0600, 0x0005);
   add_bytes(out, globals);
   if (with_formats) add_bytes(out, default_formats());
   std::vector<std::size_t> patch;
-  for (const SheetSpec& s : sheets) {
+  for (const SheetPlan& s : sheets) {
     patch.push_back(out.size() + 4);
     add_bytes(out, boundsheet(s.name, s.type));
   }

@@ -64,13 +64,13 @@ std::optional<CommandError> argument_count_error(const formula::FormulaExpr& tre
     if (error) return;
     const auto* call = std::get_if<formula::CallNode>(&node.node);
     if (!call) return;
-    const functions::FunctionSpec* spec = functions::lookup_function(call->name.view());
-    if (!spec) return;
+    const functions::FunctionSpec* fn = functions::lookup_function(call->name.view());
+    if (!fn) return;
     std::size_t n = call->args.size();
-    if (n >= spec->min_args && n <= spec->max_args && n < 256) return;
-    error = CommandError::message(std::string(spec->name) + " has too " +
-                                  (n < spec->min_args ? "few" : "many") + " arguments. Use " +
-                                  std::string(spec->syntax));
+    if (n >= fn->min_args && n <= fn->max_args && n < 256) return;
+    error = CommandError::message(std::string(fn->name) + " has too " +
+                                  (n < fn->min_args ? "few" : "many") + " arguments. Use " +
+                                  std::string(fn->syntax));
   });
   return error;
 }
