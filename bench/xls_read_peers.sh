@@ -21,7 +21,7 @@ if [[ ! -s $work/lo_enc.xls ]]; then
   /usr/bin/python3 "$here/xls_read_gen.py" "$work/book.csv" "$rows"
   (cd "$work" && soffice --headless --convert-to xls --outdir lo book.csv >/dev/null 2>&1)
   mv "$work/lo/book.xls" "$work/lo.xls"
-  ssconvert --export-type=Gnumeric_Excel:excel_biff8 "$work/book.csv" "$work/gn.xls" >/dev/null 2>&1
+  ssconvert "$work/book.csv" "$work/gn.xls" >/dev/null 2>&1
   /usr/bin/python3 "$fixtures/save_encrypted.py" "$work/lo.xls" "$work/lo_enc.xls" bench >/dev/null 2>&1
 fi
 

@@ -17,7 +17,7 @@ cd "$work"
 /usr/bin/python3 "$here/make_features.py" features.xlsx
 soffice --headless --convert-to xls --outdir lo features.xlsx >/dev/null
 cp lo/features.xls "$here/lo_features.xls"
-ssconvert --export-type=Gnumeric_Excel:excel_biff8 features.xlsx gn_features.xls >/dev/null 2>&1
+ssconvert features.xlsx gn_features.xls >/dev/null 2>&1
 cp gn_features.xls "$here/gn_features.xls"
 /usr/bin/python3 "$here/save_encrypted.py" "$here/lo_features.xls" "$work/lo_encrypted.xls" secret
 cp lo_encrypted.xls "$here/lo_encrypted.xls"

@@ -32,8 +32,12 @@ try:
     desktop = ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
     doc = desktop.loadComponentFromURL(uno.systemPathToFileUrl(os.path.abspath(src)), "_blank", 0,
                                        (prop("Hidden", True),))
+    # The peer's own filter for the target's extension (its default for that format).
+    detection = ctx.ServiceManager.createInstanceWithContext("com.sun.star.document.TypeDetection", ctx)
+    kind = detection.queryTypeByURL(uno.systemPathToFileUrl(os.path.abspath(dst)))
+    save_filter = {p.Name: p.Value for p in detection.getByName(kind)}["PreferredFilter"]
     doc.storeToURL(uno.systemPathToFileUrl(os.path.abspath(dst)),
-                   (prop("FilterName", "MS Excel 97"), prop("Password", password)))
+                   (prop("FilterName", save_filter), prop("Password", password)))
     doc.close(True)
     try:
         desktop.terminate()
