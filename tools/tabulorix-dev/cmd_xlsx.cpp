@@ -1,7 +1,8 @@
 // xlsx-dump FILE [--sheet N]: what the part readers find in a workbook package, as JSON lines:
 // the workbook's sheets, the shared-string count, the cells of sheet N (1-based) with the
 // sheet-data counters, its conditional-format rules, validations and drawing anchors, and the
-// warnings.
+// warnings. A binary workbook also shows its defined names, the sheet's columns, merges and
+// tables, and the external links.
 
 #include <cstdio>
 #include <fstream>
@@ -19,9 +20,12 @@
 #include "vexil/xlsx/package.h"
 #include "vexil/xlsx/shared_strings.h"
 #include "vexil/xlsx/sheet_data.h"
+#include "vexil/xlsx/table_parts.h"
 #include "vexil/xlsx/workbook.h"
 #include "vexil/xlsx/worksheet.h"
 #include "vexil/xlsx/worksheet_builder.h"
+#include "vexil/xlsx/xlsb/external_link.h"
+#include "vexil/xlsx/xlsb/worksheet.h"
 #include "vexil/xml/access.h"
 
 namespace tabulorix::dev {
@@ -265,6 +269,64 @@ std::optional<XlsxError> print_anchors(XlsxPackageReader& reader, const XlsxWork
   return std::nullopt;
 }
 
+void print_cells(const XlsxRow& row, const std::vector<XlsxRichText>& strings, bool date1904) {
+  for (const XlsxCell& c : row.cells) {
+    std::string ref;
+    vexil::sheetref::sheetref_push_cell_a1(c.row, c.col, ref);
+    std::string line = R"({"cell":)" + quoted(ref) + "," + value_json(c.value);
+    if (c.style != 0) line += R"(,"style":)" + std::to_string(c.style);
+    if (c.formula)
+      line += R"(,"formula":)" + quoted(c.formula->text) + R"(,"formula_kind":)" +
+              std::to_string(static_cast<int>(c.formula->kind));
+    const XlsxScalar scalar = xlsx_cell_scalar(c.value, strings, date1904);
+    if (const auto* t = std::get_if<XlsxScalar::Text>(&scalar.value))
+      line += R"(,"text":)" + quoted(t->text.view());
+    print_line(line + "}");
+  }
+}
+
+// A binary worksheet: its cells through the row sink, then columns, merges and tables.
+std::optional<XlsxError> dump_binary_sheet(XlsxPackageReader& reader, const std::string& part,
+                                           const std::vector<std::uint8_t>& bytes,
+                                           const std::vector<XlsxRichText>& strings,
+                                           const XlsxWorkbook& book) {
+  const XlsbRowSink sink = [&](XlsxRow&& row) -> std::expected<void, XlsxError> {
+    print_cells(row, strings, book.date1904);
+    return {};
+  };
+  const XlsbFormulaContext* context =
+      reader.xlsb_formula_context ? &*reader.xlsb_formula_context : nullptr;
+  auto sheet = xlsb_read_worksheet(bytes, reader.shared_string_count.value_or(0), context,
+                                   reader.limits, reader.tally, reader.warnings, sink);
+  if (!sheet) return std::move(sheet.error());
+  std::string merges;
+  for (const auto& m : sheet->worksheet.merges)
+    merges += (merges.empty() ? "" : " ") + xlsx_range_text(m);
+  print_line(R"({"rows_read":)" + std::to_string(sheet->tally.rows_read) + R"(,"cols":)" +
+             std::to_string(sheet->worksheet.cols.size()) + R"(,"merges":)" + quoted(merges) + "}");
+  sheet->worksheet.path = part;
+  auto tables = xlsx_read_sheet_tables(reader, sheet->worksheet);
+  if (!tables) return std::move(tables.error());
+  for (const auto& [table_part, table] : *tables) {
+    print_record("table", [&](Writer& w) {
+      w.key("part");
+      w.string(table_part);
+      optional_text(w, "name", table.display_name ? table.display_name : table.name);
+      w.key("ref");
+      w.string(vexil::sheetref::sheetref_range_a1(table.range));
+      w.key("columns");
+      w.begin_array();
+      for (const XlsxTableColumn& c : table.columns) w.string(c.name.value_or(""));
+      w.end_array();
+      w.key("auto_filter");
+      w.boolean(table.auto_filter.has_value());
+      w.key("sort_state");
+      w.boolean(table.sort_state.has_value());
+    });
+  }
+  return std::nullopt;
+}
+
 int xlsx_dump(std::span<const std::string_view> args) {
   std::optional<std::uint32_t> sheet;
   std::string path;
@@ -307,6 +369,27 @@ int xlsx_dump(std::span<const std::string_view> args) {
   auto strings = xlsx_read_shared_strings(*reader);
   if (!strings) return fail(strings.error());
   print_line(R"({"shared_strings":)" + std::to_string(strings->size()) + "}");
+  if (reader->content_types) {
+    for (const XlsxDefinedName& n : book->defined_names)
+      print_line(R"({"name":)" + quoted(n.name) + R"(,"formula":)" + quoted(n.formula) +
+                 (n.local_sheet_id ? R"(,"local_sheet_id":)" + std::to_string(*n.local_sheet_id)
+                                   : std::string()) +
+                 "}");
+    auto links = xlsx_read_external_links(*reader, *book);
+    if (!links) return fail(links.error());
+    for (const XlsxExternalLinkSlot& slot : *links) {
+      static constexpr const char* kStates[] = {"unreadable", "no_book", "book"};
+      std::string line = R"({"external_link":)" + quoted(slot.part) + R"(,"state":")" +
+                         kStates[static_cast<int>(slot.state.kind)] + "\"";
+      if (slot.state.book) {
+        line +=
+            R"(,"target":)" + (slot.state.book->target ? quoted(*slot.state.book->target) : "null");
+        line += R"(,"sheets":)" + std::to_string(slot.state.book->sheet_names.size());
+        line += R"(,"names":)" + std::to_string(slot.state.book->defined_names.size());
+      }
+      print_line(line + "}");
+    }
+  }
 
   if (sheet) {
     if (*sheet == 0 || *sheet > book->sheets.size() || !book->sheets[*sheet - 1].target) {
@@ -321,20 +404,15 @@ int xlsx_dump(std::span<const std::string_view> args) {
     const std::string_view text(reinterpret_cast<const char*>((*data)->data()), (*data)->size());
     XlsxSheetDataTally tally;
     const std::function<void(XlsxRow &&)> sink = [&](XlsxRow&& row) {
-      for (const XlsxCell& c : row.cells) {
-        std::string ref;
-        vexil::sheetref::sheetref_push_cell_a1(c.row, c.col, ref);
-        std::string line = R"({"cell":)" + quoted(ref) + "," + value_json(c.value);
-        if (c.style != 0) line += R"(,"style":)" + std::to_string(c.style);
-        if (c.formula)
-          line += R"(,"formula":)" + quoted(c.formula->text) + R"(,"formula_kind":)" +
-                  std::to_string(static_cast<int>(c.formula->kind));
-        const XlsxScalar scalar = xlsx_cell_scalar(c.value, *strings, book->date1904);
-        if (const auto* t = std::get_if<XlsxScalar::Text>(&scalar.value))
-          line += R"(,"text":)" + quoted(t->text.view());
-        print_line(line + "}");
-      }
+      print_cells(row, *strings, book->date1904);
     };
+    if (reader->content_types) {
+      if (auto error = dump_binary_sheet(*reader, part, **data, *strings, *book))
+        return fail(*error);
+      for (const std::string& w : reader->warnings.items())
+        print_line(R"({"warning":)" + quoted(w) + "}");
+      return 0;
+    }
     auto result = xlsx_stream_sheet_rows(text, xlsx_part_xml_options(reader->limits), tally, sink);
     std::string line = R"({"rows_read":)" + std::to_string(tally.rows_read) +
                        R"(,"dropped_rows_and_cells":)" +

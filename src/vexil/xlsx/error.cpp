@@ -1,7 +1,5 @@
 #include "vexil/xlsx/error.h"
 
-#include <algorithm>
-
 namespace vexil::xlsx {
 
 std::string format_xlsx_error(const XlsxError& error) {
@@ -49,15 +47,19 @@ XlsxError xlsx_part_error_from_opc(opc::OpcError error) {
 
 bool ReaderNotices::accepts(std::string_view text) const noexcept {
   if (items_.size() >= kMaxWarnings) return false;
-  return std::ranges::find(items_, text) == items_.end();
+  return !seen_.contains(text);
 }
 
 void ReaderNotices::push_warning(std::string text) {
-  if (accepts(text)) items_.push_back(std::move(text));
+  if (!accepts(text)) return;
+  seen_.insert(text);
+  items_.push_back(std::move(text));
 }
 
 void ReaderNotices::push_warning_str(std::string_view text) {
-  if (accepts(text)) items_.emplace_back(text);
+  if (!accepts(text)) return;
+  seen_.emplace(text);
+  items_.emplace_back(text);
 }
 
 }  // namespace vexil::xlsx

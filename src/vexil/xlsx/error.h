@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/hash.h"
 #include "vexil/opc/read.h"
 
 namespace vexil::xlsx {
@@ -29,7 +31,8 @@ std::string format_xlsx_error(const XlsxError& error);
 // Maps a package error: ZIP texts lose the "zip: " prefix; limits (package and XML) are TooLarge.
 XlsxError xlsx_part_error_from_opc(opc::OpcError error);
 
-// At most 1000 distinct texts in first-pushed order; further texts are dropped silently.
+// At most 1000 distinct texts in first-pushed order; further texts are dropped silently. A hash
+// set beside the list keeps a hostile file's millions of pushes linear.
 class ReaderNotices {
  public:
   static constexpr std::size_t kMaxWarnings = 1000;  // a damaged file must not flood the user
@@ -44,6 +47,17 @@ class ReaderNotices {
  private:
   bool accepts(std::string_view text) const noexcept;
   std::vector<std::string> items_;
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept {
+      return std::hash<std::string_view>{}(s);
+    }
+  };
+  struct TextEq {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const noexcept { return a == b; }
+  };
+  base::FlatSet<std::string, TextHash, TextEq> seen_;
 };
 
 inline void push_warning(ReaderNotices& notices, std::string text) {

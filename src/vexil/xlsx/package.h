@@ -15,6 +15,8 @@
 #include "vexil/opc/rels.h"
 #include "vexil/xlsx/error.h"
 #include "vexil/xlsx/limits.h"
+#include "vexil/xlsx/xlsb/external_book.h"
+#include "vexil/xlsx/xlsb/formula/context.h"
 #include "vexil/xml/tree.h"
 
 namespace vexil::xlsx {
@@ -36,8 +38,10 @@ struct XlsxPackageReader {
   opc::OpcPackage package;
   std::optional<opc::ContentTypes> content_types;  // present exactly for a binary workbook
   XlsbReadTally tally;
-  std::optional<opc::Relationships> workbook_rels;   // cache of xlsx_workbook_rels
-  std::optional<std::uint64_t> shared_string_count;  // binary workbooks only
+  std::optional<opc::Relationships> workbook_rels;         // cache of xlsx_workbook_rels
+  std::optional<std::uint64_t> shared_string_count;        // binary workbooks only
+  std::optional<XlsbExternalLinkMap> xlsb_external_links;  // binary: link parts tried
+  std::optional<XlsbFormulaContext> xlsb_formula_context;  // binary: what formulas resolve against
 };
 
 std::expected<XlsxPackageReader, XlsxError> xlsx_open_package(std::span<const std::uint8_t> bytes,

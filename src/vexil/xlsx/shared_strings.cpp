@@ -4,6 +4,7 @@
 
 #include "vexil/opc/rels.h"
 #include "vexil/xlsx/namespaces.h"
+#include "vexil/xlsx/xlsb/strings.h"
 
 namespace vexil::xlsx {
 
@@ -18,7 +19,6 @@ SharedStringParse xlsx_parse_shared_strings(std::string_view text, const ReadLim
   return out;
 }
 
-// The binary shared-string reader plugs in here.
 static std::expected<std::vector<XlsxRichText>, XlsxError> read_binary_shared_strings(
     XlsxPackageReader& reader, const opc::Relationships& rels) {
   std::vector<const opc::Relationship*> found;
@@ -37,8 +37,14 @@ static std::expected<std::vector<XlsxRichText>, XlsxError> read_binary_shared_st
                                         "application/vnd.ms-excel.sharedStrings");
       !ok)
     return std::unexpected(std::move(ok.error()));
-  return std::unexpected(
-      xlsx_invalid(fmt::format("XLSB: binary shared strings cannot be read yet ({})", part)));
+  auto bytes = opc::opc_read_part(reader.package, part, reader.package.limits.max_part_bytes);
+  if (!bytes) return std::unexpected(xlsx_part_error_from_opc(std::move(bytes.error())));
+  if (!bytes->has_value())
+    return std::unexpected(xlsx_invalid(fmt::format("missing part {}", part)));
+  auto strings = xlsb_read_shared_strings(**bytes, reader.limits, reader.tally, reader.warnings);
+  if (!strings) return std::unexpected(std::move(strings.error()));
+  reader.shared_string_count = strings->size();
+  return strings;
 }
 
 std::expected<std::vector<XlsxRichText>, XlsxError> xlsx_read_shared_strings(

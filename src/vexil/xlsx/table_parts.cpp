@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "vexil/xlsx/sheet_reading.h"
+#include "vexil/xlsx/xlsb/table.h"
 #include "vexil/xml/access.h"
 
 namespace vexil::xlsx {
@@ -11,10 +12,11 @@ namespace {
 
 constexpr std::string_view kBinaryTableContentType = "application/vnd.ms-excel.table";
 
-// The binary table reader plugs in here.
-std::expected<XlsxTable, XlsxError> read_binary_table(XlsxPackageReader&,
-                                                      const std::vector<std::uint8_t>&) {
-  return std::unexpected(xlsx_invalid("XLSB: binary tables cannot be read yet"));
+std::expected<XlsxTable, XlsxError> read_binary_table(XlsxPackageReader& reader,
+                                                      const std::vector<std::uint8_t>& bytes) {
+  const XlsbFormulaContext* context =
+      reader.xlsb_formula_context ? &*reader.xlsb_formula_context : nullptr;
+  return xlsb_read_table(bytes, context, reader.limits, reader.tally, reader.warnings);
 }
 
 std::optional<XlsxTableFormula> read_formula(const xml::XmlElement& element,

@@ -4,6 +4,9 @@
 
 #include "base/unicode.h"
 #include "vexil/xlsx/namespaces.h"
+#include "vexil/xlsx/xlsb/external_link.h"
+#include "vexil/xlsx/xlsb/table.h"
+#include "vexil/xlsx/xlsb/workbook.h"
 #include "vexil/xml/access.h"
 
 namespace vexil::xlsx {
@@ -30,10 +33,28 @@ std::expected<std::optional<XmlElement>, XlsxError> read_workbook_xml(XlsxPackag
   return std::move(*root);
 }
 
-// The binary workbook reader plugs in here.
 std::expected<XlsxWorkbook, XlsxError> open_binary_workbook(XlsxPackageReader& reader) {
-  return std::unexpected(xlsx_invalid(
-      fmt::format("XLSB: binary workbooks cannot be read yet ({})", reader.workbook_part)));
+  auto bytes = opc::opc_read_part(reader.package, reader.workbook_part,
+                                  reader.package.limits.max_part_bytes);
+  if (!bytes) return std::unexpected(xlsx_part_error_from_opc(std::move(bytes.error())));
+  if (!bytes->has_value())
+    return std::unexpected(xlsx_invalid(fmt::format("missing part {}", reader.workbook_part)));
+  auto rels = xlsx_workbook_rels(reader);
+  if (!rels) return std::unexpected(std::move(rels.error()));
+  auto read = xlsb_read_workbook(**bytes, *rels, reader.limits, reader.tally, reader.warnings);
+  if (!read) return std::unexpected(std::move(read.error()));
+  if (read->formula_context) {
+    if (auto ok = xlsb_register_workbook_tables(reader, read->workbook, *read->formula_context);
+        !ok)
+      return std::unexpected(std::move(ok.error()));
+    if (auto ok = xlsb_place_external_links(reader, read->workbook, *read->formula_context); !ok)
+      return std::unexpected(std::move(ok.error()));
+  }
+  XlsbFormulaContext* context = read->formula_context ? &*read->formula_context : nullptr;
+  xlsb_read_workbook_names(read->workbook, std::move(read->name_records), read->sheet_positions,
+                           context, reader.limits, reader.tally, reader.warnings);
+  reader.xlsb_formula_context = std::move(read->formula_context);
+  return std::move(read->workbook);
 }
 
 }  // namespace
