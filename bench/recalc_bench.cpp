@@ -1,8 +1,8 @@
 // Recalculation over the generated shapes of `tabulorix-dev calc` (calc_shapes.h): full
 // recalculation of 1,000,000 independent formulas, a 200,000-row chain and a running total of as
 // many rows (formulas/s and graph bytes per formula beside their targets, peak RSS), a one-cell
-// edit with a tiny closure in every shape, and 10,000 spill anchors of which one edit blocks and
-// the next unblocks one. As a rough peer figure, the same shapes written as .xlsx
+// edit with a tiny closure in every shape, 10,000 spill anchors of which one edit blocks and
+// the next unblocks one, and 20,000 spills beside 20,000 merged areas. As a rough peer figure, the same shapes written as .xlsx
 // (python3-openpyxl) are converted to CSV by LibreOffice and, when installed, Gnumeric's
 // ssconvert --recalc; their times include starting the program.
 #include <benchmark/benchmark.h>
@@ -196,6 +196,42 @@ void BM_BlockAndUnblockSpill(benchmark::State& state) {
   state.counters["spill_errors"] = double(rs.spill_error_cells.size());
 }
 BENCHMARK(BM_BlockAndUnblockSpill)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// n anchors of the spills shape beside n two-cell merged areas (C1:D1 … Cn:Dn) that none of them
+// reaches: every spill checks the merged areas, which must not cost a scan of all of them.
+constexpr double kSpillsBesideMergesGoalSeconds = 0.17;  // 20,000 × 20,000
+
+void BM_SpillsBesideMerges(benchmark::State& state) {
+  const auto n = static_cast<std::uint32_t>(state.range(0));
+  model::Workbook source = shape_workbook(kSpills, n);
+  model::Sheet& sheet = model::sheet_make_mut(source, 0);
+  for (std::uint32_t r = 0; r < n; ++r) sheet.merges.push_back({{r, 2}, {r, 3}});
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto wb = std::make_unique<model::Workbook>(source);
+    auto rs = std::make_unique<calc::RecalcState>();
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    on_eval_stack([&] { calc::recalc_all(*rs, *wb); });
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.PauseTiming();
+    rs.reset();
+    wb.reset();
+    state.ResumeTiming();
+  }
+  const double per_recalc = seconds / double(state.iterations());
+  state.SetLabel(std::to_string(n) + " spills, " + std::to_string(n) +
+                 " merges (goal at 20,000: <= 0.17 s)");
+  state.counters["s_per_recalc"] = per_recalc;
+  if (n == 20'000) state.counters["of_goal"] = per_recalc / kSpillsBesideMergesGoalSeconds;
+}
+BENCHMARK(BM_SpillsBesideMerges)
+    ->Arg(2'000)
+    ->Arg(20'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->UseRealTime();
 
 // Runs a shell command; false when it failed.
 bool run(const std::string& command) {

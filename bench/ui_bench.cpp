@@ -1,7 +1,11 @@
 // Interface kit: the CPU cost of building a grid-like 1920×1080 frame (about 5,000 rectangles
 // and 2,000 text runs) through Context::run, with cached layouts and with every run laid out
-// afresh (goals: 2 ms cached, 8 ms fresh); and the same frame tessellated, uploaded and drawn by
-// the OpenGL renderer on Mesa's llvmpipe through EGL surfaceless, read back (printed only).
+// afresh (goals: 2 ms cached, 8 ms fresh); tessellating it (goal 2 ms), and with every text
+// clipped to its cell (goal 2.5 ms, at most 64 draw calls); a keystroke in an 8,192-character
+// text field of 500 coloured sections (goal 0.3 ms); the galley cache after ten
+// 1,000,000-character galleys (goal: 64 MiB plus one galley); and the same frame tessellated,
+// uploaded and drawn by the OpenGL renderer on Mesa's llvmpipe through EGL surfaceless, read
+// back (printed only).
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +14,8 @@
 
 #include "base/utf8.h"
 #include "vexil/ui/context.h"
+#include "vexil/ui/text_edit/text_edit.h"
+#include "vexil/ui/ui.h"
 #include "vexil/window/headless.h"
 
 namespace {
@@ -28,7 +34,7 @@ FontDefinitions fonts() {
 
 // 50 rows × 40 columns of cells: a fill and a border each (4,000) plus 1,000 header and
 // gridline shapes, and text in 2,000 of the cells.
-void grid_frame(Context& ctx, int salt) {
+void grid_frame(Context& ctx, int salt, bool clip_cells = false) {
   const LayerId layer{Order::Middle, Id::from_source("grid")};
   Painter p = ctx.layer_painter(layer);
   const FontId font{11.0f, FontFamily::proportional()};
@@ -40,9 +46,12 @@ void grid_frame(Context& ctx, int salt) {
       p.rect_stroke(cell, {}, line, StrokeKind::Inside);
       if ((r * 40 + c) % 2 == 0) {
         std::string text = (c % 5 == 0 ? "漢字 " : "Cell ") + std::to_string(r * 40 + c + salt);
-        p.galley(cell.min,
-                 ctx.layout(LayoutJob::simple(std::move(text), font, Color32::BLACK, 46.0f)),
-                 Color32::BLACK);
+        auto g = ctx.layout(LayoutJob::simple(std::move(text), font, Color32::BLACK, 46.0f));
+        if (clip_cells) {
+          p.with_clip_rect(cell.shrink(1.0f)).galley(cell.min, g, Color32::BLACK);
+        } else {
+          p.galley(cell.min, g, Color32::BLACK);
+        }
       }
     }
   }
@@ -88,6 +97,88 @@ void BM_CjkZoomAtlasMemory(benchmark::State& state) {
   state.SetLabel("goal: bounded");
 }
 BENCHMARK(BM_CjkZoomAtlasMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Tessellation alone of the grid frame with its layouts cached (the atlas already filled).
+void tessellate_grid(benchmark::State& state, bool clip_cells) {
+  Context ctx;
+  ctx.set_fonts(fonts());
+  RawInput raw;
+  raw.screen_rect = Rect::from_min_size({0, 0}, {1920, 1080});
+  FullOutput out = ctx.run(raw, [&](Context& c) { grid_frame(c, 0, clip_cells); });
+  std::size_t calls = ctx.tessellate(out.shapes, 1.0f).size();
+  for (auto _ : state) {
+    auto prims = ctx.tessellate(out.shapes, 1.0f);
+    benchmark::DoNotOptimize(prims.data());
+  }
+  state.counters["draw_calls"] = double(calls);
+  state.SetLabel(clip_cells ? "goal <= 2.5 ms, <= 64 draw calls" : "goal <= 2 ms");
+}
+void BM_GridTessellate(benchmark::State& state) { tessellate_grid(state, false); }
+BENCHMARK(BM_GridTessellate)->Unit(benchmark::kMillisecond);
+void BM_GridTessellateCellClipped(benchmark::State& state) { tessellate_grid(state, true); }
+BENCHMARK(BM_GridTessellateCellClipped)->Unit(benchmark::kMillisecond);
+
+// One typed character per frame in a focused 8,192-character multi-line field whose layouter
+// colours 500 sections.
+void BM_TextEditKeystroke(benchmark::State& state) {
+  Context ctx;
+  ctx.set_fonts(fonts());
+  std::string text;
+  while (text.size() < 8192) text += "=SUM(A1:B2)+";
+  text.resize(8192);
+  const Id id = Id::from_source("field");
+  auto layouter = [](std::string_view t, float wrap) {
+    LayoutJob job;
+    job.wrap.max_width = wrap;
+    const std::size_t step = std::max<std::size_t>(t.size() / 500, 1);
+    for (std::size_t i = 0; i < t.size(); i += step) {
+      TextFormat f;
+      f.color = (i / step) % 2 ? Color32::from_rgb(0, 0, 200) : Color32::BLACK;
+      job.append(t.substr(i, std::min(step, t.size() - i)), 0, f);
+    }
+    return job;
+  };
+  RawInput raw;
+  raw.screen_rect = Rect::from_min_size({0, 0}, {1920, 1080});
+  auto frame = [&](std::vector<Event> events) {
+    RawInput r = raw;
+    r.events = std::move(events);
+    return ctx.run(r, [&](Context& c) {
+      Ui ui(c, {Order::Middle, id}, id, c.screen_rect());
+      TextEdit::multiline(text).id(id).desired_width(1200).layouter(layouter).show(ui);
+    });
+  };
+  frame({});
+  TextEdit::request_focus(ctx, id);
+  frame({});
+  for (auto _ : state) {
+    FullOutput out = frame({event::Text{"x"}});
+    benchmark::DoNotOptimize(out.shapes.data());
+  }
+  state.SetLabel("goal <= 0.3 ms");
+}
+BENCHMARK(BM_TextEditKeystroke)->Unit(benchmark::kMillisecond);
+
+// Ten distinct 1,000,000-character galleys through a cache of 64 MiB.
+void BM_GalleyCacheMillionCharGalleys(benchmark::State& state) {
+  for (auto _ : state) {
+    Fonts f(fonts());
+    std::size_t peak = 0, largest = 0;
+    for (int i = 0; i < 10; ++i) {
+      f.begin_frame();
+      std::string text(1'000'000, static_cast<char>('a' + i));
+      for (std::size_t k = 80; k < text.size(); k += 81) text[k] = ' ';
+      auto g = f.layout_job(LayoutJob::simple(std::move(text), {11.0f, FontFamily::proportional()},
+                                              Color32::BLACK, 1000.0f));
+      peak = std::max(peak, f.cache_bytes());
+      largest = std::max(largest, f.cache_bytes());
+    }
+    state.counters["resident_MiB"] = double(f.cache_bytes()) / (1 << 20);
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+  }
+  state.SetLabel("goal <= 64 MiB + one galley");
+}
+BENCHMARK(BM_GalleyCacheMillionCharGalleys)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_GridFrameFresh(benchmark::State& state) {
   Context ctx;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,8 @@ bool is_ascii(std::string_view s) noexcept;
 // UTF-16 (host code units) <-> UTF-8; unpaired surrogates become U+FFFD.
 std::string utf16_to_utf8(std::u16string_view s);
 std::u16string utf8_to_utf16(std::string_view s);
+
+// ISO-8859-1 bytes to UTF-8: every byte is the character of the same code point.
+std::string latin1_to_text(std::span<const std::uint8_t> bytes);
 
 }  // namespace base

@@ -1,5 +1,7 @@
-// tabulorix-dev open FILE [--recalc] [--csv SHEET] [--notices]: reads a workbook package through
-// the package reader and prints its sheets ("1. Name  A1:D20") and, with --notices, the reader's
+// tabulorix-dev open FILE [--recalc] [--csv SHEET] [--notices]: reads a workbook with the reader
+// the file-kind probe chooses (the package reader, the OpenDocument import, or for text the CSV
+// import: ".tsv", ".tab" and ".txt" split at tabs, anything else with a sniffed delimiter) and
+// prints its sheets ("1. Name  A1:D20") and, with --notices, the reader's
 // notices. With --recalc every formula is recalculated first. With --csv only the values of one
 // sheet (its name or 1-based position) are printed as CSV in General display; notices then go to
 // standard error.
@@ -18,8 +20,11 @@
 #include "tabulorix/calc/recalc/recalc.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/functions/registry.h"
+#include "tabulorix/import/csv_import.h"
+#include "tabulorix/import/ods_import.h"
 #include "tabulorix/model/sheet_access.h"
 #include "tabulorix/xlsx/read/package_reader.h"
+#include "tabulorix/xlsx/read/probe.h"
 
 namespace tabulorix::dev {
 namespace {
@@ -100,6 +105,36 @@ void write_csv(const model::Sheet& sheet) {
   }
 }
 
+bool has_tab_extension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return ext == ".tsv" || ext == ".tab" || ext == ".txt";
+}
+
+std::expected<xlsx::WorkbookRead, xlsx::XlsxReadError> read_workbook(
+    const std::string& path, std::span<const std::uint8_t> bytes) {
+  switch (xlsx::probe_file_kind(bytes)) {
+    case xlsx::FileKind::OpenDocument:
+      return import::import_ods(bytes);
+    case xlsx::FileKind::TextFile: {
+      import::CsvImportOptions csv;
+      csv.delimiter = has_tab_extension(path) ? '\t' : 0;
+      return import::import_csv(bytes, csv);
+    }
+    case xlsx::FileKind::LegacyWorkbook:
+    case xlsx::FileKind::CompoundFile:
+      return std::unexpected(xlsx::XlsxReadError{xlsx::XlsxReadError::Kind::Invalid,
+                                                 "legacy binary workbooks are not read yet"});
+    default: {
+      xlsx::ReadOptions options;
+      options.is_known_function = [](std::string_view name) {
+        return functions::lookup_function(name) != nullptr;
+      };
+      return xlsx::read_workbook_package(bytes, options);
+    }
+  }
+}
+
 int run_open(std::span<const std::string_view> args) {
   std::string path;
   bool recalc = false;
@@ -136,11 +171,7 @@ int run_open(std::span<const std::string_view> args) {
     std::fprintf(stderr, "open: cannot read %s\n", path.c_str());
     return 1;
   }
-  xlsx::ReadOptions options;
-  options.is_known_function = [](std::string_view name) {
-    return functions::lookup_function(name) != nullptr;
-  };
-  auto read = xlsx::read_workbook_package(bytes, options);
+  auto read = read_workbook(path, bytes);
   if (!read) {
     std::fprintf(stderr, "open: %s\n", xlsx::format_open_error(read.error()).c_str());
     return 1;
@@ -180,6 +211,7 @@ int run_open(std::span<const std::string_view> args) {
 }
 
 }  // namespace
-TBX_DEV_COMMAND("open", "FILE [--recalc] [--csv SHEET] [--notices]  read a workbook package",
+TBX_DEV_COMMAND("open",
+                "FILE [--recalc] [--csv SHEET] [--notices]  read a workbook, ODS or CSV file",
                 run_open);
 }  // namespace tabulorix::dev

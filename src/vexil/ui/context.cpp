@@ -84,9 +84,39 @@ FullOutput Context::run(RawInput raw, const std::function<void(Context&)>& ui) {
   return end_frame();
 }
 
+namespace {
+
+// The shell speaks window points; the interface lays out in zoomed points.
+void unzoom(RawInput& raw, float zoom) {
+  if (zoom == 1.0f) return;
+  const float k = 1.0f / zoom;
+  auto scale = [k](Pos2 p) { return Pos2{p.x * k, p.y * k}; };
+  if (raw.screen_rect)
+    raw.screen_rect = Rect::from_min_max(scale(raw.screen_rect->min), scale(raw.screen_rect->max));
+  for (Event& ev : raw.events) {
+    if (auto* m = std::get_if<event::PointerMoved>(&ev)) {
+      m->pos = scale(m->pos);
+    } else if (auto* b = std::get_if<event::PointerButtonEvent>(&ev)) {
+      b->pos = scale(b->pos);
+    } else if (auto* t = std::get_if<event::Touch>(&ev)) {
+      t->pos = scale(t->pos);
+    } else if (auto* w = std::get_if<event::MouseWheel>(&ev)) {
+      if (w->unit == MouseWheelUnit::Point) w->delta = w->delta * k;
+    }
+  }
+}
+
+}  // namespace
+
 void Context::begin_frame(RawInput raw) {
   switch_to(raw.viewport_id);
+  // The window's rectangle is remembered unzoomed, so a zoom change applies without a resize.
+  if (raw.screen_rect) window_rects_[raw.viewport_id] = *raw.screen_rect;
+  if (auto it = window_rects_.find(raw.viewport_id); it != window_rects_.end())
+    raw.screen_rect = it->second;
+  unzoom(raw, zoom_factor_);
   if (raw.system_theme) system_theme_ = raw.system_theme;
+  if (fonts_) fonts_->begin_frame();
   input_.begin_frame(std::move(raw));
   widgets_prev_ = std::move(widgets_);
   widgets_.clear();
@@ -111,6 +141,7 @@ FullOutput Context::end_frame() {
   }
   // A press on nothing focusable takes focus away, as a click on the background does.
   if (input_.pointer().any_pressed() && !focus_taken_) in.focused.reset();
+  move_focus_by_tab();
   output_.shapes = layers_.drain(area_order_);
   output_.viewport_output.try_emplace(input_.viewport_id());
   output_.pixels_per_point = pixels_per_point();
@@ -264,7 +295,8 @@ Response Context::interact(const Rect& rect, Id id, Sense sense, LayerId layer, 
   if (enabled && sense.click && in.focused == id) {
     for (const Event& ev : input_.events()) {
       const auto* k = std::get_if<event::KeyEvent>(&ev);
-      if (k && k->pressed && (k->key == Key::Enter || k->key == Key::Space) &&
+      // Once per press: a held key's repeats do not click again.
+      if (k && k->pressed && !k->repeat && (k->key == Key::Enter || k->key == Key::Space) &&
           k->modifiers.matches_logically({})) {
         r.clicked_by[0] = true;
       }
@@ -351,6 +383,40 @@ Theme Context::theme() const {
       break;
   }
   return system_theme_.value_or(fallback_theme_);
+}
+
+void Context::move_focus_by_tab() {
+  // Tab presses no widget took (a text field that inserts tabs consumes them) walk the frame's
+  // focusable widgets in the order they registered, wrapping at either end.
+  std::vector<Id> order;
+  for (const WidgetRect& w : widgets_) {
+    if (w.sense.focusable && w.enabled && w.sense.interactive() &&
+        std::find(order.begin(), order.end(), w.id) == order.end())
+      order.push_back(w.id);
+  }
+  if (order.empty()) return;
+  Interaction& in = memory_.interaction;
+  for (const Event& ev : input_.events()) {
+    const auto* k = std::get_if<event::KeyEvent>(&ev);
+    if (!k || !k->pressed || k->key != Key::Tab || k->modifiers.alt || k->modifiers.ctrl ||
+        k->modifiers.command || k->modifiers.mac_cmd)
+      continue;
+    auto it = in.focused ? std::find(order.begin(), order.end(), *in.focused) : order.end();
+    const std::ptrdiff_t n = static_cast<std::ptrdiff_t>(order.size());
+    std::ptrdiff_t i = it - order.begin();
+    if (k->modifiers.shift) {
+      i = it == order.end() ? n - 1 : (i + n - 1) % n;
+    } else {
+      i = it == order.end() ? 0 : (i + 1) % n;
+    }
+    in.focused = order[static_cast<std::size_t>(i)];
+  }
+}
+
+std::optional<Rect> Context::rect_last_frame(Id id) const {
+  auto it = prev_index_.find(id);
+  if (it == prev_index_.end()) return std::nullopt;
+  return widgets_prev_[it->second].rect;
 }
 
 bool Context::registered_since(Id id, std::size_t mark) const {

@@ -52,7 +52,10 @@ class Context {
   // Lays out a job with the installed fonts (an empty galley without fonts).
   base::Arc<Galley> layout(const LayoutJob& job);
   Style& style() { return style_; }
-  // Interface zoom on top of the window's native scale (clamped to [0.2, 5]; NaN → 1).
+  // Interface zoom on top of the window's native scale (clamped to [0.2, 5]; NaN → 1). The
+  // screen rectangle and every pointer, touch and wheel position are divided by it before the
+  // frame, so widgets lay out and hit-test in zoomed points; shapes stay in those points and
+  // `pixels_per_point` carries the zoom to the renderer.
   void set_zoom_factor(float zoom);
   float zoom_factor() const { return zoom_factor_; }
   // Physical pixels per point: the viewport's native scale times the zoom.
@@ -103,12 +106,15 @@ class Context {
 
   // The number of widgets registered so far this frame, as a mark for `registered_since`.
   std::size_t widget_mark() const { return widgets_.size(); }
+  // The rectangle `id` registered with in the previous frame (its last registration), if any.
+  std::optional<Rect> rect_last_frame(Id id) const;
   // Whether `id` registered this frame after `mark` was taken.
   bool registered_since(Id id, std::size_t mark) const;
 
   void request_focus(Id id) { memory_.interaction.focused = id; }
   void surrender_focus(Id id);
   bool has_focus(Id id) const { return memory_.interaction.focused == id; }
+  std::optional<Id> focused() const { return memory_.interaction.focused; }
 
   void set_cursor_icon(CursorIcon icon) { output_.platform_output.cursor_icon = icon; }
   void copy_text(std::string text) { output_.platform_output.copied_text = std::move(text); }
@@ -149,6 +155,7 @@ class Context {
   bool above(const WidgetRect& a, std::size_t a_index, const WidgetRect& b,
              std::size_t b_index) const;
   int layer_rank(LayerId layer) const;
+  void move_focus_by_tab();
   void register_layer(LayerId layer);
 
   // The state of one viewport, parked while another one runs.
@@ -161,6 +168,7 @@ class Context {
   std::unique_ptr<Fonts> fonts_;
   Style style_;
   float zoom_factor_ = 1.0f;
+  base::FlatMap<ViewportId, Rect> window_rects_;  // each viewport's screen rect, unzoomed
   ThemePreference theme_preference_ = ThemePreference::System;
   std::optional<Theme> system_theme_;
   Theme fallback_theme_ = Theme::Light;

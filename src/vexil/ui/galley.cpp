@@ -1,6 +1,10 @@
 #include "vexil/ui/galley.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace vexil::ui {
 
@@ -36,6 +40,31 @@ std::size_t next_char(const Row& row, const Glyph& g) {
   return best;
 }
 
+// The grapheme starts in [from, to): where a cursor may stand inside a cluster the shaper drew
+// as one glyph (a ligature).
+std::vector<std::size_t> starts_in(const Galley& g, std::size_t from, std::size_t to) {
+  std::vector<std::size_t> out;
+  if (g.grapheme_starts.empty()) {
+    for (std::size_t c = from; c < to; ++c) out.push_back(c);
+    return out;
+  }
+  auto it = std::lower_bound(g.grapheme_starts.begin(), g.grapheme_starts.end(), from);
+  for (; it != g.grapheme_starts.end() && *it < to; ++it) out.push_back(*it);
+  if (out.empty() || out.front() != from) out.insert(out.begin(), from);
+  return out;
+}
+
+// The horizontal extent of every glyph of the cluster starting at `ci`.
+std::pair<float, float> cluster_extent(const Row& row, std::size_t ci) {
+  float x0 = std::numeric_limits<float>::infinity(), x1 = -x0;
+  for (const Glyph& h : row.glyphs) {
+    if (h.char_index != ci) continue;
+    x0 = std::min(x0, h.pos.x);
+    x1 = std::max(x1, h.pos.x + h.size.x);
+  }
+  return {x0, x1};
+}
+
 }  // namespace
 
 Rect Galley::pos_from_char(std::size_t ci) const {
@@ -46,7 +75,21 @@ Rect Galley::pos_from_char(std::size_t ci) const {
     // The end of a wrapped row is the start of the next one.
     if (ci >= row.char_end && r + 1 < rows.size()) continue;
     float x = row.rect.min.x;
-    if (const Glyph* g = glyph_at_or_after(row, ci)) {
+    // Inside a cluster drawn as one glyph, the cluster's advance is split evenly by grapheme.
+    const Glyph* owner = nullptr;
+    for (const Glyph& g : row.glyphs) {
+      if (g.char_index <= ci && (!owner || g.char_index > owner->char_index)) owner = &g;
+    }
+    std::size_t owner_end = owner ? next_char(row, *owner) : 0;
+    if (owner && ci > owner->char_index && ci < owner_end) {
+      std::vector<std::size_t> starts = starts_in(*this, owner->char_index, owner_end);
+      auto k = static_cast<float>(std::upper_bound(starts.begin(), starts.end(), ci) -
+                                  starts.begin() - 1);
+      if (starts[static_cast<std::size_t>(k)] < ci) k += 1.0f;  // ci inside a grapheme: its end
+      auto [x0, x1] = cluster_extent(row, owner->char_index);
+      float f = k / static_cast<float>(starts.size());
+      x = owner->rtl ? x1 - (x1 - x0) * f : x0 + (x1 - x0) * f;
+    } else if (const Glyph* g = glyph_at_or_after(row, ci)) {
       x = g->rtl ? g->pos.x + g->size.x : g->pos.x;
     } else if (const Glyph* h = last_logical(row)) {
       x = h->rtl ? h->pos.x : h->pos.x + h->size.x;
@@ -75,6 +118,16 @@ std::size_t Galley::char_from_pos(Vec2 pos) const {
         break;
       }
     }
+  }
+  // A point on a ligature of several graphemes lands on the nearest split of its advance.
+  const std::size_t end = next_char(row, *hit);
+  std::vector<std::size_t> starts = starts_in(*this, hit->char_index, end);
+  if (starts.size() > 1) {
+    auto [x0, x1] = cluster_extent(row, hit->char_index);
+    float f = x1 > x0 ? std::clamp((pos.x - x0) / (x1 - x0), 0.0f, 1.0f) : 0.0f;
+    if (hit->rtl) f = 1.0f - f;
+    auto k = static_cast<std::size_t>(std::lround(f * static_cast<float>(starts.size())));
+    return k >= starts.size() ? snap(end) : starts[k];
   }
   // Left of a left-to-right glyph is before it; left of a right-to-left glyph is after it.
   // Glyphs of one grapheme cluster in separate font clusters still land on its start.

@@ -15,14 +15,22 @@ struct Glyph {
   std::uint32_t chr = 0;       // the Unicode scalar the glyph's cluster starts with
   std::size_t char_index = 0;  // of that scalar in the text
   Pos2 pos;                    // left end of the glyph on the baseline, galley-relative
-  Vec2 size;                   // advance width and row height
+  Vec2 size;                   // advance width and row height (the tallest font of the row)
   Vec2 offset;                 // where the shaper moved it from the pen (marks), y down
   Color32 color;
   std::uint32_t glyph_id = 0;    // in its font; 0 draws the font's replacement box
   std::uint16_t font_index = 0;  // into the Fonts' loaded fonts
   float font_size = 0.0f;        // points
-  float ascent = 0.0f;           // of its font at that size
+  float ascent = 0.0f;           // of its own font at that size
+  float font_height = 0.0f;      // its own font's line height at that size
   bool rtl = false;              // in a right-to-left run: the cursor before it is at its right
+  std::uint32_t section = 0;     // of the job, for its underline and strikethrough
+};
+
+// The lines a section draws through its glyphs.
+struct TextDecoration {
+  Stroke underline;
+  Stroke strikethrough;
 };
 
 struct Row {
@@ -40,6 +48,8 @@ struct Galley {
   Rect mesh_bounds = Rect::ZERO;  // what the glyphs actually cover, galley-relative
   std::size_t num_chars = 0;
   bool elided = false;  // rows were cut off by the row limit
+  // Per section of the job, when any section has an underline or strikethrough (else empty).
+  std::vector<TextDecoration> decorations;
   // Char indices where a grapheme cluster starts, ascending, num_chars last.
   std::vector<std::size_t> grapheme_starts;
 

@@ -29,6 +29,8 @@ constexpr KeyText kKeys[kKeyCount] = {
     {"F15", ""}, {"F16", ""}, {"F17", ""}, {"F18", ""}, {"F19", ""}, {"F20", ""}, {"F21", ""},
     {"F22", ""}, {"F23", ""}, {"F24", ""}, {"F25", ""}, {"F26", ""}, {"F27", ""}, {"F28", ""},
     {"F29", ""}, {"F30", ""}, {"F31", ""}, {"F32", ""}, {"F33", ""}, {"F34", ""}, {"F35", ""},
+    {"AltLeft", ""}, {"AltRight", ""}, {"ControlLeft", ""}, {"ControlRight", ""},
+    {"ShiftLeft", ""}, {"ShiftRight", ""}, {"CommandLeft", ""}, {"CommandRight", ""},
 };
 // clang-format on
 

@@ -66,7 +66,7 @@ struct Modifiers {
 };
 
 // The kit's named keys, in this order: arrows, editing and navigation keys, the clipboard keys,
-// punctuation, digits, letters, function keys.
+// punctuation, digits, letters, function keys, the modifier keys.
 // clang-format off
 enum class Key : std::uint8_t {
   ArrowDown, ArrowLeft, ArrowRight, ArrowUp,
@@ -80,9 +80,10 @@ enum class Key : std::uint8_t {
   A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
   F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12, F13, F14, F15, F16, F17, F18, F19, F20,
   F21, F22, F23, F24, F25, F26, F27, F28, F29, F30, F31, F32, F33, F34, F35,
+  AltLeft, AltRight, ControlLeft, ControlRight, ShiftLeft, ShiftRight, CommandLeft, CommandRight,
 };
 // clang-format on
-inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::F35) + 1;
+inline constexpr std::size_t kKeyCount = static_cast<std::size_t>(Key::CommandRight) + 1;
 
 // The key's name ("ArrowDown", "Colon", "Num0", "A", "F12").
 std::string_view key_name(Key key);
@@ -94,7 +95,9 @@ std::optional<Key> key_from_name(std::string_view name);
 constexpr bool is_arrow(Key k) { return k <= Key::ArrowUp; }
 constexpr bool is_digit(Key k) { return k >= Key::Num0 && k <= Key::Num9; }
 constexpr bool is_letter(Key k) { return k >= Key::A && k <= Key::Z; }
-constexpr bool is_function_key(Key k) { return k >= Key::F1; }
+constexpr bool is_function_key(Key k) { return k >= Key::F1 && k <= Key::F35; }
+// The modifier keys themselves (each side apart), pressed and released alone like any key.
+constexpr bool is_modifier_key(Key k) { return k >= Key::AltLeft; }
 
 // A key with its modifiers, for menus and the shortcut tables.
 struct KeyboardShortcut {

@@ -123,6 +123,8 @@ class InputState {
 
   // This frame's events, minus those consumed so far.
   const std::vector<Event>& events() const { return events_; }
+  // For widgets that take events out as they handle them (text fields).
+  std::vector<Event>& events_mut() { return events_; }
   // Held at the end of the frame, or pressed at any point during it.
   bool key_down(Key key) const;
   // Pressed (repeats included) or released during this frame.

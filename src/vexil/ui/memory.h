@@ -2,6 +2,8 @@
 // Per-widget memory: values of any type kept by Id across frames (text being edited, a JSON
 // value, a list, scroll offsets), plus the interaction state the context itself keeps.
 
+#include <absl/container/node_hash_map.h>
+
 #include <any>
 #include <cstdint>
 #include <optional>
@@ -12,13 +14,28 @@
 
 namespace vexil::ui {
 
-// Any value by (Id, type): the same Id may hold one value of each type. Pointers and references
-// it hands out stay valid only until the next insertion (values move when the map grows).
+// Any value by (Id, type): the same Id may hold one value of each type. Values never move: a
+// pointer or reference it hands out stays valid until that value is removed or replaced, however
+// many others are inserted meanwhile.
 class IdTypeMap {
  public:
+  // Sets the value in place (a value already there keeps its address).
   template <class T>
   void insert(Id id, T value) {
-    map_.insert_or_assign(Key{id, tag<T>()}, std::any(std::move(value)));
+    auto [it, inserted] = map_.try_emplace(Key{id, tag<T>()});
+    if (!inserted) {
+      if (T* old = std::any_cast<T>(&it->second)) {
+        *old = std::move(value);
+        return;
+      }
+    }
+    it->second = std::move(value);
+  }
+  // A copy of the value, or T{} when absent.
+  template <class T>
+  T get_or(Id id, T fallback = T{}) const {
+    const T* v = get<T>(id);
+    return v ? *v : std::move(fallback);
   }
   template <class T>
   const T* get(Id id) const {
@@ -59,7 +76,7 @@ class IdTypeMap {
       return H::combine(std::move(h), k.id, k.type);
     }
   };
-  base::FlatMap<Key, std::any> map_;
+  absl::node_hash_map<Key, std::any> map_;
 };
 
 // Which widget the pointer and keyboard are engaged with, carried between frames.

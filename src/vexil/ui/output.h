@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -31,7 +33,8 @@ enum class WidgetRole : std::uint8_t {
 };
 // clang-format on
 
-// What a widget tells assistive technology and agents about itself.
+// What a widget tells assistive technology and agents about itself. Built by name, not by
+// position: `WidgetInfo(WidgetRole::Button).with_label("Save").with_enabled(false)`.
 struct WidgetInfo {
   WidgetRole role = WidgetRole::Other;
   bool enabled = true;
@@ -39,6 +42,37 @@ struct WidgetInfo {
   std::optional<std::string> current_text_value;
   std::optional<double> value;
   std::optional<bool> selected;  // on state of toggles
+
+  WidgetInfo() = default;
+  explicit WidgetInfo(WidgetRole r) : role(r) {}
+  static WidgetInfo labeled(WidgetRole r, bool enabled, std::string_view label) {
+    return WidgetInfo(r).with_enabled(enabled).with_label(label);
+  }
+  WidgetInfo& with_enabled(bool e) & {
+    enabled = e;
+    return *this;
+  }
+  WidgetInfo&& with_enabled(bool e) && { return std::move(with_enabled(e)); }
+  WidgetInfo& with_label(std::string_view l) & {
+    label = std::string(l);
+    return *this;
+  }
+  WidgetInfo&& with_label(std::string_view l) && { return std::move(with_label(l)); }
+  WidgetInfo& with_text_value(std::string_view t) & {
+    current_text_value = std::string(t);
+    return *this;
+  }
+  WidgetInfo&& with_text_value(std::string_view t) && { return std::move(with_text_value(t)); }
+  WidgetInfo& with_value(double v) & {
+    value = v;
+    return *this;
+  }
+  WidgetInfo&& with_value(double v) && { return std::move(with_value(v)); }
+  WidgetInfo& with_selected(bool v) & {
+    selected = v;
+    return *this;
+  }
+  WidgetInfo&& with_selected(bool v) && { return std::move(with_selected(v)); }
   bool operator==(const WidgetInfo&) const = default;
 };
 

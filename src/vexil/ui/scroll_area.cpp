@@ -10,6 +10,7 @@ constexpr float kBarWidth = 6.0f;
 
 struct ScrollState {
   float offset = 0.0f;
+  float offset_x = 0.0f;
   Vec2 content_size;
   Pos2 content_origin;  // screen position of the contents' top-left last frame
   float viewport_height = 0.0f;
@@ -42,15 +43,30 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& conten
     } else if (t.max.y > st.offset + viewport.height()) {
       st.offset = t.max.y - viewport.height();
     }
+    if (horizontal) {
+      if (t.width() > viewport.width() || t.min.x < st.offset_x) {
+        st.offset_x = t.min.x;
+      } else if (t.max.x > st.offset_x + viewport.width()) {
+        st.offset_x = t.max.x - viewport.width();
+      }
+    }
     st.target.reset();
+  }
+  if (horizontal) {
+    if (resp.contains_pointer) st.offset_x -= ctx.input().scroll_delta().x;
+    const float max_x = std::max(st.content_size.x - viewport.width(), 0.0f);
+    st.offset_x = std::isfinite(st.offset_x) ? std::clamp(st.offset_x, 0.0f, max_x) : 0.0f;
+  } else {
+    st.offset_x = 0.0f;
   }
   if (resp.contains_pointer) st.offset -= ctx.input().scroll_delta().y;
   if (!std::isfinite(st.offset)) st.offset = 0.0f;
   st.offset = std::clamp(st.offset, 0.0f, max_offset);
 
   const float shown = st.offset;
-  Pos2 origin = viewport.min - Vec2{0.0f, st.offset};
-  Rect content_max = Rect::from_min_size(origin, {viewport.width(), Rect::kInf});
+  Pos2 origin = viewport.min - Vec2{st.offset_x, st.offset};
+  Rect content_max =
+      Rect::from_min_size(origin, {horizontal ? Rect::kInf : viewport.width(), Rect::kInf});
   Ui inner(ctx, ui.layer_id(), id.with("scroll.contents"), content_max);
   if (!ui.is_enabled()) inner.disable();
   inner.painter().set_clip_rect(ui.painter().clip_rect().intersect(viewport));
@@ -93,13 +109,22 @@ ScrollAreaOutput ScrollArea::show(Ui& ui, const std::function<void(Ui&)>& conten
     st.bar_press_offset.reset();
   }
 
+  if (horizontal && content_size.x > viewport.width() && viewport.width() > 0.0f) {
+    const float frac = viewport.width() / content_size.x;
+    const float left = viewport.min.x + st.offset_x * frac;
+    const Visuals& v = ctx.style().visuals;
+    ui.painter().with_clip_rect(viewport).rect_filled(
+        Rect::from_min_max({left, viewport.max.y - kBarWidth},
+                           {left + viewport.width() * frac, viewport.max.y}),
+        CornerRadius::same(kBarWidth * 0.5f), v.inactive.fg_stroke.color.gamma_multiply(0.5f));
+  }
   const float max_next = std::max(content_size.y - viewport.height(), 0.0f);
   st.offset = std::isfinite(st.offset) ? std::clamp(st.offset, 0.0f, max_next) : 0.0f;
   st.content_size = content_size;
   st.content_origin = origin;
   st.viewport_height = viewport.height();
   ctx.data().insert<ScrollState>(state_key(id), st);
-  return {resp, viewport, content_size, shown};
+  return {resp, viewport, content_size, shown, st.offset_x};
 }
 
 void ScrollArea::scroll_to_rect(Context& ctx, Id id, const Rect& target) {

@@ -28,6 +28,10 @@ struct TessellationOptions {
   // Width in physical pixels over which shape edges fade out, centred on the edge (anti-
   // aliasing); 0 draws hard edges. Capped at 16.
   float feathering = 0.0f;
+  // Unturned text whose clip lies inside the clip of the primitive before it is cut to its own
+  // clip on the CPU (whole pixels, as the renderer cuts) and joins that primitive, so text
+  // clipped cell by cell does not cost a draw call per cell. Off: every clip its own primitive.
+  bool cut_text = true;
 };
 
 std::vector<ClippedPrimitive> tessellate_shapes(std::span<const ClippedShape> shapes,

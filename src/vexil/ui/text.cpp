@@ -2,6 +2,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <absl/hash/hash.h>
+#include <fmt/format.h>
 #include <hb-ft.h>
 #include <hb.h>
 #include <unicode/brkiter.h>
@@ -11,8 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <list>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -20,13 +24,13 @@
 #include "base/hash.h"
 #include "base/log.h"
 #include "base/utf8.h"
+#include "vexil/ui/system_fonts.h"
 
 namespace vexil::ui {
 namespace {
 
 constexpr float kMinFontSize = 1.0f;
 constexpr float kMaxFontSize = 2048.0f;  // beyond any zoom; keeps FreeType's 26.6 sizes sane
-constexpr std::size_t kMaxCachedGalleys = 20000;  // a frame's worth of runs many times over
 
 float clamp_size(float s) {
   if (!(s >= kMinFontSize)) return kMinFontSize;  // NaN too
@@ -232,7 +236,32 @@ struct Fonts::Impl {
   }
   std::vector<LoadedFont> fonts;
   std::map<std::string, std::vector<std::uint16_t>> chains;
-  std::unordered_map<std::string, base::Arc<Galley>> cache;
+  bool system_fallback = true;
+  std::unordered_map<char32_t, std::optional<std::uint16_t>> fallback_for;
+  std::map<std::string, std::uint16_t> fallback_files;  // "path#index" → font
+  std::size_t fallback_lookups = 0;
+  // Galleys by a hash of their job, least recently used last, bounded by an estimate of their
+  // bytes.
+  struct CacheEntry {
+    std::uint64_t key;
+    base::Arc<Galley> galley;
+    std::size_t bytes;
+    std::uint64_t last_frame;
+  };
+  std::list<CacheEntry> lru;
+  std::unordered_map<std::uint64_t, std::list<CacheEntry>::iterator> cache;
+  std::size_t cache_bytes = 0;
+  std::size_t cache_capacity = Fonts::kDefaultCacheBytes;
+  std::uint64_t frame_nr = 0;
+
+  void evict_to_capacity() {
+    // The newest entry stays even when it alone is over the capacity.
+    while (cache_bytes > cache_capacity && lru.size() > 1) {
+      cache_bytes -= lru.back().bytes;
+      cache.erase(lru.back().key);
+      lru.pop_back();
+    }
+  }
 
   ~Impl() {
     for (LoadedFont& f : fonts) {
@@ -258,6 +287,88 @@ struct Fonts::Impl {
     return {static_cast<float>(m.ascender) * k, static_cast<float>(m.height) * k};
   }
 
+  // Reads a font into `fonts`; none (with a log line) when its data is empty or unreadable.
+  std::optional<std::uint16_t> load_font(const std::string& name, const FontData& data) {
+    if (!library || !data.bytes || data.bytes->empty() || fonts.size() >= 0xFFFF) {
+      base::log_warn("ui", "font " + base::escape_for_log(name) + " has no data; skipped");
+      return std::nullopt;
+    }
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data.bytes->data()),
+                           static_cast<FT_Long>(data.bytes->size()), data.index, &face) != 0) {
+      base::log_warn("ui", "font " + base::escape_for_log(name) + " could not be read; skipped");
+      return std::nullopt;
+    }
+    LoadedFont f{name, data.bytes, face, nullptr, 0.0f};
+    if (FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0) {
+      for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        if (face->available_sizes[i].y_ppem > face->available_sizes[f.strike].y_ppem) f.strike = i;
+      }
+      f.strike_ppem = static_cast<float>(face->available_sizes[f.strike].y_ppem) / 64.0f;
+      if (f.strike_ppem > 0.0f && FT_Select_Size(face, f.strike) == 0) {
+        f.color_bitmap = true;
+      } else {
+        base::log_warn("ui",
+                       "font " + base::escape_for_log(name) + " has no usable strike; skipped");
+        FT_Done_Face(face);
+        return std::nullopt;
+      }
+    } else {
+      FT_Set_Char_Size(face, 0, 14 * 64, 72, 72);
+    }
+    f.hb = hb_ft_font_create_referenced(face);
+    f.size = 14.0f;
+    fonts.push_back(std::move(f));
+    return static_cast<std::uint16_t>(fonts.size() - 1);
+  }
+
+  // A font for `c` when no font of the chain has it: a system font fontconfig names, asked once
+  // per character (the answer, found or not, is cached), loaded once per file, and appended to
+  // the chain so the characters after it find it there.
+  std::optional<std::uint16_t> system_font_for(std::vector<std::uint16_t>& ch, char32_t c) {
+    if (!system_fallback || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) return std::nullopt;
+    auto cached = fallback_for.find(c);
+    std::optional<std::uint16_t> font;
+    if (cached != fallback_for.end()) {
+      font = cached->second;
+    } else {
+      for (const auto& [path, i] : fallback_files) {
+        if (FT_Get_Char_Index(fonts[i].face, c) != 0) {
+          font = i;
+          break;
+        }
+      }
+      if (!font) {
+        ++fallback_lookups;
+        std::optional<SystemFont> sf = find_font_for_char(c);
+        if (!sf) {
+          base::log(base::LogLevel::Debug, "ui",
+                    fmt::format("no system font has U+{:04X}; the replacement box is drawn",
+                                static_cast<std::uint32_t>(c)));
+        } else {
+          const std::string key = sf->path + "#" + std::to_string(sf->index);
+          auto known = fallback_files.find(key);
+          if (known != fallback_files.end()) {
+            font = known->second;
+          } else if (auto i =
+                         load_font(sf->family, FontDefinitions::from_file(sf->path, sf->index))) {
+            fallback_files.emplace(key, *i);
+            font = *i;
+          }
+          if (font && FT_Get_Char_Index(fonts[*font].face, c) == 0) font.reset();
+        }
+      }
+      fallback_for.emplace(c, font);
+    }
+    if (font && std::find(ch.begin(), ch.end(), *font) == ch.end()) ch.push_back(*font);
+    return font;
+  }
+
+  std::vector<std::uint16_t>* chain_mut(const FontFamily& family) {
+    auto it = chains.find(family.name);
+    if (it == chains.end() || it->second.empty()) return nullptr;
+    return &it->second;
+  }
   const std::vector<std::uint16_t>* chain(const FontFamily& family) const {
     auto it = chains.find(family.name);
     if (it == chains.end() || it->second.empty()) return nullptr;
@@ -266,7 +377,7 @@ struct Fonts::Impl {
 
   // The first font of the chain with a glyph for `c`; the chain's first font otherwise, whose
   // glyph 0 draws the replacement box.
-  std::uint16_t pick(const std::vector<std::uint16_t>& ch, char32_t c) const {
+  std::uint16_t pick(std::vector<std::uint16_t>& ch, char32_t c) {
     // Characters shown as emoji by default take a colour font of the chain first, so a text
     // font's black-and-white emoji does not win over it.
     if (c > 0x7F && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION)) {
@@ -277,6 +388,7 @@ struct Fonts::Impl {
     for (std::uint16_t i : ch) {
       if (FT_Get_Char_Index(fonts[i].face, c) != 0) return i;
     }
+    if (std::optional<std::uint16_t> sys = system_font_for(ch, c)) return *sys;
     return ch.front();
   }
 
@@ -298,39 +410,10 @@ Fonts::Fonts(const FontDefinitions& definitions) : impl_(std::make_unique<Impl>(
     impl_->library = nullptr;
     return;
   }
+  impl_->system_fallback = definitions.system_fallback;
   std::map<std::string, std::uint16_t> index_of;
   for (const auto& [name, data] : definitions.font_data) {
-    if (!data.bytes || data.bytes->empty() || impl_->fonts.size() >= 0xFFFF) {
-      base::log_warn("ui", "font " + base::escape_for_log(name) + " has no data; skipped");
-      continue;
-    }
-    FT_Face face = nullptr;
-    if (FT_New_Memory_Face(impl_->library, reinterpret_cast<const FT_Byte*>(data.bytes->data()),
-                           static_cast<FT_Long>(data.bytes->size()), data.index, &face) != 0) {
-      base::log_warn("ui", "font " + base::escape_for_log(name) + " could not be read; skipped");
-      continue;
-    }
-    LoadedFont f{name, data.bytes, face, nullptr, 0.0f};
-    if (FT_HAS_COLOR(face) && !FT_IS_SCALABLE(face) && face->num_fixed_sizes > 0) {
-      for (int i = 0; i < face->num_fixed_sizes; ++i) {
-        if (face->available_sizes[i].y_ppem > face->available_sizes[f.strike].y_ppem) f.strike = i;
-      }
-      f.strike_ppem = static_cast<float>(face->available_sizes[f.strike].y_ppem) / 64.0f;
-      if (f.strike_ppem > 0.0f && FT_Select_Size(face, f.strike) == 0) {
-        f.color_bitmap = true;
-      } else {
-        base::log_warn("ui",
-                       "font " + base::escape_for_log(name) + " has no usable strike; skipped");
-        FT_Done_Face(face);
-        continue;
-      }
-    } else {
-      FT_Set_Char_Size(face, 0, 14 * 64, 72, 72);
-    }
-    f.hb = hb_ft_font_create_referenced(face);
-    f.size = 14.0f;
-    index_of[name] = static_cast<std::uint16_t>(impl_->fonts.size());
-    impl_->fonts.push_back(std::move(f));
+    if (std::optional<std::uint16_t> i = impl_->load_font(name, data)) index_of[name] = *i;
   }
   for (const auto& [family, names] : definitions.families) {
     std::vector<std::uint16_t>& ch = impl_->chains[family];
@@ -344,6 +427,7 @@ Fonts::Fonts(const FontDefinitions& definitions) : impl_(std::make_unique<Impl>(
 Fonts::~Fonts() = default;
 
 std::size_t Fonts::num_loaded_fonts() const { return impl_->fonts.size(); }
+std::size_t Fonts::num_fallback_lookups() const { return impl_->fallback_lookups; }
 const AtlasImage& Fonts::atlas() const { return impl_->atlas; }
 std::uint64_t Fonts::atlas_generation() const {
   return impl_->generation + impl_->color_generation;
@@ -432,6 +516,12 @@ AtlasGlyph Fonts::atlas_glyph(std::uint16_t font_index, std::uint32_t glyph_id, 
   return out;
 }
 std::size_t Fonts::cache_size() const { return impl_->cache.size(); }
+std::size_t Fonts::cache_bytes() const { return impl_->cache_bytes; }
+void Fonts::set_cache_capacity(std::size_t bytes) {
+  impl_->cache_capacity = bytes;
+  impl_->evict_to_capacity();
+}
+void Fonts::begin_frame() { ++impl_->frame_nr; }
 
 float Fonts::row_height(const FontId& font) const {
   const auto* ch = impl_->chain(font.family);
@@ -448,33 +538,52 @@ bool Fonts::has_glyph(const FontId& font, char32_t c) const {
 
 namespace {
 
-void append_pod(std::string& key, const void* p, std::size_t n) {
-  key.append(static_cast<const char*>(p), n);
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  h ^= h >> 31;
+  h *= 0xBF58476D1CE4E5B9ull;
+  return h ^ (h >> 29);
 }
 
-std::string cache_key(const LayoutJob& job) {
-  std::string key;
-  std::size_t n = job.text.size();
-  append_pod(key, &n, sizeof n);
-  key += job.text;
+template <class T>
+std::uint64_t bits(const T& v) {
+  std::uint64_t out = 0;
+  std::memcpy(&out, &v, std::min(sizeof v, sizeof out));
+  return out;
+}
+
+// A hash of everything the layout depends on; the text itself is checked on a hit.
+std::uint64_t job_hash(const LayoutJob& job) {
+  std::uint64_t h = absl::Hash<std::string_view>{}(job.text);
+  h = mix(h, job.text.size());
   for (const LayoutSection& s : job.sections) {
-    append_pod(key, &s.leading_space, sizeof s.leading_space);
-    append_pod(key, &s.byte_start, sizeof s.byte_start);
-    append_pod(key, &s.byte_end, sizeof s.byte_end);
+    h = mix(h, bits(s.leading_space));
+    h = mix(h, s.byte_start);
+    h = mix(h, s.byte_end);
     const TextFormat& f = s.format;
-    append_pod(key, &f.font_id.size, sizeof f.font_id.size);
-    key += f.font_id.family.name;
-    key.push_back('\0');
-    std::uint8_t c[4] = {f.color.r(), f.color.g(), f.color.b(), f.color.a()};
-    append_pod(key, c, sizeof c);
-    append_pod(key, &f.extra_letter_spacing, sizeof f.extra_letter_spacing);
+    h = mix(h, bits(f.font_id.size));
+    h = mix(h, absl::Hash<std::string_view>{}(f.font_id.family.name));
+    h = mix(h, (std::uint64_t{f.color.r()} << 24) | (std::uint64_t{f.color.g()} << 16) |
+                   (std::uint64_t{f.color.b()} << 8) | f.color.a());
+    h = mix(h, bits(f.extra_letter_spacing));
+    for (const Stroke& st : {f.underline, f.strikethrough}) {
+      h = mix(h, bits(st.width));
+      h = mix(h, (std::uint64_t{st.color.r()} << 24) | (std::uint64_t{st.color.g()} << 16) |
+                     (std::uint64_t{st.color.b()} << 8) | st.color.a());
+    }
   }
-  append_pod(key, &job.wrap.max_width, sizeof job.wrap.max_width);
-  append_pod(key, &job.wrap.max_rows, sizeof job.wrap.max_rows);
-  key += job.wrap.overflow_character;
-  key.push_back(static_cast<char>(job.halign));
-  key.push_back(static_cast<char>(job.direction));
-  return key;
+  h = mix(h, bits(job.wrap.max_width));
+  h = mix(h, job.wrap.max_rows);
+  h = mix(h, absl::Hash<std::string_view>{}(job.wrap.overflow_character));
+  h = mix(h, static_cast<std::uint64_t>(job.halign));
+  return mix(h, static_cast<std::uint64_t>(job.direction));
+}
+
+// What a galley holds, roughly: its text, rows, glyphs and cluster starts.
+std::size_t galley_bytes(const Galley& g) {
+  std::size_t n = sizeof(Galley) + g.text.size() + g.grapheme_starts.size() * sizeof(std::size_t);
+  for (const Row& r : g.rows) n += sizeof(Row) + r.glyphs.size() * sizeof(Glyph);
+  return n;
 }
 
 // Line-break opportunities as byte offsets (UAX #14 through ICU).
@@ -572,12 +681,25 @@ struct Item {
 }  // namespace
 
 base::Arc<Galley> Fonts::layout_job(const LayoutJob& job) {
-  std::string key = cache_key(job);
-  auto it = impl_->cache.find(key);
-  if (it != impl_->cache.end()) return it->second;
-  if (impl_->cache.size() >= kMaxCachedGalleys) impl_->cache.clear();
+  Impl& im = *impl_;
+  const std::uint64_t key = job_hash(job);
+  if (auto it = im.cache.find(key); it != im.cache.end() && it->second->galley->text == job.text) {
+    it->second->last_frame = im.frame_nr;
+    im.lru.splice(im.lru.begin(), im.lru, it->second);
+    return it->second->galley;
+  }
   base::Arc<Galley> g = impl_->layout(job);
-  impl_->cache.emplace(std::move(key), g);
+  if (auto old = im.cache.find(key); old != im.cache.end()) {
+    // Another job with this hash: the newer one takes the place.
+    im.cache_bytes -= old->second->bytes;
+    im.lru.erase(old->second);
+    im.cache.erase(old);
+  }
+  const std::size_t bytes = galley_bytes(*g);
+  im.lru.push_front({key, g, bytes, im.frame_nr});
+  im.cache.emplace(key, im.lru.begin());
+  im.cache_bytes += bytes;
+  im.evict_to_capacity();
   return g;
 }
 
@@ -606,14 +728,19 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
   std::vector<Item> items;  // glyphs and newlines in logical order
   float default_height = 0.0f, default_ascent = 0.0f;
   hb_buffer_t* buf = hb_buffer_create();
-  for (const LayoutSection& sec : job.sections) {
+  for (std::size_t sec_index = 0; sec_index < job.sections.size(); ++sec_index) {
+    const LayoutSection& sec = job.sections[sec_index];
+    if (!sec.format.underline.is_empty() || !sec.format.strikethrough.is_empty()) {
+      galley.decorations.resize(job.sections.size());
+      galley.decorations[sec_index] = {sec.format.underline, sec.format.strikethrough};
+    }
     std::size_t start = std::min(sec.byte_start, text.size());
     std::size_t end = std::min(std::max(sec.byte_end, start), text.size());
     while (start < end && !base::utf8_is_boundary(text, start)) ++start;
     while (end > start && !base::utf8_is_boundary(text, end)) --end;
     const TextFormat& fmt = sec.format;
     float size = clamp_size(fmt.font_id.size);
-    const std::vector<std::uint16_t>* ch = chain(fmt.font_id.family);
+    std::vector<std::uint16_t>* ch = chain_mut(fmt.font_id.family);
     if (!ch) continue;
     Metrics first = metrics(ch->front(), size);
     if (default_height == 0.0f) {
@@ -634,6 +761,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
         nl.glyph.char_index = char_at[i];
         nl.height = first.height;
         nl.glyph.ascent = first.ascent;
+        nl.glyph.font_height = first.height;
         nl.newline = true;
         items.push_back(nl);
         i = probe;
@@ -678,6 +806,8 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
         it.glyph.font_index = font;
         it.glyph.font_size = size;
         it.glyph.ascent = m.ascent;
+        it.glyph.font_height = m.height;
+        it.glyph.section = static_cast<std::uint32_t>(sec_index);
         it.glyph.color = fmt.color;
         it.advance =
             static_cast<float>(pos[k].x_advance) / 64.0f * f.scale(size) + fmt.extra_letter_spacing;

@@ -37,6 +37,9 @@ struct FontFamily {
 struct FontDefinitions {
   std::map<std::string, FontData> font_data;
   std::map<std::string, std::vector<std::string>> families;  // family → chain of font names
+  // A character no font of a chain has is looked up among the system's fonts (once per
+  // character), and the face found is appended to the chain.
+  bool system_fallback = true;
   // Reads a font file into a FontData; an unreadable file gives an empty blob (skipped later).
   static FontData from_file(const std::string& path, int index = 0);
 };
@@ -118,7 +121,16 @@ class Fonts {
   // Whether some font of the family's chain has a glyph for `c`.
   bool has_glyph(const FontId& font, char32_t c) const;
   std::size_t num_loaded_fonts() const;
+  // How many times a character was looked up among the system's fonts.
+  std::size_t num_fallback_lookups() const;
   std::size_t cache_size() const;
+  // The galley cache keeps galleys by a hash of their job, dropping the least recently used
+  // (by frame) while their estimated bytes exceed the capacity; the newest galley stays.
+  static constexpr std::size_t kDefaultCacheBytes = std::size_t{64} << 20;
+  std::size_t cache_bytes() const;
+  void set_cache_capacity(std::size_t bytes);
+  // Counts frames for the cache (the context calls it as each frame begins).
+  void begin_frame();
 
   // The glyph rasterised at `size_px` pixels (rounded to quarter pixels), added to the atlas on
   // first use. The atlas doubles its height when full up to kMaxAtlasSide, then starts afresh

@@ -114,8 +114,17 @@ void Ui::add_space(float amount) {
   }
 }
 
-Ui Ui::child(Layout layout) {
-  Ui c(*ctx_, layer_id(), next_auto_id(), available_rect(), layout);
+Ui Ui::child(Layout layout) { return child(layout, next_auto_id()); }
+
+Ui Ui::child_at(const Rect& max_rect, Layout layout, Id id) {
+  Ui c(*ctx_, layer_id(), id, max_rect, layout);
+  c.painter_ = painter_;
+  c.enabled_ = enabled_;
+  return c;
+}
+
+Ui Ui::child(Layout layout, Id id) {
+  Ui c(*ctx_, layer_id(), id, available_rect(), layout);
   c.painter_ = painter_;
   c.enabled_ = enabled_;
   return c;
@@ -132,28 +141,34 @@ Response Ui::allocate_child(const Ui& c) {
 }
 
 Response Ui::label(std::string_view text) {
-  return label_with_width(text, std::numeric_limits<float>::infinity());
+  return label_with_width(next_auto_id(), text, std::numeric_limits<float>::infinity());
+}
+
+Response Ui::label(Id id, std::string_view text) {
+  return label_with_width(id, text, std::numeric_limits<float>::infinity());
 }
 
 Response Ui::label_wrapped(std::string_view text) {
   float width = available_rect().width();
-  return label_with_width(text, width > 0.0f ? width : std::numeric_limits<float>::infinity());
+  return label_with_width(next_auto_id(), text,
+                          width > 0.0f ? width : std::numeric_limits<float>::infinity());
 }
 
-Response Ui::label_with_width(std::string_view text, float wrap_width) {
+Response Ui::label_with_width(Id id, std::string_view text, float wrap_width) {
   const Style& st = style();
   Color32 color = st.visuals.noninteractive.fg_stroke.color;
   if (!enabled_) color = color.gamma_multiply(st.visuals.disabled_alpha);
   base::Arc<Galley> g =
       ctx_->layout(LayoutJob::simple(std::string(text), st.body, color, wrap_width));
-  Response r = allocate_response(g->size(), Sense::hover());
+  Response r = interact(allocate_space(g->size()), id, Sense::hover());
   painter_.galley(r.rect.min, g, color);
-  ctx_->widget_info(r, {WidgetRole::Label, enabled_, std::string(text), std::nullopt, std::nullopt,
-                        std::nullopt});
+  ctx_->widget_info(r, WidgetInfo::labeled(WidgetRole::Label, enabled_, text));
   return r;
 }
 
-Response Ui::button(std::string_view text) {
+Response Ui::button(std::string_view text) { return button(next_auto_id(), text); }
+
+Response Ui::button(Id id, std::string_view text) {
   const Style& st = style();
   // Placeholder colour: the look is chosen after the response is known.
   base::Arc<Galley> g = ctx_->layout(LayoutJob::simple(std::string(text), st.body, Color32::BLACK,
@@ -161,7 +176,7 @@ Response Ui::button(std::string_view text) {
   Vec2 pad = st.spacing.button_padding;
   Vec2 size = g->size() + pad * 2.0f;
   size.y = std::max(size.y, st.spacing.interact_height);
-  Response r = allocate_response(size, Sense::clicks());
+  Response r = interact(allocate_space(size), id, Sense::clicks());
   const WidgetVisuals& look =
       st.visuals.for_state(enabled_, r.hovered, r.is_pointer_button_down_on);
   painter_.rect(r.rect.expand(look.expansion), look.corner_radius, look.bg_fill, look.bg_stroke,
@@ -171,8 +186,7 @@ Response Ui::button(std::string_view text) {
   Pos2 text_pos = Align2::CENTER_CENTER.align_size_within_rect(g->size(), r.rect).min;
   TextShape t{text_pos, g, color, color, {}, 0.0f};
   painter_.add(std::move(t));
-  ctx_->widget_info(r, {WidgetRole::Button, enabled_, std::string(text), std::nullopt, std::nullopt,
-                        std::nullopt});
+  ctx_->widget_info(r, WidgetInfo::labeled(WidgetRole::Button, enabled_, text));
   return r;
 }
 

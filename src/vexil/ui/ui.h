@@ -57,15 +57,40 @@ class Ui {
   void add_space(float amount);
 
   Response label(std::string_view text);
+  Response label(Id id, std::string_view text);
   // A label whose text wraps at the width left along the layout (unwrapped when none is left).
   Response label_wrapped(std::string_view text);
   Response button(std::string_view text);
+  // With an id of the caller's: the widget keeps its identity (focus, memory) whatever is
+  // inserted before it.
+  Response button(Id id, std::string_view text);
 
   // A child region starting at the cursor with the room left.
   Ui child(Layout layout);
+  Ui child(Layout layout, Id id);
+  // A child region at a rectangle of the caller's, with this region's clip and enabled state.
+  Ui child_at(const Rect& max_rect, Layout layout, Id id);
+  // An id scope: widgets inside count their automatic ids afresh under `salt`, so a scope's
+  // widgets keep their ids when scopes are inserted or removed before it.
+  template <class F>
+  Response push_id(std::string_view salt, F&& f) {
+    return push_id(make_id(salt), std::forward<F>(f));
+  }
+  template <class F>
+  Response push_id(Id scope, F&& f) {
+    Ui c = child(layout_, scope);
+    std::forward<F>(f)(c);
+    return allocate_child(c);
+  }
   template <class F>
   Response with_layout(Layout layout, F&& f) {
     Ui c = child(layout);
+    std::forward<F>(f)(c);
+    return allocate_child(c);
+  }
+  template <class F>
+  Response horizontal(Id id, F&& f) {
+    Ui c = child(Layout::left_to_right(Align::Min), id);
     std::forward<F>(f)(c);
     return allocate_child(c);
   }
@@ -86,9 +111,11 @@ class Ui {
     return allocate_child(c);
   }
 
- private:
+  // Places a finished child region's extent along this layout.
   Response allocate_child(const Ui& c);
-  Response label_with_width(std::string_view text, float wrap_width);
+
+ private:
+  Response label_with_width(Id id, std::string_view text, float wrap_width);
 
   Context* ctx_;
   Id id_;

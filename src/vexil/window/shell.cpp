@@ -81,6 +81,26 @@ std::optional<Key> key_from_keycode(SDL_Keycode k) {
     return static_cast<Key>(static_cast<int>(Key::F13) + (k - SDLK_F13));
   // Printable keys have the character of their unshifted place on the layout as keycode.
   if (k > 32 && k < 127) return ui::key_from_name(std::string(1, static_cast<char>(k)));
+  switch (k) {
+    case SDLK_LALT:
+      return Key::AltLeft;
+    case SDLK_RALT:
+      return Key::AltRight;
+    case SDLK_LCTRL:
+      return Key::ControlLeft;
+    case SDLK_RCTRL:
+      return Key::ControlRight;
+    case SDLK_LSHIFT:
+      return Key::ShiftLeft;
+    case SDLK_RSHIFT:
+      return Key::ShiftRight;
+    case SDLK_LGUI:
+      return Key::CommandLeft;
+    case SDLK_RGUI:
+      return Key::CommandRight;
+    default:
+      break;
+  }
   return std::nullopt;
 }
 
@@ -404,6 +424,7 @@ struct Shell::Impl {
   }
 
   void translate(const SDL_Event& e);
+  base::FlatSet<SDL_Keycode> unnamed_keys;  // logged once each
   void apply(Window& w, const ui::ViewportCommand& command);
   void follow_grab(Window& w);
 };
@@ -476,7 +497,16 @@ void Shell::Impl::translate(const SDL_Event& e) {
       std::optional<Key> physical = key_from_scancode(e.key.keysym.scancode);
       std::optional<Key> key = key_from_keycode(e.key.keysym.sym);
       if (!key) key = physical;
-      if (!key) return;
+      if (key && !physical && ui::is_modifier_key(*key)) physical = key;
+      if (!key) {
+        // Keys the kit has no name for are dropped, but said once each, so a missing mapping
+        // shows up in the log rather than as a dead key.
+        if (unnamed_keys.insert(e.key.keysym.sym).second) {
+          base::log(base::LogLevel::Debug, "window",
+                    std::string("key without a name: ") + SDL_GetKeyName(e.key.keysym.sym));
+        }
+        return;
+      }
       // The clipboard shortcuts and the keyboard's own clipboard keys also arrive as their own
       // events.
       const bool shortcut = pressed && mods.command && !mods.alt;

@@ -11,6 +11,7 @@
 #include "tabulorix/calc/eval/form_steps.h"
 #include "tabulorix/functions/args.h"
 #include "tabulorix/functions/calling.h"
+#include "tabulorix/functions/lookup/index_pick.h"
 #include "tabulorix/functions/registry.h"
 
 namespace tabulorix::calc {
@@ -62,17 +63,13 @@ const Value* broadcast_element(const Value* v, std::size_t i, std::size_t j) {
 // What an element of a lifted INDEX over an array holds: index_result's value, a whole row or
 // column standing in by its first value, found without copying the row or column.
 Value first_indexed_element(const core::Array& a, std::int64_t row, std::int64_t column,
-                            bool two_argument_form) {
+                            std::int64_t area, bool two_argument_form) {
   if (row < 0 || column < 0) return Value::error(ErrorKind::Value);
-  auto r = static_cast<std::uint64_t>(row);
-  auto c = static_cast<std::uint64_t>(column);
-  if (two_argument_form && a.rows == 1) {
-    c = r;
-    r = 0;
-  }
-  if (r > a.rows || c > a.cols) return Value::error(ErrorKind::Ref);
-  const Value* e = a.at(static_cast<std::size_t>(r == 0 ? 0 : r - 1),
-                        static_cast<std::size_t>(c == 0 ? 0 : c - 1));
+  auto pick =
+      functions::index_pick(a.rows, a.cols, double(row), double(column), area, two_argument_form);
+  if (!pick) return Value::error(pick.error());
+  const Value* e =
+      a.at(pick->row == 0 ? 0 : pick->row - 1, pick->column == 0 ? 0 : pick->column - 1);
   return e ? *e : Value();
 }
 
@@ -98,7 +95,7 @@ void lifted_index(EvalResult& out, EvalContext& ctx, const EvalResult& source, c
       }
       if (source.is_value() && source.value().is_array()) {
         elements.push_back(
-            first_indexed_element(source.value().as_array(), *r, *c, two_argument_form));
+            first_indexed_element(source.value().as_array(), *r, *c, area, two_argument_form));
         continue;
       }
       Value v;
@@ -121,45 +118,37 @@ EvalResult index_result(const EvalResult& source, std::int64_t row, std::int64_t
     const std::uint64_t k = area < 1 ? 1 : static_cast<std::uint64_t>(area);
     if (k > areas.size()) return EvalResult::error(ErrorKind::Ref);
     Area a = areas[k - 1];
-    if (two_argument_form) {
-      if (a.rows() > 1 && a.cols() > 1) return EvalResult::error(ErrorKind::Ref);
-      // A single row reads the one number as a column number.
-      if (a.rows() == 1) std::swap(row, column);
-    }
-    if (static_cast<std::uint64_t>(row) > a.rows() || static_cast<std::uint64_t>(column) > a.cols())
-      return EvalResult::error(ErrorKind::Ref);
-    if (row > 0) a.start_row = a.end_row = a.start_row + static_cast<std::uint32_t>(row - 1);
-    if (column > 0) a.start_col = a.end_col = a.start_col + static_cast<std::uint32_t>(column - 1);
+    // Unlike an array, a reference of several rows and columns has no rows to stand for.
+    if (two_argument_form && a.rows() > 1 && a.cols() > 1) return EvalResult::error(ErrorKind::Ref);
+    auto pick = functions::index_pick(a.rows(), a.cols(), double(row), double(column), 1,
+                                      two_argument_form);
+    if (!pick) return EvalResult::error(pick.error());
+    if (pick->row > 0)
+      a.start_row = a.end_row = a.start_row + static_cast<std::uint32_t>(pick->row - 1);
+    if (pick->column > 0)
+      a.start_col = a.end_col = a.start_col + static_cast<std::uint32_t>(pick->column - 1);
     return EvalResult(a);
   }
   const Value& v = source.value();
   if (v.is_error()) return v;
-  if (!v.is_array()) return row < 2 && column < 2 ? v : Value::error(ErrorKind::Ref);
-  const core::Array& a = v.as_array();
-  const auto R = static_cast<std::uint64_t>(a.rows);
-  const auto C = static_cast<std::uint64_t>(a.cols);
-  auto element = [&a](std::uint64_t r, std::uint64_t c) {
-    const Value* e = a.at(static_cast<std::size_t>(r), static_cast<std::size_t>(c));
+  const core::Array* a = v.is_array() ? &v.as_array() : nullptr;
+  auto pick = functions::index_pick(a ? a->rows : 1, a ? a->cols : 1, double(row), double(column),
+                                    area, two_argument_form);
+  if (!pick) return Value::error(pick.error());
+  if (!a || (pick->row == 0 && pick->column == 0)) return v;
+  auto element = [a](std::size_t r, std::size_t c) {
+    const Value* e = a->at(r, c);
     return e ? *e : Value();
   };
-  if (two_argument_form && R == 1) {
-    const auto n = static_cast<std::uint64_t>(row);
-    if (n > C) return Value::error(ErrorKind::Ref);
-    return n == 0 ? v : element(0, n - 1);
-  }
-  const auto r = static_cast<std::uint64_t>(row);
-  const auto c = static_cast<std::uint64_t>(column);
-  if (r > R || c > C) return Value::error(ErrorKind::Ref);
-  if (r == 0 && c == 0) return v;
-  if (r != 0 && c != 0) return element(r - 1, c - 1);
+  if (pick->row != 0 && pick->column != 0) return element(pick->row - 1, pick->column - 1);
   std::vector<Value> line;
-  if (r == 0) {
-    line.reserve(a.rows);
-    for (std::uint64_t i = 0; i < R; ++i) line.push_back(element(i, c - 1));
+  if (pick->row == 0) {
+    line.reserve(a->rows);
+    for (std::size_t i = 0; i < a->rows; ++i) line.push_back(element(i, pick->column - 1));
     return Value::array(core::array_column(std::move(line)));
   }
-  line.reserve(a.cols);
-  for (std::uint64_t j = 0; j < C; ++j) line.push_back(element(r - 1, j));
+  line.reserve(a->cols);
+  for (std::size_t j = 0; j < a->cols; ++j) line.push_back(element(pick->row - 1, j));
   return Value::array(core::array_row(std::move(line)));
 }
 

@@ -268,8 +268,7 @@ bool spill_blocked(PassHost& host, const CellKey& anchor, std::uint64_t rows, st
       {anchor.row, anchor.col},
       {detail::saturating_end(anchor.row, rows), detail::saturating_end(anchor.col, cols)}};
   if (area.end.row >= kGridRows || area.end.col >= kGridCols) return true;
-  for (const core::RangeRef& m : s->merges)
-    if (detail::rects_intersect(m, area)) return true;
+  if (host.merge_indexes.meets(anchor.sheet, *s, area)) return true;
   for (const model::Table& t : s->tables)
     if (detail::rect_contains(t.range, anchor.row, anchor.col)) return true;
   const bool occupied = !detail::walk_stored_cells(

@@ -285,8 +285,7 @@ std::optional<core::RangeRef> PassHost::spill_range(std::uint64_t sheet, std::ui
           return cell.value.is_empty() && !cell.formula;
         });
     if (occupied) return std::nullopt;
-    for (const core::RangeRef& m : s->merges)
-      if (detail::rects_intersect(m, area)) return std::nullopt;
+    if (merge_indexes.meets(sheet, *s, area)) return std::nullopt;
     return area;
   }
   if (!s) return std::nullopt;

@@ -21,6 +21,7 @@
 #include "tabulorix/calc/eval/getpivotdata.h"
 #include "tabulorix/calc/recalc/cell_key.h"
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
+#include "tabulorix/calc/recalc/merge_index.h"
 #include "tabulorix/calc/recalc/spill_area_index.h"
 #include "tabulorix/calc/recalc/spill_conflict.h"
 #include "tabulorix/core/value.h"
@@ -155,7 +156,8 @@ class PassHost final : public EvalHost {
   std::vector<core::Value> slot_values;  // the result where the state is Done
   std::vector<SlotState> slot_states;
   PassSpills pass_spills;
-  SpillAreaIndex spill_index;  // the areas of pass_spills
+  SpillAreaIndex spill_index;       // the areas of pass_spills
+  SheetMergeIndexes merge_indexes;  // the snapshot's merged areas, indexed on first use
   base::FlatMap<std::uint64_t, std::optional<core::RangeRef>, WordHash> extent_cache;
   CellSet suspended;  // cut-off cells waiting lower on the restart driver's stack
   CellSet circular_set;

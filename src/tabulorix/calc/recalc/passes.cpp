@@ -80,6 +80,50 @@ void write_back_results(RecalcState& state, model::Workbook& workbook,
   }
 }
 
+// The areas an anchor held during a run, oldest first, from the pass after the first on (none:
+// no area). Consecutive entries differ.
+using SpillHistory = base::FlatMap<CellKey, std::vector<std::optional<core::RangeRef>>, WordHash>;
+
+// At the pass cap, with `pending` the cells a further pass would evaluate: an anchor among them
+// that came back to an area (or to no area) it held earlier in the run alternates without end
+// (two spills that block each other by turns, say). Each gets #SPILL! with nothing placed; the
+// cells to evaluate once more are the dependents of those anchors and of every area they held,
+// and the #SPILL! anchors those areas may free, so that what readers show matches the sheet.
+std::vector<CellKey> settle_alternating_spills(RecalcState& state, model::Workbook& workbook,
+                                               const SpillHistory& history,
+                                               std::span<const CellKey> pending) {
+  CellSet alternating;
+  for (const auto& [anchor, areas] : history) {
+    for (std::size_t j = 1; j < areas.size(); ++j) {
+      if (std::find(areas.begin(), areas.begin() + std::ptrdiff_t(j), areas[j]) !=
+          areas.begin() + std::ptrdiff_t(j)) {
+        alternating.insert(anchor);
+        break;
+      }
+    }
+  }
+  std::vector<CellKey> settled;
+  for (const CellKey& k : pending)
+    if (alternating.erase(k)) settled.push_back(k);
+  if (settled.empty()) return {};
+  std::sort(settled.begin(), settled.end());
+  std::vector<FreedArea> involved;
+  for (const CellKey& k : settled) {
+    for (const auto& area : history.find(k)->second)
+      if (area) involved.push_back({k.sheet, *area});
+    settle_spill_as_blocked(state, workbook, k);
+  }
+  std::vector<CellKey> seeds = settled;
+  for (const FreedArea& freed : involved)
+    if (freed.sheet < workbook.sheets.size())
+      append_unblocked_candidates(state, workbook, freed, seeds);
+  std::vector<CellKey> cells = dependents_closure(state, workbook, seeds, involved);
+  std::erase_if(cells, [&](const CellKey& k) {
+    return std::binary_search(settled.begin(), settled.end(), k);
+  });
+  return cells;
+}
+
 }  // namespace
 
 double wall_clock_ms() {
@@ -124,8 +168,18 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
   std::vector<CellKey> next_cells;
   std::vector<FreedArea> freed_areas;
   base::FlatMap<CellKey, core::RangeRef, WordHash> array_ranges;
+  std::vector<SpillChange> spill_changes;
+  SpillHistory spill_history;
+  // The pass after the cap that evaluates the readers of settled anchors; it is the last.
+  bool settling = false;
 
-  for (int pass = 0; pass < kMaxRecalcPasses && !cells.empty(); ++pass) {
+  for (int pass = 0; !cells.empty(); ++pass) {
+    if (pass >= kMaxRecalcPasses) {
+      if (settling) break;
+      settling = true;
+      cells = settle_alternating_spills(state, workbook, spill_history, cells);
+      if (cells.empty()) break;
+    }
     if (!full) {
       for (const CellKey& k : cells) {
         if (!seen_cells.insert(k).second) continue;
@@ -242,7 +296,16 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
 
     next_cells.clear();
     freed_areas.clear();
-    write_back_spills(state, workbook, cells, pass_spills, next_cells, freed_areas);
+    spill_changes.clear();
+    write_back_spills(state, workbook, cells, pass_spills, next_cells, freed_areas, spill_changes);
+    // Most runs end after one pass: the history starts with the second.
+    if (pass > 0) {
+      for (const SpillChange& change : spill_changes) {
+        auto& areas = spill_history[change.anchor];
+        if (areas.empty()) areas.push_back(change.before);
+        areas.push_back(change.after);
+      }
+    }
     if (!state.spill_error_cells.empty())
       for (const FreedArea& freed : freed_areas)
         if (freed.sheet < workbook.sheets.size())
@@ -257,7 +320,7 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
 
     std::sort(next_cells.begin(), next_cells.end());
     next_cells.erase(std::unique(next_cells.begin(), next_cells.end()), next_cells.end());
-    if (next_cells.empty()) break;
+    if (next_cells.empty() || settling) break;
     cells = dependents_closure(state, workbook, next_cells, {});
   }
 

@@ -3,6 +3,8 @@
 // workbook (values, spills, #SPILL! cells, circular references). Each pass evaluates its cells in
 // ascending (sheet, row, col) order through a fresh PassHost, writes values and spills back, and
 // the formulas affected by spill changes form the next pass; at most kMaxRecalcPasses passes.
+// Anchors still alternating at that cap (spills that block each other by turns) settle as #SPILL!
+// with nothing placed, and one more pass evaluates what read them or where they spilled.
 
 #include <cstdint>
 #include <optional>

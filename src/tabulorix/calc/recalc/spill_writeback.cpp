@@ -106,7 +106,8 @@ std::vector<Displaced> displaced_areas(const model::Sheet& sheet, const CellKey&
 }
 
 bool target_blocked(const model::Sheet& sheet, const CellKey& k, const core::RangeRef& t,
-                    const SpillClaim& claim, const SpillConflictContext& context) {
+                    const SpillClaim& claim, const SpillConflictContext& context,
+                    SheetMergeIndexes& merges) {
   if (t.end.row > kLastRow || t.end.col > kLastCol) return true;
   const SpillTargetContext target{k, claim.area, sheet, context};
   // Only stored cells and spilled values can block, so those are all that is visited.
@@ -120,8 +121,7 @@ bool target_blocked(const model::Sheet& sheet, const CellKey& k, const core::Ran
         return !spill_target_blocked(target, at.row, at.col);
       });
   if (spilled_block) return true;
-  for (const core::RangeRef& m : sheet.merges)
-    if (detail::rects_intersect(m, t)) return true;
+  if (merges.meets(k.sheet, sheet, t)) return true;
   for (const model::Table& table : sheet.tables)
     if (detail::rect_contains(table.range, k.row, k.col)) return true;
   return false;
@@ -140,12 +140,12 @@ void note_spill_error(RecalcState& state, const CellKey& key, bool is_spill_erro
   if (it->second.empty()) state.spill_error_cells.erase(it);
 }
 
-bool spill_unchanged(const model::Sheet& sheet, std::uint32_t row, std::uint32_t col,
-                     const core::RangeRef& old_area, const core::Array& array) {
+bool spill_unchanged(const model::Sheet& sheet, std::uint64_t sheet_index, std::uint32_t row,
+                     std::uint32_t col, const core::RangeRef& old_area, const core::Array& array,
+                     SheetMergeIndexes& merges) {
   const core::RangeRef t = target_area(row, col, array);
   if (old_area != t) return false;
-  for (const core::RangeRef& m : sheet.merges)
-    if (detail::rects_intersect(m, old_area)) return false;
+  if (merges.meets(sheet_index, sheet, old_area)) return false;
   for (const model::Table& table : sheet.tables)
     if (detail::rect_contains(table.range, row, col)) return false;
   std::uint64_t i = 0;
@@ -168,13 +168,14 @@ bool spill_unchanged(const model::Sheet& sheet, std::uint32_t row, std::uint32_t
 
 void write_back_spills(RecalcState& state, model::Workbook& workbook,
                        std::span<const CellKey> cells, const PassSpills& pass_spills,
-                       std::vector<CellKey>& next_cells, std::vector<FreedArea>& freed_areas) {
+                       std::vector<CellKey>& next_cells, std::vector<FreedArea>& freed_areas,
+                       std::vector<SpillChange>& spill_changes) {
   // Without arrays in this pass or recorded areas there is nothing to place or free.
-  if (pass_spills.empty() &&
-      std::all_of(workbook.sheets.begin(), workbook.sheets.end(),
-                  [](const auto& s) { return s->spill_areas.empty(); }))
+  if (pass_spills.empty() && std::all_of(workbook.sheets.begin(), workbook.sheets.end(),
+                                         [](const auto& s) { return s->spill_areas.empty(); }))
     return;
   const SpillConflictContext context = spill_conflict_context(state);
+  SheetMergeIndexes merges;
   for (const CellKey& k : cells) {
     if (k.sheet >= workbook.sheets.size()) continue;
     const core::CellRef at{k.row, k.col};
@@ -186,7 +187,8 @@ void write_back_spills(RecalcState& state, model::Workbook& workbook,
       const model::Sheet& current = *workbook.sheets[k.sheet];
       if (auto it = current.spill_areas.find(at); it != current.spill_areas.end()) old = it->second;
       if (!array && !old) continue;
-      if (old && array && spill_unchanged(current, k.row, k.col, *old, *array)) continue;
+      if (old && array && spill_unchanged(current, k.sheet, k.row, k.col, *old, *array, merges))
+        continue;
     }
     model::Sheet& sheet = model::sheet_make_mut(workbook, k.sheet);
 
@@ -200,7 +202,7 @@ void write_back_spills(RecalcState& state, model::Workbook& workbook,
       const core::RangeRef t = target_area(k.row, k.col, *array);
       const SpillClaim claim{k, old};
       std::vector<Displaced> displaced = displaced_areas(sheet, k, t, claim, context);
-      if (target_blocked(sheet, k, t, claim, context)) {
+      if (target_blocked(sheet, k, t, claim, context, merges)) {
         if (has_stored_cell(sheet, k.row, k.col)) {
           set_stored_value(sheet, k.row, k.col, core::Value::error(core::ErrorKind::Spill));
           note_spill_error(state, k, true);
@@ -220,6 +222,7 @@ void write_back_spills(RecalcState& state, model::Workbook& workbook,
           next_cells.push_back(d.anchor);
           append_range_dependents(state.graph, k.sheet, d.area, k, false, next_cells);
           freed_areas.push_back({k.sheet, d.area});
+          spill_changes.push_back({d.anchor, d.area, std::nullopt});
         }
         std::uint64_t i = 0;
         for (std::uint32_t r = t.start.row;; ++r) {
@@ -239,10 +242,29 @@ void write_back_spills(RecalcState& state, model::Workbook& workbook,
 
     std::optional<core::RangeRef> now;
     if (auto it = sheet.spill_areas.find(at); it != sheet.spill_areas.end()) now = it->second;
+    if (now != old) spill_changes.push_back({k, old, now});
     const bool keep_self = !now || (old && !detail::rect_inside(*old, *now));
     append_range_dependents(state.graph, k.sheet, *changed, k, !keep_self, next_cells);
     if (old && (!now || !detail::rect_inside(*old, *now))) freed_areas.push_back({k.sheet, *old});
   }
+}
+
+std::optional<core::RangeRef> settle_spill_as_blocked(RecalcState& state, model::Workbook& workbook,
+                                                      const CellKey& anchor) {
+  if (anchor.sheet >= workbook.sheets.size()) return std::nullopt;
+  model::Sheet& sheet = model::sheet_make_mut(workbook, anchor.sheet);
+  const core::CellRef at{anchor.row, anchor.col};
+  std::optional<core::RangeRef> held;
+  if (auto it = sheet.spill_areas.find(at); it != sheet.spill_areas.end()) {
+    held = it->second;
+    erase_spilled_values(sheet, *held);
+    sheet.spill_areas.erase(at);
+  }
+  if (has_stored_cell(sheet, anchor.row, anchor.col)) {
+    set_stored_value(sheet, anchor.row, anchor.col, core::Value::error(core::ErrorKind::Spill));
+    note_spill_error(state, anchor, true);
+  }
+  return held;
 }
 
 }  // namespace tabulorix::calc

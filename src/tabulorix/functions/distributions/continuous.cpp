@@ -135,7 +135,13 @@ void fn_weibull_dist(Value& out, Args args, std::size_t count, FunctionCallConte
   if (!cumulative) return store_error(out, cumulative.error());
   const double x = v[0], alpha = v[1], beta = v[2];
   if (x < 0 || alpha <= 0 || beta <= 0) return store_error(out, ErrorKind::Num);
-  if (x == 0) return store_number(out, 0.0);
+  if (x == 0) {
+    // The density at 0 is that of the limit x -> 0+: unbounded below shape 1, 1/beta at shape 1
+    // (the exponential density), 0 above.
+    if (*cumulative || alpha > 1) return store_number(out, 0.0);
+    if (alpha < 1) return store_error(out, ErrorKind::Num);
+    return store_number(out, 1 / beta);
+  }
   const double f = std::pow(x / beta, alpha);
   store_number(
       out, *cumulative ? -std::expm1(-f)

@@ -21,6 +21,8 @@ constexpr double kFourOverPi = 1.2732395447351628;
 constexpr double kEuler = 0.5772156649015329;
 constexpr int kMaxOrder = 100'000;
 constexpr double kMaxQuadraturePoints = 4'000'000;
+// Below this BESSELY takes Y_0 and Y_1 from the leading terms of their series.
+constexpr double kTinyBesselY = 1e-20;
 
 std::unexpected<ErrorKind> fail(ErrorKind kind) { return std::unexpected(kind); }
 
@@ -104,7 +106,52 @@ PQ asymptotic_pq(double mu, double ax) {
   return r;
 }
 
+// J_n(x) for 0 < x < n, where it decays fast: the quadrature below has an absolute error near
+// 1e-16, which is noise against such values. The power series while x^2 <= n + 1 (its terms then
+// shrink from the first, so nothing cancels); above that Miller's backward recurrence,
+// normalized by J_0 + 2(J_2 + J_4 + ...) = 1, which is stable where J falls with the order.
+double bessel_j_decaying(double x, int n) {
+  if (x * x <= n + 1.0) {
+    // (x/2)^n / n! as a running product, so it underflows only when the result does.
+    double lead = 1;
+    for (int k = 1; k <= n; ++k) lead *= (x / 2) / k;
+    const double q = -(x * x) / 4;
+    double sum = 1, term = 1;
+    for (int k = 1; k < 1000; ++k) {
+      term *= q / (double(k) * (double(k) + n));
+      sum += term;
+      if (std::fabs(term) < 1e-17 * std::fabs(sum)) break;
+    }
+    return lead * sum;
+  }
+  // Past this start the neglected part is below the double precision for every x < n.
+  long start = n + static_cast<long>(std::sqrt(40.0 * n)) + 30;
+  if (start % 2 != 0) ++start;
+  double next = 0, cur = 1e-30, sigma = 0, at_n = 0;
+  for (long k = start; k >= 1; --k) {
+    const double prev = (2.0 * double(k) / x) * cur - next;
+    next = cur;
+    cur = prev;
+    if (k - 1 == n) at_n = cur;
+    if ((k - 1) % 2 == 0 && k > 1) sigma += 2 * cur;
+    if (std::fabs(cur) > 1e250) {
+      // x > 1 here, so one step grows the values by less than 2 * start: no overflow between
+      // two rescalings.
+      cur *= 1e-250;
+      next *= 1e-250;
+      sigma *= 1e-250;
+      at_n *= 1e-250;
+    }
+  }
+  return at_n / (sigma + cur);
+}
+
 std::expected<double, ErrorKind> bessel_j(double x, int n) {
+  if (x == 0) return n == 0 ? 1.0 : 0.0;
+  if (std::fabs(x) < n) {
+    const double j = bessel_j_decaying(std::fabs(x), n);
+    return x < 0 && n % 2 == 1 ? -j : j;
+  }
   const double m = std::ceil(2 * (std::fabs(x) + n) + 64);
   if (m <= kMaxQuadraturePoints) {
     const auto points = static_cast<long>(m);
@@ -130,7 +177,12 @@ std::expected<double, ErrorKind> bessel_j(double x, int n) {
 std::expected<double, ErrorKind> bessel_y(double x, int n) {
   if (!(x > 0)) return fail(ErrorKind::Num);
   double y0, y1;
-  if (x > 25) {
+  if (x < kTinyBesselY) {
+    // The backward recurrence overflows at such x, where the leading terms of the series are
+    // exact to double precision (the next ones are x^2 ln x smaller).
+    y0 = kTwoOverPi * (std::log(x) - std::numbers::ln2 + kEuler);
+    y1 = -kTwoOverPi / x;
+  } else if (x > 25) {
     const double scale = std::sqrt(2 / (kPi * x));
     const PQ p0 = asymptotic_pq(0, x), p1 = asymptotic_pq(4, x);
     const double chi0 = x - 0.7853981633974483, chi1 = x - 2.356194490192345;

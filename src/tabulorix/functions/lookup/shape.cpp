@@ -2,9 +2,11 @@
 #include <cmath>
 
 #include "base/a1.h"
+#include "base/saturating.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/functions/args.h"
+#include "tabulorix/functions/lookup/index_pick.h"
 #include "tabulorix/functions/lookup/lookup_functions.h"
 
 namespace tabulorix::functions {
@@ -49,29 +51,20 @@ ScalarResult index(Args args, std::size_t count) {
   if (!row) return ErrorMarker{row.error()};
   auto column = position_number(args, count, 2);
   if (!column) return ErrorMarker{column.error()};
+  std::int64_t area = 1;
   if (present(args, count, 3)) {
-    auto area = core::value_to_number_1900(core::value_to_scalar(args[3].value));
-    if (!area) return ErrorMarker{area.error()};
-    if (std::trunc(*area) != 1) return ErrorMarker{ErrorKind::Ref};
+    auto n = core::value_to_number_1900(core::value_to_scalar(args[3].value));
+    if (!n) return ErrorMarker{n.error()};
+    area = base::saturating_cast<std::int64_t>(std::trunc(*n));
   }
-  if (*row < 0 || *column < 0 || std::isnan(*row) || std::isnan(*column)) {
-    return ErrorMarker{ErrorKind::Value};
-  }
-  double r = std::trunc(*row);
-  double c = std::trunc(*column);
-  if (count == 2 && a.rows == 1 && a.cols >= 2) {
-    c = r;
-    r = 1;
-  }
-  if (r > double(a.rows) || c > double(a.cols)) return ErrorMarker{ErrorKind::Ref};
-  const auto ri = static_cast<std::size_t>(r);
-  const auto ci = static_cast<std::size_t>(c);
-  if (ri > 0 && ci > 0) {
-    const Value* v = a.at(ri - 1, ci - 1);
+  auto pick = index_pick(a.rows, a.cols, *row, *column, area, count == 2);
+  if (!pick) return ErrorMarker{pick.error()};
+  if (pick->row > 0 && pick->column > 0) {
+    const Value* v = a.at(pick->row - 1, pick->column - 1);
     return v ? *v : Value();
   }
-  if (ri > 0) return whole_line(a, true, ri - 1);
-  if (ci > 0) return whole_line(a, false, ci - 1);
+  if (pick->row > 0) return whole_line(a, true, pick->row - 1);
+  if (pick->column > 0) return whole_line(a, false, pick->column - 1);
   return args[0].value;
 }
 

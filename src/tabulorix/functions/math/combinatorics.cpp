@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "base/saturating.h"
@@ -23,6 +24,7 @@ constexpr double kExactBinomialFactors = 10'000'000;
 // Products below this are integers up to rounding noise.
 constexpr double kRoundBinomialBelow = 9e15;
 constexpr double kTwo53 = 9007199254740992.0;
+constexpr double kMaxDouble = std::numeric_limits<double>::max();
 
 // The first two arguments, truncated toward zero.
 std::expected<std::pair<double, double>, ErrorKind> read_pair(Args args, std::size_t count) {
@@ -66,9 +68,13 @@ std::expected<double, ErrorKind> binomial_coefficient(double n, double k) {
     if (!std::isfinite(r)) return fail(ErrorKind::Num);
     return r;
   }
+  // Each step gives C(m + c, c), which never exceeds the result. Multiplying first keeps small
+  // results exact; once the product itself would overflow, dividing first keeps the step finite
+  // whenever the result is.
   double b = 1;
   for (double c = 1; c <= kk; c += 1) {
-    b = b * (m + c) / c;
+    const double f = m + c;
+    b = b <= kMaxDouble / f ? b * f / c : b / c * f;
     if (!std::isfinite(b)) return fail(ErrorKind::Num);
   }
   if (b < kRoundBinomialBelow) b = std::round(b);

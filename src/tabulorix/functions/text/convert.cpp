@@ -159,7 +159,9 @@ void fn_numbervalue(Value& out, std::span<const FunctionArg> args, std::size_t c
   if (!text) return store_error(out, text.error());
   auto decimal = separator_arg(args, count, 1, U'.');
   if (!decimal) return store_error(out, decimal.error());
-  auto group = separator_arg(args, count, 2, U',');
+  // A decimal comma alone implies the point as group separator, else the two-argument form could
+  // never read "3,5".
+  auto group = separator_arg(args, count, 2, *decimal == U',' ? U'.' : U',');
   if (!group) return store_error(out, group.error());
   if (*decimal == *group) return store_error(out, ErrorKind::Value);
 

@@ -3,15 +3,15 @@
 #include <string_view>
 
 #include "vexil/cfb/scan.h"
+#include "vexil/ods/package.h"
 #include "vexil/opc/archive.h"
 #include "vexil/opc/read.h"
+#include "vexil/xls/stream.h"
 #include "vexil/xlsx/package.h"
 
 namespace tabulorix::xlsx {
 namespace {
 
-constexpr std::string_view kOdsMimetype = "application/vnd.oasis.opendocument.spreadsheet";
-constexpr std::uint64_t kMaxProbeEntries = 200'000;  // as the package opener allows
 constexpr std::size_t kTextTestBytes = 4096;
 
 bool is_zip_signature(std::span<const std::uint8_t> b) {
@@ -46,21 +46,11 @@ bool passes_text_test(std::span<const std::uint8_t> bytes) {
 }  // namespace
 
 bool is_ods_package(std::span<const std::uint8_t> bytes) {
-  auto archive = vexil::opc::archive_open(bytes, kMaxProbeEntries);
-  if (!archive) return false;
-  const auto index = vexil::opc::archive_entry_index(*archive, "mimetype");
-  if (!index) return false;
-  const vexil::opc::ZipEntry& entry = archive->entries[*index];
-  if ((entry.flags & 1u) != 0 || entry.uncompressed_size != kOdsMimetype.size()) return false;
-  auto content =
-      vexil::opc::archive_read_entry(*archive, *index, entry.name, kOdsMimetype.size() + 1);
-  if (!content) return false;
-  return std::string_view(reinterpret_cast<const char*>(content->data()), content->size()) ==
-         kOdsMimetype;
+  return vexil::ods::odf_is_spreadsheet_package(bytes);
 }
 
 bool xls_has_workbook_stream(std::span<const std::uint8_t> bytes) {
-  return has_stream(bytes, "Workbook") || has_stream(bytes, "Book");
+  return vexil::xls::xls_has_workbook_stream(bytes);
 }
 
 FileKind probe_file_kind(std::span<const std::uint8_t> bytes) {

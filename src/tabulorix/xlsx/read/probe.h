@@ -20,7 +20,8 @@ enum class FileKind : std::uint8_t {
 
 FileKind probe_file_kind(std::span<const std::uint8_t> bytes);
 
-// An archive whose "mimetype" entry (stored plainly, 46 bytes) names an OpenDocument spreadsheet.
+// An archive whose trimmed "mimetype" entry names an OpenDocument spreadsheet or template: what
+// the OpenDocument reader opens.
 bool is_ods_package(std::span<const std::uint8_t> bytes);
 // A compound file with a "Workbook" or "Book" stream.
 bool xls_has_workbook_stream(std::span<const std::uint8_t> bytes);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vexil/ui/tests/test_fonts.h"
+#include "vexil/ui/testing/frame_driver.h"
 
 namespace vexil::ui {
 namespace {
@@ -29,7 +29,7 @@ struct PopupHarness {
   Rect field, choice;
   bool shown = false, chose = false;
 
-  PopupHarness() { ctx.set_fonts(dejavu_sans_test_fonts()); }
+  PopupHarness() { ctx.set_fonts(ui_testing::dejavu_sans_fonts()); }
   void frame(std::vector<Event> events) {
     RawInput raw;
     time += 1.0;  // frames far apart: no double clicks between them
@@ -176,7 +176,7 @@ TEST(Popup, ClosesWhenNotShown) {
 
 TEST(Modal, BlocksWhatLiesBelow) {
   Context ctx;
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
   Rect below, inside;
   bool below_clicked = false, inside_clicked = false, backdrop = false;
   double t = 0;
@@ -217,7 +217,7 @@ TEST(Modal, BlocksWhatLiesBelow) {
 
 TEST(Modal, TakesTheKeyboardFromWhatLiesBelow) {
   Context ctx;
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
   Rect below, inside;
   bool modal = false, below_clicked = false, inside_clicked = false;
   double t = 0;
@@ -255,7 +255,7 @@ TEST(Modal, TakesTheKeyboardFromWhatLiesBelow) {
 
 TEST(Tooltip, ShowsAfterTheHoverDelayWithoutStealingTheHover) {
   Context ctx;
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
   bool shown = false;
   Rect button;
   std::string text = "Help";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vexil/ui/tests/test_fonts.h"
+#include "vexil/ui/testing/frame_driver.h"
 
 namespace vexil::ui {
 namespace {
@@ -184,7 +184,7 @@ TEST(Context, OutputCarriesShapesNodesAndCommands) {
     c.layer_painter(back).circle_filled({1, 0}, 1, Color32::RED);
     c.move_to_top(front);
     Response r = c.interact(kRectA, kA, Sense::clicks(), back, false);
-    c.widget_info(r, {WidgetRole::Button, true, "OK", std::nullopt, std::nullopt, std::nullopt});
+    c.widget_info(r, WidgetInfo(WidgetRole::Button).with_label("OK"));
     c.send_viewport_cmd(viewport_command::Title{"Book1"});
     c.send_viewport_cmd(viewport_command::Screenshot{42});
     c.send_viewport_cmd_to(ViewportId(Id::from_source("gone")), viewport_command::Close{});
@@ -280,8 +280,7 @@ TEST(Context, AccessibilityEventsAndLabels) {
   auto report = [&](const Response& a, bool changed) {
     Response r = a;
     r.changed = changed;
-    h.ctx.widget_info(
-        r, {WidgetRole::ComboBox, true, std::nullopt, "Arial", std::nullopt, std::nullopt});
+    h.ctx.widget_info(r, WidgetInfo(WidgetRole::ComboBox).with_text_value("Arial"));
   };
   struct Case {
     std::vector<Event> events;
@@ -302,8 +301,7 @@ TEST(Context, AccessibilityEventsAndLabels) {
     FullOutput out = h.ctx.run(std::move(raw), [&](Context& cx) {
       Response a = cx.interact(kRectA, kA, Sense::click_and_drag(), kMain);
       Response label = cx.interact(kRectB, kB, Sense::hover(), kMain);
-      cx.widget_info(label,
-                     {WidgetRole::Label, true, "Font", std::nullopt, std::nullopt, std::nullopt});
+      cx.widget_info(label, WidgetInfo(WidgetRole::Label).with_label("Font"));
       report(a, c.changed);
       cx.set_labelled_by(kA, kB);
     });
@@ -323,7 +321,7 @@ TEST(Context, AccessibilityEventsAndLabels) {
 TEST(Context, TessellatesWithItsFonts) {
   Context ctx;
   EXPECT_EQ(ctx.take_font_atlas(), nullptr);  // no fonts yet
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
   FullOutput out = ctx.run({}, [](Context& c) {
     c.layer_painter(kMain).galley(
         {0, 0},

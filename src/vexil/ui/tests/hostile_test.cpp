@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "vexil/ui/context.h"
-#include "vexil/ui/tests/test_fonts.h"
+#include "vexil/ui/testing/frame_driver.h"
 #include "vexil/ui/transform.h"
 
 namespace vexil::ui {
@@ -69,7 +69,7 @@ std::vector<Shape> hostile_shapes(Context& ctx) {
 
 TEST(Hostile, BadShapesAndTenThousandShapesDrawWithoutCrashing) {
   Context ctx;
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
   struct Case {
     const char* name;
     Rect screen;

@@ -38,14 +38,17 @@ struct Driver {
 };
 
 TEST(Key, OrderNamesAndLookup) {
-  // 4 arrows, 11 editing keys, 3 clipboard keys, 18 punctuation, 10 digits, 26, 35
-  EXPECT_EQ(kKeyCount, 107u);
+  // 4 arrows, 11 editing keys, 3 clipboard keys, 18 punctuation, 10 digits, 26, 35, 8 modifiers
+  EXPECT_EQ(kKeyCount, 115u);
   EXPECT_LT(Key::ArrowUp, Key::Escape);
   EXPECT_EQ(static_cast<int>(Key::Copy), static_cast<int>(Key::PageDown) + 1);
   EXPECT_EQ(static_cast<int>(Key::Colon), static_cast<int>(Key::Paste) + 1);
   EXPECT_LT(Key::Quote, Key::Num0);
   EXPECT_LT(Key::Num9, Key::A);
   EXPECT_LT(Key::Z, Key::F1);
+  EXPECT_EQ(static_cast<int>(Key::AltLeft), static_cast<int>(Key::F35) + 1);
+  EXPECT_TRUE(is_modifier_key(Key::ShiftRight));
+  EXPECT_FALSE(is_function_key(Key::AltLeft));
   struct Case {
     Key key;
     const char* name;
@@ -61,6 +64,8 @@ TEST(Key, OrderNamesAndLookup) {
       {Key::Num0, "Num0", "0"},
       {Key::A, "A", "A"},
       {Key::F35, "F35", "F35"},
+      {Key::AltLeft, "AltLeft", "AltLeft"},
+      {Key::CommandRight, "CommandRight", "CommandRight"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(key_name(c.key), c.name);

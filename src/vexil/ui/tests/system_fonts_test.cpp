@@ -67,3 +67,39 @@ TEST(SystemFonts, DefaultChainsCoverTheScripts) {
 
 }  // namespace
 }  // namespace vexil::ui
+
+namespace vexil::ui {
+namespace {
+
+// A chain of DejaVu Sans alone: Thai and Devanagari come from the system's Noto faces.
+TEST(SystemFonts, MissingScriptsAreFoundOnceAndAppended) {
+  FontDefinitions defs;
+  defs.font_data["sans"] =
+      FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  defs.families["proportional"] = {"sans"};
+  Fonts fonts(defs);
+  const FontId f{14.0f, FontFamily::proportional()};
+  auto no_box = [&](const std::string& text) {
+    base::Arc<Galley> g = fonts.layout_job(LayoutJob::simple(text, f, Color32::BLACK, 1e9f));
+    bool ok = !g->rows.empty() && !g->rows[0].glyphs.empty();
+    for (const Row& r : g->rows)
+      for (const Glyph& gl : r.glyphs) ok &= gl.glyph_id != 0;
+    return ok;
+  };
+  EXPECT_FALSE(fonts.has_glyph(f, U'ภ'));
+  EXPECT_TRUE(no_box("ภาษาไทย"));
+  EXPECT_EQ(fonts.num_fallback_lookups(), 1u);
+  EXPECT_TRUE(fonts.has_glyph(f, U'ภ'));  // appended to the chain
+  EXPECT_TRUE(no_box("हिन्दी"));
+  EXPECT_EQ(fonts.num_fallback_lookups(), 2u);
+  EXPECT_TRUE(no_box("ไทย हिंदी"));  // both cached
+  EXPECT_EQ(fonts.num_fallback_lookups(), 2u);
+  // A character no font has: one lookup, the replacement box, and no second lookup.
+  const std::string nothing = "\U0010FFFD";
+  EXPECT_FALSE(no_box(nothing));
+  EXPECT_FALSE(no_box(nothing + "a"));
+  EXPECT_EQ(fonts.num_fallback_lookups(), 3u);
+}
+
+}  // namespace
+}  // namespace vexil::ui

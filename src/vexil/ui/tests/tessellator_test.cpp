@@ -6,6 +6,8 @@
 #include <limits>
 #include <numbers>
 
+#include "vexil/ui/testing/frame_driver.h"
+
 namespace vexil::ui {
 namespace {
 
@@ -158,6 +160,31 @@ TEST(Tessellator, FeatheredStrokesKeepTheirCoverage) {
     EXPECT_NEAR(coverage(m), 100.0f * c.width, 0.02f * 100.0f * c.width)
         << c.width << "/" << c.feather;
   }
+}
+
+}  // namespace
+}  // namespace vexil::ui
+
+namespace vexil::ui {
+namespace {
+
+TEST(Tessellator, SectionsDrawTheirUnderlineAndStrikethrough) {
+  Fonts fonts(ui_testing::dejavu_sans_fonts());
+  auto quads = [&](Stroke under, Stroke strike) {
+    LayoutJob job;
+    TextFormat f;
+    f.underline = under;
+    f.strikethrough = strike;
+    job.append("ab", 0, TextFormat{});
+    job.append("cd", 0, f);
+    ClippedShape s{Rect::EVERYTHING, Shape::galley({0, 0}, fonts.layout_job(job), Color32::BLACK)};
+    auto prims = tessellate_shapes(std::span(&s, 1), 1.0f, &fonts);
+    return prims.empty() ? 0u : prims[0].mesh.indices.size() / 6;
+  };
+  const Stroke line{1.0f, Color32::RED};
+  EXPECT_EQ(quads({}, {}), 4u);
+  EXPECT_EQ(quads(line, {}), 5u);
+  EXPECT_EQ(quads(line, line), 6u);
 }
 
 }  // namespace

@@ -295,5 +295,33 @@ TEST(Fonts, HostileInput) {
   EXPECT_EQ(g->num_chars, 1'000'000u);
 }
 
+TEST(Text, GalleyCacheIsBoundedByBytesLeastRecentlyUsedFirst) {
+  FontDefinitions defs;
+  defs.font_data["sans"] = FontDefinitions::from_file(kSans);
+  defs.families["proportional"] = {"sans"};
+  defs.system_fallback = false;
+  Fonts f(defs);
+  auto job = [](int i) {
+    return LayoutJob::simple(std::string(20'000, static_cast<char>('a' + i)), kFont, Color32::BLACK,
+                             std::numeric_limits<float>::infinity());
+  };
+  base::Arc<Galley> keep = f.layout_job(job(0));
+  const std::size_t one = f.cache_bytes();
+  ASSERT_GT(one, 20'000u * sizeof(Glyph));
+  const std::size_t cap = one * 3 + one / 2;  // room for three
+  f.set_cache_capacity(cap);
+  for (int i = 1; i < 10; ++i) {
+    f.begin_frame();
+    EXPECT_TRUE(ptr_eq(f.layout_job(job(0)), keep));  // used every frame: never evicted
+    f.layout_job(job(i));
+    EXPECT_LE(f.cache_bytes(), cap);
+  }
+  EXPECT_EQ(f.cache_size(), 3u);
+  // A galley larger than the capacity stays alone until the next one comes.
+  f.set_cache_capacity(one / 2);
+  EXPECT_EQ(f.cache_size(), 1u);
+  EXPECT_LE(f.cache_bytes(), one + one / 2);
+}
+
 }  // namespace
 }  // namespace vexil::ui

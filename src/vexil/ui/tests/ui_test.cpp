@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "vexil/ui/tests/test_fonts.h"
+#include "vexil/ui/testing/frame_driver.h"
 
 namespace vexil::ui {
 namespace {
@@ -72,7 +72,7 @@ TEST(Ui, NestedLayoutsTakeTheirExtent) {
 
 TEST(Ui, ButtonsClickAndReportThemselves) {
   Context ctx;
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
   bool clicked = false;
   Rect button_rect;
   auto body = [&](Ui& ui) {
@@ -118,7 +118,7 @@ TEST(Ui, ButtonsClickAndReportThemselves) {
 
 TEST(Ui, LooksFollowTheVisuals) {
   Context ctx;
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
   for (Visuals v : {Visuals::light(), Visuals::dark()}) {
     ctx.set_visuals(v);
     FullOutput out = run(ctx, {}, 0.0, [](Ui& ui) { ui.button("B"); });

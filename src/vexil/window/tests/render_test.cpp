@@ -7,7 +7,9 @@
 #include <string>
 
 #include "vexil/ui/context.h"
-#include "vexil/ui/tests/test_fonts.h"
+#include "vexil/ui/system_fonts.h"
+#include "vexil/ui/testing/demo.h"
+#include "vexil/ui/testing/frame_driver.h"
 #include "vexil/ui/transform.h"
 #include "vexil/window/headless.h"
 #include "vexil/window/png.h"
@@ -24,9 +26,17 @@ std::unique_ptr<HeadlessGl> make_gl() {
   return gl ? std::move(*gl) : nullptr;
 }
 
+// CI sets TABULORIX_REQUIRE_DISPLAY=1: a missing GL stack fails there instead of skipping.
+bool display_required() {
+  const char* v = std::getenv("TABULORIX_REQUIRE_DISPLAY");
+  return v && std::string(v) == "1";
+}
+
 #define REQUIRE_GL(gl)                                                                   \
   auto gl = make_gl();                                                                   \
   if (!gl) {                                                                             \
+    if (display_required())                                                              \
+      FAIL() << "no headless OpenGL: " << HeadlessGl::create({kSize, true}).error();     \
     GTEST_SKIP() << "no headless OpenGL: " << HeadlessGl::create({kSize, true}).error(); \
   }
 
@@ -126,7 +136,7 @@ TEST(Render, MirroredFrameIsTheFlippedReference) {
 TEST(Render, TextMatchesTheReferenceFrame) {
   REQUIRE_GL(gl);
   Context ctx;
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
   FullOutput out = ctx.run(input_of(kSize), text_frame);
   ColorImage frame = gl->render(ctx, out, Color32::WHITE);
   expect_matches_file(frame, "text.png");
@@ -137,7 +147,7 @@ TEST(Render, TextMatchesTheReferenceFrame) {
 TEST(Render, AtlasBandsEqualAWholeUpload) {
   REQUIRE_GL(gl);
   Context ctx;
-  ctx.set_fonts(dejavu_sans_test_fonts());
+  ctx.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
   auto words = [](const char* s) {
     return [s](Context& c) {
       c.layer_painter({Order::Middle, Id::from_source("t")})
@@ -155,7 +165,7 @@ TEST(Render, AtlasBandsEqualAWholeUpload) {
   ColorImage incremental = gl->renderer().read_pixels(kSize);
 
   Context fresh;
-  fresh.set_fonts(dejavu_sans_test_fonts());
+  fresh.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
   gl->renderer().free_texture(TextureId::managed(0));
   ColorImage whole = gl->render(fresh, fresh.run(input_of(kSize), words("xyz QW")), Color32::WHITE);
   EXPECT_EQ(difference(incremental, whole), "");
@@ -212,7 +222,7 @@ TEST(Render, TexturesSetUpdatedAndFreed) {
 // Colour emoji reach the screen in colour through texture 1.
 TEST(Render, ColourEmojiKeepTheirColours) {
   REQUIRE_GL(gl);
-  FontDefinitions defs = dejavu_sans_test_fonts();
+  FontDefinitions defs = vexil::ui_testing::dejavu_sans_fonts();
   defs.font_data["emoji"] =
       FontDefinitions::from_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
   defs.families["proportional"].push_back("emoji");
@@ -227,6 +237,83 @@ TEST(Render, ColourEmojiKeepTheirColours) {
   int yellow = 0;
   for (Color32 p : frame.pixels) yellow += p.r() > 200 && p.g() > 140 && p.b() < 100;
   EXPECT_GT(yellow, 100);
+}
+
+// Text cut to its clip on the CPU (joining the primitive before it) draws the same pixels as text
+// clipped by the renderer, for generated clips: fractional, partly and wholly outside, at
+// several zooms, with underlined and struck-through sections.
+TEST(Render, TextCutOnTheCpuMatchesRendererClipping) {
+  REQUIRE_GL(gl);
+  std::uint32_t seed = 12345;
+  auto rnd = [&](float lo, float hi) {
+    seed = seed * 1664525u + 1013904223u;
+    return lo + (hi - lo) * static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+  };
+  for (float zoom : {1.0f, 1.5f, 2.0f}) {
+    std::vector<Rect> clips;
+    std::vector<Pos2> at;
+    for (int i = 0; i < 24; ++i) {
+      Pos2 p{rnd(-10, 90), rnd(-6, 60)};
+      at.push_back(p);
+      clips.push_back(Rect::from_min_size({p.x + rnd(-4, 10), p.y + rnd(-4, 8)},
+                                          {rnd(0.5f, 40), rnd(0.5f, 16)}));
+    }
+    auto draw = [&](Context& c) {
+      Painter p = c.layer_painter({Order::Middle, Id::from_source("cells")});
+      p.rect_filled(Rect::from_min_max({0, 0}, {96, 64}), {}, Color32::from_gray(240));
+      for (std::size_t i = 0; i < at.size(); ++i) {
+        LayoutJob job;
+        TextFormat plain;
+        plain.font_id = {11.0f};
+        plain.color = Color32::BLACK;
+        TextFormat lined = plain;
+        lined.underline = {1.0f, Color32::BLUE};
+        lined.strikethrough = {1.0f, Color32::RED};
+        job.append("Cell ", 0, plain);
+        job.append(std::to_string(i * 37), 0, lined);
+        p.with_clip_rect(clips[i]).galley(at[i], c.layout(job), Color32::BLACK);
+      }
+    };
+    ColorImage frames[2];
+    for (bool cut : {true, false}) {
+      Context ctx;
+      ctx.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
+      ctx.set_zoom_factor(zoom);
+      ctx.tessellation_options().cut_text = cut;
+      RawInput raw = input_of(kSize);
+      ctx.run(raw, draw);
+      FullOutput out = ctx.run(raw, draw);
+      const std::size_t calls = ctx.tessellate(out.shapes, out.pixels_per_point).size();
+      if (cut) {
+        EXPECT_EQ(calls, 1u) << zoom;
+      }
+      frames[cut ? 0 : 1] = gl->render(ctx, out, Color32::WHITE);
+    }
+    EXPECT_EQ(difference(frames[0], frames[1]), "") << "zoom " << zoom;
+  }
+}
+
+// The kit's demo (menus, text field with caret, widgets, open combo list, floating window, a
+// sheet in several scripts) at interface zoom 1.5, against its reference frame.
+TEST(Render, DemoAtZoomMatchesTheReferenceFrame) {
+  const SizePx size{960, 600};
+  auto made = HeadlessGl::create({size, true});
+  if (!made) {
+    if (display_required()) FAIL() << "no headless OpenGL: " << made.error();
+    GTEST_SKIP() << "no headless OpenGL: " << made.error();
+  }
+  Context ctx;
+  FontDefinitions fonts = default_font_definitions();
+  fonts.system_fallback = false;  // the chains of the packages the setup installs, nothing else
+  ctx.set_fonts(fonts);
+  ctx.set_zoom_factor(1.5f);
+  vexil::ui_testing::DemoState state;
+  FullOutput out;
+  for (int i = 0; i < 5; ++i)
+    out = ctx.run(input_of(size), [&](Context& c) { vexil::ui_testing::demo_frame(c, state); });
+  EXPECT_FLOAT_EQ(out.pixels_per_point, 1.5f);
+  ColorImage frame = (*made)->render(ctx, out, Color32::WHITE);
+  expect_matches_file(frame, "kit_demo_zoom150.png");
 }
 
 TEST(Render, PngRoundTripKeepsPremultipliedPixels) {

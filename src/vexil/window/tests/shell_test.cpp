@@ -34,11 +34,18 @@ std::expected<std::unique_ptr<Shell>, std::string> make_shell() {
   return Shell::create(builder("root", 160, 120));
 }
 
-#define REQUIRE_SHELL(shell)                                                 \
-  auto made = make_shell();                                                  \
-  if (!made) {                                                               \
-    GTEST_SKIP() << "no offscreen SDL window with OpenGL: " << made.error(); \
-  }                                                                          \
+// CI sets TABULORIX_REQUIRE_DISPLAY=1: a missing display stack fails there instead of skipping.
+bool display_required() {
+  const char* v = std::getenv("TABULORIX_REQUIRE_DISPLAY");
+  return v && std::string(v) == "1";
+}
+
+#define REQUIRE_SHELL(shell)                                                       \
+  auto made = make_shell();                                                        \
+  if (!made) {                                                                     \
+    if (display_required()) FAIL() << "no offscreen SDL window: " << made.error(); \
+    GTEST_SKIP() << "no offscreen SDL window with OpenGL: " << made.error();       \
+  }                                                                                \
   Shell& shell = **made
 
 void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
@@ -150,6 +157,42 @@ TEST(Shell, SyntheticBatchReachesEachViewportInOrder) {
   push(mouse_button(second_id, true, 1, 1));
   EXPECT_TRUE(shell.pump_events(0));
   EXPECT_TRUE(shell.take_raw_input(ViewportId::ROOT).events.empty());
+}
+
+TEST(Shell, ModifierKeysAloneArriveAsKeys) {
+  REQUIRE_SHELL(shell);
+  shell.pump_events(0);
+  shell.take_raw_input(ViewportId::ROOT);
+  Uint32 root_id = 0;
+  for (Uint32 i = 1; i < 16 && !root_id; ++i) {
+    if (SDL_GetWindowFromID(i)) root_id = i;
+  }
+  ASSERT_NE(root_id, 0u);
+  push(key(root_id, true, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_LALT, false));
+  push(key(root_id, false, SDLK_LALT, SDL_SCANCODE_LALT, KMOD_NONE, false));
+  push(key(root_id, true, SDLK_RCTRL, SDL_SCANCODE_RCTRL, KMOD_RCTRL, false));
+  push(key(root_id, false, SDLK_RCTRL, SDL_SCANCODE_RCTRL, KMOD_NONE, false));
+  push(key(root_id, true, SDLK_LSHIFT, SDL_SCANCODE_LSHIFT, KMOD_LSHIFT, false));
+  push(key(root_id, true, SDLK_RGUI, SDL_SCANCODE_RGUI, KMOD_RGUI, false));
+  push(key(root_id, true, SDLK_BRIGHTNESSUP, SDL_SCANCODE_BRIGHTNESSUP, KMOD_NONE, false));
+  ASSERT_TRUE(shell.pump_events(0));
+  RawInput in = shell.take_raw_input(ViewportId::ROOT);
+  const Modifiers alt{true, false, false, false, false};
+  const Modifiers ctrl{false, true, false, false, true};
+  const Modifiers shift{false, false, true, false, false};
+  const std::vector<Event> want = {
+      event::KeyEvent{Key::AltLeft, Key::AltLeft, true, false, alt},
+      event::KeyEvent{Key::AltLeft, Key::AltLeft, false, false, {}},
+      event::KeyEvent{Key::ControlRight, Key::ControlRight, true, false, ctrl},
+      event::KeyEvent{Key::ControlRight, Key::ControlRight, false, false, {}},
+      event::KeyEvent{Key::ShiftLeft, Key::ShiftLeft, true, false, shift},
+      event::KeyEvent{Key::CommandRight, Key::CommandRight, true, false, {}},
+  };  // the brightness key has no name: logged, not passed on
+  EXPECT_EQ(in.events, want);
+  Context ctx;
+  bool consumed = false;
+  ctx.run(in, [&](Context& c) { consumed = c.input_mut().consume_key(alt, Key::AltLeft); });
+  EXPECT_TRUE(consumed);
 }
 
 TEST(Shell, ScreenshotCommandReturnsTheFrame) {

@@ -106,6 +106,42 @@ TEST_F(RecalcTest, ReadersNeverSeeAnArrayThatWasNotPlaced) {
   EXPECT_EQ(keys_text(spill_error_list()), "");
 }
 
+TEST_F(RecalcTest, AnchorsStillAlternatingAtThePassCapSettleAsSpillErrors) {
+  // BT19 shows BS20's spill and BS20 reads BT19: in one pass BT19 places BT19:BU20, in the next
+  // that area blocks BS20 and BT19 has nothing to show, and so on past the last pass. BT19 then
+  // shows #SPILL! with nothing placed, and whatever read where it spilled is evaluated once more.
+  const std::pair<std::string_view, std::string_view> cycle[] = {{"BT19", "=BS20#"},
+                                                                 {"BS20", "=BS19:BT20*2"}};
+  const std::pair<std::string_view, std::string_view> readers[] = {
+      {"E15", "=COUNT(BU17:BW20)"}, {"E16", "=SUM(BU19:BU20)+1"}, {"E17", "=COUNT(BT19)"}};
+  enum class Run { FullWithReaders, ReadersTypedAfterFull, AllTypedInOneEdit };
+  for (const Run run : {Run::FullWithReaders, Run::ReadersTypedAfterFull, Run::AllTypedInOneEdit}) {
+    wb = workbook_with_sheets({"Sheet1"});
+    state = {};
+    std::vector<CellKey> changed;
+    for (const auto& [cell, input] : cycle) {
+      set(cell, input);
+      changed.push_back(key(cell));
+    }
+    if (run == Run::ReadersTypedAfterFull) full();
+    for (const auto& [cell, input] : readers) {
+      set(cell, input);
+      changed.push_back(key(cell));
+    }
+    if (run == Run::AllTypedInOneEdit)
+      recalc_after_edit(state, wb, changed, fns);
+    else if (run == Run::FullWithReaders)
+      full();
+    else
+      recalc_after_edit(state, wb, std::vector<CellKey>(changed.begin() + 2, changed.end()), fns);
+    EXPECT_EQ(text("BT19") + "," + area("BT19") + "," + text("BU19") + "," + text("BU20") + "," +
+                  text("E15") + "," + text("E16") + "," + text("E17"),
+              "#SPILL!,,,,0,1,0")
+        << int(run);
+    EXPECT_EQ(keys_text(spill_error_list()), "BT19") << int(run);
+  }
+}
+
 TEST_F(RecalcTest, BlockedAnchorsAreReexaminedNearAndAboveChangedCells) {
   // A1 cannot spill 200 rows down while A150 holds a value.
   set("A150", "1");

@@ -47,8 +47,13 @@ TEST(ProbeFileKind, Cases) {
       {"package", make_zip({{"xl/workbook.xml", "<workbook/>"}}), FileKind::Package},
       {"spreadsheet document", make_zip({{"mimetype", ods_mime}, {"content.xml", "<x/>"}}),
        FileKind::OpenDocument},
-      {"mimetype with a line break", make_zip({{"mimetype", ods_mime + "\n"}}), FileKind::Package},
-      {"template mimetype", make_zip({{"mimetype", ods_mime + "-template"}}), FileKind::Package},
+      // The probe accepts what the OpenDocument reader opens.
+      {"mimetype with a line break", make_zip({{"mimetype", ods_mime + "\n"}}),
+       FileKind::OpenDocument},
+      {"template mimetype", make_zip({{"mimetype", ods_mime + "-template"}}),
+       FileKind::OpenDocument},
+      {"text document", make_zip({{"mimetype", "application/vnd.oasis.opendocument.text"}}),
+       FileKind::Package},
       {"binary workbook",
        make_zip(
            {{"[Content_Types].xml",

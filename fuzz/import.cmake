@@ -1,0 +1,5 @@
+tbx_fuzz(fuzz_sylk SOURCES ${CMAKE_CURRENT_LIST_DIR}/sylk_fuzz.cpp DEPS vexil_csv)
+tbx_fuzz(fuzz_ods SOURCES ${CMAKE_CURRENT_LIST_DIR}/ods_fuzz.cpp DEPS vexil_ods)
+tbx_fuzz(fuzz_ods_content SOURCES ${CMAKE_CURRENT_LIST_DIR}/ods_content_fuzz.cpp DEPS vexil_ods)
+tbx_fuzz(fuzz_csv_import SOURCES ${CMAKE_CURRENT_LIST_DIR}/csv_import_fuzz.cpp DEPS tabulorix_import)
+tbx_fuzz(fuzz_ods_import SOURCES ${CMAKE_CURRENT_LIST_DIR}/ods_import_fuzz.cpp DEPS tabulorix_import)
