@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/base64.h"
+
 namespace base {
 namespace {
 
@@ -118,6 +120,29 @@ TEST(Fs, AbsolutePaths) {
   EXPECT_EQ(absolute_parent_folder("/data/old.xls"), "/data");
   EXPECT_EQ(absolute_parent_folder("/"), std::nullopt);
   EXPECT_EQ(absolute_parent_folder("b.csv"), cwd);
+}
+
+// File bytes sent as text: the lenient alphabet, optionally behind a data-URL prefix.
+TEST(Base64, DataUrls) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"YWJj", "abc"},   {"YWJj\n", "abc"},  {"YW Jj", "abc"},
+      {"Y=WJj", "abc"},  {"YWJj==", "abc"},  {"data:text/plain;base64,YWJj", "abc"},
+      {"YWI", "ab"},     {"Y", ""},          {"", ""},
+      {"data,YWJj", {}}, {"Data:,YWJj", {}}, {"YWJj-", {}},
+      {"YW\vJj", {}},
+  };
+  for (const auto& c : cases) {
+    auto got = decode_base64_data_url(c.text);
+    EXPECT_EQ(
+        got ? std::optional<std::string>(std::string(got->begin(), got->end())) : std::nullopt,
+        c.bytes)
+        << c.text;
+  }
+  const std::string abc = "abc";
+  EXPECT_EQ(encode_base64(std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), 1)), "YQ==");
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "base/decimal.h"
-#include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/display/cell_text.h"
 #include "tabulorix/files/html_export.h"
@@ -181,12 +180,6 @@ SaveResult encode_workbook_for_path(const model::Workbook& workbook, std::string
   const auto kind = file_kind_from_extension(path);
   std::string name = last_component_text(path);
   if (name.empty()) name = base::utf8_lossy(path);
-  // Pages are the page-layout engine's; until it lands a PDF path says so plainly.
-  if (const std::size_t dot = name.find_last_of('.');
-      dot != std::string::npos && dot > 0 && base::ascii_to_lower(name.substr(dot)) == ".pdf")
-    return std::unexpected(name +
-                           ": PDF export is not available yet. Save as .xlsx, .csv, .tsv, .json "
-                           "or .html.");
   if (!kind) {
     return std::unexpected(name +
                            ": unknown file format. Save as .xlsx, .csv, .tsv, .json or .html.");

@@ -38,9 +38,7 @@ TEST(Save, KindsByExtension) {
       {"a.csv", "ok \"a,b\",2\r\n"},
       {"a.txt", "ok a,b\t2\r\n"},
       {"x/notes", "error notes: unknown file format. Save as .xlsx, .csv, .tsv, .json or .html."},
-      {"Out.PDF",
-       "error Out.PDF: PDF export is not available yet. Save as .xlsx, .csv, .tsv, .json or "
-       ".html."},
+      {"Out.PDF", "error Out.PDF: unknown file format. Save as .xlsx, .csv, .tsv, .json or .html."},
       {"a.xls",
        "error The 97-2003 binary format (.xls) is supported for import only. Save as .xlsx or "
        "another supported export format."},
