@@ -248,6 +248,10 @@ bool starts_like_html(Bytes bytes) {
   return false;
 }
 
+OpenResult read_workbook_bytes(std::string_view name, Bytes bytes, bool csv_as_text) {
+  return dispatch(name, bytes, csv_as_text);
+}
+
 OpenResult open_workbook_bytes(std::string_view name, Bytes bytes, bool csv_as_text) {
   auto opened = dispatch(name, bytes, csv_as_text);
   if (opened) finish_opened_workbook(*opened);

@@ -51,6 +51,10 @@ OpenResult open_workbook_file_bytes(std::string_view name, std::span<const std::
 OpenResult open_workbook_bytes(std::string_view name, std::span<const std::uint8_t> bytes,
                                bool csv_as_text);
 
+// Detection and dispatch alone, without the finishing passes (timing and tests).
+OpenResult read_workbook_bytes(std::string_view name, std::span<const std::uint8_t> bytes,
+                               bool csv_as_text);
+
 // Whether the start of the bytes is a web page (doctype, html, table, head, body or meta first).
 bool starts_like_html(std::span<const std::uint8_t> bytes);
 
