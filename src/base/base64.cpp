@@ -94,4 +94,11 @@ std::optional<std::vector<std::uint8_t>> decode_base64_strict(std::string_view t
   return out;
 }
 
+std::optional<std::vector<std::uint8_t>> decode_base64_data_url(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma != std::string_view::npos && comma >= 5 && text.starts_with("data:"))
+    text.remove_prefix(comma + 1);
+  return decode_base64(text);
+}
+
 }  // namespace base
