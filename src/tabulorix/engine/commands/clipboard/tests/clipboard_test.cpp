@@ -494,3 +494,66 @@ TEST(Clipboard, PositionsAndRanges) {
 
 }  // namespace
 }  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+namespace {
+
+std::string html_of(EngineState& e, std::string_view params) {
+  auto r = execute_command(e, "edit.copy", *base::json::parse_value(params));
+  if (!r) return "error";
+  const base::json::Value* html = r->as_object()->find("html");
+  return html ? *html->as_string() : "none";
+}
+
+TEST(ClipboardHtml, CopyOffersATable) {
+  EngineState e = engine_with(book());
+  for (const char* a : {"A1", "C1", "C2", "A3"}) set(e, a, a);
+  edit_book(e, [](model::Workbook& wb) { model::sheet_make_mut(wb, 0).merges = {rng("A1:B2")}; });
+  const std::string html = html_of(e, R"({"range":"A1:C3","html":true})");
+  const auto first_row = html.substr(html.find("<tr>"), html.find("</tr>") - html.find("<tr>"));
+  EXPECT_NE(first_row.find(R"(rowspan="2" colspan="2">A1</td>)"), std::string::npos) << html;
+  EXPECT_NE(first_row.find(">C1</td>"), std::string::npos);
+  const auto second = html.find("<tr>", html.find("</tr>"));
+  const auto second_row = html.substr(second, html.find("</tr>", second) - second);
+  EXPECT_EQ(second_row.find("<td", second_row.find("<td") + 1), std::string::npos) << second_row;
+  EXPECT_NE(second_row.find(">C2</td>"), std::string::npos);
+  EXPECT_EQ(html_of(e, R"({"range":"A1:C3","html":"true"})"), "none");
+  EXPECT_EQ(html_of(e, R"({"range":"A1:A10001","html":true})"), "none");
+
+  EngineState rtl = engine_with(book());
+  set(rtl, "A1", "7");
+  edit_book(rtl, [](model::Workbook& wb) { model::sheet_make_mut(wb, 0).right_to_left = true; });
+  const std::string rtl_html = html_of(rtl, R"({"range":"A1","html":true})");
+  EXPECT_EQ(rtl_html.rfind(R"(<table dir="rtl")", 0), 0u) << rtl_html;
+  EXPECT_NE(rtl_html.find(R"(dir="ltr")"), std::string::npos);
+}
+
+TEST(ClipboardHtml, PastedNumbersFromTheHtmlFlavour) {
+  const std::string html = R"(<table><tr><td x:num="12">12 kg</td></tr></table>)";
+  for (const char* format : {"General", "@"}) {
+    EngineState e = engine_with(book());
+    edit_book(e, [&](model::Workbook& wb) {
+      const auto style = model::style_with_number_format(wb.styles, 0, format);
+      model::set_cell_style(model::sheet_make_mut(wb, 0), 0, 0, style);
+    });
+    base::json::Object p;
+    p.set("text", "12 kg");
+    p.set("html", html);
+    p.set("at", "A1");
+    EXPECT_EQ(command_testing::run_value(e, "edit.paste", base::json::Value(std::move(p))),
+              R"({"cols":1,"rows":1})");
+    const model::Cell* a1 = model::cell_store_get(sheet_of(e).cells, 0, 0);
+    ASSERT_TRUE(a1);
+    const auto& styles = active_document_or_null(e)->workbook->styles;
+    if (std::string_view(format) == "General") {
+      ASSERT_TRUE(a1->value.is_number());
+      EXPECT_EQ(a1->value.as_number(), 12);
+      EXPECT_EQ(model::style_at(styles, a1->style).num_fmt.view(), "0\" kg\"");
+    } else {
+      EXPECT_TRUE(a1->value.is_text());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tabulorix::engine
