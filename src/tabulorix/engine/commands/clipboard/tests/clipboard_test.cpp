@@ -557,3 +557,102 @@ TEST(ClipboardHtml, PastedNumbersFromTheHtmlFlavour) {
 
 }  // namespace
 }  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+namespace {
+
+// A1:A10 holding 1..10 under an AutoFilter over A1:A10 with the given rows (1-based) hidden.
+model::Workbook filtered(std::initializer_list<std::uint32_t> hidden) {
+  model::Workbook wb = book();
+  model::Sheet& s = model::sheet_make_mut(wb, 0);
+  for (std::uint32_t r = 0; r < 10; ++r) model::set_cell_value(s, r, 0, core::Value::number(r + 1));
+  s.autofilter = model::AutoFilter{rng("A1:A10"), {{0, model::FilterCriterion{}}}};
+  for (std::uint32_t r : hidden) s.rows.get_or_insert(r - 1).hidden = true;
+  return wb;
+}
+
+TEST(PasteSpecial, FilteredCopiesAndRows) {
+  EngineState e = engine_with(filtered({3, 4}));
+  EXPECT_EQ(run(e, "edit.copy", R"({"range":"A1:A10"})"),
+            R"({"range":"A1:A8","text":"1\n2\n5\n6\n7\n8\n9\n10\n"})");
+  EXPECT_EQ(e.clipboard->parts, (std::vector{rng("A1:A2"), rng("A5:A10")}));
+  EXPECT_EQ(run(e, "edit.pasteSpecial", R"({"what":"all","link":true})"),
+            "error: This action won't work on multiple selections.");
+  EngineState tail = engine_with(filtered({9, 10}));
+  run(tail, "edit.copy", R"({"range":"A1:A10"})");
+  EXPECT_EQ(tail.clipboard->range, rng("A1:A8"));
+  EXPECT_TRUE(tail.clipboard->parts.empty());
+  // One copied cell over a filtered column fills the visible rows only.
+  set(e, "C1", "x");
+  run(e, "edit.copy", R"({"range":"C1"})");
+  run(e, "selection.set", R"({"range":"A1:A10"})");
+  EXPECT_EQ(run(e, "edit.pasteSpecial", R"({"what":"values"})"), R"({"pasted":"A1:A10"})");
+  EXPECT_EQ(content(e, "A3"), "3");
+  EXPECT_EQ(content(e, "A5"), "x");
+}
+
+TEST(PasteSpecial, KindsMergesWidthsAndStyles) {
+  EngineState e = engine_with(book());
+  set(e, "A1", "1");
+  set(e, "B1", "2");
+  edit_book(e, [](model::Workbook& wb) {
+    model::Sheet& s = model::sheet_make_mut(wb, 0);
+    s.merges = {rng("A1:B2")};
+    s.cols.get_or_insert(0).size = 10;
+    s.cols.get_or_insert(1).size = 20;
+    model::Comment note;
+    note.text = "note";
+    s.comments[at("A1")] = note;
+    model::Validation v;
+    v.ranges = {rng("A1:A2")};
+    v.f1 = "=A1>0";
+    s.validations = {v};
+  });
+  run(e, "edit.copy", R"({"range":"A1:B2"})");
+  run(e, "selection.set", R"({"range":"D4:G7"})");
+  EXPECT_EQ(run(e, "edit.pasteSpecial", R"({"what":"all"})"), R"({"pasted":"D4:G7"})");
+  EXPECT_EQ(sheet_of(e).merges, (std::vector{rng("A1:B2"), rng("D4:E5")}));
+  EXPECT_EQ(sheet_of(e).comments.count(at("F6")), 1u);
+  ASSERT_EQ(sheet_of(e).validations.size(), 2u);
+  EXPECT_EQ(ranges_text(sheet_of(e).validations[1].ranges), "D4:D5,F4:F5,D6:D7,F6:F7");
+  EXPECT_EQ(sheet_of(e).validations[1].f1, "=D4>0");
+
+  run(e, "edit.copy", R"({"range":"A1:B1"})");
+  run(e, "selection.set", R"({"range":"C10:F10"})");
+  run(e, "edit.pasteSpecial", R"({"what":"columnWidths"})");
+  std::vector<float> widths;
+  for (std::uint32_t c = 2; c <= 5; ++c) widths.push_back(*sheet_of(e).cols.find(c)->size);
+  EXPECT_EQ(widths, (std::vector<float>{10, 20, 10, 20}));
+
+  // Skip blanks leaves a destination under an empty source alone.
+  set(e, "J1", "keep");
+  set(e, "J2", "gone");
+  set(e, "H2", "new");
+  run(e, "edit.copy", R"({"range":"H1:H2"})");
+  run(e, "edit.pasteSpecial", R"({"what":"all","skipBlanks":true,"at":"J1"})");
+  EXPECT_EQ(content(e, "J1"), "keep");
+  EXPECT_EQ(content(e, "J2"), "new");
+
+  // From another document each distinct style is added once; a cut there is pasted as a copy.
+  EngineState two = engine_with(book());
+  edit_book(two, [](model::Workbook& wb) {
+    model::Style big = model::default_style();
+    big.font.size = 30;
+    const auto id = model::intern_style(wb.styles, big);
+    for (std::uint32_t r = 0; r < 5; ++r)
+      model::set_cell(model::sheet_make_mut(wb, 0), r, 0, {core::Value::number(r), {}, id, {}});
+  });
+  run(two, "edit.cut", R"({"range":"A1:A5"})");
+  add_document(two, make_document(book(), std::nullopt, "Book2", false));
+  const std::size_t styles = active_document_or_null(two)->workbook->styles.size();
+  EXPECT_EQ(run(two, "edit.pasteSpecial", R"({"what":"formats","at":"B1"})"),
+            R"({"pasted":"B1:B5"})");
+  EXPECT_EQ(active_document_or_null(two)->workbook->styles.size(), styles + 1);
+  EXPECT_TRUE(two.clipboard);
+  EXPECT_EQ(run(two, "edit.pasteSpecial", R"({"what":"all","at":"C1"})"), R"({"pasted":"C1:C5"})");
+  EXPECT_TRUE(two.clipboard);
+  EXPECT_EQ(content(two, "C5"), "4");
+}
+
+}  // namespace
+}  // namespace tabulorix::engine
