@@ -17,20 +17,11 @@ import time
 import zipfile
 
 import uno  # noqa: F401  (python3-uno)
-from com.sun.star.beans import PropertyValue
-from com.sun.star.table import CellAddress, CellRangeAddress
+
+from format_peers import col_name, connect, prop  # the shared peer scaffolding beside this file
 
 ROWS = int(sys.argv[1]) if len(sys.argv) > 1 else 100_000
 WORK = os.path.join(os.environ.get("TMPDIR", "/tmp"), "tabulorix_clipboard_peers")
-
-
-def col_name(c):
-    s = ""
-    c += 1
-    while c:
-        c, r = divmod(c - 1, 26)
-        s = chr(65 + r) + s
-    return s
 
 
 def write_xlsx(path, rows, cols, formulas=False):
@@ -67,31 +58,6 @@ def write_xlsx(path, rows, cols, formulas=False):
                     cells += "".join(f'<c r="{names[24 + c]}{r + 1}"><f>{names[c]}{r + 1}*2</f></c>' for c in range(10))
                 f.write(f'<row r="{r + 1}">{cells}</row>'.encode())
             f.write(b"</sheetData></worksheet>")
-
-
-def prop(name, value):
-    p = PropertyValue()
-    p.Name = name
-    p.Value = value
-    return p
-
-
-def connect(port, profile):
-    soffice = shutil.which("soffice")
-    proc = subprocess.Popen([soffice, "--headless", "--invisible", "--nologo", "--norestore",
-                             f"-env:UserInstallation=file://{profile}",
-                             f"--accept=socket,host=127.0.0.1,port={port};urp;"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    for _ in range(120):
-        try:
-            ctx = resolver.resolve(f"uno:socket,host=127.0.0.1,port={port};urp;StarOffice.ComponentContext")
-            return proc, ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        except Exception:  # noqa: BLE001 (not up yet)
-            time.sleep(0.5)
-    proc.kill()
-    raise SystemExit("soffice did not start")
 
 
 def peak_mb(proc):

@@ -7,6 +7,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "tabulorix/core/general_text.h"
 #include "tabulorix/core/input.h"
+#include "tabulorix/engine/collections.h"
 #include "tabulorix/engine/commands/clipboard/range_routines.h"
 #include "tabulorix/engine/commands/clipboard/rule_carry.h"
 #include "tabulorix/engine/commands/edit/filtered_rows.h"
@@ -819,15 +820,6 @@ class PasteBody {
   std::vector<model::TakenCell> moved_cells_;
   model::CellMap moved_pictures_;
 };
-
-std::string join_ranges_a1(const std::vector<core::RangeRef>& ranges) {
-  std::string out;
-  for (const auto& r : ranges) {
-    if (!out.empty()) out += ',';
-    out += core::range_to_a1(r);
-  }
-  return out;
-}
 
 }  // namespace
 
