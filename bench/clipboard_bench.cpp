@@ -151,13 +151,14 @@ model::Workbook referred_block() {
 
 void BM_CutMoveReferredBlock(benchmark::State& state) {
   const model::Workbook wb = referred_block();
-  double peak = 0;
+  double peak = 0, before = 0;
   std::optional<EngineState> e;
   for (auto _ : state) {
     state.PauseTiming();
     e.reset();
     e.emplace(engine_with(wb));
     must(state, execute_command(*e, "edit.cut", params(R"({"range":"A1:J100000"})")));
+    before = resident_mb();
     state.ResumeTiming();
     must(state, execute_command(*e, "edit.paste", params(R"({"at":"L1"})")));
     state.PauseTiming();
@@ -166,6 +167,7 @@ void BM_CutMoveReferredBlock(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["peak_resident_MB"] = peak;
+  state.counters["resident_before_paste_MB"] = before;
   state.SetLabel("goal: ahead of the peer's moveRange, peak memory <= the peer's");
 }
 
