@@ -806,6 +806,9 @@ class PasteBody {
                                                std::span(&edit, 1));
         !ok)
       return std::unexpected(CommandError::message(ok.error().message));
+    // Every formula pointing into the block may have been rewritten: recalculate in full, and
+    // leave out the locked-cell comparison (the moved positions were checked before the move).
+    ctx_.structural = true;
     ctx_.full_recalc = true;
     ctx_.skip_protection = true;
     return {};
