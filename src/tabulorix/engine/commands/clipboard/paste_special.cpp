@@ -344,6 +344,10 @@ class PasteBody {
     for (const Offset& o : visits) sources.push_back(read_source(o));
     const std::vector<TileOffset> dest = destination_lists();
     target_ = &model::sheet_make_mut(ctx_.workbook, plan_.target_sheet);
+    // Tiling is capped, so the positions written are known up front.
+    ctx_.changed_cells.reserve(ctx_.changed_cells.size() +
+                               visits.size() * std::size_t(plan_.tile_rows) * plan_.tile_cols +
+                               dest.size());
     std::size_t next = 0;
     std::vector<Offset> own;
     for (std::uint32_t i = 0; i < plan_.tile_rows; ++i) {
@@ -434,6 +438,7 @@ class PasteBody {
 
   // The source's comment (and hyperlink) replace the destination's; none leaves it.
   void copy_note(std::uint32_t sr, std::uint32_t sc, core::CellRef at, bool comment, bool link) {
+    if (src_.comments.empty() && src_.hyperlinks.empty()) return;
     const core::CellRef from{sr, sc};
     if (comment)
       if (auto it = src_.comments.find(from); it != src_.comments.end())
