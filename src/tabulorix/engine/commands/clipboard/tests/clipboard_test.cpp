@@ -624,6 +624,17 @@ TEST(PasteSpecial, KindsMergesWidthsAndStyles) {
   for (std::uint32_t c = 2; c <= 5; ++c) widths.push_back(*sheet_of(e).cols.find(c)->size);
   EXPECT_EQ(widths, (std::vector<float>{10, 20, 10, 20}));
 
+  // A validation over part of the copy, repeated into more than 100,000 areas, is refused whole.
+  run(e, "edit.copy", R"({"range":"A1:A2"})");
+  edit_book(e, [](model::Workbook& wb) {
+    model::sheet_make_mut(wb, 0).validations[0].ranges = {rng("A1")};
+  });
+  run(e, "edit.copy", R"({"range":"A1:A2"})");
+  run(e, "selection.set", R"({"range":"M1:M200002"})");
+  EXPECT_EQ(run(e, "edit.pasteSpecial", R"({"what":"validation"})"),
+            "error: Too many separate validation areas to paste at once.");
+  EXPECT_EQ(sheet_of(e).validations.size(), 2u);
+
   // Skip blanks leaves a destination under an empty source alone.
   set(e, "J1", "keep");
   set(e, "J2", "gone");
