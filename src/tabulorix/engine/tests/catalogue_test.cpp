@@ -287,7 +287,14 @@ TEST(Catalogue, TablesHoldTheirRows) {
                                                                "edit.clearComments",
                                                                "edit.clearHyperlinks",
                                                                "insert.checkbox",
-                                                               "cell.toggleCheckbox"};
+                                                               "cell.toggleCheckbox",
+                                                               "edit.copy",
+                                                               "edit.cut",
+                                                               "edit.paste",
+                                                               "range.move",
+                                                               "edit.pasteSpecial",
+                                                               "edit.clearClipboard",
+                                                               "edit.formatPainter"};
       EXPECT_EQ(c.handler != nullptr, kWithHandlers.contains(c.id));
     }
     // Every name in the facts is a row of the table.
