@@ -73,6 +73,19 @@ FormulaExpr apply_edit(FormulaExpr tree, const PythonRefEdit& edit, std::string_
   return std::visit(Visitor{std::move(tree), cell_sheet}, edit);
 }
 
+// Control characters end a one-line Python literal or change what it says: such a text is never
+// written into code (C1 controls count too).
+bool has_control_character(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x20 || b == 0x7F) return true;
+    if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(text[i + 1]) <= 0x9F)
+      return true;
+  }
+  return false;
+}
+
 void note_shape_change(std::string_view before, std::string_view after, bool& shape_changed) {
   if (after.find("#REF!") != std::string_view::npos &&
       before.find("#REF!") == std::string_view::npos) {
@@ -102,6 +115,7 @@ std::optional<std::string> rewrite_python_references(std::string_view code,
         formula::formula_to_text(apply_edit(std::move(*tree), edit, cell_sheet_name));
     if (!pasted) note_shape_change(before, after, shape_changed);
     if (after == (pasted ? *lit.content : before) || after == *lit.content) continue;
+    if (has_control_character(after)) continue;
     const char open = code[lit.content_start - 1];
     auto quoted = quote_text_literal(after, open);
     if (!quoted) continue;

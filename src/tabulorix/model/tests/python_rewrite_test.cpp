@@ -30,6 +30,7 @@ TEST(PythonRewrite, EditKinds) {
       {R"(xl("A1:B6"))", rows_deleted(2, 2), "Sheet1", R"(xl("A1:B4"))", true},
       {R"(xl("A5"))", rows_deleted(0, 2), "Other", std::nullopt, false},
       {R"(xl("sheet2!a1"))", renamed("Sheet2", "Sheet2X"), "Sheet1", R"(xl("Sheet2X!A1"))", false},
+      {R"(xl("Old!A1"))", renamed("Old", "A\rB"), "Sheet1", std::nullopt, false},
       {R"(xl("sheet3!a1"))", renamed("Sheet2", "Sheet2X"), "Sheet1", std::nullopt, false},
       {R"(xl("Old!A1"))", renamed("Old", "Say \"Hi\""), "Sheet1", R"(xl("'Say \"Hi\"'!A1"))",
        false},
