@@ -9,6 +9,9 @@
 #include "tabulorix/formula/tree_walk.h"
 #include "tabulorix/model/cell_formula.h"
 #include "tabulorix/model/cell_store.h"
+#include "tabulorix/model/formula_text.h"
+#include "tabulorix/model/python_refs.h"
+#include "tabulorix/model/rule_ranges.h"
 
 namespace tabulorix::model {
 namespace {
@@ -301,6 +304,152 @@ void rewrite_formulas_in_workbook(Workbook& workbook, const RewriteRule& rule) {
     replace_if(target.pivots, pivots);
     replace_if(target.controls, controls);
   }
+}
+
+FormulaExpr apply_edits_to_formula(FormulaExpr tree, std::string_view host_sheet,
+                                   std::string_view edited_sheet,
+                                   std::span<const formula::RefEdit> edits) {
+  for (const auto& edit : edits)
+    tree = formula::adjust_formula_references(std::move(tree), host_sheet, edited_sheet, edit);
+  return tree;
+}
+
+std::optional<core::RangeRef> transform_range(const core::RangeRef& range,
+                                              const formula::RefEdit& edit) {
+  constexpr std::uint32_t kLastRow = 1048575, kLastCol = 16383;
+  const std::uint32_t r0 = std::min(range.start.row, range.end.row);
+  const std::uint32_t r1 = std::max(range.start.row, range.end.row);
+  const std::uint32_t c0 = std::min(range.start.col, range.end.col);
+  const std::uint32_t c1 = std::max(range.start.col, range.end.col);
+  if (r1 > kLastRow || c1 > kLastCol) return std::nullopt;
+  formula::RefNode ref;
+  if (c0 == 0 && c1 == kLastCol) {
+    ref.shape = formula::RefShape::rows(r0, false, r1, false);
+  } else if (r0 == 0 && r1 == kLastRow) {
+    ref.shape = formula::RefShape::columns(c0, false, c1, false);
+  } else {
+    ref.shape = formula::RefShape::area({r0, static_cast<std::uint16_t>(c0), false, false},
+                                        {r1, static_cast<std::uint16_t>(c1), false, false});
+  }
+  auto moved = formula::adjust_reference_for_edit(ref, edit);
+  if (!moved) return std::nullopt;
+  const auto& sh = moved->shape;
+  switch (sh.kind) {
+    case formula::RefShape::Kind::Rows:
+      return core::RangeRef{{std::min(sh.first.row, sh.second.row), 0},
+                            {std::max(sh.first.row, sh.second.row), kLastCol}};
+    case formula::RefShape::Kind::Columns:
+      return core::RangeRef{{0, std::min<std::uint32_t>(sh.first.col, sh.second.col)},
+                            {kLastRow, std::max<std::uint32_t>(sh.first.col, sh.second.col)}};
+    case formula::RefShape::Kind::Cell:
+      return core::RangeRef{{sh.first.row, sh.first.col}, {sh.first.row, sh.first.col}};
+    case formula::RefShape::Kind::Area:
+      break;
+  }
+  return core::RangeRef{
+      {std::min(sh.first.row, sh.second.row), std::min<std::uint32_t>(sh.first.col, sh.second.col)},
+      {std::max(sh.first.row, sh.second.row),
+       std::max<std::uint32_t>(sh.first.col, sh.second.col)}};
+}
+
+std::expected<void, RewriteError> check_python_code_length(const PyCode& code,
+                                                           std::string_view sheet,
+                                                           std::uint32_t row, std::uint32_t col) {
+  if (python_formula_fits(code.code)) return {};
+  return std::unexpected(RewriteError{
+      "The edit would make the Python code in " + core::quote_sheet_name(sheet) + "!" +
+      core::column_letters(col) + std::to_string(static_cast<std::uint64_t>(row) + 1) +
+      " longer than the workbook format's 8192-character formula limit, so nothing was changed. "
+      "Shorten the code first."});
+}
+
+namespace {
+
+bool is_line_or_cell_edit(const formula::RefEdit& e) {
+  return !std::holds_alternative<formula::MoveBlock>(e) &&
+         !std::holds_alternative<formula::MoveBlockToSheet>(e);
+}
+
+// Legacy array ranges of the edited sheet follow the line and cell edits; moves leave them.
+void rewrite_array_ranges(Workbook& workbook, std::string_view sheet,
+                          std::span<const formula::RefEdit> edits) {
+  if (std::none_of(edits.begin(), edits.end(), is_line_or_cell_edit)) return;
+  std::size_t index = workbook.sheets.size();
+  for (std::size_t i = 0; i < workbook.sheets.size(); ++i)
+    if (base::ascii_eq_ignore_case(workbook.sheets[i]->name, sheet)) {
+      index = i;
+      break;
+    }
+  if (index == workbook.sheets.size()) return;
+  Sheet& target = sheet_make_mut(workbook, index);
+  for (auto& item : legacy_array_formula_cells(target.cells)) {
+    std::optional<core::RangeRef> range = item.formula->array;
+    for (const auto& edit : edits) {
+      if (!is_line_or_cell_edit(edit)) continue;
+      range = transform_range(*range, edit);
+      if (!range) break;
+    }
+    if (range == item.formula->array) continue;
+    CellFormula replaced{item.formula->text, item.formula->tree, range, item.formula->dynamic};
+    if (Cell* c = cell_store_get_mut(target.cells, item.row, item.col))
+      c->formula = share_formula(std::move(replaced));
+  }
+}
+
+struct PythonChange {
+  std::uint32_t row, col;
+  std::string code;
+  bool shape_changed;
+};
+
+std::expected<void, RewriteError> rewrite_python_cells(Workbook& workbook, std::string_view sheet,
+                                                       std::span<const formula::RefEdit> edits) {
+  for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
+    const Sheet& current = *workbook.sheets[i];
+    std::vector<PythonChange> changes;
+    std::optional<RewriteError> failure;
+    walk_cells_in(
+        current.cells, kWholeStore, [&](std::uint32_t r, std::uint32_t c, const Cell& cell) {
+          if (!cell.py) return true;
+          bool shape = false;
+          auto code = rewrite_python_code_refs(cell.py->code, edits, sheet, current.name, shape);
+          if (!code) return true;
+          PyCode trial{*code, cell.py->object, {}, false};
+          if (auto ok = check_python_code_length(trial, current.name, r, c); !ok) {
+            failure = ok.error();
+            return false;
+          }
+          changes.push_back({r, c, std::move(*code), shape});
+          return true;
+        });
+    if (failure) return std::unexpected(std::move(*failure));
+    if (changes.empty()) continue;
+    Sheet& target = sheet_make_mut(workbook, i);
+    for (auto& ch : changes) {
+      Cell* cell = cell_store_get_mut(target.cells, ch.row, ch.col);
+      if (!cell || !cell->py) continue;
+      PyCode& py = cell->py.make_mut();
+      py.code = std::move(ch.code);
+      if (ch.shape_changed) {
+        py.output.reset();
+        cell->value = core::Value::error(core::ErrorKind::Blocked);
+      }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, RewriteError> rewrite_workbook_refs(Workbook& workbook, std::string_view sheet,
+                                                        std::span<const formula::RefEdit> edits) {
+  if (edits.empty()) return {};
+  const std::string edited(sheet);
+  rewrite_formulas_in_workbook(workbook, [&](FormulaExpr tree, const RewriteContext& context) {
+    return apply_edits_to_formula(std::move(tree), context.sheet_name, edited, edits);
+  });
+  rewrite_array_ranges(workbook, sheet, edits);
+  return rewrite_python_cells(workbook, sheet, edits);
 }
 
 bool is_lambda_definition(const DefinedName& name) {

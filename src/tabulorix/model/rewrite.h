@@ -6,12 +6,16 @@
 // text that does not parse is left as it is.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tabulorix/formula/formula_expr.h"
+#include "tabulorix/formula/ref_adjust.h"
 #include "tabulorix/model/workbook.h"
 
 namespace tabulorix::model {
@@ -39,6 +43,39 @@ bool rewrite_formula_text(std::string& text, const RewriteContext& context, cons
 // conditional formats, validations, charts, sparklines, pivot sources and control links. Sheets
 // with nothing to change stay shared; in a changed sheet only the changed lists are replaced.
 void rewrite_formulas_in_workbook(Workbook& workbook, const RewriteRule& rule);
+
+// ---- References following cells that move on one sheet ----
+
+// A refused rewrite: the message shown to the user; nothing of the workbook is to be kept.
+struct RewriteError {
+  std::string message;
+};
+
+// The edits of sheet `edited_sheet`, in list order, applied to a formula held by `host_sheet`
+// ("[]" for a workbook-level name). An empty list returns the tree unchanged.
+formula::FormulaExpr apply_edits_to_formula(formula::FormulaExpr tree, std::string_view host_sheet,
+                                            std::string_view edited_sheet,
+                                            std::span<const formula::RefEdit> edits);
+
+// A range of the edited sheet through one edit, as an area reference without a sheet part; the
+// result normalised (ordered corners; whole rows and columns keep their form). None when the edit
+// deletes the range or pushes it off the grid.
+std::optional<core::RangeRef> transform_range(const core::RangeRef& range,
+                                              const formula::RefEdit& edit);
+
+// Fails with the user's message when the Python cell at (row, col) of `sheet` would no longer fit
+// the file format's formula length.
+std::expected<void, RewriteError> check_python_code_length(const PyCode& code,
+                                                           std::string_view sheet,
+                                                           std::uint32_t row, std::uint32_t col);
+
+// Makes everything of the workbook that refers to cells of `sheet` follow `edits` (applied in list
+// order; the caller has already moved the cells): the formulas of every holder, the legacy array
+// ranges of the edited sheet and the references inside Python code. Unchanged formulas keep their
+// exact text and shared records. Fails only when Python code would grow too long; the workbook is
+// then partly rewritten and must be dropped by the caller.
+std::expected<void, RewriteError> rewrite_workbook_refs(Workbook& workbook, std::string_view sheet,
+                                                        std::span<const formula::RefEdit> edits);
 
 // True when the name's formula (leading "=" and white space skipped) begins with "LAMBDA(", in
 // any ASCII case.

@@ -282,3 +282,128 @@ TEST(Rewrite, LambdaDefinitions) {
 }
 
 }  // namespace
+
+// Each case: a formula on Sheet1 (or on Sheet2 for the cross-sheet ones) after one edit of Sheet1.
+TEST(Rewrite, WorkbookRefsFollowStructuralEdits) {
+  using namespace tabulorix::formula;
+  const RefEdit del_4_7 = DeleteLines{3, 4, Axis::Rows};
+  const RefEdit ins_2_at_5 = InsertLines{4, 2, Axis::Rows};
+  const RefEdit ins_cells = InsertCells{4, 1, 5, 2, InsertDirection::Down};
+  const RefEdit move = MoveBlock{1, 1, 2, 2, 4, 4};
+  const RefEdit move_away = MoveBlockToSheet{"Sheet2", 1, 1, 2, 2, 4, 4};
+  struct Case {
+    const RefEdit* edit;
+    const char* formula;
+    const char* expected;
+    bool on_sheet2 = false;
+  };
+  const Case cases[] = {
+      {&del_4_7, "A5:A10", "A4:A6"},
+      {&del_4_7, "A2:A5", "A2:A3"},
+      {&del_4_7, "A6", "#REF!"},
+      {&del_4_7, "A20", "A16"},
+      {&del_4_7, "SUM(5:6)", "SUM(#REF!)"},
+      {&del_4_7, "SUM(B:B)", "SUM(B:B)"},
+      {&ins_2_at_5, "A5", "A7"},
+      {&ins_2_at_5, "A4", "A4"},
+      {&ins_2_at_5, "A2:A5", "A2:A7"},
+      {&ins_2_at_5, "A2:A4", "A2:A4"},
+      {&ins_2_at_5, "A1048576", "#REF!"},
+      {&ins_2_at_5, "SUM(A1048000:A1048576)", "SUM(A1048002:A1048576)"},
+      {&ins_cells, "B10", "B12"},
+      {&ins_cells, "SUM(A1:D10)", "SUM(A1:D10)"},
+      {&ins_cells, "SUM(B1:C10)", "SUM(B1:C12)"},
+      {&move, "B2", "E5"},
+      {&move, "SUM(B2:C3)", "SUM(E5:F6)"},
+      {&move, "SUM(B2:D4)", "SUM(B2:D4)"},
+      {&move_away, "SUM(B2:C3)", "SUM(Sheet2!E5:F6)"},
+      {&del_4_7, "'sheet1'!A20", "sheet1!A16", true},
+      {&del_4_7, "A20", "A20", true},
+  };
+  for (const Case& c : cases) {
+    Workbook wb = workbook_with_sheets({"Sheet1", "Sheet2"});
+    const std::size_t host = c.on_sheet2 ? 1 : 0;
+    put_formula(sheet_make_mut(wb, host), 0, 7, c.formula);
+    ASSERT_TRUE(rewrite_workbook_refs(wb, "Sheet1", std::span(c.edit, 1)));
+    EXPECT_EQ(formula_at(*wb.sheets[host], 0, 7), c.expected) << c.formula;
+  }
+}
+
+TEST(Rewrite, WorkbookRefsNamesRulesAndUntouchedTexts) {
+  using namespace tabulorix::formula;
+  Workbook wb = workbook_with_sheets({"Sheet1", "Sheet2"});
+  wb.names.push_back({"Book", {}, "=A5", {}, false});
+  wb.names.push_back({"Local", 0, "=A5", {}, false});
+  wb.names.push_back({"Spaced", 0, "=sum( A1 ,  Z1)", {}, false});
+  {
+    Sheet& s = sheet_make_mut(wb, 0);
+    Validation v;
+    v.ranges = {{{0, 0}, {9, 0}}};
+    v.f1 = "=a1 >  0";
+    Validation moved = v;
+    moved.f1 = "=A10>0";
+    s.validations = {v, moved};
+  }
+  const RefEdit edit = InsertLines{4, 2, Axis::Rows};
+  const Workbook before = wb;
+  ASSERT_TRUE(rewrite_workbook_refs(wb, "Sheet1", std::span(&edit, 1)));
+  EXPECT_EQ(wb.names[0].formula, "=A5");
+  EXPECT_EQ(wb.names[1].formula, "=A7");
+  EXPECT_EQ(wb.names[2].formula, "=sum( A1 ,  Z1)");
+  EXPECT_EQ(wb.sheets[0]->validations[0].f1, "=a1 >  0");
+  EXPECT_EQ(wb.sheets[0]->validations[1].f1, "=A12>0");
+  EXPECT_TRUE(ptr_eq(wb.sheets[1], before.sheets[1]));
+
+  const Workbook again = wb;
+  ASSERT_TRUE(rewrite_workbook_refs(wb, "Sheet1", {}));
+  EXPECT_TRUE(ptr_eq(wb.sheets[0], again.sheets[0]));
+}
+
+TEST(Rewrite, WorkbookRefsArrayRanges) {
+  using namespace tabulorix::formula;
+  struct Case {
+    RefEdit edit;
+    std::optional<RangeRef> expected;
+  };
+  const RangeRef a10_b12{{9, 0}, {11, 1}};
+  const Case cases[] = {
+      {InsertLines{0, 1, Axis::Rows}, RangeRef{{10, 0}, {12, 1}}},
+      {DeleteLines{11, 1, Axis::Rows}, RangeRef{{9, 0}, {10, 1}}},
+      {DeleteLines{9, 3, Axis::Rows}, std::nullopt},
+      {MoveBlock{9, 0, 11, 1, 0, 5}, a10_b12},
+  };
+  for (const Case& c : cases) {
+    Workbook wb = workbook_with_sheets({"Sheet1"});
+    CellFormula f = formula_from_text("SUM(C1:C3)");
+    f.array = a10_b12;
+    set_cell(sheet_make_mut(wb, 0), 9, 0, Cell{Value::number(1), share_formula(f), 0, {}});
+    ASSERT_TRUE(rewrite_workbook_refs(wb, "sheet1", std::span(&c.edit, 1)));
+    const Cell* cell = cell_store_get(wb.sheets[0]->cells, 9, 0);
+    ASSERT_TRUE(cell && cell->formula);
+    EXPECT_EQ(cell->formula->array, c.expected);
+  }
+}
+
+TEST(Rewrite, PythonCodeLengthMessage) {
+  PyCode fits{"x = 1", false, {}, false};
+  EXPECT_TRUE(check_python_code_length(fits, "Sheet1", 0, 0));
+  PyCode long_code{std::string(9000, 'x'), false, {}, false};
+  auto failed = check_python_code_length(long_code, "Q1 Data", 9, 27);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message,
+            "The edit would make the Python code in 'Q1 Data'!AB10 longer than the workbook "
+            "format's 8192-character formula limit, so nothing was changed. Shorten the code "
+            "first.");
+}
+
+TEST(Rewrite, TransformRangeKeepsWholeLines) {
+  using namespace tabulorix::formula;
+  const RangeRef rows_5_6{{4, 0}, {5, 16383}};
+  EXPECT_EQ(transform_range(rows_5_6, InsertLines{0, 2, Axis::Rows}),
+            (RangeRef{{6, 0}, {7, 16383}}));
+  EXPECT_EQ(transform_range(rows_5_6, DeleteLines{4, 2, Axis::Rows}), std::nullopt);
+  EXPECT_EQ(transform_range(RangeRef{{0, 1}, {1048575, 1}}, InsertLines{0, 1, Axis::Columns}),
+            (RangeRef{{0, 2}, {1048575, 2}}));
+  EXPECT_EQ(transform_range(RangeRef{{3, 3}, {3, 3}}, MoveBlock{0, 0, 5, 5, 10, 10}),
+            (RangeRef{{13, 13}, {13, 13}}));
+}
