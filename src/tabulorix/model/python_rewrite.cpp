@@ -10,6 +10,7 @@
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/formula_text.h"
 #include "tabulorix/model/python_formula.h"
+#include "tabulorix/model/rewrite.h"
 
 namespace tabulorix::model {
 
@@ -132,15 +133,6 @@ std::optional<std::string> rewrite_python_references(std::string_view code,
   return out;
 }
 
-std::optional<std::string> check_python_code_length(const PyCode& code, std::string_view sheet_name,
-                                                    std::uint32_t row, std::uint32_t col) {
-  if (python_formula_fits(code.code)) return std::nullopt;
-  return "The edit would make the Python code in " + core::quote_sheet_name(sheet_name) + "!" +
-         core::cell_to_a1(core::CellRef{row, col}) + " longer than the workbook format's " +
-         std::to_string(formula::kMaxFormulaChars) +
-         "-character formula limit, so nothing was changed. Shorten the code first.";
-}
-
 std::optional<std::string> rewrite_python_cells_in_workbook(Workbook& workbook,
                                                             const PythonRefEdit& edit) {
   struct Pending {
@@ -159,7 +151,10 @@ std::optional<std::string> rewrite_python_cells_in_workbook(Workbook& workbook,
       auto code = rewrite_python_references(cell.py->code, edit, sheet.name, shape);
       if (!code) return;
       PyCode candidate{*code, cell.py->object, std::nullopt, false};
-      if ((refusal = check_python_code_length(candidate, sheet.name, row, col))) return;
+      if (auto fits = check_python_code_length(candidate, sheet.name, row, col); !fits) {
+        refusal = std::move(fits.error().message);
+        return;
+      }
       pending.push_back({std::move(*code), row, col, shape});
     });
     if (refusal) return refusal;

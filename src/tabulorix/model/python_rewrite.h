@@ -54,11 +54,6 @@ std::optional<std::string> rewrite_python_references(std::string_view code,
                                                      std::string_view cell_sheet_name,
                                                      bool& shape_changed);
 
-// The refusal of an edit that would make a Python cell's code too long for the formula limit;
-// none when the code fits.
-std::optional<std::string> check_python_code_length(const PyCode& code, std::string_view sheet_name,
-                                                    std::uint32_t row, std::uint32_t col);
-
 // Brings the code of every Python cell of the workbook along with the edit. A cell whose
 // references changed shape loses its saved result and shows #BLOCKED!. On a refusal (a code
 // grown past the formula limit) nothing of the workbook has been changed and the message is

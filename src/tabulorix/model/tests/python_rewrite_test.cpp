@@ -5,6 +5,7 @@
 #include "tabulorix/formula/ref_adjust.h"
 #include "tabulorix/formula/tree_walk.h"
 #include "tabulorix/model/cell_store.h"
+#include "tabulorix/model/rewrite.h"
 
 namespace tabulorix::model {
 namespace {
@@ -117,6 +118,14 @@ TEST(PythonRewrite, WorkbookPass) {
             "The edit would make the Python code in Sheet1!A1 longer than the workbook format's "
             "8192-character formula limit, so nothing was changed. Shorten the code first.");
   EXPECT_TRUE(ptr_eq(before, big.sheets[0]));
+
+  // Rows deleted under the literal, through the structural rewrite of the workbook.
+  Workbook rows = with_python(R"(xl("A1:B2"))");
+  const formula::RefEdit edit = formula::DeleteLines{0, 2, formula::Axis::Rows};
+  ASSERT_TRUE(rewrite_workbook_refs(rows, "Sheet1", std::span(&edit, 1)).has_value());
+  c = cell_store_get(rows.sheets[0]->cells, 0, 0);
+  EXPECT_EQ(c->py->code, R"(xl("#REF!"))");
+  EXPECT_FALSE(c->py->output.has_value());
 
   // Nothing to do: no sheet copied.
   Workbook plain = new_workbook();
