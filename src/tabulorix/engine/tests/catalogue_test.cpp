@@ -114,8 +114,8 @@ std::vector<TableFacts> table_facts() {
       {"arrange.selectionPane", "view.macros", "data.queriesConnections", "automate.allScripts",
        "home.addIns", "formulas.recentlyUsed", "formulas.financial", "formulas.logical",
        "formulas.text", "formulas.dateTime", "formulas.lookupReference", "formulas.mathTrig",
-       "formulas.moreFunctions", "formulas.watchWindow"},
-      {"view.normal", "view.pageLayout", "view.pageBreakPreview", "view.customViews", "view.split",
+       "formulas.moreFunctions"},
+      {"formulas.watchWindow", "view.normal", "view.pageLayout", "view.pageBreakPreview", "view.customViews", "view.split",
        "view.newWindow", "view.arrangeAll", "view.hideWindow", "view.unhideWindow",
        "view.switchWindows", "view.ruler", "automate.recordActions", "automate.trustScripts",
        "automate.stopAction"},
@@ -267,7 +267,18 @@ TEST(Catalogue, TablesHoldTheirRows) {
                                                                "edit.clearComments",
                                                                "edit.clearHyperlinks",
                                                                "insert.checkbox",
-                                                               "cell.toggleCheckbox"};
+                                                               "cell.toggleCheckbox",
+                                                               "view.normal",
+                                                               "view.pageLayout",
+                                                               "view.pageBreakPreview",
+                                                               "view.customViews",
+                                                               "view.split",
+                                                               "view.arrangeAll",
+                                                               "view.hideWindow",
+                                                               "view.unhideWindow",
+                                                               "view.switchWindows",
+                                                               "view.ruler",
+                                                               "formulas.watchWindow"};
       EXPECT_EQ(c.handler != nullptr, kWithHandlers.contains(c.id));
     }
     // Every name in the facts is a row of the table.
