@@ -50,12 +50,25 @@ struct PendingEffect {
   base::json::Value args;
 };
 
-// What edit.copy and edit.cut filled.
-struct ClipboardContent {
-  std::uint64_t document = 0;
-  std::size_t sheet = 0;
-  core::RangeRef range;
+// What the last copy or cut recorded; every paste inside the application reads it.
+struct ClipboardState {
+  std::string text;                   // the text form answered by the copy
+  std::vector<core::RangeRef> parts;  // areas of a compacted copy in the source sheet; else empty
+  base::Arc<model::Workbook> snapshot;  // the workbook pasted from (shared, never changed)
+  std::uint64_t sheet = 0;              // source sheet index in `snapshot`
+  core::RangeRef range;                 // the copied block in `snapshot`
+  core::RangeRef selected;              // the request's first area before clipping
+  std::uint64_t document_id = 0;
   bool cut = false;
+  bool from_file = false;  // the source document's trust mark
+};
+
+// What the format painter picked up.
+struct PickedUpFormat {
+  base::Arc<model::Workbook> source;
+  std::uint64_t sheet = 0;
+  core::RangeRef range;
+  bool sticky = false;
 };
 
 struct RunningCommand {
@@ -88,7 +101,8 @@ struct EngineState {
   std::vector<RunningCommand> running_commands;
   std::uint32_t dry_run_depth = 0;
   std::optional<RunLog> pending_run_log;
-  std::optional<ClipboardContent> clipboard;
+  std::optional<ClipboardState> clipboard;
+  std::optional<PickedUpFormat> format_painter;
   EntryMode mode = EntryMode::Ready;
   std::vector<std::string> recent_functions = default_recent_functions();
   std::shared_ptr<const TextMeasurer> text_measurer;

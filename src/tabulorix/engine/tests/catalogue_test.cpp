@@ -278,7 +278,14 @@ TEST(Catalogue, TablesHoldTheirRows) {
                                                                "view.unhideWindow",
                                                                "view.switchWindows",
                                                                "view.ruler",
-                                                               "formulas.watchWindow"};
+                                                               "formulas.watchWindow",
+                                                               "edit.copy",
+                                                               "edit.cut",
+                                                               "edit.paste",
+                                                               "range.move",
+                                                               "edit.pasteSpecial",
+                                                               "edit.clearClipboard",
+                                                               "edit.formatPainter"};
       EXPECT_EQ(c.handler != nullptr, kWithHandlers.contains(c.id));
     }
     // Every name in the facts is a row of the table.

@@ -1,5 +1,9 @@
 #include "tabulorix/engine/commands/edit/edit_table.h"
 
+#include "tabulorix/engine/commands/clipboard/copy.h"
+#include "tabulorix/engine/commands/clipboard/format_painter.h"
+#include "tabulorix/engine/commands/clipboard/paste.h"
+#include "tabulorix/engine/commands/clipboard/paste_special.h"
 #include "tabulorix/engine/commands/edit/clear.h"
 #include "tabulorix/engine/commands/edit/entry.h"
 #include "tabulorix/engine/commands/edit/find.h"
@@ -76,25 +80,37 @@ std::vector<CommandInfo> register_edit_commands() {
       with_handler(
           command("edit.redo", "Redo", "Cmd+Y", {"Edit"}, can_redo, Recordable, R"~({steps?: 1})~"),
           edit_redo),
-      command(
-          "edit.copy", "Copy", "Cmd+C", {"Home", "Clipboard"}, needs_workbook, Recordable,
-          R"~({range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough))~"),
-      command(
-          "edit.cut", "Cut", "Cmd+X", {"Home", "Clipboard"}, needs_workbook, Recordable,
-          R"~({range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough))~"),
-      command(
-          "edit.paste", "Paste", "Cmd+V", {"Home", "Clipboard"}, needs_workbook, RecordableUndoable,
-          R"~({at?: "C3", text?: "tab-separated text from the system clipboard", html?: "the clipboard's HTML flavour; cells the source recorded as numbers (x:num, sdval) stay numbers"})~"),
-      command(
-          "range.move", "Drag and Drop", {}, {}, needs_workbook, RecordableUndoable,
-          R"~({range?, to: "C3", overwrite?: bool} (drag the selection's border: a cut and paste that asks before replacing data unless overwrite))~"),
-      command(
-          "edit.pasteSpecial", "Paste Special…", "Ctrl+Alt+V", {"Home", "Clipboard"},
-          needs_clipboard, RecordableUndoable,
-          R"~({what: all|formulas|values|formats|comments|validation|allExceptBorders|columnWidths|formulasAndNumberFormats|valuesAndNumberFormats, operation?: none|add|subtract|multiply|divide, skipBlanks?, transpose?, link?})~",
-          "Ctrl+Cmd+V"),
-      command("edit.clearClipboard", "Cancel Copy", "Escape", {}, needs_workbook, Recordable,
-              R"~({})~"),
+      with_handler(
+          command(
+              "edit.copy", "Copy", "Cmd+C", {"Home", "Clipboard"}, needs_workbook, Recordable,
+              R"~({range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough))~"),
+          edit_copy),
+      with_handler(
+          command(
+              "edit.cut", "Cut", "Cmd+X", {"Home", "Clipboard"}, needs_workbook, Recordable,
+              R"~({range?, html?: bool} → {range, text, html?} (html: a styled HTML table, only when requested and small enough))~"),
+          edit_cut),
+      with_handler(
+          command(
+              "edit.paste", "Paste", "Cmd+V", {"Home", "Clipboard"}, needs_workbook,
+              RecordableUndoable,
+              R"~({at?: "C3", text?: "tab-separated text from the system clipboard", html?: "the clipboard's HTML flavour; cells the source recorded as numbers (x:num, sdval) stay numbers"})~"),
+          handle_edit_paste),
+      with_handler(
+          command(
+              "range.move", "Drag and Drop", {}, {}, needs_workbook, RecordableUndoable,
+              R"~({range?, to: "C3", overwrite?: bool} (drag the selection's border: a cut and paste that asks before replacing data unless overwrite))~"),
+          handle_range_move),
+      with_handler(
+          command(
+              "edit.pasteSpecial", "Paste Special…", "Ctrl+Alt+V", {"Home", "Clipboard"},
+              needs_clipboard, RecordableUndoable,
+              R"~({what: all|formulas|values|formats|comments|validation|allExceptBorders|columnWidths|formulasAndNumberFormats|valuesAndNumberFormats, operation?: none|add|subtract|multiply|divide, skipBlanks?, transpose?, link?})~",
+              "Ctrl+Cmd+V"),
+          handle_paste_special),
+      with_handler(command("edit.clearClipboard", "Cancel Copy", "Escape", {}, needs_workbook,
+                           Recordable, R"~({})~"),
+                   edit_clear_clipboard),
       with_handler(command("edit.clearAll", "Clear All", {}, {"Home", "Editing", "Clear"},
                            needs_workbook, RecordableUndoable, R"~({range?})~"),
                    edit_clear_all),
@@ -151,10 +167,12 @@ std::vector<CommandInfo> register_edit_commands() {
               needs_workbook, RecordableUndoable,
               R"~({what, with, matchCase?, wholeCell?, all?: true, within?: sheet|workbook|selection} → {replaced, skipped?} (in a Python cell the code is edited; skipped counts Python cells whose code would no longer fit))~"),
           edit_replace),
-      command(
-          "edit.formatPainter", "Format Painter", {}, {"Home", "Clipboard"}, needs_workbook,
-          RecordableUndoable,
-          R"~({sticky?: bool} — first call picks up the selection's formats; with {apply: "C3:D4"} pastes them)~"),
+      with_handler(
+          command(
+              "edit.formatPainter", "Format Painter", {}, {"Home", "Clipboard"}, needs_workbook,
+              RecordableUndoable,
+              R"~({sticky?: bool} — first call picks up the selection's formats; with {apply: "C3:D4"} pastes them)~"),
+          edit_format_painter),
       command("edit.beginEdit", "Edit Cell", "F2", {}, needs_workbook, Recordable, R"~({})~"),
   };
 }

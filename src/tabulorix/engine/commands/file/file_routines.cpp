@@ -89,43 +89,6 @@ std::string csv_size_error(std::uint64_t limit_bytes, std::string_view descripti
          std::to_string(limit_bytes / 1'048'576) + " MiB; export a smaller range";
 }
 
-std::uint8_t html_cell_direction(const model::Sheet& sheet, std::uint32_t row, std::uint32_t col,
-                                 std::string_view shown) {
-  if (model::cell_value(sheet, row, col).is_number()) return sheet.right_to_left ? 2 : 0;
-  if (sheet.right_to_left) return 1;
-  for (std::size_t i = 0; i < shown.size();) {
-    const char32_t c = base::utf8_next(shown, i);
-    if ((c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) ||
-        (c >= 0xFE70 && c <= 0xFEFF))
-      return 1;
-  }
-  return 0;
-}
-
-std::optional<std::string> escape_html_limited(std::string_view text, std::size_t max_bytes) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "&quot;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-    if (out.size() > max_bytes) return std::nullopt;
-  }
-  return out;
-}
-
 bool CappedCellWriter::write_char(char32_t c) {
   const std::size_t n = base::utf8_encoded_length(c);
   if (buffer_.size() + n > kMaxCellTextBytes) return false;

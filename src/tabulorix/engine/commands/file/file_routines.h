@@ -1,7 +1,7 @@
 #pragma once
 // Small routines the picture, file and export commands share: a picture's pixel size from its
 // first bytes, binary fields as Base64 JSON text, the texts of password and CSV-size failures,
-// and the HTML export's cell direction, bounded escaping and capped cell buffer.
+// and the HTML export's capped cell buffer.
 
 #include <cstddef>
 #include <cstdint>
@@ -45,13 +45,6 @@ CommandError password_error_message(std::string_view file_name, const DecryptFai
 
 // The CSV writer's "too large" text: the limit in whole MiB, rounded down.
 std::string csv_size_error(std::uint64_t limit_bytes, std::string_view description);
-
-// 0: no direction attribute, 1: dir="auto", 2: dir="ltr".
-std::uint8_t html_cell_direction(const model::Sheet& sheet, std::uint32_t row, std::uint32_t col,
-                                 std::string_view shown_text);
-
-// Escapes " & < >; none as soon as the output would pass `max_bytes`.
-std::optional<std::string> escape_html_limited(std::string_view text, std::size_t max_bytes);
 
 // One cell's text in the HTML export never grows past this.
 inline constexpr std::size_t kMaxCellTextBytes = 4'194'304;

@@ -60,19 +60,6 @@ TEST(FileRoutines, MessagesAndHtml) {
             "the CSV would be x, over the limit of 50 MiB; export a smaller range");
   EXPECT_NE(csv_size_error((50ull << 20) - 1, "x").find("of 49 MiB"), std::string::npos);
 
-  model::Sheet s = model::new_sheet("S");
-  model::set_cell_value(s, 0, 0, core::Value::number(1));
-  EXPECT_EQ(html_cell_direction(s, 0, 0, "1"), 0);
-  EXPECT_EQ(html_cell_direction(s, 0, 1, "abc \xD8\xB9"), 1);
-  EXPECT_EQ(html_cell_direction(s, 0, 1, "abc"), 0);
-  s.right_to_left = true;
-  EXPECT_EQ(html_cell_direction(s, 0, 0, "1"), 2);
-  EXPECT_EQ(html_cell_direction(s, 0, 1, "abc"), 1);
-
-  EXPECT_EQ(escape_html_limited("&", 4), std::nullopt);
-  EXPECT_EQ(escape_html_limited("&", 5), "&amp;");
-  EXPECT_EQ(escape_html_limited("<a href=\"x\">'", 100), "&lt;a href=&quot;x&quot;&gt;'");
-
   std::string buffer(kMaxCellTextBytes - 1, 'a');
   CappedCellWriter w = capped_cell_writer(buffer);
   EXPECT_FALSE(w.write_char(U'\u00E9'));
