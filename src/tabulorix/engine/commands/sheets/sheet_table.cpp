@@ -1,6 +1,7 @@
 #include "tabulorix/engine/commands/sheets/sheet_table.h"
 
 #include "tabulorix/engine/commands/sheets/sheet_tabs.h"
+#include "tabulorix/engine/commands/structure/lines.h"
 
 namespace tabulorix::engine {
 
@@ -8,24 +9,36 @@ std::vector<CommandInfo> register_sheet_commands() {
   using enum EnabledPredicate;
   using enum CommandFlags;
   return {
-      command("home.insertRows", "Insert Sheet Rows", "Ctrl+Shift+=", {"Home", "Cells", "Insert"},
-              needs_workbook, RecordableUndoable, R"~({rows?: "3:5", count?})~"),
-      command("home.insertColumns", "Insert Sheet Columns", {}, {"Home", "Cells", "Insert"},
-              needs_workbook, RecordableUndoable, R"~({cols?: "B:C"})~"),
-      command("home.deleteRows", "Delete Sheet Rows", "Cmd+-", {"Home", "Cells", "Delete"},
-              needs_workbook, RecordableUndoable, R"~({rows?})~"),
-      command("home.deleteColumns", "Delete Sheet Columns", {}, {"Home", "Cells", "Delete"},
-              needs_workbook, RecordableUndoable, R"~({cols?})~"),
+      with_handler(command("home.insertRows", "Insert Sheet Rows",
+                           "Ctrl+Shift+=", {"Home", "Cells", "Insert"}, needs_workbook,
+                           RecordableUndoable, R"~({rows?: "3:5", count?})~"),
+                   insert_rows_command),
+      with_handler(
+          command("home.insertColumns", "Insert Sheet Columns", {}, {"Home", "Cells", "Insert"},
+                  needs_workbook, RecordableUndoable, R"~({cols?: "B:C"})~"),
+          insert_columns_command),
+      with_handler(
+          command("home.deleteRows", "Delete Sheet Rows", "Cmd+-", {"Home", "Cells", "Delete"},
+                  needs_workbook, RecordableUndoable, R"~({rows?})~"),
+          delete_rows_command),
+      with_handler(
+          command("home.deleteColumns", "Delete Sheet Columns", {}, {"Home", "Cells", "Delete"},
+                  needs_workbook, RecordableUndoable, R"~({cols?})~"),
+          delete_columns_command),
       command("sheet.moveColumns", "Move Columns", {}, {}, needs_workbook, RecordableUndoable,
               R"~({cols?: "B:C", before: zero-based column index})~"),
-      command("home.insertCells", "Insert Cells…", {}, {"Home", "Cells", "Insert"}, needs_workbook,
-              RecordableUndoable, R"~({range?, shift: right|down|row|column})~"),
+      with_handler(command("home.insertCells", "Insert Cells…", {}, {"Home", "Cells", "Insert"},
+                           needs_workbook, RecordableUndoable,
+                           R"~({range?, shift: right|down|row|column})~"),
+                   insert_cells_command),
       command(
           "home.insertCopiedCells", "Insert Copied Cells", {}, {"Home", "Cells", "Insert"},
           needs_clipboard, RecordableUndoable,
           R"~({at?: "B3", shift?: down|right}: inserts the copied cells at `at` (the active cell) and pastes them there. Whole copied rows or columns insert whole rows or columns; other blocks shift the cells at `at` down (default) or right. A cut of whole rows or columns moves them (Insert Cut Cells))~"),
-      command("home.deleteCells", "Delete Cells…", {}, {"Home", "Cells", "Delete"}, needs_workbook,
-              RecordableUndoable, R"~({range?, shift: left|up|row|column})~"),
+      with_handler(
+          command("home.deleteCells", "Delete Cells…", {}, {"Home", "Cells", "Delete"},
+                  needs_workbook, RecordableUndoable, R"~({range?, shift: left|up|row|column})~"),
+          delete_cells_command),
       with_handler(
           command("home.insertSheet", "Insert Sheet", "Shift+F11", {"Home", "Cells", "Insert"},
                   needs_workbook, RecordableUndoable, R"~({name?, before?: index})~"),

@@ -79,9 +79,8 @@ void shift_common(model::Sheet& sheet, const StructuralEdit& edit) {
     if (auto moved = shift_range(m, edit); moved && moved->start != moved->end)
       merges.push_back(*moved);
   sheet.merges = std::move(merges);
-  shift_rule_list(sheet.cond_formats, edit, [](model::CondFormat& cf, auto&& fn) {
-    model::each_rule_formula(cf.rule, fn);
-  });
+  shift_rule_list(sheet.cond_formats, edit,
+                  [](model::CondFormat& cf, auto&& fn) { model::each_rule_formula(cf.rule, fn); });
   for (auto& er : sheet.edit_ranges) {
     std::vector<core::RangeRef> kept;
     for (const auto& r : er.ranges)
@@ -89,9 +88,8 @@ void shift_common(model::Sheet& sheet, const StructuralEdit& edit) {
     er.ranges = std::move(kept);
   }
   std::erase_if(sheet.edit_ranges, [](const model::EditRange& e) { return e.ranges.empty(); });
-  shift_rule_list(sheet.validations, edit, [](model::Validation& v, auto&& fn) {
-    model::each_validation_formula(v, fn);
-  });
+  shift_rule_list(sheet.validations, edit,
+                  [](model::Validation& v, auto&& fn) { model::each_validation_formula(v, fn); });
 }
 
 void shift_filter_and_print_area(model::Sheet& sheet, const StructuralEdit& edit) {
@@ -231,8 +229,7 @@ void rebase_rule_formulas(std::span<std::string* const> formulas,
   for (const auto& p : pairs) now.push_back(p.second);
   const core::CellRef n = top_left(now);
   auto contains = [](const core::RangeRef& r, core::CellRef c) {
-    return c.row >= r.start.row && c.row <= r.end.row && c.col >= r.start.col &&
-           c.col <= r.end.col;
+    return c.row >= r.start.row && c.row <= r.end.row && c.col >= r.start.col && c.col <= r.end.col;
   };
   auto same_size = [](const std::pair<core::RangeRef, core::RangeRef>& p) {
     return p.first.end.row - p.first.start.row == p.second.end.row - p.second.start.row &&
@@ -251,8 +248,9 @@ void rebase_rule_formulas(std::span<std::string* const> formulas,
   }();
   bool rigid = std::all_of(pairs.begin(), pairs.end(), same_size);
   for (const auto& q : pairs)
-    rigid = rigid && std::int64_t(q.first.start.row) - q.second.start.row ==
-                         std::int64_t(pairs[0].first.start.row) - pairs[0].second.start.row &&
+    rigid = rigid &&
+            std::int64_t(q.first.start.row) - q.second.start.row ==
+                std::int64_t(pairs[0].first.start.row) - pairs[0].second.start.row &&
             std::int64_t(q.first.start.col) - q.second.start.col ==
                 std::int64_t(pairs[0].first.start.col) - pairs[0].second.start.col;
   auto rigid_rule = [&] { return rigid ? moved_by(pairs[0]) : unshift_cell(edit, n); };
@@ -291,7 +289,9 @@ void adjust_table_columns(model::Table& table, std::uint32_t first, std::uint32_
   std::uint64_t n = cols.size() + 1;
   std::vector<model::TableColumn> added;
   auto taken = [&](const std::string& name) {
-    auto same = [&](const model::TableColumn& c) { return base::ascii_eq_ignore_case(c.name, name); };
+    auto same = [&](const model::TableColumn& c) {
+      return base::ascii_eq_ignore_case(c.name, name);
+    };
     return std::any_of(cols.begin(), cols.end(), same) ||
            std::any_of(added.begin(), added.end(), same);
   };
@@ -351,20 +351,19 @@ void shift_sheet_lines(model::Sheet& sheet, bool columns, std::uint32_t first, s
   std::size_t next_end = 0;
   auto move_line = [&](std::uint32_t i) {
     if (i < first) return i;
-    if (insert) return std::uint32_t(std::min<std::uint64_t>(std::uint64_t(i) + count, e.limit() - 1));
+    if (insert)
+      return std::uint32_t(std::min<std::uint64_t>(std::uint64_t(i) + count, e.limit() - 1));
     if (i - first < count) return first;
     return i - count;
   };
   each_anchor(sheet, [&](model::Anchor& a) {
     if (a.mode == model::AnchorMode::Absolute) return;
     std::uint32_t& from = columns ? a.cell.col : a.cell.row;
-    const std::uint32_t old_from = from;
     from = move_line(from);
     if (a.mode != model::AnchorMode::MoveAndSize) return;
     Corner end = ends[next_end++];
     const bool end_deleted = !insert && end.line >= first && end.line - first < count;
     end.line = end_deleted ? from : move_line(end.line);
-    (void)old_from;
     const double start = line_start(sheet, columns, from) + (columns ? a.dx : a.dy);
     const double stop = line_start(sheet, columns, end.line) + end.offset;
     (columns ? a.width : a.height) = float(std::max(0.0, stop - start));
