@@ -2,6 +2,7 @@
 
 #include "tabulorix/engine/commands/sheets/sheet_tabs.h"
 #include "tabulorix/engine/commands/structure/lines.h"
+#include "tabulorix/engine/commands/structure/moves.h"
 
 namespace tabulorix::engine {
 
@@ -25,16 +26,20 @@ std::vector<CommandInfo> register_sheet_commands() {
           command("home.deleteColumns", "Delete Sheet Columns", {}, {"Home", "Cells", "Delete"},
                   needs_workbook, RecordableUndoable, R"~({cols?})~"),
           delete_columns_command),
-      command("sheet.moveColumns", "Move Columns", {}, {}, needs_workbook, RecordableUndoable,
-              R"~({cols?: "B:C", before: zero-based column index})~"),
+      with_handler(
+          command("sheet.moveColumns", "Move Columns", {}, {}, needs_workbook, RecordableUndoable,
+                  R"~({cols?: "B:C", before: zero-based column index})~"),
+          move_columns),
       with_handler(command("home.insertCells", "Insert Cells…", {}, {"Home", "Cells", "Insert"},
                            needs_workbook, RecordableUndoable,
                            R"~({range?, shift: right|down|row|column})~"),
                    insert_cells_command),
-      command(
-          "home.insertCopiedCells", "Insert Copied Cells", {}, {"Home", "Cells", "Insert"},
-          needs_clipboard, RecordableUndoable,
-          R"~({at?: "B3", shift?: down|right}: inserts the copied cells at `at` (the active cell) and pastes them there. Whole copied rows or columns insert whole rows or columns; other blocks shift the cells at `at` down (default) or right. A cut of whole rows or columns moves them (Insert Cut Cells))~"),
+      with_handler(
+          command(
+              "home.insertCopiedCells", "Insert Copied Cells", {}, {"Home", "Cells", "Insert"},
+              needs_clipboard, RecordableUndoable,
+              R"~({at?: "B3", shift?: down|right}: inserts the copied cells at `at` (the active cell) and pastes them there. Whole copied rows or columns insert whole rows or columns; other blocks shift the cells at `at` down (default) or right. A cut of whole rows or columns moves them (Insert Cut Cells))~"),
+          insert_copied_cells),
       with_handler(
           command("home.deleteCells", "Delete Cells…", {}, {"Home", "Cells", "Delete"},
                   needs_workbook, RecordableUndoable, R"~({range?, shift: left|up|row|column})~"),
