@@ -12,6 +12,7 @@
 #include "tabulorix/display/text_width.h"
 #include "tabulorix/engine/check.h"
 #include "tabulorix/engine/commands/data/data_args.h"
+#include "tabulorix/engine/commands/structure/lines.h"
 #include "tabulorix/engine/edit.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/params.h"
@@ -224,16 +225,9 @@ std::expected<LinesTarget, CommandError> format_rows_or_columns(EngineState& eng
       target.sheet = *index;
       list = list.substr(bang + 1);
     }
-    for (std::size_t start = 0;;) {
-      const auto comma = list.find(',', start);
-      std::string_view piece = list.substr(
-          start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-      auto span = parse_row_col_span(piece);
-      if (!span) return bad("not a range: " + std::string(piece));
-      add(*span);
-      if (comma == std::string_view::npos) break;
-      start = comma + 1;
-    }
+    auto spans = parse_span_list(list, key, !rows);
+    if (!spans) return std::unexpected(spans.error());
+    target.spans = std::move(*spans);
   } else {
     if (*resolved != snapshot_active_sheet(wb))
       return bad("missing `" + key + "`: the selection is on the active sheet");

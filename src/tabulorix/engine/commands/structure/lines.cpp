@@ -86,6 +86,24 @@ std::string one_based_span(std::uint32_t a, std::uint32_t b) {
 
 }  // namespace
 
+std::expected<std::vector<std::pair<std::uint32_t, std::uint32_t>>, CommandError> parse_span_list(
+    std::string_view text, std::string_view key, bool columns) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  for (std::size_t start = 0;;) {
+    const auto comma = text.find(',', start);
+    const std::string_view piece = text.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    auto span = read_span(piece, columns);
+    if (!span)
+      return std::unexpected(
+          CommandError::invalid_params(std::string(key), "not a range: " + std::string(piece)));
+    out.push_back(*span);
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return out;
+}
+
 json::Value structural_journal_record(std::string_view sheet, const StructuralEdit& edit) {
   json::Object o;
   o.set("sheet", std::string(sheet));
@@ -259,19 +277,9 @@ CommandResult delete_sheet_lines(EngineState& engine, const json::Value& params,
       spans.emplace_back(first, first + std::min(c, room) - 1);
     }
   } else if (const json::Value* t = text_member(params, key); t) {
-    std::string_view list = *t->as_string();
-    for (std::size_t start = 0;;) {
-      const auto comma = list.find(',', start);
-      const std::string_view piece = list.substr(
-          start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-      auto span = read_span(piece, columns);
-      if (!span)
-        return std::unexpected(
-            CommandError::invalid_params(key, "not a range: " + std::string(piece)));
-      spans.push_back(*span);
-      if (comma == std::string_view::npos) break;
-      start = comma + 1;
-    }
+    auto list = parse_span_list(*t->as_string(), key, columns);
+    if (!list) return std::unexpected(list.error());
+    spans = std::move(*list);
   } else {
     const Document* d = active_document_or_null(engine);
     if (!d) return std::unexpected(CommandError::no_workbook());

@@ -6,12 +6,18 @@
 #include <expected>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/json/value.h"
 #include "tabulorix/engine/command_types.h"
 #include "tabulorix/engine/commands/structure/shifts.h"
 
 namespace tabulorix::engine {
+
+// The (first, last) rows or columns of a list such as "2:4,7" or "B:C,F", in text order; the
+// first piece that names no rows (columns) fails with "not a range: {piece}" for `key`.
+std::expected<std::vector<std::pair<std::uint32_t, std::uint32_t>>, CommandError> parse_span_list(
+    std::string_view text, std::string_view key, bool columns);
 
 // (first line, count) of a row or column command: "rows"/"cols", else "range", else the last
 // selected range; "count" overrides the length; never 0 lines.
