@@ -67,6 +67,10 @@ TEST(ViewCommands, Windows) {
             "error: invalid parameters for `view.unhideWindow`: no such window");
   EXPECT_EQ(run(e, "view.unhideWindow"), "null");
   EXPECT_FALSE(e.windows[0].hidden);
+  for (const char* id : {"window.activate", "window.close", "window.list", "view.switchWindows"})
+    EXPECT_TRUE(is_window_command(id)) << id;
+  for (const char* id : {"formulas.watchWindow", "view.newWindowX"})
+    EXPECT_FALSE(is_window_command(id)) << id;
   EXPECT_EQ(run(e, "view.ruler"), R"({"on":false})");
   EXPECT_EQ(run(e, "view.ruler"), R"({"on":true})");
 }
