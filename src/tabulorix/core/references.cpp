@@ -60,6 +60,14 @@ bool sheet_name_needs_quotes(std::string_view name) {
 
 std::string quote_sheet_name(std::string_view name) { return base::a1_quote_sheet_name(name); }
 
+std::string strip_dollar_signs(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != '$') out.push_back(c);
+  return out;
+}
+
 std::string unquote_sheet_name(std::string_view text) { return base::a1_unquote_sheet_name(text); }
 
 SheetPrefix split_sheet_prefix(std::string_view text) {

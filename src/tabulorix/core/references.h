@@ -59,6 +59,8 @@ std::optional<RangeRef> parse_range_a1(std::string_view text);
 bool sheet_name_needs_quotes(std::string_view name);
 // The name as written before "!": quoted, with "'" doubled, when it needs quotes.
 std::string quote_sheet_name(std::string_view name);
+// The text without any "$" ("$A$1:$B$2" -> "A1:B2").
+std::string strip_dollar_signs(std::string_view text);
 // The sheet name a (possibly quoted) prefix stands for, trimmed of white space. Never fails.
 std::string unquote_sheet_name(std::string_view text);
 

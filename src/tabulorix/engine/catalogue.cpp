@@ -8,7 +8,9 @@
 #include "tabulorix/engine/commands/format/format_table.h"
 #include "tabulorix/engine/commands/python/python_commands.h"
 #include "tabulorix/engine/commands/readout/readout_table.h"
+#include "tabulorix/engine/commands/sheets/sheet_table.h"
 #include "tabulorix/engine/commands/table_chart/table_chart_table.h"
+#include "tabulorix/engine/commands/view/view_commands.h"
 #include "tabulorix/engine/commands/view_data/view_data_table.h"
 
 namespace tabulorix::engine {
@@ -88,9 +90,11 @@ std::vector<CommandInfo> build_catalogue() {
   append(out, file_command_table());
   append(out, register_edit_commands());
   append(out, register_home_commands());
+  append(out, register_sheet_commands());
   append(out, register_table_chart_commands());
   append(out, equation_commands());
   append(out, data_command_table());
+  append(out, view_command_table());
   append(out, register_readout_commands());
   append(out, register_view_data_commands());
   append(out, word_art_commands());

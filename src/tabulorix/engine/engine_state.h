@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json/value.h"
@@ -74,6 +76,11 @@ struct RunningCommand {
   std::size_t undo_len = 0;
 };
 
+// Measures one line of cell text in pixels with the interface's fonts; `detailed` asks for the full
+// layout rather than the sum of advances. Installed by the interface; absent in tests and tools.
+using TextMeasurer =
+    std::function<float(std::string_view line, const model::Style& style, bool detailed)>;
+
 struct EngineState {
   std::vector<std::unique_ptr<Document>> documents;
   std::vector<DocWindow> windows;
@@ -98,6 +105,9 @@ struct EngineState {
   std::optional<PickedUpFormat> format_painter;
   EntryMode mode = EntryMode::Ready;
   std::vector<std::string> recent_functions = default_recent_functions();
+  std::shared_ptr<const TextMeasurer> text_measurer;
+  bool formula_bar_visible = true;
+  bool rulers_hidden = false;
 };
 
 EngineState new_engine_state();

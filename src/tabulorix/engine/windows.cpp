@@ -169,6 +169,11 @@ std::optional<std::string> window_title(const EngineState& engine, std::uint64_t
   return name;
 }
 
+bool is_window_command(std::string_view id) {
+  return id.starts_with("window.") || id == "view.newWindow" || id == "view.hideWindow" ||
+         id == "view.unhideWindow" || id == "view.switchWindows";
+}
+
 std::expected<std::uint64_t, CommandError> resolve_window(const EngineState& engine,
                                                           WindowReference reference) {
   if (std::holds_alternative<std::monostate>(reference)) {

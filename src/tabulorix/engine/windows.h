@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -58,6 +59,10 @@ struct DocumentId {
   std::uint64_t id;
 };
 using WindowReference = std::variant<std::monostate, WindowId, DocumentId>;
+// Commands that pick their window themselves ("window.*" and the View tab's window commands);
+// control requests for other commands first resolve the document they name.
+bool is_window_command(std::string_view id);
+
 std::expected<std::uint64_t, CommandError> resolve_window(const EngineState& engine,
                                                           WindowReference reference);
 

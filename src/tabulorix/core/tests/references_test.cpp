@@ -152,3 +152,14 @@ TEST(SplitReferenceList, CommasOutsideQuotes) {
 
 }  // namespace
 }  // namespace tabulorix::core
+
+namespace tabulorix::core {
+namespace {
+
+TEST(References, StripDollarSigns) {
+  EXPECT_EQ(strip_dollar_signs("$A$1:$B$2"), "A1:B2");
+  EXPECT_EQ(strip_dollar_signs("Sheet1!A1"), "Sheet1!A1");
+}
+
+}  // namespace
+}  // namespace tabulorix::core

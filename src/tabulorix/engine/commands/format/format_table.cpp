@@ -3,6 +3,7 @@
 #include "tabulorix/engine/commands/format/cell_styles.h"
 #include "tabulorix/engine/commands/format/home_commands.h"
 #include "tabulorix/engine/commands/format/merge.h"
+#include "tabulorix/engine/commands/structure/line_sizes.h"
 
 namespace tabulorix::engine {
 
@@ -98,23 +99,25 @@ std::vector<CommandInfo> register_home_commands() {
       home(
           "home.rowHeight", "Row Height\xE2\x80\xA6", {}, cells_format,
           R"~({sheet?, rows?: "2:5" | "2:2,4:5" | "Sheet2!2:5", height: 20 (pixels) | points: 15})~",
-          nullptr),
+          row_height_command),
       home(
           "home.columnWidth", "Column Width\xE2\x80\xA6", {}, cells_format,
           R"~({sheet?, cols?: "B:D" | "B:B,D:F" | "Sheet2!B:D", width: 64 (pixels) | chars: 8.43})~",
-          nullptr),
+          column_width_command),
       home("home.autofitRowHeight", "AutoFit Row Height", {}, cells_format, "{sheet?, rows?}",
-           nullptr),
+           autofit_row_height_command),
       home("home.autofitColumnWidth", "AutoFit Column Width", {}, cells_format, "{sheet?, cols?}",
-           nullptr),
+           autofit_column_width_command),
       home("home.defaultWidth", "Default Width\xE2\x80\xA6", {}, cells_format,
-           "{sheet?, width: 64 (pixels)}", nullptr),
-      home("home.hideRows", "Hide Rows", "Cmd+9", cells_format, "{sheet?, rows?}", nullptr),
-      home("home.hideColumns", "Hide Columns", "Cmd+0", cells_format, "{sheet?, cols?}", nullptr),
+           "{sheet?, width: 64 (pixels)}", default_width_command),
+      home("home.hideRows", "Hide Rows", "Cmd+9", cells_format, "{sheet?, rows?}",
+           hide_rows_command),
+      home("home.hideColumns", "Hide Columns", "Cmd+0", cells_format, "{sheet?, cols?}",
+           hide_columns_command),
       home("home.unhideRows", "Unhide Rows", "Cmd+Shift+9", cells_format, "{sheet?, rows?}",
-           nullptr),
+           unhide_rows_command),
       home("home.unhideColumns", "Unhide Columns", "Cmd+Shift+0", cells_format, "{sheet?, cols?}",
-           nullptr),
+           unhide_columns_command),
       home("home.lockCell", "Lock Cell", {}, cells_format, "{range?, on?}", lock_cell_command),
   };
 }

@@ -1,8 +1,9 @@
 #include "tabulorix/engine/commands/view_data/view_data_table.h"
 
+#include "tabulorix/engine/commands/edit/checkbox.h"
 #include "tabulorix/engine/commands/format/cell_styles.h"
 #include "tabulorix/engine/commands/format/merge.h"
-#include "tabulorix/engine/commands/edit/checkbox.h"
+#include "tabulorix/engine/commands/view/view_commands.h"
 
 namespace tabulorix::engine {
 
@@ -55,36 +56,53 @@ std::vector<CommandInfo> register_view_data_commands() {
           "arrange.rotate", "Rotate", {}, {"Page Layout", "Arrange"}, needs_workbook,
           RecordableUndoable,
           R"~({kind: shape, id} (swaps width/height for a 90° turn; `flip` is rejected: shapes have no flip state))~"),
-      command("view.normal", "Normal", {}, {"View", "Workbook Views"}, needs_workbook, Recordable,
-              R"~({sheet?} → {view} (per sheet, saved with the file))~"),
-      command(
-          "view.pageLayout", "Page Layout", {}, {"View", "Workbook Views"}, needs_workbook,
-          Recordable,
-          R"~({sheet?} → {view}: pages on paper with rulers; headers and footers are edited in place (per sheet, saved with the file))~"),
-      command("view.pageBreakPreview", "Page Break Preview", {}, {"View", "Workbook Views"},
-              needs_workbook, Recordable,
-              R"~({sheet?} → {view} (per sheet, saved with the file))~"),
-      command("view.customViews", "Custom Views…", {}, {"View", "Workbook Views"}, needs_workbook,
-              Recordable, R"~({save?: name, show?: name, delete?: name} → list)~"),
-      command(
-          "view.split", "Split", {}, {"View", "Window"}, needs_workbook, Recordable,
-          R"~({} (toggles a split at the active cell; shown as frozen panes in this version))~"),
+      with_handler(command("view.normal", "Normal", {}, {"View", "Workbook Views"}, needs_workbook,
+                           Recordable, R"~({sheet?} → {view} (per sheet, saved with the file))~"),
+                   view_normal_command),
+      with_handler(
+          command(
+              "view.pageLayout", "Page Layout", {}, {"View", "Workbook Views"}, needs_workbook,
+              Recordable,
+              R"~({sheet?} → {view}: pages on paper with rulers; headers and footers are edited in place (per sheet, saved with the file))~"),
+          view_page_layout_command),
+      with_handler(command("view.pageBreakPreview", "Page Break Preview", {},
+                           {"View", "Workbook Views"}, needs_workbook, Recordable,
+                           R"~({sheet?} → {view} (per sheet, saved with the file))~"),
+                   view_page_break_preview_command),
+      with_handler(command("view.customViews", "Custom Views…", {}, {"View", "Workbook Views"},
+                           needs_workbook, Recordable,
+                           R"~({save?: name, show?: name, delete?: name} → list)~"),
+                   custom_views_command),
+      with_handler(
+          command(
+              "view.split", "Split", {}, {"View", "Window"}, needs_workbook, Recordable,
+              R"~({} (toggles a split at the active cell; shown as frozen panes in this version))~"),
+          split_command),
       command(
           "view.newWindow", "New Window", {}, {"View", "Window"}, needs_workbook, Recordable,
           R"~({} → {window, doc, title}: opens another window on the active workbook (the same workbook: saving from either window saves it))~"),
-      command(
-          "view.arrangeAll", "Arrange All", {}, {"View", "Window"}, needs_workbook, Recordable,
-          R"~({arrange?: tiled|horizontal|vertical|cascade, activeWorkbook?: bool} → {arrange, windows}: lays out the visible windows (tiled by default; `activeWorkbook` only the active workbook's), the active window first)~"),
-      command("view.hideWindow", "Hide", {}, {"View", "Window"}, needs_workbook, Recordable,
-              R"~({window?, doc?} (the active window by default))~"),
-      command("view.unhideWindow", "Unhide…", {}, {"View", "Window"}, needs_workbook, Recordable,
-              R"~({window?, doc?, index?} (the most recently hidden window by default))~"),
-      command(
-          "view.switchWindows", "Switch Windows", {}, {"View", "Window"}, always_enabled,
-          Recordable,
-          R"~({window?, doc?} → open windows [{window, doc, index, title, dirty, active, hidden}]; with `window` (an id from the list), or `doc` (a workbook id: its most recent window), shows and activates that window first)~"),
-      command("view.ruler", "Ruler", {}, {"View", "Show"}, needs_workbook, Recordable,
-              R"~({on?} → {on}: rulers in Page Layout view (an application option))~"),
+      with_handler(
+          command(
+              "view.arrangeAll", "Arrange All", {}, {"View", "Window"}, needs_workbook, Recordable,
+              R"~({arrange?: tiled|horizontal|vertical|cascade, activeWorkbook?: bool} → {arrange, windows}: lays out the visible windows (tiled by default; `activeWorkbook` only the active workbook's), the active window first)~"),
+          arrange_all_command),
+      with_handler(command("view.hideWindow", "Hide", {}, {"View", "Window"}, needs_workbook,
+                           Recordable, R"~({window?, doc?} (the active window by default))~"),
+                   hide_window_command),
+      with_handler(
+          command("view.unhideWindow", "Unhide…", {}, {"View", "Window"}, needs_workbook,
+                  Recordable,
+                  R"~({window?, doc?, index?} (the most recently hidden window by default))~"),
+          unhide_window_command),
+      with_handler(
+          command(
+              "view.switchWindows", "Switch Windows", {}, {"View", "Window"}, always_enabled,
+              Recordable,
+              R"~({window?, doc?} → open windows [{window, doc, index, title, dirty, active, hidden}]; with `window` (an id from the list), or `doc` (a workbook id: its most recent window), shows and activates that window first)~"),
+          switch_windows_command),
+      with_handler(command("view.ruler", "Ruler", {}, {"View", "Show"}, needs_workbook, Recordable,
+                           R"~({on?} → {on}: rulers in Page Layout view (an application option))~"),
+                   ruler_command),
       command("view.macros", "Macros", {}, {"View", "Macros"}, needs_workbook, ReadOnly,
               R"~({} → scripts)~"),
       command("table.resize", "Resize Table", {}, {"Table Design", "Properties"}, needs_workbook,
@@ -122,7 +140,8 @@ std::vector<CommandInfo> register_view_data_commands() {
       command(
           "automate.stopAction", "Stop Action", {}, {}, needs_workbook, Recordable,
           R"~({} → {stopped: bool}: stops an action left running on the active workbook (an open undo group, such as a debugger's) and puts back the workbook and its undo history as they were when it began)~"),
-      with_handler(command("insert.checkbox", "Checkbox", {}, {"Insert", "Cell Controls"}, needs_workbook, RecordableUndoable, R"~({range?} (TRUE/FALSE and empty cells draw as checkboxes, empty ones become FALSE, other values show as they are; click or Space toggles; Delete unchecks, then removes; Clear Formats removes and keeps the values))~"),
+      with_handler(command(
+                       "insert.checkbox", "Checkbox", {}, {"Insert", "Cell Controls"}, needs_workbook, RecordableUndoable, R"~({range?} (TRUE/FALSE and empty cells draw as checkboxes, empty ones become FALSE, other values show as they are; click or Space toggles; Delete unchecks, then removes; Clear Formats removes and keeps the values))~"),
                    insert_checkbox),
       with_handler(command("cell.toggleCheckbox", "Toggle Checkbox", "Space", {}, needs_workbook,
                            RecordableUndoable, R"~({cell?})~"),
@@ -175,9 +194,11 @@ std::vector<CommandInfo> register_view_data_commands() {
                            {"Formulas", "Defined Names"}, needs_workbook, RecordableUndoable,
                            R"~({name} (inserts the name into the cell being edited))~"),
                    use_in_formula_command),
-      command("formulas.watchWindow", "Watch Window", {}, {"Formulas", "Formula Auditing"},
-              needs_workbook, ReadOnly,
-              R"~({add?: "Sheet1!B5", remove?: "…"} → watched cells with current values)~"),
+      with_handler(
+          command("formulas.watchWindow", "Watch Window", {}, {"Formulas", "Formula Auditing"},
+                  needs_workbook, Recordable,
+                  R"~({add?: "Sheet1!B5", remove?: "…"} → watched cells with current values)~"),
+          watch_window_command),
   };
 }
 

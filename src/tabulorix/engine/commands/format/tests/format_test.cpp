@@ -127,8 +127,7 @@ TEST(HomeTable, FortyEightInOrder) {
     unbuilt += c.handler == nullptr;
   }
   EXPECT_EQ(second_shortcuts, 2u);
-  // Row and column sizes and hiding.
-  EXPECT_EQ(unbuilt, 9u);
+  EXPECT_EQ(unbuilt, 0u);
   EXPECT_TRUE(table[23].menu.empty());  // home.shrinkToFit
   // The synopsis is help text: it says numFmt while the style reader takes num_fmt.
   EXPECT_NE(std::string_view(table[14].params).find("numFmt?"), std::string_view::npos);
@@ -137,9 +136,6 @@ TEST(HomeTable, FortyEightInOrder) {
   EngineState e = new_engine_state();
   EXPECT_EQ(run(e, "home.bold"),
             "error: command `home.bold` is not available right now: no workbook open");
-  EngineState f = fresh();
-  EXPECT_EQ(run(f, "home.rowHeight", R"({"height":20})"),
-            "error: command `home.rowHeight` is not available right now: it is not built yet");
 }
 
 TEST(HomeCommands, FillAndFontColour) {
