@@ -16,6 +16,7 @@
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
 #include "tabulorix/calc/recalc/detail/stored_cells.h"
 #include "tabulorix/calc/recalc/iteration.h"
+#include "tabulorix/calc/recalc/parallel_pass.h"
 #include "tabulorix/calc/recalc/pass_host.h"
 #include "tabulorix/calc/recalc/spill_writeback.h"
 #include "tabulorix/formula/parser.h"
@@ -259,6 +260,10 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
       host.spill_priority = spill_conflict_context(state);
       host.iterative = workbook.calc.iterative;
       host.registry = registry;
+      const unsigned threads = recalc_thread_count(state.threads);
+      if (threads > 1 && !host.iterative &&
+          host.slot_keys.size() >= std::max<std::size_t>(state.parallel_min_formulas, 1))
+        evaluate_ahead(host, threads);
       for (const CellKey& k : cells) evaluate_with_restarts(host, k);
       if (host.iterative && !host.cycle_members.empty()) {
         const std::uint32_t passes =
