@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,14 +23,15 @@ constexpr std::uint32_t kLastRow = 0xFFFF'FFFFu;
 // depend on the order of the pass. Its caches are its own; the pass host is only read.
 class AheadHost final : public EvalHost {
  public:
-  AheadHost(const PassHost& pass, const ResultsAhead& ahead, std::uint8_t round, double now)
-      : pass_(pass), ahead_(ahead), round_(round), now_(now) {}
+  AheadHost(const PassHost& pass, const ResultsAhead& ahead, std::uint32_t round,
+            std::uint32_t worker, double now)
+      : pass_(pass), ahead_(ahead), round_(round), worker_(worker), now_(now) {}
 
   void begin_cell() {
     failed = false;
     waiting = false;
-    reads = ReadBox{};
-    pass_reads = AheadPassReads{};
+    reads.box.sheet = ReadBox::kNoSheet;
+    reads.pass.count = 0;
   }
 
   const model::Workbook& workbook() const override { return pass_.workbook(); }
@@ -94,18 +96,23 @@ class AheadHost final : public EvalHost {
   std::optional<std::uintptr_t> stack_base() override { return std::nullopt; }
   void note_stack_exhausted() override { failed = true; }
 
+  // What made[] holds for a result of this worker in this round.
+  std::uint32_t mark() const { return round_ << 16 | worker_; }
+
   bool failed = false;
   bool waiting = false;  // failed for want of a result of the pass that a later round may have
-  ReadBox reads;
-  AheadPassReads pass_reads;
+  AheadReads reads;
 
  private:
-  // A cell of the pass has a value here only when an earlier round computed it and it shows as
-  // computed (a scalar); the sweep takes this result only if that cell's final value is the same.
+  // A cell of the pass has a value here only when an earlier round or this worker computed it and
+  // it shows as computed (a scalar); the sweep takes this result only if that cell's final value
+  // is the same.
   core::Value pass_value(std::size_t slot) {
-    const std::uint8_t made = ahead_.round[slot].load(std::memory_order_relaxed);
-    if (made == 0 || made >= round_ || pass_reads.count == kMaxAheadReadsOfPass) {
-      waiting = made == 0 || made >= round_;
+    const std::uint32_t made = ahead_.made[slot].load(std::memory_order_relaxed);
+    const bool visible = made != 0 && ((made >> 16) < round_ || made == mark());
+    AheadPassReads& pass_reads = reads.pass;
+    if (!visible || pass_reads.count == kMaxAheadReadsOfPass) {
+      waiting = !visible;
       failed = true;
       return {};
     }
@@ -118,22 +125,23 @@ class AheadHost final : public EvalHost {
     return v.is_empty() ? core::Value::number(0) : v;
   }
   void note(std::uint64_t sheet, const core::RangeRef& area) {
-    if (reads.sheet == ReadBox::kNoSheet) {
-      reads.sheet = sheet;
-      reads.area = area;
-    } else if (reads.sheet != sheet) {
-      reads.sheet = ReadBox::kManySheets;
+    ReadBox& box = reads.box;
+    if (box.sheet == ReadBox::kNoSheet) {
+      box = {sheet, area.start.row, area.start.col, area.end.row, area.end.col};
+    } else if (box.sheet != sheet) {
+      box.sheet = ReadBox::kManySheets;
     } else {
-      reads.area.start.row = std::min(reads.area.start.row, area.start.row);
-      reads.area.start.col = std::min(reads.area.start.col, area.start.col);
-      reads.area.end.row = std::max(reads.area.end.row, area.end.row);
-      reads.area.end.col = std::max(reads.area.end.col, area.end.col);
+      box.row0 = std::min(box.row0, area.start.row);
+      box.col0 = std::min(box.col0, area.start.col);
+      box.row1 = std::max(box.row1, area.end.row);
+      box.col1 = std::max(box.col1, area.end.col);
     }
   }
 
   const PassHost& pass_;
   const ResultsAhead& ahead_;
-  std::uint8_t round_;
+  std::uint32_t round_;
+  std::uint32_t worker_;
   double now_;
   std::size_t hint_ = 0;
   detail::StoredCellReader reader_;
@@ -151,9 +159,8 @@ void evaluate_ahead(PassHost& host, unsigned threads) {
   const std::size_t n = host.slot_keys.size();
   if (n >= std::size_t{0xFFFF'FFFFu}) return;
   ResultsAhead ahead;
-  ahead.round = std::make_unique<std::atomic<std::uint8_t>[]>(n);
-  ahead.reads.resize(n);
-  ahead.pass_reads.resize(n);
+  ahead.made = std::make_unique<std::atomic<std::uint32_t>[]>(n);
+  ahead.reads = std::make_unique_for_overwrite<AheadReads[]>(n);
   ahead.exact.assign(n, 0);
   std::vector<std::uint32_t> todo;
   todo.reserve(n);
@@ -164,13 +171,13 @@ void evaluate_ahead(PassHost& host, unsigned threads) {
   }
   const double now = host.now();
   std::vector<std::vector<std::uint32_t>> waiting(threads);
-  for (std::uint8_t round = 1; round <= kMaxAheadRounds && !todo.empty(); ++round) {
+  for (std::uint32_t round = 1; round <= kMaxAheadRounds && !todo.empty(); ++round) {
     const std::size_t blocks = (todo.size() + kParallelBlockCells - 1) / kParallelBlockCells;
     std::atomic<std::size_t> next_block{0};
     std::atomic<std::size_t> computed{0};
     run_on_eval_threads(
         static_cast<unsigned>(std::min<std::size_t>(threads, blocks)), [&](unsigned worker) {
-          AheadHost wh(host, ahead, round, now);
+          AheadHost wh(host, ahead, round, worker + 1, now);
           std::vector<std::uint32_t>& wait = waiting[worker];
           std::size_t done = 0;
           for (;;) {
@@ -193,11 +200,11 @@ void evaluate_ahead(PassHost& host, unsigned threads) {
                 if (wh.waiting && memo.empty()) wait.push_back(slot);
                 continue;
               }
-              // Each slot is written by one worker only; later rounds read it after the join.
+              // Each slot is written by one worker only; others read it in later rounds, after
+              // the join.
               host.slot_values[slot] = std::move(v);
               ahead.reads[slot] = wh.reads;
-              ahead.pass_reads[slot] = wh.pass_reads;
-              ahead.round[slot].store(round, std::memory_order_relaxed);
+              ahead.made[slot].store(wh.mark(), std::memory_order_relaxed);
               ++done;
             }
           }
@@ -220,24 +227,25 @@ void evaluate_ahead(PassHost& host, unsigned threads) {
 
 std::optional<core::Value> take_result_ahead(PassHost& host, std::size_t slot) {
   ResultsAhead& ahead = *host.ahead;
-  if (ahead.round[slot].load(std::memory_order_relaxed) == 0) return std::nullopt;
-  ahead.round[slot].store(0, std::memory_order_relaxed);
+  if (ahead.made[slot].load(std::memory_order_relaxed) == 0) return std::nullopt;
+  ahead.made[slot].store(0, std::memory_order_relaxed);
   core::Value v = std::move(host.slot_values[slot]);
   host.slot_values[slot] = core::Value();
   // The cells of the pass it read must be final already, with the values it read: then the
   // sweep would only look them up.
-  const AheadPassReads& read = ahead.pass_reads[slot];
+  const AheadPassReads& read = ahead.reads[slot].pass;
   for (std::uint8_t i = 0; i < read.count; ++i) {
     const std::uint32_t d = read.slots[i];
     if (host.slot_states[d] != SlotState::Done || !ahead.exact[d]) return std::nullopt;
   }
   if (host.pass_spills.empty()) return v;
-  const ReadBox& reads = ahead.reads[slot];
+  const ReadBox& reads = ahead.reads[slot].box;
   if (reads.sheet == ReadBox::kNoSheet) return v;
   if (reads.sheet == ReadBox::kManySheets) return std::nullopt;
   // A spill of this pass inside what the cell read would change what it saw.
   std::vector<core::CellRef> anchors;
-  spill_anchors_in_rect(host.spill_index, reads.sheet, reads.area, anchors);
+  spill_anchors_in_rect(host.spill_index, reads.sheet,
+                        {{reads.row0, reads.col0}, {reads.row1, reads.col1}}, anchors);
   if (!anchors.empty()) return std::nullopt;
   return v;
 }

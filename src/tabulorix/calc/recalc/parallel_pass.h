@@ -1,6 +1,7 @@
 #pragma once
 // A pass on several cores. Before the serial sweep, worker threads evaluate the pass's formula
-// cells ahead, each against the snapshot and the results of earlier rounds: a cell that reads a
+// cells ahead, each against the snapshot, the results of earlier rounds and those its own worker
+// computed before it (a block of cells goes to one worker, in order): a cell that reads a
 // cell of the pass with no such result, draws a random number, runs short of stack or touches a
 // pivot report gives up, and is left to the next round or the sweep. The sweep then takes a result
 // computed ahead exactly where it would have evaluated the cell (so spills, #SPILL! decisions,
@@ -23,7 +24,7 @@ namespace tabulorix::calc {
 inline constexpr std::size_t kParallelBlockCells = 512;
 
 // Rounds of evaluation ahead: each evaluates the cells that waited for results of the one before.
-inline constexpr std::uint8_t kMaxAheadRounds = 16;
+inline constexpr std::uint32_t kMaxAheadRounds = 16;
 // Another round runs only while at least one cell in this many tried got its result.
 inline constexpr std::size_t kMinAheadRoundShare = 8;
 

@@ -106,25 +106,30 @@ struct RangeReadCaches {
 };
 
 // The rectangle a formula evaluated ahead of its turn read from (parallel_pass.h): the bounding
-// box of its reads when they all lie on one sheet.
+// box of its reads (rows and columns, corners included) when they all lie on one sheet.
 struct ReadBox {
   static constexpr std::uint64_t kNoSheet = ~std::uint64_t{0};         // read no cell
   static constexpr std::uint64_t kManySheets = ~std::uint64_t{0} - 1;  // read several sheets
-  std::uint64_t sheet = kNoSheet;
-  core::RangeRef area;
+  std::uint64_t sheet;
+  std::uint32_t row0, col0, row1, col1;
 };
 // Cells of the pass a result computed ahead read, with the values it read.
 inline constexpr std::size_t kMaxAheadReadsOfPass = 4;
 struct AheadPassReads {
-  std::array<std::uint32_t, kMaxAheadReadsOfPass> slots{};
-  std::uint8_t count = 0;
+  std::array<std::uint32_t, kMaxAheadReadsOfPass> slots;
+  std::uint8_t count;
 };
-// Results computed ahead on worker threads: slot i's waits in slot_values[i] while round[i] is not
-// 0 (the round that computed it).
+// What a result computed ahead read, kept per slot. Trivial, so that the slots are not written
+// before their results are: the memory is touched by the worker that fills it.
+struct AheadReads {
+  ReadBox box;
+  AheadPassReads pass;
+};
+// Results computed ahead on worker threads: slot i's waits in slot_values[i] while made[i] is not
+// 0; made[i] holds the round that computed it (high 16 bits) and the worker (low 16 bits).
 struct ResultsAhead {
-  std::unique_ptr<std::atomic<std::uint8_t>[]> round;
-  std::vector<ReadBox> reads;
-  std::vector<AheadPassReads> pass_reads;
+  std::unique_ptr<std::atomic<std::uint32_t>[]> made;
+  std::unique_ptr<AheadReads[]> reads;
   // Set when the slot's result was taken and its final value is the one computed ahead, which
   // results computed ahead from it then read.
   std::vector<std::uint8_t> exact;
