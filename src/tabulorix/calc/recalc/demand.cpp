@@ -127,7 +127,8 @@ Value finish_result(PassHost& host, const CellKey& key, const formula::FormulaEx
       v = fit_to_array_range(v, *cell->formula->array);
   }
   v = shape_result(host, key, expr, std::move(v));
-  if (v.is_array()) v = record_spill(host, key, v);
+  if (v.is_array())
+    v = host.no_spill.contains(key) ? Value::error(ErrorKind::Spill) : record_spill(host, key, v);
   return store_result(host, key, std::move(v));
 }
 

@@ -201,6 +201,8 @@ class PassHost final : public EvalHost {
   SpillAreaIndex spill_index;       // the areas of pass_spills
   SheetMergeIndexes merge_indexes;  // the snapshot's merged areas, indexed on first use
   CellSet suspended;                // cut-off cells waiting lower on the restart driver's stack
+  // Anchors settled as #SPILL! at the pass cap: an array result shows #SPILL! and places nothing.
+  CellSet no_spill;
   CellSet circular_set;
   CellValues previous_values;  // iterative: values of the previous iteration
   CellSet cycle_members;       // iterative: cells found on a cycle

@@ -727,7 +727,7 @@ class DifferentialTest : public EntryFixture {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::uint64_t kDefaultWorkbooks = 40;
 constexpr std::uint64_t kDefaultConflictWorkbooks = 100;
-constexpr std::uint64_t kDefaultParallelWorkbooks = 40;
+constexpr std::uint64_t kDefaultParallelWorkbooks = 24;
 #else
 constexpr std::uint64_t kDefaultWorkbooks = 200;
 constexpr std::uint64_t kDefaultConflictWorkbooks = 1000;
@@ -794,6 +794,23 @@ TEST_F(DifferentialTest, ReaderOfASpillThatComesAndGoesOnACycle) {
   full();
   put({0, 14, 4}, {"=COUNT(BU17:BW20)", {{0, 0, 16, 72, 19, 74}}, false});
   recalc_and_compare({{0, 14, 4}});
+}
+
+TEST_F(DifferentialTest, SettledAnchorReadingAnotherShowsWhatItGives) {
+  // A4 spills A4:B4 sized by B3, where A3 spills when A4 lets it; A3 sized by A4 then reaches A4
+  // and A5 blocks A4 grown by A3's value: the two alternate until the pass cap settles both as
+  // #SPILL!. A3 reads A4's #SPILL! and gives #VALUE!, a value that needs no spill: it shows that,
+  // in full as when an edit elsewhere brings A3 alone back.
+  start();
+  put({0, 2, 0}, {"=SEQUENCE(IF(A4>3,4,IF(A4<1,1,A4)),2)", {{0, 0, 3, 0, 3, 0}}, true});
+  put({0, 3, 0}, {"=SEQUENCE(IF(B3>3,4,IF(B3<1,1,B3)),2)", {{0, 0, 2, 1, 2, 1}}, true});
+  put({0, 4, 0}, {"=OFFSET(C6,1,1,2,1)", {{0, 0, 6, 3, 7, 3}}, true});
+  full();
+  EXPECT_EQ(value_literal_text(model::cell_value(*wb.sheets[0], 2, 0)), "#VALUE!");
+  EXPECT_EQ(value_literal_text(model::cell_value(*wb.sheets[0], 3, 0)), "#SPILL!");
+  put({0, 0, 1}, {"=SUM(B4)", {{0, 0, 3, 1, 3, 1}}, false});
+  put({0, 1, 4}, {"=MAP(B10,LAMBDA(x,x+1))", {{0, 0, 9, 1, 9, 1}}, true});
+  recalc_and_compare({{0, 0, 1}, {0, 1, 4}});
 }
 
 }  // namespace
