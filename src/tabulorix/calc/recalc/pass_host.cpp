@@ -403,13 +403,19 @@ bool PassHost::for_each_cell(std::uint64_t sheet, const CellRect& rect, CellVisi
       visitor);
 }
 
-std::optional<CachedAggregate> PassHost::cached_aggregate(std::uint64_t sheet,
-                                                          const CellRect& rect) {
+const model::Sheet* PassHost::constants_sheet(std::uint64_t sheet) const {
   const model::Sheet* s = sheet_at(workbook_, sheet);
-  if (iterative || !s) return std::nullopt;
+  if (iterative || !s) return nullptr;
   if (auto it = pass_spills.lower_bound(CellKey{sheet, 0, 0});
       it != pass_spills.end() && it->first.sheet == sheet)
-    return std::nullopt;
+    return nullptr;
+  return s;
+}
+
+std::optional<CachedAggregate> PassHost::cached_aggregate(std::uint64_t sheet,
+                                                          const CellRect& rect) {
+  const model::Sheet* s = constants_sheet(sheet);
+  if (!s) return std::nullopt;
   return aggregate_of_constants(range_caches, *s, sheet, rect);
 }
 
@@ -418,11 +424,8 @@ std::optional<CachedAggregate> PassHost::cached_aggregate(std::uint64_t sheet,
 // the pass's own and may not exist yet). The workbook's constants do not change while the host
 // lives. The first read of a rectangle is left to the caller, so one-off reads cost nothing.
 std::optional<core::Value> PassHost::shared_range(std::uint64_t sheet, const CellRect& rect) {
-  const model::Sheet* s = sheet_at(workbook_, sheet);
-  if (iterative || !s) return std::nullopt;
-  if (auto it = pass_spills.lower_bound(CellKey{sheet, 0, 0});
-      it != pass_spills.end() && it->first.sheet == sheet)
-    return std::nullopt;
+  const model::Sheet* s = constants_sheet(sheet);
+  if (!s) return std::nullopt;
   return shared_constant_range(range_caches, *s, sheet, rect);
 }
 

@@ -228,6 +228,9 @@ class PassHost final : public EvalHost {
   PivotReportMemo pivot_reports;
 
  private:
+  // The sheet whose constants the range caches may answer for: none while iterating or once an
+  // array spilled on it in this pass.
+  const model::Sheet* constants_sheet(std::uint64_t sheet) const;
   // Takes the lists as the slot vectors (sorted and made unique first if needed).
   void set_slots(std::vector<CellKey> keys, std::vector<const formula::FormulaExpr*> exprs);
 
