@@ -3,8 +3,11 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 RELEASE := build/release
 SANITIZE := build/sanitize
+TSAN := build/tsan
+# The libraries whose tests run on several threads, checked under ThreadSanitizer.
+TSAN_LABELS ?= recalc
 
-.PHONY: all setup configure build test sanitize run bench fuzz format lint layers clean xcheck
+.PHONY: all setup configure build test sanitize tsan run bench fuzz format lint layers clean xcheck
 
 all: build
 
@@ -26,6 +29,14 @@ sanitize: setup
 	@cmake --build $(SANITIZE) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE) -j $(JOBS) --output-on-failure --timeout 900
+
+# The recalculation's tests under ThreadSanitizer: only the test executable of TSAN_LABELS.
+tsan: setup
+	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTABULORIX_TSAN=ON \
+	  -DTABULORIX_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target recalc_tests
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir $(TSAN) -L '$(TSAN_LABELS)' -j $(JOBS) --output-on-failure --timeout 900
 
 # make run FILE=path or SAMPLE=budget|sales|grades opens it as start-up does and prints its sheets,
 # notices and first sheet as CSV; without either, the tool's version.

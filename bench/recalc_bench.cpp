@@ -1,10 +1,11 @@
 // Recalculation over the generated shapes of `tabulorix-dev calc` (calc_shapes.h): full
 // recalculation of 1,000,000 independent formulas, a 200,000-row chain and a running total of as
-// many rows (formulas/s and graph bytes per formula beside their targets, peak RSS), a one-cell
+// many rows, on one thread and on every core (formulas/s and graph bytes per formula beside their
+// goals, peak RSS), a one-cell
 // edit with a tiny closure in every shape, 10,000 spill anchors of which one edit blocks and
-// the next unblocks one, and 20,000 spills beside 20,000 merged areas. As a rough peer figure, the same shapes written as .xlsx
-// (python3-openpyxl) are converted to CSV by LibreOffice and, when installed, Gnumeric's
-// ssconvert --recalc; their times include starting the program.
+// the next unblocks one, and 20,000 spills beside 20,000 merged areas. As a rough peer figure, the
+// same shapes written as .xlsx (python3-openpyxl) are converted to CSV by LibreOffice and, when
+// installed, Gnumeric's ssconvert --recalc; their times include starting the program.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "calc_shapes.h"
 #include "tabulorix/calc/eval/eval_thread.h"
 #include "tabulorix/calc/recalc/dependency_graph.h"
+#include "tabulorix/calc/recalc/parallel_pass.h"
 #include "tabulorix/calc/recalc/recalc.h"
 #include "tabulorix/core/input.h"
 #include "tabulorix/model/sheet_access.h"
@@ -59,19 +61,26 @@ std::uint64_t formula_count(const model::Workbook& wb) {
   return n;
 }
 
-// What a full recalculation must reach for simple formulas on one core, graph rebuild included,
-// and what the graph may hold per formula.
-constexpr double kTargetFormulasPerSecond = 5'000'000;
+// What a full recalculation must reach, graph rebuild included: independent formulas on one
+// thread and on every core, chains and running sums on one thread; and what the graph may hold
+// per formula.
+constexpr double kGoalIndependentOneThread = 8'000'000;
+constexpr double kGoalIndependentAllCores = 40'000'000;
+constexpr double kGoalChainOneThread = 4'000'000;
 constexpr double kTargetGraphBytesPerFormula = 150;
 
 // A shared workbook is a copy of another snapshot (as undo keeps them): writing the results
 // copies each band first. An own workbook is held by nothing else, as one just read from a file.
 enum Snapshot { kShared, kOwn };
 
+// Threads of a run: one, or one per core (the option's 0).
+enum Threads { kOneThread = 1, kAllCores = 0 };
+
 void BM_FullRecalc(benchmark::State& state) {
   const Shape shape = static_cast<Shape>(state.range(0));
   const auto n = static_cast<std::uint32_t>(state.range(1));
   const auto snapshot = static_cast<Snapshot>(state.range(2));
+  const auto threads = static_cast<std::uint32_t>(state.range(3));
   const model::Workbook& source = shape_workbook(shape, n);
   const double formulas = double(formula_count(source));
   double graph_bytes = 0;
@@ -81,6 +90,7 @@ void BM_FullRecalc(benchmark::State& state) {
                   ? std::make_unique<model::Workbook>(source)
                   : std::make_unique<model::Workbook>(*dev::generate_shape(kShapeNames[shape], n));
     auto rs = std::make_unique<calc::RecalcState>();
+    rs->threads = threads;
     state.ResumeTiming();
     on_eval_stack([&] { calc::recalc_all(*rs, *wb); });
     // Dropping the copies is the harness's cost, not the recalculation's.
@@ -90,15 +100,23 @@ void BM_FullRecalc(benchmark::State& state) {
     wb.reset();
     state.ResumeTiming();
   }
+  const bool independent = shape == kIndependent || shape == kColumns;
+  const double goal = !independent            ? kGoalChainOneThread
+                      : threads == kOneThread ? kGoalIndependentOneThread
+                                              : kGoalIndependentAllCores;
+  const std::string cores = threads == kOneThread
+                                ? "1 thread"
+                                : std::to_string(calc::recalc_thread_count(0)) + " threads";
   state.SetLabel(std::string(kShapeNames[shape]) + ":" + std::to_string(n) +
-                 (snapshot == kShared ? " shared" : " own") +
-                 " (targets: 5M formulas/s, 150 graph B/formula)");
+                 (snapshot == kShared ? " shared, " : " own, ") + cores + " (goal " +
+                 std::to_string(int(goal / 1e6)) + "M formulas/s" +
+                 (independent || threads == kOneThread ? "" : " on 1 thread") +
+                 "; 150 graph B/formula)");
   state.counters["formulas"] = formulas;
   state.counters["formulas/s"] =
       benchmark::Counter(formulas * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["of_target"] =
-      benchmark::Counter(formulas * double(state.iterations()) / kTargetFormulasPerSecond,
-                         benchmark::Counter::kIsRate);
+  state.counters["of_goal"] =
+      benchmark::Counter(formulas * double(state.iterations()) / goal, benchmark::Counter::kIsRate);
   state.counters["graph_B/formula"] = formulas > 0 ? graph_bytes / formulas : 0;
   state.counters["B_of_target"] =
       formulas > 0 ? graph_bytes / formulas / kTargetGraphBytesPerFormula : 0;
@@ -106,14 +124,19 @@ void BM_FullRecalc(benchmark::State& state) {
 }
 // 500,000 rows of the independent shape hold 1,000,000 formulas.
 BENCHMARK(BM_FullRecalc)
-    ->Args({kIndependent, 500'000, kShared})
-    ->Args({kIndependent, 500'000, kOwn})
-    ->Args({kChain, 200'000, kShared})
-    ->Args({kChain, 200'000, kOwn})
-    ->Args({kRunning, 200'000, kShared})
-    ->Args({kRunning, 200'000, kOwn})
-    ->Args({kColumns, 100'000, kShared})
-    ->Args({kSpills, 10'000, kShared})
+    ->Args({kIndependent, 500'000, kShared, kOneThread})
+    ->Args({kIndependent, 500'000, kOwn, kOneThread})
+    ->Args({kIndependent, 500'000, kShared, kAllCores})
+    ->Args({kIndependent, 500'000, kOwn, kAllCores})
+    ->Args({kChain, 200'000, kShared, kOneThread})
+    ->Args({kChain, 200'000, kOwn, kOneThread})
+    ->Args({kChain, 200'000, kOwn, kAllCores})
+    ->Args({kRunning, 200'000, kShared, kOneThread})
+    ->Args({kRunning, 200'000, kOwn, kOneThread})
+    ->Args({kRunning, 200'000, kOwn, kAllCores})
+    ->Args({kColumns, 100'000, kShared, kOneThread})
+    ->Args({kColumns, 100'000, kShared, kAllCores})
+    ->Args({kSpills, 10'000, kShared, kAllCores})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
     ->UseRealTime();

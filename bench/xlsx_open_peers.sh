@@ -60,6 +60,6 @@ ratio() {
     'BEGIN { printf "vs %-12s %6.1fx faster, %5.2f of its memory\n", n, b / a, ma / mb }'
 }
 ratio tabulorix libreoffice
-echo "goal vs libreoffice: at least 8.0x faster, at most 0.33 of its memory"
+echo "goal vs libreoffice: at least 10.0x faster, at most 0.30 of its memory"
 ratio tabulorix ssconvert
 echo "load at end: $(cut -d' ' -f1-3 /proc/loadavg)"

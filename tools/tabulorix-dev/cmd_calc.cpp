@@ -1,5 +1,6 @@
-// tabulorix-dev calc --gen SHAPE:N [--edit CELL=INPUT ...] [--print CELL ...]: builds a generated
-// workbook (calc_shapes.h), recalculates it in full, then, when edits are given, applies them as
+// tabulorix-dev calc --gen SHAPE:N [--threads N] [--edit CELL=INPUT ...] [--print CELL ...]: builds
+// a generated workbook (calc_shapes.h), recalculates it in full on N threads (0, the default: one
+// per core), then, when edits are given, applies them as
 // one edit and recalculates incrementally, and prints the cells asked for ("A1 = 204"), all with
 // the process-wide function registry, as bench_recalc does. With TABULORIX_PROFILE set the
 // recalculation's timing lines go to standard error.
@@ -22,8 +23,12 @@ namespace tabulorix::dev {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tabulorix-dev calc --gen SHAPE:N [--edit CELL=INPUT ...] [--print CELL ...]\n"
+    "usage: tabulorix-dev calc --gen SHAPE:N [--threads N] [--edit CELL=INPUT ...] [--print CELL "
+    "...]\n"
     "  shapes: independent, chain, running, columns, spills\n";
+
+// More threads than this only cost memory.
+constexpr std::uint32_t kMaxThreads = 1024;
 
 struct Edit {
   core::CellRef cell;
@@ -39,6 +44,7 @@ int run_calc(std::span<const std::string_view> args) {
   std::optional<model::Workbook> wb;
   std::vector<Edit> edits;
   std::vector<core::CellRef> prints;
+  std::uint32_t threads = 0;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view a = args[i];
     if (i + 1 >= args.size()) return fail_usage("missing value after", a);
@@ -51,6 +57,10 @@ int run_calc(std::span<const std::string_view> args) {
         return fail_usage("bad shape", v);
       wb = generate_shape(v.substr(0, colon), n);
       if (!wb) return fail_usage("unknown shape or size out of range", v);
+    } else if (a == "--threads") {
+      const char* end = v.data() + v.size();
+      if (std::from_chars(v.data(), end, threads).ptr != end || threads > kMaxThreads)
+        return fail_usage("bad thread count", v);
     } else if (a == "--edit") {
       const auto eq = v.find('=');
       auto cell = eq == v.npos ? std::nullopt : core::parse_cell_a1(v.substr(0, eq));
@@ -71,6 +81,7 @@ int run_calc(std::span<const std::string_view> args) {
 
   const bool ran = calc::run_with_eval_stack([&] {
     calc::RecalcState state;
+    state.threads = threads;
     calc::recalc_all(state, *wb);
     if (edits.empty()) return;
     std::vector<calc::CellKey> changed;
@@ -103,8 +114,9 @@ int run_calc(std::span<const std::string_view> args) {
 }
 
 }  // namespace
-TBX_DEV_COMMAND("calc",
-                "--gen SHAPE:N [--edit CELL=INPUT ...] [--print CELL ...]  recalculate a generated "
-                "workbook",
-                run_calc);
+TBX_DEV_COMMAND(
+    "calc",
+    "--gen SHAPE:N [--threads N] [--edit CELL=INPUT ...] [--print CELL ...]  recalculate "
+    "a generated workbook",
+    run_calc);
 }  // namespace tabulorix::dev

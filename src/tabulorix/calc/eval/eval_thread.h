@@ -12,4 +12,9 @@ inline constexpr std::size_t kEvalStackBytes = std::size_t{8} << 20;
 // Returns false when the thread could not be started (fn did not run).
 bool run_with_eval_stack(const std::function<void()>& fn);
 
+// Runs fn(0) on the calling thread and fn(1) … fn(count - 1) on threads of their own with the
+// same stack room, and waits for all. Answers how many ran: a thread that could not be started
+// is left out, so a caller sharing work out must not count on a particular worker.
+unsigned run_on_eval_threads(unsigned count, const std::function<void(unsigned)>& fn);
+
 }  // namespace tabulorix::calc

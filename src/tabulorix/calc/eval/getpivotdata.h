@@ -52,6 +52,8 @@ class PivotReportMemo {
 
   // The reports the refresh service computed, in the order they were first needed.
   std::vector<Refreshed> refreshed() const;
+  // No report was looked up yet.
+  bool empty() const noexcept { return reports_.empty(); }
 
   // The report GETPIVOTDATA looks up for that pivot table: the stored one, or a refreshed one
   // when it is stale and the service succeeds; null when there is none.

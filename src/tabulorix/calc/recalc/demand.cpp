@@ -7,6 +7,7 @@
 #include "tabulorix/calc/eval/eval.h"
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
 #include "tabulorix/calc/recalc/detail/stored_cells.h"
+#include "tabulorix/calc/recalc/parallel_pass.h"
 #include "tabulorix/model/sheet_access.h"
 
 namespace tabulorix::calc {
@@ -113,6 +114,24 @@ Value precomputed_value(PassHost& host, const CellKey& key, Value v) {
   return a.data.front();
 }
 
+// What the evaluator answered becomes the cell's result: fitted to a legacy array range, shaped,
+// spilled when an array, stored.
+Value finish_result(PassHost& host, const CellKey& key, const formula::FormulaExpr& expr, Value v) {
+  if (host.array_ranges_known) {
+    if (!host.array_ranges.empty())
+      if (auto it = host.array_ranges.find(key); it != host.array_ranges.end())
+        v = fit_to_array_range(v, it->second);
+  } else if (const model::Sheet* s = sheet_at(host.workbook(), key.sheet)) {
+    const model::Cell* cell = model::cell_store_get(s->cells, key.row, key.col);
+    if (cell && cell->formula && cell->formula->array)
+      v = fit_to_array_range(v, *cell->formula->array);
+  }
+  v = shape_result(host, key, expr, std::move(v));
+  if (v.is_array())
+    v = host.no_spill.contains(key) ? Value::error(ErrorKind::Spill) : record_spill(host, key, v);
+  return store_result(host, key, std::move(v));
+}
+
 Value circular_read(PassHost& host, const CellKey& key) {
   if (!host.iterative) {
     if (host.circular_set.insert(key).second) host.circular_list.push_back(key);
@@ -170,6 +189,15 @@ Value demand_value(PassHost& host, const CellKey& key) {
     host.restart = key;
     return Value::error(ErrorKind::Calc);
   }
+  // Computed ahead on a worker: taken here, where the serial order evaluates it.
+  if (host.ahead) {
+    if (std::optional<Value> v = take_result_ahead(host, slot)) {
+      Value computed = *v;
+      Value out = finish_result(host, key, expr, std::move(*v));
+      note_result_taken(host, slot, computed);
+      return out;
+    }
+  }
   if (host.depth == 0) host.stack_base_address = current_stack_position();
   host.slot_states[slot] = SlotState::InProgress;
   ++host.depth;
@@ -202,17 +230,8 @@ Value demand_value(PassHost& host, const CellKey& key) {
     return unwind();
   }
 
-  if (host.array_ranges_known) {
-    if (!host.array_ranges.empty())
-      if (auto it = host.array_ranges.find(key); it != host.array_ranges.end())
-        v = fit_to_array_range(v, it->second);
-  } else if (const model::Sheet* s = sheet_at(host.workbook(), key.sheet)) {
-    const model::Cell* cell = model::cell_store_get(s->cells, key.row, key.col);
-    if (cell && cell->formula && cell->formula->array)
-      v = fit_to_array_range(v, *cell->formula->array);
-  }
   --host.depth;
-  // Still without a result: store_result below marks it Done.
+  // Still without a result: store_result marks it Done.
   host.slot_states[slot] = SlotState::Unevaluated;
   if (host.iterative) {
     pop_eval_stack(host);
@@ -222,10 +241,7 @@ Value demand_value(PassHost& host, const CellKey& key) {
       host.tainted.erase(key);
   }
   host.taint = saved_taint || host.taint;
-
-  v = shape_result(host, key, expr, std::move(v));
-  if (v.is_array()) v = record_spill(host, key, v);
-  return store_result(host, key, std::move(v));
+  return finish_result(host, key, expr, std::move(v));
 }
 
 void evaluate_with_restarts(PassHost& host, const CellKey& key) {

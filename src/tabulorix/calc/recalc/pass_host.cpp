@@ -163,11 +163,12 @@ void PassHost::attach_precomputed(CellValues values) {
   slot_hint_ = 0;
 }
 
-std::optional<std::size_t> PassHost::slot_of(const CellKey& key) {
+std::optional<std::size_t> find_slot(std::span<const CellKey> slot_keys, const CellKey& key,
+                                     std::size_t& hint) {
   const std::size_t n = slot_keys.size();
   if (n == 0) return std::nullopt;
   // Gallop out from the last slot found to bracket the key, then search the bracket.
-  const std::size_t h = std::min(slot_hint_, n - 1);
+  const std::size_t h = std::min(hint, n - 1);
   if (slot_keys[h] == key) return h;
   std::size_t lo = 0, hi = n;
   if (slot_keys[h] < key) {
@@ -197,19 +198,28 @@ std::optional<std::size_t> PassHost::slot_of(const CellKey& key) {
   const auto it = std::lower_bound(first + static_cast<std::ptrdiff_t>(lo),
                                    first + static_cast<std::ptrdiff_t>(hi), key);
   if (it == first + static_cast<std::ptrdiff_t>(hi) || *it != key) return std::nullopt;
-  slot_hint_ = static_cast<std::size_t>(it - first);
-  return slot_hint_;
+  hint = static_cast<std::size_t>(it - first);
+  return hint;
 }
 
-core::Value PassHost::stored_value(const CellKey& key) {
-  const model::Sheet* s = sheet_at(workbook_, key.sheet);
+std::optional<std::size_t> PassHost::slot_of(const CellKey& key) {
+  return find_slot(slot_keys, key, slot_hint_);
+}
+
+core::Value read_stored_value(detail::StoredCellReader& reader, const model::Workbook& workbook,
+                              const CellKey& key) {
+  const model::Sheet* s = sheet_at(workbook, key.sheet);
   if (!s) return {};
   // The same answer as model::cell_value: the cell's own value, else a spilled one.
-  if (const model::Cell* c = stored_reader_.find(s->cells, key.row, key.col))
+  if (const model::Cell* c = reader.find(s->cells, key.row, key.col))
     if (!c->value.is_empty() || c->formula) return c->value;
   if (s->spill_values.empty()) return {};
   auto it = s->spill_values.find(core::CellRef{key.row, key.col});
   return it == s->spill_values.end() ? core::Value() : it->second;
+}
+
+core::Value PassHost::stored_value(const CellKey& key) {
+  return read_stored_value(stored_reader_, workbook_, key);
 }
 
 const core::Value* PassHost::result_of(const CellKey& key) {
@@ -294,50 +304,33 @@ std::optional<core::RangeRef> PassHost::spill_range(std::uint64_t sheet, std::ui
   return it->second;
 }
 
-std::optional<core::RangeRef> PassHost::used_extent(std::uint64_t sheet) {
-  if (auto it = extent_cache.find(sheet); it != extent_cache.end()) return it->second;
-  const model::Sheet* s = sheet_at(workbook_, sheet);
+std::optional<core::RangeRef> cached_used_extent(RangeReadCaches& caches,
+                                                 const model::Workbook& workbook,
+                                                 std::uint64_t sheet) {
+  if (auto it = caches.extent_cache.find(sheet); it != caches.extent_cache.end()) return it->second;
+  const model::Sheet* s = sheet_at(workbook, sheet);
   std::optional<core::RangeRef> extent = s ? model::sheet_used_range(*s) : std::nullopt;
-  extent_cache.emplace(sheet, extent);
+  caches.extent_cache.emplace(sheet, extent);
   return extent;
 }
 
+std::optional<core::RangeRef> PassHost::used_extent(std::uint64_t sheet) {
+  return cached_used_extent(range_caches, workbook_, sheet);
+}
+
 std::vector<core::Value> PassHost::range_values(std::uint64_t sheet, const CellRect& rect) {
-  const std::uint64_t rows =
-      rect.end_row >= rect.start_row ? std::uint64_t{rect.end_row} - rect.start_row + 1 : 1;
+  const model::Sheet* s = sheet_at(workbook_, sheet);
+  // Formula cells may evaluate other cells and spill into pass_spills; pass spills are read only
+  // afterwards.
+  std::vector<core::Value> out = read_rect_values(
+      s, rect, [&](std::uint32_t r, std::uint32_t c) { return cell_value(sheet, r, c); });
+  if (!s || pass_spills.empty()) return out;
   const std::uint64_t cols =
       rect.end_col >= rect.start_col ? std::uint64_t{rect.end_col} - rect.start_col + 1 : 1;
-  std::vector<core::Value> out(rows * cols);
-  const model::Sheet* s = sheet_at(workbook_, sheet);
-  if (!s) return out;
   const core::RangeRef area = to_range(rect);
   auto slot = [&](std::uint32_t r, std::uint32_t c) {
     return std::uint64_t{r - rect.start_row} * cols + (c - rect.start_col);
   };
-
-  struct Pending {
-    std::uint64_t slot;
-    std::uint32_t row;
-    std::uint32_t col;
-  };
-  std::vector<Pending> formulas;
-  detail::walk_stored_cells(s->cells, area,
-                            [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
-                              if (is_formula_cell(cell))
-                                formulas.push_back({slot(r, c), r, c});
-                              else
-                                out[slot(r, c)] = cell.value;
-                              return true;
-                            });
-  detail::walk_spilled_values(*s, area, [&](const core::CellRef& at, const core::Value& v) {
-    core::Value& dst = out[slot(at.row, at.col)];
-    if (dst.is_empty()) dst = v;
-    return true;
-  });
-  // May evaluate other cells and spill into pass_spills; read pass spills only afterwards.
-  for (const Pending& f : formulas) out[f.slot] = cell_value(sheet, f.row, f.col);
-
-  if (pass_spills.empty()) return out;
   std::vector<core::CellRef> anchors;
   spill_anchors_in_rect(spill_index, sheet, area, anchors);
   if (anchors.empty()) return out;
@@ -400,37 +393,47 @@ std::vector<core::Value> PassHost::range_values(std::uint64_t sheet, const CellR
 bool PassHost::for_each_cell(std::uint64_t sheet, const CellRect& rect, CellVisitor& visitor) {
   const model::Sheet* s = sheet_at(workbook_, sheet);
   if (!s) return false;
-  const core::RangeRef area = to_range(rect);
-  std::vector<core::CellRef> formulas;
-  detail::walk_stored_cells(s->cells, area,
-                            [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
-                              if (is_formula_cell(cell)) formulas.push_back({r, c});
-                              return true;
-                            });
-  // Compute them first so their spills are registered before the spill test below.
-  for (const core::CellRef& f : formulas) cell_value(sheet, f.row, f.col);
   std::vector<core::CellRef> anchors;
-  spill_anchors_in_rect(spill_index, sheet, area, anchors);
-  if (!anchors.empty() || detail::has_spilled_value_in(*s, area)) return false;
-  // Formula cells were computed above, so reading them again is a lookup.
-  detail::walk_stored_cells(s->cells, area,
-                            [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
-                              if (is_formula_cell(cell))
-                                return visitor.visit(cell_value(sheet, r, c));
-                              return visitor.visit(cell.value);
-                            });
-  return true;
+  return visit_rect_cells(
+      *s, to_range(rect), [&](std::uint32_t r, std::uint32_t c) { return cell_value(sheet, r, c); },
+      [&](const core::RangeRef& area) {
+        spill_anchors_in_rect(spill_index, sheet, area, anchors);
+        return !anchors.empty();
+      },
+      visitor);
+}
+
+const model::Sheet* PassHost::constants_sheet(std::uint64_t sheet) const {
+  const model::Sheet* s = sheet_at(workbook_, sheet);
+  if (iterative || !s) return nullptr;
+  if (auto it = pass_spills.lower_bound(CellKey{sheet, 0, 0});
+      it != pass_spills.end() && it->first.sheet == sheet)
+    return nullptr;
+  return s;
 }
 
 std::optional<CachedAggregate> PassHost::cached_aggregate(std::uint64_t sheet,
                                                           const CellRect& rect) {
-  const model::Sheet* s = sheet_at(workbook_, sheet);
-  if (iterative || !s) return std::nullopt;
-  if (auto it = pass_spills.lower_bound(CellKey{sheet, 0, 0});
-      it != pass_spills.end() && it->first.sheet == sheet)
-    return std::nullopt;
+  const model::Sheet* s = constants_sheet(sheet);
+  if (!s) return std::nullopt;
+  return aggregate_of_constants(range_caches, *s, sheet, rect);
+}
+
+// Shared only where a fresh read would give the same values: no iteration, no spill placed on the
+// sheet in this pass, no spilled value inside, and no formula cell inside (formula results are
+// the pass's own and may not exist yet). The workbook's constants do not change while the host
+// lives. The first read of a rectangle is left to the caller, so one-off reads cost nothing.
+std::optional<core::Value> PassHost::shared_range(std::uint64_t sheet, const CellRect& rect) {
+  const model::Sheet* s = constants_sheet(sheet);
+  if (!s) return std::nullopt;
+  return shared_constant_range(range_caches, *s, sheet, rect);
+}
+
+std::optional<CachedAggregate> aggregate_of_constants(RangeReadCaches& caches,
+                                                      const model::Sheet& s, std::uint64_t sheet,
+                                                      const CellRect& rect) {
   AggregateAnswers& answers =
-      aggregate_cache[AggregateKey{sheet, rect.start_row, rect.start_col, rect.end_col}];
+      caches.aggregate_cache[AggregateKey{sheet, rect.start_row, rect.start_col, rect.end_col}];
   if (auto hit = answers.find(rect.end_row); hit != answers.end()) return hit->second;
 
   CachedAggregate acc;
@@ -449,9 +452,9 @@ std::optional<CachedAggregate> PassHost::cached_aggregate(std::uint64_t sheet,
       {std::min(from, rect.end_row), std::min(rect.start_col, rect.end_col)},
       {std::max(from, rect.end_row), std::max(rect.start_col, rect.end_col)}};
   std::optional<CachedAggregate> result;
-  if (!detail::has_spilled_value_in(*s, region)) {
+  if (!detail::has_spilled_value_in(s, region)) {
     bool answerable = true;
-    detail::walk_stored_cells(s->cells, region,
+    detail::walk_stored_cells(s.cells, region,
                               [&](std::uint32_t, std::uint32_t, const model::Cell& cell) {
                                 if (is_formula_cell(cell) || cell.value.is_error()) {
                                   answerable = false;
@@ -470,18 +473,12 @@ std::optional<CachedAggregate> PassHost::cached_aggregate(std::uint64_t sheet,
   return result;
 }
 
-// Shared only where a fresh read would give the same values: no iteration, no spill placed on the
-// sheet in this pass, no spilled value inside, and no formula cell inside (formula results are
-// the pass's own and may not exist yet). The workbook's constants do not change while the host
-// lives. The first read of a rectangle is left to the caller, so one-off reads cost nothing.
-std::optional<core::Value> PassHost::shared_range(std::uint64_t sheet, const CellRect& rect) {
-  const model::Sheet* s = sheet_at(workbook_, sheet);
-  if (iterative || !s) return std::nullopt;
-  if (auto it = pass_spills.lower_bound(CellKey{sheet, 0, 0});
-      it != pass_spills.end() && it->first.sheet == sheet)
-    return std::nullopt;
-  SharedRange& entry =
-      shared_ranges[RangeKey{sheet, rect.start_row, rect.start_col, rect.end_row, rect.end_col}];
+// The workbook's constants do not change while the caches live. The first read of a rectangle is
+// left to the caller, so one-off reads cost nothing.
+std::optional<core::Value> shared_constant_range(RangeReadCaches& caches, const model::Sheet& s,
+                                                 std::uint64_t sheet, const CellRect& rect) {
+  SharedRange& entry = caches.shared_ranges[RangeKey{sheet, rect.start_row, rect.start_col,
+                                                     rect.end_row, rect.end_col}];
   if (!entry.constant) return std::nullopt;
   if (!entry.array.is_empty()) return entry.array;
   if (++entry.reads < 2) return std::nullopt;
@@ -490,15 +487,15 @@ std::optional<core::Value> PassHost::shared_range(std::uint64_t sheet, const Cel
   const std::uint64_t cols = std::uint64_t{rect.end_col} - rect.start_col + 1;
   const core::RangeRef area = to_range(rect);
   if (rect.end_row < rect.start_row || rect.end_col < rect.start_col ||
-      rows * cols > kMaxSharedRangeCells - shared_range_cells ||
-      detail::has_spilled_value_in(*s, area)) {
+      rows * cols > kMaxSharedRangeCells - caches.shared_range_cells ||
+      detail::has_spilled_value_in(s, area)) {
     entry.constant = false;
     return std::nullopt;
   }
   std::vector<core::Value> values(rows * cols);
   bool constant = true;
   detail::walk_stored_cells(
-      s->cells, area, [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+      s.cells, area, [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
         if (is_formula_cell(cell)) {
           constant = false;
           return false;
@@ -512,7 +509,7 @@ std::optional<core::Value> PassHost::shared_range(std::uint64_t sheet, const Cel
     return std::nullopt;
   }
   entry.array = core::Value::array(std::move(*array));
-  shared_range_cells += rows * cols;
+  caches.shared_range_cells += rows * cols;
   return entry.array;
 }
 

@@ -8,9 +8,13 @@
 // map and the random state belong to the creator and must outlive the host; the workbook is not
 // changed while the host lives.
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -93,6 +97,44 @@ using AggregateAnswers = std::map<std::uint32_t, std::optional<CachedAggregate>>
 // Where a cell of the pass stands; a cell in evaluation has no result yet either.
 enum class SlotState : std::uint8_t { Unevaluated, InProgress, Done };
 
+// Caches for reads of the snapshot's constants, which cannot change while a host lives.
+struct RangeReadCaches {
+  base::FlatMap<std::uint64_t, std::optional<core::RangeRef>, WordHash> extent_cache;
+  base::FlatMap<AggregateKey, AggregateAnswers, AggregateKeyHash> aggregate_cache;
+  base::FlatMap<RangeKey, SharedRange, RangeKeyHash> shared_ranges;
+  std::uint64_t shared_range_cells = 0;  // cells held by shared_ranges
+};
+
+// The rectangle a formula evaluated ahead of its turn read from (parallel_pass.h): the bounding
+// box of its reads (rows and columns, corners included) when they all lie on one sheet.
+struct ReadBox {
+  static constexpr std::uint64_t kNoSheet = ~std::uint64_t{0};         // read no cell
+  static constexpr std::uint64_t kManySheets = ~std::uint64_t{0} - 1;  // read several sheets
+  std::uint64_t sheet;
+  std::uint32_t row0, col0, row1, col1;
+};
+// Cells of the pass a result computed ahead read, with the values it read.
+inline constexpr std::size_t kMaxAheadReadsOfPass = 4;
+struct AheadPassReads {
+  std::array<std::uint32_t, kMaxAheadReadsOfPass> slots;
+  std::uint8_t count;
+};
+// What a result computed ahead read, kept per slot. Trivial, so that the slots are not written
+// before their results are: the memory is touched by the worker that fills it.
+struct AheadReads {
+  ReadBox box;
+  AheadPassReads pass;
+};
+// Results computed ahead on worker threads: slot i's waits in slot_values[i] while made[i] is not
+// 0; made[i] holds the round that computed it (high 16 bits) and the worker (low 16 bits).
+struct ResultsAhead {
+  std::unique_ptr<std::atomic<std::uint32_t>[]> made;
+  std::unique_ptr<AheadReads[]> reads;
+  // Set when the slot's result was taken and its final value is the one computed ahead, which
+  // results computed ahead from it then read.
+  std::vector<std::uint8_t> exact;
+};
+
 class PassHost final : public EvalHost {
  public:
   // `formula_cells` are the cells this host computes (all start unevaluated); `rng_state` is the
@@ -158,15 +200,16 @@ class PassHost final : public EvalHost {
   PassSpills pass_spills;
   SpillAreaIndex spill_index;       // the areas of pass_spills
   SheetMergeIndexes merge_indexes;  // the snapshot's merged areas, indexed on first use
-  base::FlatMap<std::uint64_t, std::optional<core::RangeRef>, WordHash> extent_cache;
-  CellSet suspended;  // cut-off cells waiting lower on the restart driver's stack
+  CellSet suspended;                // cut-off cells waiting lower on the restart driver's stack
+  // Anchors settled as #SPILL! at the pass cap: an array result shows #SPILL! and places nothing.
+  CellSet no_spill;
   CellSet circular_set;
   CellValues previous_values;  // iterative: values of the previous iteration
   CellSet cycle_members;       // iterative: cells found on a cycle
   CellSet tainted;             // iterative: last value depends on a value read through a cycle
-  base::FlatMap<AggregateKey, AggregateAnswers, AggregateKeyHash> aggregate_cache;
-  base::FlatMap<RangeKey, SharedRange, RangeKeyHash> shared_ranges;
-  std::uint64_t shared_range_cells = 0;  // cells held by shared_ranges
+  RangeReadCaches range_caches;
+  // Filled before the serial sweep when the pass runs on several threads; none otherwise.
+  std::optional<ResultsAhead> ahead;
   CellValues precomputed;
   // When `array_ranges_known`, the legacy array formulas among `formula_cells` with their ranges,
   // gathered by the creator; otherwise each evaluated cell is looked up in the workbook.
@@ -185,6 +228,9 @@ class PassHost final : public EvalHost {
   PivotReportMemo pivot_reports;
 
  private:
+  // The sheet whose constants the range caches may answer for: none while iterating or once an
+  // array spilled on it in this pass.
+  const model::Sheet* constants_sheet(std::uint64_t sheet) const;
   // Takes the lists as the slot vectors (sorted and made unique first if needed).
   void set_slots(std::vector<CellKey> keys, std::vector<const formula::FormulaExpr*> exprs);
 
@@ -194,6 +240,86 @@ class PassHost final : public EvalHost {
   std::uint64_t& rng_state_;
   double now_;
 };
+
+// The slot of a key among ascending `keys`, galloping out from `hint` (moved to the slot found).
+std::optional<std::size_t> find_slot(std::span<const CellKey> keys, const CellKey& key,
+                                     std::size_t& hint);
+// What the snapshot stores for a cell (as stored_cell_value), found through the reader's cache.
+core::Value read_stored_value(detail::StoredCellReader& reader, const model::Workbook& workbook,
+                              const CellKey& key);
+std::optional<core::RangeRef> cached_used_extent(RangeReadCaches& caches,
+                                                 const model::Workbook& workbook,
+                                                 std::uint64_t sheet);
+// Sum and count of the numbers in the rectangle when it holds constants only (no formula, no
+// error, no spilled value); answers for growing end rows build on each other.
+std::optional<CachedAggregate> aggregate_of_constants(RangeReadCaches& caches,
+                                                      const model::Sheet& s, std::uint64_t sheet,
+                                                      const CellRect& rect);
+// The rectangle's values as one Array once read twice and found to hold constants only.
+std::optional<core::Value> shared_constant_range(RangeReadCaches& caches, const model::Sheet& s,
+                                                 std::uint64_t sheet, const CellRect& rect);
+
+// The values of the rectangle row by row as the snapshot holds them (its own values, then spilled
+// ones), with `formula_value(row, col)` for each formula cell, asked after the rest is read.
+template <class FormulaValue>
+std::vector<core::Value> read_rect_values(const model::Sheet* s, const CellRect& rect,
+                                          FormulaValue&& formula_value) {
+  const std::uint64_t rows =
+      rect.end_row >= rect.start_row ? std::uint64_t{rect.end_row} - rect.start_row + 1 : 1;
+  const std::uint64_t cols =
+      rect.end_col >= rect.start_col ? std::uint64_t{rect.end_col} - rect.start_col + 1 : 1;
+  std::vector<core::Value> out(rows * cols);
+  if (!s) return out;
+  const core::RangeRef area{{rect.start_row, rect.start_col}, {rect.end_row, rect.end_col}};
+  auto slot = [&](std::uint32_t r, std::uint32_t c) {
+    return std::uint64_t{r - rect.start_row} * cols + (c - rect.start_col);
+  };
+  struct Pending {
+    std::uint64_t slot;
+    std::uint32_t row;
+    std::uint32_t col;
+  };
+  std::vector<Pending> formulas;
+  detail::walk_stored_cells(s->cells, area,
+                            [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+                              if (cell.formula || cell.py)
+                                formulas.push_back({slot(r, c), r, c});
+                              else
+                                out[slot(r, c)] = cell.value;
+                              return true;
+                            });
+  detail::walk_spilled_values(*s, area, [&](const core::CellRef& at, const core::Value& v) {
+    core::Value& dst = out[slot(at.row, at.col)];
+    if (dst.is_empty()) dst = v;
+    return true;
+  });
+  for (const Pending& f : formulas) out[f.slot] = formula_value(f.row, f.col);
+  return out;
+}
+
+// Visits the rectangle's cells for EvalHost::for_each_cell: formula cells are valued first
+// (`formula_value(row, col)`), then nothing is visited (false) when `spilled_in(area)` or the
+// snapshot holds a spilled value inside.
+template <class FormulaValue, class SpilledIn>
+bool visit_rect_cells(const model::Sheet& s, const core::RangeRef& area,
+                      FormulaValue&& formula_value, SpilledIn&& spilled_in, CellVisitor& visitor) {
+  std::vector<core::CellRef> formulas;
+  detail::walk_stored_cells(s.cells, area,
+                            [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+                              if (cell.formula || cell.py) formulas.push_back({r, c});
+                              return true;
+                            });
+  for (const core::CellRef& f : formulas) formula_value(f.row, f.col);
+  if (spilled_in(area) || detail::has_spilled_value_in(s, area)) return false;
+  // Formula cells were valued above, so valuing them again is a lookup.
+  detail::walk_stored_cells(s.cells, area,
+                            [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+                              if (cell.formula || cell.py)
+                                return visitor.visit(formula_value(r, c));
+                              return visitor.visit(cell.value);
+                            });
+  return true;
+}
 
 // The xorshift64* step behind RAND: advances the state, answers a 53-bit fraction in [0, 1).
 double next_random(std::uint64_t& state) noexcept;

@@ -16,6 +16,7 @@
 #include "tabulorix/calc/recalc/detail/sheet_walk.h"
 #include "tabulorix/calc/recalc/detail/stored_cells.h"
 #include "tabulorix/calc/recalc/iteration.h"
+#include "tabulorix/calc/recalc/parallel_pass.h"
 #include "tabulorix/calc/recalc/pass_host.h"
 #include "tabulorix/calc/recalc/spill_writeback.h"
 #include "tabulorix/formula/parser.h"
@@ -86,12 +87,15 @@ using SpillHistory = base::FlatMap<CellKey, std::vector<std::optional<core::Rang
 
 // At the pass cap, with `pending` the cells a further pass would evaluate: an anchor among them
 // that came back to an area (or to no area) it held earlier in the run alternates without end
-// (two spills that block each other by turns, say). Each gets #SPILL! with nothing placed; the
-// cells to evaluate once more are the dependents of those anchors and of every area they held,
-// and the #SPILL! anchors those areas may free, so that what readers show matches the sheet.
+// (two spills that block each other by turns, say). Each gets #SPILL! with nothing placed and is
+// added to `settled`; the cells to evaluate once more are those anchors, the dependents of them
+// and of every area they held, and the #SPILL! anchors those areas may free, so that what readers
+// show matches the sheet. A settled anchor evaluated again shows a value that is not an array
+// (it may read another settled anchor), else #SPILL!.
 std::vector<CellKey> settle_alternating_spills(RecalcState& state, model::Workbook& workbook,
                                                const SpillHistory& history,
-                                               std::span<const CellKey> pending) {
+                                               std::span<const CellKey> pending,
+                                               CellSet& settled_set) {
   CellSet alternating;
   for (const auto& [anchor, areas] : history) {
     for (std::size_t j = 1; j < areas.size(); ++j) {
@@ -117,11 +121,8 @@ std::vector<CellKey> settle_alternating_spills(RecalcState& state, model::Workbo
   for (const FreedArea& freed : involved)
     if (freed.sheet < workbook.sheets.size())
       append_unblocked_candidates(state, workbook, freed, seeds);
-  std::vector<CellKey> cells = dependents_closure(state, workbook, seeds, involved);
-  std::erase_if(cells, [&](const CellKey& k) {
-    return std::binary_search(settled.begin(), settled.end(), k);
-  });
-  return cells;
+  settled_set.insert(settled.begin(), settled.end());
+  return dependents_closure(state, workbook, seeds, involved);
 }
 
 }  // namespace
@@ -172,12 +173,13 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
   SpillHistory spill_history;
   // The pass after the cap that evaluates the readers of settled anchors; it is the last.
   bool settling = false;
+  CellSet settled_anchors;
 
   for (int pass = 0; !cells.empty(); ++pass) {
     if (pass >= kMaxRecalcPasses) {
       if (settling) break;
       settling = true;
-      cells = settle_alternating_spills(state, workbook, spill_history, cells);
+      cells = settle_alternating_spills(state, workbook, spill_history, cells, settled_anchors);
       if (cells.empty()) break;
     }
     if (!full) {
@@ -259,6 +261,11 @@ void run_recalc_passes(RecalcState& state, model::Workbook& workbook, std::vecto
       host.spill_priority = spill_conflict_context(state);
       host.iterative = workbook.calc.iterative;
       host.registry = registry;
+      host.no_spill = std::move(settled_anchors);
+      const unsigned threads = recalc_thread_count(state.threads);
+      if (threads > 1 && !host.iterative &&
+          host.slot_keys.size() >= std::max<std::size_t>(state.parallel_min_formulas, 1))
+        evaluate_ahead(host, threads);
       for (const CellKey& k : cells) evaluate_with_restarts(host, k);
       if (host.iterative && !host.cycle_members.empty()) {
         const std::uint32_t passes =

@@ -5,8 +5,9 @@
 // formula). Results land in the workbook (values, spilled values, spill areas) and in the state
 // (circular references, #SPILL! cells, random state, evaluation count); neither can fail.
 //
-// Both run on the caller's thread, which needs the evaluator's stack room (eval_thread.h), and
-// copy shared sheets before changing them. While TABULORIX_PROFILE is set, an automatic
+// Both run on the caller's thread, which needs the evaluator's stack room (eval_thread.h), with
+// worker threads of their own for large passes (RecalcState::threads), and copy shared sheets
+// before changing them. While TABULORIX_PROFILE is set, an automatic
 // incremental run ends with one timing line on standard error.
 
 #include <cstddef>

@@ -9,12 +9,13 @@
 // with anchors that read their neighbours, anchors whose size follows a cell, and places where a
 // row spilling right meets a column spilling down that reads where the row would go. As both
 // roads can go wrong alike, the full result is also held to the sheet it shows: each formula that
-// cannot spill, evaluated on its own, must give what its cell shows.
+// cannot spill, evaluated on its own, must give what its cell shows. The same workbooks and edits
+// recalculated on several threads must leave exactly what a run on one thread leaves.
 //
 // The default run checks a few hundred workbooks and a thousand spill-conflict ones (fewer under
-// the sanitizers); TABULORIX_DIFFERENTIAL_WORKBOOKS and TABULORIX_DIFFERENTIAL_CONFLICT_WORKBOOKS
-// set other counts (the "long" test configuration runs tens of thousands of each:
-// ctest -C long -L long).
+// the sanitizers); TABULORIX_DIFFERENTIAL_WORKBOOKS, TABULORIX_DIFFERENTIAL_CONFLICT_WORKBOOKS and
+// TABULORIX_DIFFERENTIAL_PARALLEL_WORKBOOKS set other counts (the "long" test configuration runs
+// tens of thousands of each: ctest -C long -L long).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -48,6 +49,9 @@ constexpr std::uint32_t kMaxSpillCols = 3;
 // The part of each sheet that formulas, their spills and the comparison cover.
 constexpr std::uint32_t kAreaRows = kHotRows + kMaxSpillRows;
 constexpr std::uint32_t kAreaCols = kFarCols + kMaxSpillCols;
+// Parallel workbooks: the worker count, and the rows of filled formulas padded ones carry.
+constexpr std::uint32_t kParallelThreads = 4;
+constexpr std::uint32_t kPadRows = 800;
 
 // A rectangle on a span of sheets, corners included.
 struct Rect {
@@ -72,6 +76,7 @@ class Generator {
   // Spill-conflict workbooks: one sheet's corner packed with anchors that read their neighbours,
   // anchors whose size follows a cell, and readers of where they spill.
   bool conflicts = false;
+  bool two_sheets = false;
 
   std::uint32_t below(std::uint32_t n) {
     return std::uniform_int_distribution<std::uint32_t>(0, n - 1)(rng_);
@@ -203,7 +208,9 @@ class Generator {
       }
       case 19: {
         const std::uint64_t other = below(kSheets);
-        in.text = std::string("=") + kSheetNames[other] + "!" + cell(other) + "+1";
+        // Parallel workbooks add a cell of this sheet: a read of two sheets.
+        in.text = std::string("=") + kSheetNames[other] + "!" + cell(other) + "+" +
+                  (two_sheets ? cell() : "1");
         return in;
       }
       case 20: {
@@ -489,6 +496,7 @@ class DifferentialTest : public EntryFixture {
   void check_workbook(std::uint64_t seed, int edits) {
     Generator gen(seed);
     gen.crowded = gen.one_in(3);
+    gen.two_sheets = parallel_;
     start();
     if (conflicts_) {
       gen.conflicts = true;
@@ -528,7 +536,7 @@ class DifferentialTest : public EntryFixture {
              {{0, 0, counted.start.row, counted.start.col, counted.end.row, counted.end.col}},
              false});
       }
-      full();
+      recalc_full();
       for (int step = 0; step < edits; ++step) {
         const std::uint32_t count = 1 + gen.below(3);
         std::vector<CellKey> changed;
@@ -551,6 +559,7 @@ class DifferentialTest : public EntryFixture {
         put({s, at.row, at.col}, gen.input(s, at));
       }
     }
+    if (padded_) pad_with_filled_columns(gen);
     // Now and then 40 formulas over the same columns, enough for their index to compact.
     if (gen.one_in(3)) {
       const std::uint64_t s = gen.below(kSheets);
@@ -563,7 +572,7 @@ class DifferentialTest : public EntryFixture {
         put({s, i % kHotRows, kFarCols - 1 - i / kHotRows}, std::move(in));
       }
     }
-    full();
+    recalc_full();
     for (int step = 0; step < edits; ++step) {
       // Mostly small edits; often one large enough for the spill-area index.
       const std::uint32_t count = gen.one_in(3) ? 17 + gen.below(8) : 1 + gen.below(3);
@@ -583,6 +592,19 @@ class DifferentialTest : public EntryFixture {
   // Recalculates after the cells of `changed` were put, incrementally and on a copy in full, and
   // compares the two.
   void recalc_and_compare(const std::vector<CellKey>& changed) {
+    if (parallel_) {
+      for (const CellKey& k : changed) {
+        model::Sheet& twin_sheet = model::sheet_make_mut(twin, k.sheet);
+        if (const model::Cell* c = model::cell_store_get(wb.sheets[k.sheet]->cells, k.row, k.col))
+          model::set_cell(twin_sheet, k.row, k.col, *c);
+        else
+          model::remove_cell(twin_sheet, k.row, k.col);
+      }
+      recalc_after_edit(state, wb, changed, fns);
+      recalc_after_edit(twin_state, twin, changed, fns);
+      EXPECT_EQ(exact_outcome(wb, state), exact_outcome(twin, twin_state)) << keys_text(changed);
+      return;
+    }
     model::Workbook fresh = wb;
     SpillAreas areas;
     add_areas(areas, wb);
@@ -618,6 +640,81 @@ class DifferentialTest : public EntryFixture {
   }
 
   bool conflicts_ = false;
+  // Parallel against serial: `wb` recalculates on several threads, `twin` on one.
+  bool parallel_ = false;
+  // Workbooks wide enough for a pass over the default threshold of several threads.
+  bool padded_ = false;
+  model::Workbook twin;
+  RecalcState twin_state;
+
+  void recalc_full() {
+    if (!parallel_) {
+      full();
+      return;
+    }
+    twin = wb;
+    twin_state = {};
+    twin_state.threads = 1;
+    state.threads = kParallelThreads;
+    // Small workbooks reach every way a result computed ahead is refused only with no threshold.
+    state.parallel_min_formulas = padded_ ? kMinParallelFormulas : 1;
+    recalc_all(state, wb, fns);
+    recalc_all(twin_state, twin, fns);
+    EXPECT_EQ(exact_outcome(wb, state), exact_outcome(twin, twin_state));
+  }
+
+  // Below the generated cells, 800 rows of filled formulas on each sheet: a column over the
+  // hot area (read as a whole, so any spill on the sheet refuses it), one over it (a second round)
+  // and a running sum (a chain, left to the serial sweep); now and then a random draw.
+  void pad_with_filled_columns(Generator& gen) {
+    for (std::uint64_t s = 0; s < kSheets; ++s) {
+      model::Sheet& sh = model::sheet_make_mut(wb, s);
+      const std::uint32_t col = kAreaCols + 1;
+      auto formula = [&](std::uint32_t r, std::uint32_t c, const std::string& text) {
+        model::Cell cell;
+        cell.formula = model::share_formula(model::formula_from_text(text));
+        model::set_cell(sh, r, c, std::move(cell));
+      };
+      const std::string a = core::column_letters(col), b = core::column_letters(col + 1),
+                        c = core::column_letters(col + 2);
+      for (std::uint32_t r = kAreaRows; r < kAreaRows + kPadRows; ++r) {
+        const std::string row = std::to_string(r + 1);
+        const std::uint32_t hot = r % (kHotRows * kHotCols);
+        const std::string read =
+            gen.one_in(2) ? core::cell_to_a1({hot / kHotCols, hot % kHotCols}) : "SUM($A$1:$H$20)";
+        formula(r, col, read + "+" + std::to_string(r % 7) + (gen.one_in(500) ? "+RAND()*0" : ""));
+        formula(r, col + 1, a + row + "*2");
+        formula(r, col + 2, r == kAreaRows ? b + row : c + std::to_string(r) + "+" + b + row);
+      }
+    }
+  }
+
+  // Everything a recalculation leaves, exactly: each cell's value, spilled values and areas, and
+  // the state's lists, random state and evaluation count.
+  static std::string exact_outcome(const model::Workbook& book, const RecalcState& st) {
+    std::string out;
+    for (std::size_t s = 0; s < book.sheets.size(); ++s) {
+      const model::Sheet& sh = *book.sheets[s];
+      model::cell_store_for_each(
+          sh.cells, [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
+            out += core::cell_to_a1({r, c}) + "=" + value_literal_text(cell.value) + "|";
+          });
+      out += "\nspilled:";
+      for (const auto& [at, v] : sh.spill_values)
+        out += core::cell_to_a1(at) + "=" + value_literal_text(v) + "|";
+      out += "\nareas:";
+      for (const auto& [anchor, area] : sh.spill_areas)
+        out += core::cell_to_a1(anchor) + "=" + core::range_to_a1(area) + " ";
+      out += "\n";
+    }
+    out += "spill errors:";
+    for (const auto& [pos, cols] : st.spill_error_cells)
+      for (std::uint32_t c : cols) out += " " + key_text({pos.first, pos.second, c});
+    out += "\ncircular: " + keys_text(st.circular_cells);
+    out += "\nrandom: " + std::to_string(st.rng_state) +
+           " evaluations: " + std::to_string(st.evaluation_count);
+    return out;
+  }
 
   void start() {
     wb = workbook_with_sheets({kSheetNames[0], kSheetNames[1], kSheetNames[2]});
@@ -627,12 +724,14 @@ class DifferentialTest : public EntryFixture {
 };
 
 // A few hundred workbooks; the sanitizer build, ten times slower, checks fewer.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr std::uint64_t kDefaultWorkbooks = 40;
 constexpr std::uint64_t kDefaultConflictWorkbooks = 100;
+constexpr std::uint64_t kDefaultParallelWorkbooks = 24;
 #else
 constexpr std::uint64_t kDefaultWorkbooks = 200;
 constexpr std::uint64_t kDefaultConflictWorkbooks = 1000;
+constexpr std::uint64_t kDefaultParallelWorkbooks = 300;
 #endif
 
 // A positive count from the environment, or `otherwise`.
@@ -667,6 +766,23 @@ TEST_F(DifferentialTest, SpillConflictsIncrementalEqualsFull) {
   }
 }
 
+// The generated workbooks and edits recalculated on several threads and on one give the same
+// values, spills, #SPILL! cells, circular references, random state and evaluation count. Small
+// workbooks run with no threshold; padded ones, wide enough for the default threshold, carry
+// filled columns computed ahead in two rounds beside a chain.
+TEST_F(DifferentialTest, ParallelEqualsSerial) {
+  const std::uint64_t first = count_from_env("TABULORIX_DIFFERENTIAL_SEED", 1);
+  const std::uint64_t workbooks =
+      count_from_env("TABULORIX_DIFFERENTIAL_PARALLEL_WORKBOOKS", kDefaultParallelWorkbooks);
+  parallel_ = true;
+  for (std::uint64_t seed = first; seed < first + workbooks; ++seed) {
+    conflicts_ = seed % 4 == 1;
+    padded_ = !conflicts_ && seed % 16 == 2;
+    check_workbook(seed, padded_ ? 3 : 12);
+    if (HasFatalFailure()) return;
+  }
+}
+
 TEST_F(DifferentialTest, ReaderOfASpillThatComesAndGoesOnACycle) {
   // BT19 shows BS20's spill and BS20 reads BT19: in one pass both spill and BT19 places BT19:BU20,
   // in the next that area blocks BS20 and BT19 has nothing to show, and so on until the passes
@@ -678,6 +794,23 @@ TEST_F(DifferentialTest, ReaderOfASpillThatComesAndGoesOnACycle) {
   full();
   put({0, 14, 4}, {"=COUNT(BU17:BW20)", {{0, 0, 16, 72, 19, 74}}, false});
   recalc_and_compare({{0, 14, 4}});
+}
+
+TEST_F(DifferentialTest, SettledAnchorReadingAnotherShowsWhatItGives) {
+  // A4 spills A4:B4 sized by B3, where A3 spills when A4 lets it; A3 sized by A4 then reaches A4
+  // and A5 blocks A4 grown by A3's value: the two alternate until the pass cap settles both as
+  // #SPILL!. A3 reads A4's #SPILL! and gives #VALUE!, a value that needs no spill: it shows that,
+  // in full as when an edit elsewhere brings A3 alone back.
+  start();
+  put({0, 2, 0}, {"=SEQUENCE(IF(A4>3,4,IF(A4<1,1,A4)),2)", {{0, 0, 3, 0, 3, 0}}, true});
+  put({0, 3, 0}, {"=SEQUENCE(IF(B3>3,4,IF(B3<1,1,B3)),2)", {{0, 0, 2, 1, 2, 1}}, true});
+  put({0, 4, 0}, {"=OFFSET(C6,1,1,2,1)", {{0, 0, 6, 3, 7, 3}}, true});
+  full();
+  EXPECT_EQ(value_literal_text(model::cell_value(*wb.sheets[0], 2, 0)), "#VALUE!");
+  EXPECT_EQ(value_literal_text(model::cell_value(*wb.sheets[0], 3, 0)), "#SPILL!");
+  put({0, 0, 1}, {"=SUM(B4)", {{0, 0, 3, 1, 3, 1}}, false});
+  put({0, 1, 4}, {"=MAP(B10,LAMBDA(x,x+1))", {{0, 0, 9, 1, 9, 1}}, true});
+  recalc_and_compare({{0, 0, 1}, {0, 1, 4}});
 }
 
 }  // namespace
