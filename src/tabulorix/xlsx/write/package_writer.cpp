@@ -14,6 +14,7 @@
 #include "tabulorix/xlsx/write/package_parts.h"
 #include "tabulorix/xlsx/write/sheet_elements.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
+#include "tabulorix/xlsx/write/table_writer.h"
 #include "tabulorix/xlsx/write/worksheet_writer.h"
 #include "vexil/opc/archive_writer.h"
 #include "vexil/xml/write.h"
@@ -229,16 +230,15 @@ void note_unsaved_objects(const model::Workbook& wb, std::vector<std::string>& n
     note(s.images.size(), "picture", "pictures");
     note(s.shapes.size(), "shape", "shapes");
     note(s.pivots.size(), "pivot table", "pivot tables");
-    note(s.tables.size(), "table", "tables");
     note(s.comments.size(), "note", "notes");
     note(s.controls.size(), "form control", "form controls");
     note(s.cond_formats.size(), "conditional format", "conditional formats");
     note(s.validations.size(), "data validation", "data validations");
     note(s.sparklines.size(), "sparkline group", "sparkline groups");
     note(s.slicers.size(), "slicer", "slicers");
+    // A table with no row besides its totals row has no place in the format.
+    note(s.tables.size() - tables_to_write(s).size(), "table", "tables");
     note(s.cell_pictures.size(), "cell picture", "cell pictures");
-    if (s.autofilter)
-      notices.push_back(fmt::format("sheet \"{}\": its filter was not saved", s.name));
   }
 }
 
@@ -331,6 +331,7 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   SheetIdAllocator ids = new_sheet_id_allocator(workbook);
   RelationshipList workbook_rels;
   WorksheetWriteState state;
+  state.parts = &parts;
   std::string sheet_entries;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     RelationshipList sheet_rels;
@@ -355,7 +356,8 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   result.notices = std::move(state.notices);
   note_unsaved_objects(workbook, result.notices);
 
-  add_package_part(parts, "xl/styles.xml", write_styles_part(workbook),
+  add_package_part(parts, "xl/styles.xml",
+                   write_styles_part(workbook, state.dxfs, state.number_formats),
                    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
   add_relationship(workbook_rels, "styles", "styles.xml");
   add_package_part(parts, "xl/theme/theme1.xml", write_theme_part(workbook.theme),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "base/a1.h"
 #include "tabulorix/core/references.h"
@@ -11,6 +12,7 @@
 #include "tabulorix/xlsx/read/part_xml.h"
 #include "tabulorix/xlsx/write/sheet_elements.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
+#include "tabulorix/xlsx/write/table_writer.h"
 #include "vexil/xlsx/escapes.h"
 #include "vexil/xml/write.h"
 
@@ -274,6 +276,9 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
   if (index >= workbook.sheets.size()) return {};
   const model::Sheet& s = *workbook.sheets[index];
   if (state.xf_of_style.empty()) state.xf_of_style = style_xf_map(workbook.styles);
+  const std::vector<model::Table> tables = tables_to_write(s);
+  std::vector<std::vector<std::string>> column_names;
+  for (const model::Table& t : tables) column_names.push_back(table_column_names(t));
 
   // sheetData first: the dimension is known only once it is printed.
   std::string data;
@@ -304,30 +309,72 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
     max_col = std::max(max_col, c);
     write_cell(data, s, r, c, cell, state);
   };
-  // Values spilled by array formulas are cached in the cells they cover, merged in cell order.
-  auto spill = s.spill_values.begin();
-  const auto emit_spilled = [&](const core::CellRef& at, const model::Cell* stored) {
+  // Table header texts and values spilled by array formulas join the stored cells in cell
+  // order; a header text wins over both.
+  struct Extra {
+    core::CellRef at;
+    const std::string* header = nullptr;
+    const core::Value* spilled = nullptr;
+  };
+  std::vector<Extra> extras;
+  {
+    std::vector<Extra> headers;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+      const model::Table& table = tables[t];
+      if (!table.header_row) continue;
+      for (std::size_t i = 0; i < column_names[t].size(); ++i) {
+        const std::uint64_t col = std::uint64_t{table.range.start.col} + i;
+        if (col >= kColumns) break;
+        headers.push_back(
+            {{table.range.start.row, static_cast<std::uint32_t>(col)}, &column_names[t][i]});
+      }
+    }
+    std::stable_sort(headers.begin(), headers.end(),
+                     [](const Extra& a, const Extra& b) { return a.at < b.at; });
+    auto h = headers.begin();
+    auto sv = s.spill_values.begin();
+    while (h != headers.end() || sv != s.spill_values.end()) {
+      if (sv == s.spill_values.end() || (h != headers.end() && h->at < sv->first)) {
+        if (extras.empty() || extras.back().at != h->at) extras.push_back(*h);
+        ++h;
+      } else if (h == headers.end() || sv->first < h->at) {
+        extras.push_back({sv->first, nullptr, &sv->second});
+        ++sv;
+      } else {
+        if (extras.empty() || extras.back().at != h->at)
+          extras.push_back({h->at, h->header, &sv->second});
+        ++h;
+        ++sv;
+      }
+    }
+  }
+  auto extra = extras.begin();
+  const auto emit_extra = [&](const Extra& e, const model::Cell* stored) {
     model::Cell cell;
     if (stored) cell.style = stored->style;
-    cell.value = spill->second;
-    emit(at.row, at.col, cell);
+    if (e.header) {
+      cell.value = core::Value::text(*e.header);
+    } else if (stored && model::cell_has_content(*stored)) {
+      emit(e.at.row, e.at.col, *stored);
+      return;
+    } else {
+      cell.value = *e.spilled;
+    }
+    emit(e.at.row, e.at.col, cell);
   };
   model::cell_store_for_each(s.cells,
                              [&](std::uint32_t r, std::uint32_t c, const model::Cell& cell) {
                                const core::CellRef at{r, c};
-                               for (; spill != s.spill_values.end() && spill->first < at; ++spill)
-                                 emit_spilled(spill->first, nullptr);
-                               if (spill != s.spill_values.end() && spill->first == at) {
-                                 if (model::cell_has_content(cell))
-                                   emit(r, c, cell);
-                                 else
-                                   emit_spilled(at, &cell);
-                                 ++spill;
+                               for (; extra != extras.end() && extra->at < at; ++extra)
+                                 emit_extra(*extra, nullptr);
+                               if (extra != extras.end() && extra->at == at) {
+                                 emit_extra(*extra, &cell);
+                                 ++extra;
                                  return;
                                }
                                emit(r, c, cell);
                              });
-  for (; spill != s.spill_values.end(); ++spill) emit_spilled(spill->first, nullptr);
+  for (; extra != extras.end(); ++extra) emit_extra(*extra, nullptr);
   if (open_row) data += "</row>";
   flush_records_before(std::uint64_t{kLastRow} + 1);
 
@@ -397,10 +444,42 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
     out += "<sheetData>" + data + "</sheetData>";
 
   out += write_protection_elements(s, state.notices);
+  if (s.autofilter) {
+    // A filter over a table belongs to the table.
+    const core::RangeRef& f = s.autofilter->range;
+    const auto overlaps = [&](const model::Table& t) {
+      const core::RangeRef& r = t.range;
+      return std::min(r.start.row, r.end.row) <= std::max(f.start.row, f.end.row) &&
+             std::min(f.start.row, f.end.row) <= std::max(r.start.row, r.end.row) &&
+             std::min(r.start.col, r.end.col) <= std::max(f.start.col, f.end.col) &&
+             std::min(f.start.col, f.end.col) <= std::max(r.start.col, r.end.col);
+    };
+    if (std::none_of(s.tables.begin(), s.tables.end(), overlaps))
+      out += write_autofilter(f, s.autofilter->criteria, state.dxfs);
+  }
   out += write_merge_cells(s);
   out += write_hyperlinks(s, relationships);
   out += write_page_setup_elements(s);
+  if (!tables.empty()) {
+    std::unordered_set<std::string> used_names;
+    std::string table_parts;
+    for (std::size_t t = 0; t < tables.size(); ++t) {
+      const std::uint32_t n = ++state.table_part_count;
+      const std::uint32_t id = ++state.table_id_count;
+      const std::string name = unique_table_name(tables[t].name, used_names, id);
+      if (state.parts)
+        add_package_part(*state.parts, fmt::format("xl/tables/table{}.xml", n),
+                         write_table_part(tables[t], column_names[t], name, id, state.dxfs),
+                         "application/vnd.openxmlformats-officedocument.spreadsheetml.table+xml");
+      table_parts +=
+          "<tablePart r:id=\"" +
+          add_relationship(relationships, "table", fmt::format("../tables/table{}.xml", n)) +
+          "\"/>";
+    }
+    out += fmt::format("<tableParts count=\"{}\">{}</tableParts>", tables.size(), table_parts);
+  }
   out += "</worksheet>";
+
   return out;
 }
 

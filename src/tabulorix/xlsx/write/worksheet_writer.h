@@ -10,6 +10,7 @@
 #include "base/hash.h"
 #include "tabulorix/model/workbook.h"
 #include "tabulorix/xlsx/write/package_parts.h"
+#include "tabulorix/xlsx/write/styles_writer.h"
 
 namespace tabulorix::xlsx {
 
@@ -29,6 +30,11 @@ struct WorksheetWriteState {
   bool uses_dynamic_arrays = false;
   bool full_calc_on_load = false;
   std::vector<std::string> notices;
+  PackageParts* parts = nullptr;  // where a sheet's own parts (tables, …) go
+  DxfList dxfs;
+  NumFmtRegistry number_formats;
+  std::uint32_t table_part_count = 0;
+  std::uint32_t table_id_count = 0;
 };
 
 // Column width in the file's character units for a width in pixels (max digit width 7).
