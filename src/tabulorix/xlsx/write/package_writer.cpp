@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 
 #include "base/a1.h"
@@ -302,11 +303,15 @@ std::string range_to_absolute_a1(const core::RangeRef& r) {
 std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
     const model::Workbook& workbook, PackageKind kind, std::string_view file_name,
     const WriteCallbacks& callbacks) {
-  (void)callbacks;
   (void)file_name;
   if (auto error = check_workbook(workbook)) return std::unexpected(std::move(*error));
   WrittenPackage result;
+  std::size_t threads = callbacks.threads;
+  if (threads == 0) threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+  // The caller's thread writes the parts; the others deflate them.
+  WorkPool pool(threads > 1 ? threads - 1 : 0);
   PackageParts parts;
+  parts.pool = &pool;
   add_default_content_type(parts, "rels",
                            "application/vnd.openxmlformats-package.relationships+xml");
   add_default_content_type(parts, "xml", "application/xml");
@@ -332,12 +337,14 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   RelationshipList workbook_rels;
   WorksheetWriteState state;
   state.parts = &parts;
+  state.pool = &pool;
+  state.rows_per_block = std::max<std::uint32_t>(callbacks.rows_per_block, 1);
   std::string sheet_entries;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     RelationshipList sheet_rels;
-    const std::string text = write_worksheet(workbook, i, i == active_tab, state, sheet_rels);
+    std::string text = write_worksheet(workbook, i, i == active_tab, state, sheet_rels);
     const std::string target = fmt::format("worksheets/sheet{}.xml", i + 1);
-    add_package_part(parts, "xl/" + target, text,
+    add_package_part(parts, "xl/" + target, std::move(text),
                      "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
     if (!sheet_rels.empty())
       add_package_part(parts, fmt::format("xl/worksheets/_rels/sheet{}.xml.rels", i + 1),
@@ -368,7 +375,7 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   add_relationship(workbook_rels, "sharedStrings", "sharedStrings.xml");
   if (state.uses_dynamic_arrays) {
     add_package_part(
-        parts, "xl/metadata.xml", kDynamicArrayMetadata,
+        parts, "xl/metadata.xml", std::string(kDynamicArrayMetadata),
         "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml");
     add_relationship(workbook_rels, "sheetMetadata", "metadata.xml");
   }
@@ -399,21 +406,25 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   const std::string content_types = write_content_types(parts);
   std::vector<PartEntry> entries = std::move(parts.entries);
   order_package_entries(entries);
+  pool.wait();
   vexil::opc::ArchiveWriter archive;
-  const auto add = [&](std::string_view name,
-                       std::span<const std::uint8_t> bytes) -> std::expected<void, XlsxReadError> {
-    const auto size = bytes.size() >= 0x7FFF'FFFFu ? vexil::opc::EntrySize::Large
-                                                   : vexil::opc::EntrySize::Regular;
-    auto added =
-        vexil::opc::archive_add_entry(archive, name, bytes, vexil::opc::kDeflateDefault, 6, size);
-    if (!added) return std::unexpected(archive_error(added.error()));
-    return {};
-  };
+  std::size_t total = content_types.size();
+  for (const PartEntry& e : entries)
+    if (e.data->prepared) total += e.data->prepared->data.size() + e.name.size() + 128;
+  archive.buffer.reserve(total);
   const auto* ct = reinterpret_cast<const std::uint8_t*>(content_types.data());
-  if (auto r = add("[Content_Types].xml", {ct, content_types.size()}); !r)
-    return std::unexpected(r.error());
+  if (auto added =
+          vexil::opc::archive_add_entry(archive, "[Content_Types].xml", {ct, content_types.size()},
+                                        vexil::opc::kDeflateDefault, 6);
+      !added)
+    return std::unexpected(archive_error(added.error()));
   for (const PartEntry& e : entries) {
-    if (auto r = add(e.name, e.bytes); !r) return std::unexpected(r.error());
+    if (!e.data->prepared) return std::unexpected(archive_error(e.data->prepared.error()));
+    const auto size = e.data->large ? vexil::opc::EntrySize::Large : vexil::opc::EntrySize::Regular;
+    if (auto added =
+            vexil::opc::archive_add_prepared_entry(archive, e.name, *e.data->prepared, size);
+        !added)
+      return std::unexpected(archive_error(added.error()));
   }
   auto bytes = vexil::opc::archive_finish(std::move(archive));
   if (!bytes) return std::unexpected(archive_error(bytes.error()));
