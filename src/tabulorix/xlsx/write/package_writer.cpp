@@ -233,13 +233,23 @@ void note_unsaved_objects(const model::Workbook& wb, std::vector<std::string>& n
     note(s.pivots.size(), "pivot table", "pivot tables");
     note(s.comments.size(), "note", "notes");
     note(s.controls.size(), "form control", "form controls");
-    note(s.cond_formats.size(), "conditional format", "conditional formats");
-    note(s.validations.size(), "data validation", "data validations");
-    note(s.sparklines.size(), "sparkline group", "sparkline groups");
     note(s.slicers.size(), "slicer", "slicers");
     // A table with no row besides its totals row has no place in the format.
     note(s.tables.size() - tables_to_write(s).size(), "table", "tables");
     note(s.cell_pictures.size(), "cell picture", "cell pictures");
+    if (const auto& kept = s.passthrough)
+      note(kept->parts.size() + kept->fragments.size() + (kept->vml_drawing ? 1 : 0),
+           "part kept from the opened file", "parts kept from the opened file");
+  }
+  if (const auto& kept = wb.passthrough) {
+    const auto note = [&](std::size_t n, std::string_view one, std::string_view many) {
+      if (n != 0)
+        notices.push_back(n == 1 ? fmt::format("1 {} was not saved", one)
+                                 : fmt::format("{} {} were not saved", n, many));
+    };
+    note(kept->parts.size() + kept->fragments.size(), "part kept from the opened file",
+         "parts kept from the opened file");
+    note(kept->chart_sheets.size(), "chart sheet", "chart sheets");
   }
 }
 

@@ -12,6 +12,7 @@
 #include "tabulorix/core/references.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/part_xml.h"
+#include "tabulorix/xlsx/write/rules_writer.h"
 #include "tabulorix/xlsx/write/sheet_elements.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
 #include "tabulorix/xlsx/write/table_writer.h"
@@ -231,6 +232,42 @@ void write_row_start(std::string& out, std::uint32_t row, const model::LineInfo*
     if (info->collapsed) out += " collapsed=\"1\"";
   }
   out += empty ? "/>" : ">";
+}
+
+// Rules that cite other sheets, data bar twins and sparklines.
+std::string extension_list(const model::Sheet& s, const std::string& x14_rules) {
+  if (x14_rules.empty() && s.sparklines.empty()) return {};
+  constexpr std::string_view kX14 =
+      "xmlns:x14=\"http://schemas.microsoft.com/office/spreadsheetml/2009/9/main\"";
+  std::string out = "<extLst>";
+  if (!x14_rules.empty())
+    out += fmt::format(
+        "<ext uri=\"{{78C0D931-6437-407d-A8EE-F0AAD7539E65}}\" {}><x14:conditionalFormattings>{}"
+        "</x14:conditionalFormattings></ext>",
+        kX14, x14_rules);
+  if (!s.sparklines.empty()) {
+    out += fmt::format(
+        "<ext uri=\"{{05C60535-1F16-4fd2-B633-F4F36F0B64E0}}\" {}><x14:sparklineGroups "
+        "xmlns:xm=\"http://schemas.microsoft.com/office/excel/2006/main\">",
+        kX14);
+    for (const model::Sparkline& line : s.sparklines) {
+      out += "<x14:sparklineGroup displayEmptyCellsAs=\"gap\"";
+      if (line.kind == model::SparklineKind::Column) out += " type=\"column\"";
+      if (line.kind == model::SparklineKind::WinLoss) out += " type=\"stacked\"";
+      if (line.markers) out += " markers=\"1\"";
+      out += "><x14:colorSeries";
+      out += line.color.is_auto() ? std::string(" rgb=\"FF376092\"") : color_attrs(line.color);
+      const std::string source = line.source.find('!') != std::string::npos
+                                     ? line.source
+                                     : core::quote_sheet_name(s.name) + "!" + line.source;
+      out += "/><x14:sparklines><x14:sparkline><xm:f>";
+      xml_escape_text_into(out, source);
+      out += "</xm:f><xm:sqref>" + cell_ref(line.cell.row, line.cell.col) +
+             "</xm:sqref></x14:sparkline></x14:sparklines></x14:sparklineGroup>";
+    }
+    out += "</x14:sparklineGroups></ext>";
+  }
+  return out + "</extLst>";
 }
 
 bool col_info_equal(const model::LineInfo& a, const model::LineInfo& b) {
@@ -579,6 +616,9 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
       out += write_autofilter(f, s.autofilter->criteria, state.dxfs);
   }
   out += write_merge_cells(s);
+  RuleWriteContext rules{state.dxfs, state.number_formats, state.x14_rule_count};
+  std::string x14_rules;
+  out += write_sheet_rules(s, rules, x14_rules);
   out += write_hyperlinks(s, relationships);
   out += write_page_setup_elements(s);
   if (!tables.empty()) {
@@ -599,6 +639,7 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
     }
     out += fmt::format("<tableParts count=\"{}\">{}</tableParts>", tables.size(), table_parts);
   }
+  out += extension_list(s, x14_rules);
   out += "</worksheet>";
   // The blocks go straight into the part, each shared string numbered on the way.
   std::string part;

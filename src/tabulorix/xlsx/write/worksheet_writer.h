@@ -38,6 +38,7 @@ struct WorksheetWriteState {
   NumFmtRegistry number_formats;
   std::uint32_t table_part_count = 0;
   std::uint32_t table_id_count = 0;
+  std::uint32_t x14_rule_count = 0;
   const model::CellFormula* last_formula = nullptr;
   std::string last_formula_text;
 };
