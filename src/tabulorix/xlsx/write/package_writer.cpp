@@ -10,7 +10,9 @@
 #include "base/utf8.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
+#include "tabulorix/xlsx/read/checkbox_bags.h"
 #include "tabulorix/xlsx/read/package.h"
+#include "tabulorix/xlsx/read/python_part.h"
 #include "tabulorix/xlsx/read/theme_part.h"
 #include "tabulorix/xlsx/write/package_parts.h"
 #include "tabulorix/xlsx/write/sheet_elements.h"
@@ -377,6 +379,21 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
                    write_styles_part(workbook, state.dxfs, state.number_formats),
                    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
   add_relationship(workbook_rels, "styles", "styles.xml");
+  if (!state.python_cells.empty()) {
+    add_package_part(parts, "xl/python.xml", write_python_part(state.python_cells),
+                     "application/vnd.ms-excel.python+xml");
+    add_relationship(workbook_rels,
+                     "http://schemas.microsoft.com/office/2023/09/relationships/Python",
+                     "python.xml");
+  }
+  const auto& styles = workbook.styles.styles();
+  if (std::any_of(styles.begin(), styles.end(),
+                  [](const model::Style& s) { return s.num_fmt.view() == "checkbox"; })) {
+    add_package_part(parts, std::string(kFeaturePropertyBagPartName),
+                     feature_property_bag_part_text(), kFeaturePropertyBagContentType);
+    add_relationship(workbook_rels, kFeaturePropertyBagRelType,
+                     std::string(kFeaturePropertyBagTarget));
+  }
   add_package_part(parts, "xl/theme/theme1.xml", write_theme_part(workbook.theme),
                    "application/vnd.openxmlformats-officedocument.theme+xml");
   add_relationship(workbook_rels, "theme", "theme/theme1.xml");

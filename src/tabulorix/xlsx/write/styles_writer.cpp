@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_tables.h"
+#include "tabulorix/xlsx/read/checkbox_bags.h"
 #include "tabulorix/xlsx/read/part_xml.h"
 #include "vexil/xml/write.h"
 
@@ -335,10 +336,11 @@ std::string write_styles_part(const model::Workbook& workbook, const DxfList& dx
     if (border != 0) xfs += " applyBorder=\"1\"";
     if (!align.empty()) xfs += " applyAlignment=\"1\"";
     if (!protection.empty()) xfs += " applyProtection=\"1\"";
-    if (align.empty() && protection.empty())
+    const std::string checkbox = code == "checkbox" ? checkbox_xf_extension_xml() : std::string();
+    if (align.empty() && protection.empty() && checkbox.empty())
       xfs += "/>";
     else
-      xfs += fmt::format(">{}{}</xf>", align, protection);
+      xfs += fmt::format(">{}{}{}</xf>", align, protection, checkbox);
   }
   std::string dxf_text;
   for (const model::Style& dxf : dxfs) dxf_text += write_dxf("dxf", dxf, registry);

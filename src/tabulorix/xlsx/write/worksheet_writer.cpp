@@ -140,7 +140,7 @@ std::uint32_t xf_index(const WorksheetWriteState& state, std::uint32_t style) {
 }
 
 bool cell_is_written(const model::Cell& cell, const WorksheetWriteState& state) {
-  if (cell.formula || xf_index(state, cell.style) != 0) return true;
+  if (cell.formula || cell.py || xf_index(state, cell.style) != 0) return true;
   const core::Value* v = &cell.value;
   while (v && v->is_array()) v = v->as_array().at(0, 0);
   return v && !v->is_empty();
@@ -157,10 +157,17 @@ const std::string& formula_text(const model::CellFormula& f, WorksheetWriteState
   return state.last_formula_text;
 }
 
-// Shared strings go to `shared` (position in `out`, text) when given, else are numbered now.
+// A number that is known only once the blocks are joined in cell order: a shared string's
+// index, or a Python cell's script number, to be put at `offset` of the block's text.
+struct PendingNumber {
+  std::size_t offset;
+  std::string_view text;  // the shared string, or the script's code
+  bool python = false;
+};
+
 void write_cell(std::string& out, const model::Sheet& sheet, std::uint32_t row, std::uint32_t col,
                 const model::Cell& cell, WorksheetWriteState& state,
-                std::vector<std::pair<std::size_t, std::string_view>>* shared = nullptr) {
+                std::vector<PendingNumber>& pending) {
   out += "<c r=\"";
   write_cell_ref(out, row, col);
   out += '"';
@@ -171,18 +178,37 @@ void write_cell(std::string& out, const model::Sheet& sheet, std::uint32_t row, 
     out += '"';
   }
   const model::CellFormula* f = cell.formula.get();
-  const ValueOut value =
-      value_out(cell.value, f != nullptr, state.shared_strings, shared != nullptr);
+  const model::PyCode* py = f ? nullptr : cell.py.get();
+  const ValueOut value = value_out(cell.value, f || py, state.shared_strings, true);
   out += value.type;
+  if (py) {
+    // The script goes to the Python part; the formula names it by its number there.
+    const auto area = sheet.spill_areas.find({row, col});
+    const bool spills = area != sheet.spill_areas.end() && area->second.start != area->second.end;
+    if (spills) {
+      out += " cm=\"1\"";
+      state.uses_dynamic_arrays = true;
+      state.full_calc_on_load = true;
+    }
+    if (cell.value.is_empty()) state.full_calc_on_load = true;
+    out += '>';
+    out += spills ? "<f t=\"array\" ref=\"" + range_text(area->second) + "\">" : std::string("<f>");
+    out += "_xlfn._xlws.PY(";
+    pending.push_back({out.size(), py->code, true});
+    out += py->object ? ",1)</f>" : ",0)</f>";
+    if (value.what != ValueOut::What::None) append_value(out, value);
+    out += "</c>";
+    return;
+  }
   if (!f) {
     if (value.what == ValueOut::What::None) {
       out += "/>";
       return;
     }
     out += '>';
-    if (value.what == ValueOut::What::SharedText && shared) {
+    if (value.what == ValueOut::What::SharedText) {
       out += "<v>";
-      shared->emplace_back(out.size(), value.literal);
+      pending.push_back({out.size(), value.literal});
       out += "</v>";
     } else {
       append_value(out, value);
@@ -330,7 +356,7 @@ struct RowsInput {
 // `text` and its text are kept, and the number is put in when the blocks are joined.
 struct RowBlock {
   std::string text;
-  std::vector<std::pair<std::size_t, std::string_view>> shared;
+  std::vector<PendingNumber> pending;
   bool full_calc_on_load = false;
   bool uses_dynamic_arrays = false;
   std::uint32_t min_row = UINT32_MAX, max_row = 0, min_col = UINT32_MAX, max_col = 0;
@@ -366,7 +392,7 @@ void write_row_block(const RowsInput& in, std::uint32_t first, std::uint32_t las
     block.max_row = std::max(block.max_row, r);
     block.min_col = std::min(block.min_col, c);
     block.max_col = std::max(block.max_col, c);
-    write_cell(data, s, r, c, cell, state, &block.shared);
+    write_cell(data, s, r, c, cell, state, block.pending);
   };
   const auto by_position = [](const SheetExtra& e, const core::CellRef& at) { return e.at < at; };
   auto extra =
@@ -528,7 +554,7 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
   std::size_t data_size = 0;
   std::uint32_t min_row = UINT32_MAX, max_row = 0, min_col = UINT32_MAX, max_col = 0;
   for (const RowBlock& block : blocks) {
-    data_size += block.text.size() + block.shared.size() * 6;
+    data_size += block.text.size() + block.pending.size() * 6;
     state.full_calc_on_load = state.full_calc_on_load || block.full_calc_on_load;
     state.uses_dynamic_arrays = state.uses_dynamic_arrays || block.uses_dynamic_arrays;
     if (block.min_row != UINT32_MAX) {
@@ -649,10 +675,15 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
   part += "<sheetData>";
   for (RowBlock& block : blocks) {
     std::size_t at = 0;
-    for (const auto& [offset, text] : block.shared) {
-      part.append(block.text, at, offset - at);
-      append_unsigned(part, intern_shared_string(state.shared_strings, text));
-      at = offset;
+    for (const PendingNumber& n : block.pending) {
+      part.append(block.text, at, n.offset - at);
+      if (n.python) {
+        append_unsigned(part, state.python_cells.size());
+        state.python_cells.emplace_back(n.text);
+      } else {
+        append_unsigned(part, intern_shared_string(state.shared_strings, n.text));
+      }
+      at = n.offset;
     }
     part.append(block.text, at);
     std::string().swap(block.text);

@@ -39,6 +39,7 @@ struct WorksheetWriteState {
   std::uint32_t table_part_count = 0;
   std::uint32_t table_id_count = 0;
   std::uint32_t x14_rule_count = 0;
+  std::vector<std::string> python_cells;  // code of each Python cell, in cell order
   const model::CellFormula* last_formula = nullptr;
   std::string last_formula_text;
 };
