@@ -1,11 +1,12 @@
 // Saving: a workbook generated from the input's first eight bytes (cells and styles) is saved,
-// read back and saved again to the same bytes; the input opened as a package saves without
-// failing, and what it saves opens again.
+// read back and saved again to the same bytes, and saved with worker threads and small row
+// blocks to the same bytes again; the input opened as a package saves without failing, and what
+// it saves opens again.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -28,12 +29,21 @@ void save_generated(std::uint64_t seed) {
                                if (!cell.py && !cell.formula)
                                  model::cell_store_set(sheet.cells, r, c, cell);
                              });
-  auto written = xlsx::write_workbook_package(wb, xlsx::PackageKind::StandardWorkbook, "f.xlsx");
+  xlsx::WriteCallbacks one;
+  one.threads = 1;
+  auto written =
+      xlsx::write_workbook_package(wb, xlsx::PackageKind::StandardWorkbook, "f.xlsx", one);
   if (!written) std::abort();
+  xlsx::WriteCallbacks blocks;
+  blocks.threads = 3;
+  blocks.rows_per_block = 1 + static_cast<std::uint32_t>(seed % 13);
+  auto threaded =
+      xlsx::write_workbook_package(wb, xlsx::PackageKind::StandardWorkbook, "f.xlsx", blocks);
+  if (!threaded || threaded->bytes != written->bytes) std::abort();
   auto read = xlsx::read_workbook_package(written->bytes);
   if (!read) std::abort();
-  auto again =
-      xlsx::write_workbook_package(read->workbook, xlsx::PackageKind::StandardWorkbook, "f.xlsx");
+  auto again = xlsx::write_workbook_package(read->workbook, xlsx::PackageKind::StandardWorkbook,
+                                            "f.xlsx", one);
   if (!again || again->bytes != written->bytes) std::abort();
 }
 
@@ -45,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   save_generated(seed);
   auto read = xlsx::read_workbook_package(std::span(data, size));
   if (!read) return 0;
+  xlsx::WriteCallbacks one;
+  one.threads = 1;
   auto written =
-      xlsx::write_workbook_package(read->workbook, xlsx::PackageKind::MacroWorkbook, "f.xlsm");
+      xlsx::write_workbook_package(read->workbook, xlsx::PackageKind::MacroWorkbook, "f.xlsm", one);
   if (written && !xlsx::read_workbook_package(written->bytes)) std::abort();
   return 0;
 }

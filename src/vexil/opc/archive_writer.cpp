@@ -98,10 +98,27 @@ std::uint32_t zip_crc32(std::span<const std::uint8_t> bytes) noexcept {
 
 }  // namespace detail
 
-std::expected<void, ArchiveError> archive_add_entry(ArchiveWriter& w, std::string_view name,
-                                                    std::span<const std::uint8_t> bytes,
-                                                    std::uint32_t selector, int level,
-                                                    EntrySize size) {
+std::expected<PreparedEntry, ArchiveError> archive_prepare_entry(
+    std::string_view name, std::span<const std::uint8_t> bytes, std::uint32_t selector, int level) {
+  PreparedEntry e;
+  e.stored = selector == kStored;
+  e.uncompressed_size = bytes.size();
+  e.crc32 = zip_crc32(bytes);
+  if (e.stored) {
+    e.data.assign(bytes.begin(), bytes.end());
+    return e;
+  }
+  // Levels outside the range deflate knows are taken as the nearest one (-1 is the default).
+  const int lvl = selector == kDeflateDefault ? kDefaultLevel : std::clamp(level, -1, kMaxLevel);
+  if (auto ok = deflate_append(e.data, bytes, lvl, kWholeEntryDeflateLimit); !ok)
+    return std::unexpected(ArchiveError::write_failed(fmt::format("{}: {}", name, ok.error())));
+  return e;
+}
+
+std::expected<void, ArchiveError> archive_add_prepared_entry(ArchiveWriter& w,
+                                                             std::string_view name,
+                                                             const PreparedEntry& entry,
+                                                             EntrySize size) {
   auto fail = [&](std::string_view text) {
     w.failed = true;
     return std::unexpected(ArchiveError::write_failed(fmt::format("{}: {}", name, text)));
@@ -109,64 +126,57 @@ std::expected<void, ArchiveError> archive_add_entry(ArchiveWriter& w, std::strin
   if (w.failed) return fail("an earlier entry of the archive could not be written");
   if (name.size() > k16) return fail("the entry name is longer than 65535 bytes");
 
-  const bool store = selector == kStored;
-  // Levels outside the range deflate knows are taken as the nearest one (-1 is the default).
-  const int lvl = selector == kDeflateDefault ? kDefaultLevel : std::clamp(level, -1, kMaxLevel);
-  const std::uint64_t worst = store ? bytes.size() : deflate_worst_case(bytes.size());
-  const bool zip64 = size == EntrySize::Large || bytes.size() >= k32 || worst >= k32;
+  const std::uint64_t n = entry.uncompressed_size;
+  const std::uint64_t worst = entry.stored ? n : deflate_worst_case(n);
+  const bool zip64 = size == EntrySize::Large || n >= k32 || worst >= k32;
 
   ArchiveWriter::Written e;
   e.name = std::string(name);
   e.flags = base::is_ascii(name) ? 0 : kFlagUtf8Name;
-  e.method = store ? 0 : 8;
+  e.method = entry.stored ? 0 : 8;
   e.offset = w.buffer.size();
   e.zip64_sizes = zip64;
+  e.compressed_size = entry.data.size();
+  e.uncompressed_size = n;
+  e.crc32 = entry.crc32;
 
   auto& out = w.buffer;
-  const std::size_t header = out.size();
   put32(out, kLocalHeaderSig);
   put16(out, zip64 ? kVersionZip64 : kVersionClassic);
   put16(out, e.flags);
   put16(out, e.method);
   put16(out, kDosTimeMidnight);
   put16(out, kDosDate1980);
-  put32(out, 0);  // CRC-32, patched below
-  put32(out, 0);  // compressed size
-  put32(out, 0);  // uncompressed size
+  put32(out, e.crc32);
+  put32(out, static_cast<std::uint32_t>(zip64 ? k32 : e.compressed_size));
+  put32(out, static_cast<std::uint32_t>(zip64 ? k32 : e.uncompressed_size));
   put16(out, static_cast<std::uint16_t>(name.size()));
   put16(out, zip64 ? 20 : 0);
   out.insert(out.end(), name.begin(), name.end());
-  const std::size_t zip64_sizes_at = out.size() + 4;
   if (zip64) {
     put16(out, kZip64ExtraId);
     put16(out, 16);
-    put64(out, 0);
-    put64(out, 0);
+    put64(out, e.uncompressed_size);
+    put64(out, e.compressed_size);
   }
-
-  const std::size_t data_at = out.size();
-  if (store) {
-    out.insert(out.end(), bytes.begin(), bytes.end());
-  } else if (auto ok = deflate_append(out, bytes, lvl, kWholeEntryDeflateLimit); !ok) {
-    out.resize(header);
-    return fail(ok.error());
-  }
-  e.compressed_size = out.size() - data_at;
-  e.uncompressed_size = bytes.size();
-  e.crc32 = zip_crc32(bytes);
-
-  patch32(out, header + 14, e.crc32);
-  if (zip64) {
-    patch32(out, header + 18, static_cast<std::uint32_t>(k32));
-    patch32(out, header + 22, static_cast<std::uint32_t>(k32));
-    patch64(out, zip64_sizes_at, e.uncompressed_size);
-    patch64(out, zip64_sizes_at + 8, e.compressed_size);
-  } else {
-    patch32(out, header + 18, static_cast<std::uint32_t>(e.compressed_size));
-    patch32(out, header + 22, static_cast<std::uint32_t>(e.uncompressed_size));
-  }
+  out.insert(out.end(), entry.data.begin(), entry.data.end());
   w.entries.push_back(std::move(e));
   return {};
+}
+
+std::expected<void, ArchiveError> archive_add_entry(ArchiveWriter& w, std::string_view name,
+                                                    std::span<const std::uint8_t> bytes,
+                                                    std::uint32_t selector, int level,
+                                                    EntrySize size) {
+  if (w.failed)
+    return std::unexpected(ArchiveError::write_failed(
+        fmt::format("{}: an earlier entry of the archive could not be written", name)));
+  auto prepared = archive_prepare_entry(name, bytes, selector, level);
+  if (!prepared) {
+    w.failed = true;
+    return std::unexpected(std::move(prepared.error()));
+  }
+  return archive_add_prepared_entry(w, name, *prepared, size);
 }
 
 std::expected<std::vector<std::uint8_t>, ArchiveError> archive_finish(ArchiveWriter&& w) {

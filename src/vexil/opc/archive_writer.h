@@ -44,6 +44,22 @@ std::expected<void, ArchiveError> archive_add_entry(ArchiveWriter& writer, std::
                                                     std::uint32_t selector, int level,
                                                     EntrySize size = EntrySize::Regular);
 
+// The data of one entry prepared apart from the archive (on another thread, say): adding it
+// gives the same bytes as `archive_add_entry` with the same bytes, selector and level.
+struct PreparedEntry {
+  std::vector<std::uint8_t> data;  // deflated, or stored as is
+  bool stored = false;
+  std::uint32_t crc32 = 0;
+  std::uint64_t uncompressed_size = 0;
+};
+// On failure the text begins with the entry name and ": ".
+std::expected<PreparedEntry, ArchiveError> archive_prepare_entry(
+    std::string_view name, std::span<const std::uint8_t> bytes, std::uint32_t selector, int level);
+std::expected<void, ArchiveError> archive_add_prepared_entry(ArchiveWriter& writer,
+                                                             std::string_view name,
+                                                             const PreparedEntry& entry,
+                                                             EntrySize size = EntrySize::Regular);
+
 // Writes the central directory and end records and hands over the archive's bytes.
 std::expected<std::vector<std::uint8_t>, ArchiveError> archive_finish(ArchiveWriter&& writer);
 

@@ -5,10 +5,6 @@
 
 namespace vexil::sheetref {
 
-std::optional<std::string_view> builtin_number_format_code(std::uint32_t id) noexcept {
-  return base::builtin_number_format_code(id);
-}
-
 std::uint8_t sheetref_error_code(std::string_view text) noexcept {
   for (std::size_t i = 0; i < base::kFileErrorLiterals.size(); ++i)
     if (base::ascii_eq_ignore_case(text, base::kFileErrorLiterals[i]))

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/file_tables.h"
 #include "vexil/sheetref/file_codes.h"
 
 namespace vexil::xls {
@@ -216,7 +217,7 @@ XlsFont xls_font_by_index(std::uint16_t index, const std::vector<XlsFont>& fonts
 
 std::optional<std::string> xls_number_format_code(const std::string* custom, std::uint16_t id) {
   if (custom) return *custom;
-  if (auto b = sheetref::builtin_number_format_code(id)) return std::string(*b);
+  if (auto b = base::builtin_number_format_code(id)) return std::string(*b);
   return std::nullopt;
 }
 

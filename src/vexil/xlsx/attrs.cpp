@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <charconv>
 #include <cmath>
 
 #include "base/decimal.h"
@@ -86,13 +87,25 @@ void xml_append_element_copies(xml::XmlElement& element,
 }
 
 std::string xlsx_number_to_text(double x) {
-  if (!std::isfinite(x)) return "0";
+  std::string out;
+  xlsx_append_number_text(out, x);
+  return out;
+}
+
+void xlsx_append_number_text(std::string& out, double x) {
+  if (!std::isfinite(x)) {
+    out += '0';
+    return;
+  }
   const double magnitude = std::fabs(x);
-  if (x == std::trunc(x) && magnitude < 1e15)
-    return base::format_integer(static_cast<std::int64_t>(x));
+  if (x == std::trunc(x) && magnitude < 1e15) {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<std::int64_t>(x));
+    out.append(buf, r.ptr);
+    return;
+  }
   const base::DecimalDigits d = base::shortest_digits(x);
   const std::string_view digits = d.view();
-  std::string out;
   if (x < 0) out += '-';
   if (magnitude >= 1e16 || magnitude < 1e-4) {
     out += digits[0];
@@ -101,8 +114,10 @@ std::string xlsx_number_to_text(double x) {
       out.append(digits.substr(1));
     }
     out += 'E';
-    out += base::format_integer(d.exponent);
-    return out;
+    char buf[16];
+    const auto r = std::to_chars(buf, buf + sizeof buf, d.exponent);
+    out.append(buf, r.ptr);
+    return;
   }
   if (d.exponent >= 0) {
     const auto whole = static_cast<std::size_t>(d.exponent) + 1;
@@ -120,7 +135,6 @@ std::string xlsx_number_to_text(double x) {
     out.append(static_cast<std::size_t>(-d.exponent - 1), '0');
     out.append(digits);
   }
-  return out;
 }
 
 std::string xlsx_range_text(const sheetref::RangeRef& range) {

@@ -46,6 +46,8 @@ void xml_append_element_copies(xml::XmlElement& element, std::span<const xml::Xm
 
 // "3", "2.5", "9E-5", "1E20", "1000000000000000.0"; non-finite values give "0".
 std::string xlsx_number_to_text(double x);
+// The same text appended to `out`.
+void xlsx_append_number_text(std::string& out, double x);
 // "3:5" for whole rows, "B:D" for whole columns, else the A1 form.
 std::string xlsx_range_text(const sheetref::RangeRef& range);
 

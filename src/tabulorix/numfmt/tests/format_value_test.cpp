@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "tabulorix/core/builtin_formats.h"
+#include "base/file_tables.h"
 #include "tabulorix/numfmt/calendar_names.h"
 #include "tabulorix/numfmt/format_cache.h"
 
@@ -278,7 +278,7 @@ TEST(CalendarNames, GregorianAndHijri) {
 TEST(BuiltinFormats, EveryBuiltinCodeParses) {
   int seen = 0;
   for (std::uint16_t id = 0; id < 200; ++id) {
-    const auto code = core::builtin_number_format_code(id);
+    const auto code = base::builtin_number_format_code(id);
     if (!code) continue;
     ++seen;
     EXPECT_FALSE(parse_number_format(*code)->invalid) << id << " " << *code;

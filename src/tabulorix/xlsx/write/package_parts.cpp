@@ -49,16 +49,90 @@ void add_default_content_type(PackageParts& parts, std::string_view extension,
   parts.defaults.try_emplace(std::string(extension), std::string(content_type));
 }
 
-void add_package_part(PackageParts& parts, std::string name, std::vector<std::uint8_t> bytes,
-                      std::string_view content_type) {
-  if (!content_type.empty()) parts.overrides.emplace_back("/" + name, std::string(content_type));
-  parts.entries.push_back({std::move(name), std::move(bytes)});
+WorkPool::WorkPool(std::size_t threads) : max_threads_(threads) {}
+
+WorkPool::~WorkPool() {
+  wait();
+  for (auto& t : threads_) t.request_stop();
+  ready_.notify_all();
 }
 
-void add_package_part(PackageParts& parts, std::string name, std::string_view text,
+void WorkPool::submit(std::function<void()> job, bool urgent) {
+  if (max_threads_ == 0) {
+    job();
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    (urgent ? urgent_ : queue_).push_back(std::move(job));
+    if (urgent_.size() + queue_.size() > threads_.size() - busy_ && threads_.size() < max_threads_)
+      threads_.emplace_back([this](const std::stop_token& stop) { work(stop); });
+  }
+  ready_.notify_one();
+}
+
+void WorkPool::help_until(const std::function<bool()>& done) {
+  std::unique_lock lock(mutex_);
+  while (!done()) {
+    if (urgent_.empty()) {
+      ended_.wait(lock);
+      continue;
+    }
+    auto job = std::move(urgent_.front());
+    urgent_.pop_front();
+    ++busy_;
+    lock.unlock();
+    job();
+    lock.lock();
+    --busy_;
+    ended_.notify_all();
+  }
+}
+
+void WorkPool::wait() {
+  std::unique_lock lock(mutex_);
+  ended_.wait(lock, [&] { return urgent_.empty() && queue_.empty() && busy_ == 0; });
+}
+
+void WorkPool::work(const std::stop_token& stop) {
+  std::unique_lock lock(mutex_);
+  while (ready_.wait(lock, stop, [&] { return !urgent_.empty() || !queue_.empty(); })) {
+    auto& from = urgent_.empty() ? queue_ : urgent_;
+    auto job = std::move(from.front());
+    from.pop_front();
+    ++busy_;
+    lock.unlock();
+    job();
+    lock.lock();
+    --busy_;
+    ended_.notify_all();
+  }
+}
+
+void deflate_part(std::string_view name, PartData& data) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data.raw.data());
+  data.large = data.raw.size() >= 0x7FFF'FFFFu;
+  data.prepared = vexil::opc::archive_prepare_entry(name, {bytes, data.raw.size()},
+                                                    vexil::opc::kDeflateDefault, 6);
+  std::string().swap(data.raw);
+}
+
+void add_package_part(PackageParts& parts, std::string name, std::string text,
                       std::string_view content_type) {
-  add_package_part(parts, std::move(name), std::vector<std::uint8_t>(text.begin(), text.end()),
-                   content_type);
+  if (!content_type.empty()) parts.overrides.emplace_back("/" + name, std::string(content_type));
+  auto data = std::make_shared<PartData>();
+  data->raw = std::move(text);
+  // Small parts cost less to deflate here than to hand over.
+  if (parts.pool && data->raw.size() >= (std::size_t{64} << 10))
+    parts.pool->submit([name, data] { deflate_part(name, *data); });
+  else
+    deflate_part(name, *data);
+  parts.entries.push_back({std::move(name), std::move(data)});
+}
+
+void add_package_part(PackageParts& parts, std::string name, std::span<const std::uint8_t> bytes,
+                      std::string_view content_type) {
+  add_package_part(parts, std::move(name), std::string(bytes.begin(), bytes.end()), content_type);
 }
 
 std::string write_content_types(const PackageParts& parts) {

@@ -2,20 +2,69 @@
 // The bookkeeping of one save: the parts with their content types, the relationship lists, and
 // the fixed order in which the archive holds them.
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <expected>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
+
+#include "vexil/opc/archive_writer.h"
 
 namespace tabulorix::xlsx {
 
-struct PartEntry {
-  std::string name;  // as stored in the archive, no leading "/"
-  std::vector<std::uint8_t> bytes;
+// A finished part keeps only its deflated bytes; until then, its text.
+struct PartData {
+  std::string raw;
+  std::expected<vexil::opc::PreparedEntry, vexil::opc::ArchiveError> prepared;
+  bool large = false;  // ZIP64 sizes
 };
 
+struct PartEntry {
+  std::string name;  // as stored in the archive, no leading "/"
+  std::shared_ptr<PartData> data;
+};
+
+// The worker threads of one save: finished parts are deflated and rows of cells printed on
+// them while the caller's thread goes on. Work is split the same way whatever the number of
+// threads, so the bytes never depend on it. Threads start when work waits for one, up to the
+// given number; with none, every job runs on the caller's thread as it is submitted.
+class WorkPool {
+ public:
+  explicit WorkPool(std::size_t threads);
+  ~WorkPool();
+  WorkPool(const WorkPool&) = delete;
+  WorkPool& operator=(const WorkPool&) = delete;
+  // Urgent jobs (work the caller waits for) run before the others.
+  void submit(std::function<void()> job, bool urgent = false);
+  // Runs queued urgent jobs on this thread too until `done` holds (checked after each job
+  // ends).
+  void help_until(const std::function<bool()>& done);
+  void wait();  // until every submitted job has ended
+
+ private:
+  void work(const std::stop_token& stop);
+  std::mutex mutex_;
+  std::condition_variable_any ready_;
+  std::condition_variable ended_;
+  std::deque<std::function<void()>> urgent_;
+  std::deque<std::function<void()>> queue_;
+  std::size_t busy_ = 0;
+  std::size_t max_threads_ = 0;
+  std::vector<std::jthread> threads_;
+};
+
+void deflate_part(std::string_view name, PartData& data);
+
 struct PackageParts {
+  WorkPool* pool = nullptr;  // none: parts are deflated as they are added
   std::vector<PartEntry> entries;
   std::vector<std::pair<std::string, std::string>> overrides;  // "/name", content type
   std::map<std::string, std::string> defaults;                 // extension → content type
@@ -39,9 +88,9 @@ std::string write_rels_part(const RelationshipList& list);
 void add_default_content_type(PackageParts& parts, std::string_view extension,
                               std::string_view content_type);
 // An empty content type adds no Override.
-void add_package_part(PackageParts& parts, std::string name, std::vector<std::uint8_t> bytes,
+void add_package_part(PackageParts& parts, std::string name, std::string text,
                       std::string_view content_type);
-void add_package_part(PackageParts& parts, std::string name, std::string_view text,
+void add_package_part(PackageParts& parts, std::string name, std::span<const std::uint8_t> bytes,
                       std::string_view content_type);
 std::string write_content_types(const PackageParts& parts);
 

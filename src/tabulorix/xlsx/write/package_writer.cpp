@@ -3,17 +3,21 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <thread>
 #include <unordered_set>
 
 #include "base/a1.h"
 #include "base/utf8.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
+#include "tabulorix/xlsx/read/checkbox_bags.h"
 #include "tabulorix/xlsx/read/package.h"
+#include "tabulorix/xlsx/read/python_part.h"
 #include "tabulorix/xlsx/read/theme_part.h"
 #include "tabulorix/xlsx/write/package_parts.h"
 #include "tabulorix/xlsx/write/sheet_elements.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
+#include "tabulorix/xlsx/write/table_writer.h"
 #include "tabulorix/xlsx/write/worksheet_writer.h"
 #include "vexil/opc/archive_writer.h"
 #include "vexil/xml/write.h"
@@ -229,16 +233,25 @@ void note_unsaved_objects(const model::Workbook& wb, std::vector<std::string>& n
     note(s.images.size(), "picture", "pictures");
     note(s.shapes.size(), "shape", "shapes");
     note(s.pivots.size(), "pivot table", "pivot tables");
-    note(s.tables.size(), "table", "tables");
     note(s.comments.size(), "note", "notes");
     note(s.controls.size(), "form control", "form controls");
-    note(s.cond_formats.size(), "conditional format", "conditional formats");
-    note(s.validations.size(), "data validation", "data validations");
-    note(s.sparklines.size(), "sparkline group", "sparkline groups");
     note(s.slicers.size(), "slicer", "slicers");
+    // A table with no row besides its totals row has no place in the format.
+    note(s.tables.size() - tables_to_write(s).size(), "table", "tables");
     note(s.cell_pictures.size(), "cell picture", "cell pictures");
-    if (s.autofilter)
-      notices.push_back(fmt::format("sheet \"{}\": its filter was not saved", s.name));
+    if (const auto& kept = s.passthrough)
+      note(kept->parts.size() + kept->fragments.size() + (kept->vml_drawing ? 1 : 0),
+           "part kept from the opened file", "parts kept from the opened file");
+  }
+  if (const auto& kept = wb.passthrough) {
+    const auto note = [&](std::size_t n, std::string_view one, std::string_view many) {
+      if (n != 0)
+        notices.push_back(n == 1 ? fmt::format("1 {} was not saved", one)
+                                 : fmt::format("{} {} were not saved", n, many));
+    };
+    note(kept->parts.size() + kept->fragments.size(), "part kept from the opened file",
+         "parts kept from the opened file");
+    note(kept->chart_sheets.size(), "chart sheet", "chart sheets");
   }
 }
 
@@ -302,11 +315,15 @@ std::string range_to_absolute_a1(const core::RangeRef& r) {
 std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
     const model::Workbook& workbook, PackageKind kind, std::string_view file_name,
     const WriteCallbacks& callbacks) {
-  (void)callbacks;
   (void)file_name;
   if (auto error = check_workbook(workbook)) return std::unexpected(std::move(*error));
   WrittenPackage result;
+  std::size_t threads = callbacks.threads;
+  if (threads == 0) threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 16);
+  // The caller's thread writes the parts; the others deflate them.
+  WorkPool pool(threads > 1 ? threads - 1 : 0);
   PackageParts parts;
+  parts.pool = &pool;
   add_default_content_type(parts, "rels",
                            "application/vnd.openxmlformats-package.relationships+xml");
   add_default_content_type(parts, "xml", "application/xml");
@@ -331,12 +348,15 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   SheetIdAllocator ids = new_sheet_id_allocator(workbook);
   RelationshipList workbook_rels;
   WorksheetWriteState state;
+  state.parts = &parts;
+  state.pool = &pool;
+  state.rows_per_block = std::max<std::uint32_t>(callbacks.rows_per_block, 1);
   std::string sheet_entries;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     RelationshipList sheet_rels;
-    const std::string text = write_worksheet(workbook, i, i == active_tab, state, sheet_rels);
+    std::string text = write_worksheet(workbook, i, i == active_tab, state, sheet_rels);
     const std::string target = fmt::format("worksheets/sheet{}.xml", i + 1);
-    add_package_part(parts, "xl/" + target, text,
+    add_package_part(parts, "xl/" + target, std::move(text),
                      "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml");
     if (!sheet_rels.empty())
       add_package_part(parts, fmt::format("xl/worksheets/_rels/sheet{}.xml.rels", i + 1),
@@ -355,9 +375,25 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   result.notices = std::move(state.notices);
   note_unsaved_objects(workbook, result.notices);
 
-  add_package_part(parts, "xl/styles.xml", write_styles_part(workbook),
+  add_package_part(parts, "xl/styles.xml",
+                   write_styles_part(workbook, state.dxfs, state.number_formats),
                    "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml");
   add_relationship(workbook_rels, "styles", "styles.xml");
+  if (!state.python_cells.empty()) {
+    add_package_part(parts, "xl/python.xml", write_python_part(state.python_cells),
+                     "application/vnd.ms-excel.python+xml");
+    add_relationship(workbook_rels,
+                     "http://schemas.microsoft.com/office/2023/09/relationships/Python",
+                     "python.xml");
+  }
+  const auto& styles = workbook.styles.styles();
+  if (std::any_of(styles.begin(), styles.end(),
+                  [](const model::Style& s) { return s.num_fmt.view() == "checkbox"; })) {
+    add_package_part(parts, std::string(kFeaturePropertyBagPartName),
+                     feature_property_bag_part_text(), kFeaturePropertyBagContentType);
+    add_relationship(workbook_rels, kFeaturePropertyBagRelType,
+                     std::string(kFeaturePropertyBagTarget));
+  }
   add_package_part(parts, "xl/theme/theme1.xml", write_theme_part(workbook.theme),
                    "application/vnd.openxmlformats-officedocument.theme+xml");
   add_relationship(workbook_rels, "theme", "theme/theme1.xml");
@@ -366,7 +402,7 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   add_relationship(workbook_rels, "sharedStrings", "sharedStrings.xml");
   if (state.uses_dynamic_arrays) {
     add_package_part(
-        parts, "xl/metadata.xml", kDynamicArrayMetadata,
+        parts, "xl/metadata.xml", std::string(kDynamicArrayMetadata),
         "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml");
     add_relationship(workbook_rels, "sheetMetadata", "metadata.xml");
   }
@@ -397,21 +433,25 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   const std::string content_types = write_content_types(parts);
   std::vector<PartEntry> entries = std::move(parts.entries);
   order_package_entries(entries);
+  pool.wait();
   vexil::opc::ArchiveWriter archive;
-  const auto add = [&](std::string_view name,
-                       std::span<const std::uint8_t> bytes) -> std::expected<void, XlsxReadError> {
-    const auto size = bytes.size() >= 0x7FFF'FFFFu ? vexil::opc::EntrySize::Large
-                                                   : vexil::opc::EntrySize::Regular;
-    auto added =
-        vexil::opc::archive_add_entry(archive, name, bytes, vexil::opc::kDeflateDefault, 6, size);
-    if (!added) return std::unexpected(archive_error(added.error()));
-    return {};
-  };
+  std::size_t total = content_types.size();
+  for (const PartEntry& e : entries)
+    if (e.data->prepared) total += e.data->prepared->data.size() + e.name.size() + 128;
+  archive.buffer.reserve(total);
   const auto* ct = reinterpret_cast<const std::uint8_t*>(content_types.data());
-  if (auto r = add("[Content_Types].xml", {ct, content_types.size()}); !r)
-    return std::unexpected(r.error());
+  if (auto added =
+          vexil::opc::archive_add_entry(archive, "[Content_Types].xml", {ct, content_types.size()},
+                                        vexil::opc::kDeflateDefault, 6);
+      !added)
+    return std::unexpected(archive_error(added.error()));
   for (const PartEntry& e : entries) {
-    if (auto r = add(e.name, e.bytes); !r) return std::unexpected(r.error());
+    if (!e.data->prepared) return std::unexpected(archive_error(e.data->prepared.error()));
+    const auto size = e.data->large ? vexil::opc::EntrySize::Large : vexil::opc::EntrySize::Regular;
+    if (auto added =
+            vexil::opc::archive_add_prepared_entry(archive, e.name, *e.data->prepared, size);
+        !added)
+      return std::unexpected(archive_error(added.error()));
   }
   auto bytes = vexil::opc::archive_finish(std::move(archive));
   if (!bytes) return std::unexpected(archive_error(bytes.error()));

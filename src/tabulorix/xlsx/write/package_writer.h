@@ -22,6 +22,12 @@ PackageKind package_kind_of_path(std::string_view path);
 
 struct WriteCallbacks {
   std::function<bool(std::string_view)> is_known_function;  // empty: every function is known
+  // Threads that deflate finished parts: 0 takes one per core, 1 deflates on the caller's
+  // thread. The bytes are the same whatever the number.
+  std::size_t threads = 0;
+  // Rows printed together as one unit of work (a whole sheet when above its last row). The
+  // bytes do not depend on it either.
+  std::uint32_t rows_per_block = 8192;
 };
 
 struct WrittenPackage {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/file_tables.h"
+#include "tabulorix/xlsx/read/checkbox_bags.h"
 #include "tabulorix/xlsx/read/part_xml.h"
 #include "vexil/xml/write.h"
 
@@ -134,6 +135,69 @@ std::string alignment_xml(const model::Alignment& a) {
   return out + "/>";
 }
 
+// A differential font states only what differs from Calibri 11 or what the file stated.
+std::string differential_font_xml(const model::Font& f, const model::DxfStated& stated) {
+  const bool any = f.bold || f.italic || f.strike || f.underline != model::Underline::None ||
+                   !f.color.is_auto() || f.vert != model::VertAlign::Baseline || f.size != 11.0f ||
+                   f.name != "Calibri" || stated.bold || stated.italic || stated.strike ||
+                   stated.underline || stated.size || stated.name || stated.scheme.has_value();
+  if (!any) return {};
+  std::string out = "<font>";
+  const auto flag = [&](bool on, bool said, std::string_view name) {
+    if (on)
+      out += fmt::format("<{}/>", name);
+    else if (said)
+      out += fmt::format("<{} val=\"0\"/>", name);
+  };
+  flag(f.bold, stated.bold, "b");
+  flag(f.italic, stated.italic, "i");
+  flag(f.strike, stated.strike, "strike");
+  if (f.underline == model::Underline::Single)
+    out += "<u/>";
+  else if (f.underline != model::Underline::None)
+    out += fmt::format("<u val=\"{}\"/>", kUnderlineNames[static_cast<int>(f.underline)]);
+  else if (stated.underline)
+    out += "<u val=\"none\"/>";
+  if (f.vert != model::VertAlign::Baseline)
+    out += f.vert == model::VertAlign::Superscript ? "<vertAlign val=\"superscript\"/>"
+                                                   : "<vertAlign val=\"subscript\"/>";
+  if (f.size != 11.0f || stated.size) {
+    const float size = std::isfinite(f.size) ? std::clamp(f.size, 1.0f, 409.0f) : 11.0f;
+    out += fmt::format("<sz val=\"{}\"/>", size);
+  }
+  if (!writable_color(f.color).is_auto()) out += fmt::format("<color{}/>", color_attrs(f.color));
+  if (f.name != "Calibri" || stated.name) {
+    out += fmt::format("<name val=\"{}\"/>", xml_escape_attr(f.name));
+  } else if (stated.scheme) {
+    out += fmt::format("<scheme val=\"{}\"/>", xml_escape_attr(*stated.scheme));
+  }
+  return out + "</font>";
+}
+
+// A solid differential fill states its colour as both foreground and background.
+std::string differential_fill_xml(const model::Fill& f) {
+  if (f.pattern == model::PatternType::None)
+    return "<fill><patternFill patternType=\"none\"/></fill>";
+  if (f.pattern == model::PatternType::Solid) {
+    const std::string c = color_attrs(writable_color(f.fg));
+    return fmt::format(
+        "<fill><patternFill patternType=\"solid\"><fgColor{0}/><bgColor{0}/>"
+        "</patternFill></fill>",
+        c);
+  }
+  std::string out = fmt::format("<fill><patternFill patternType=\"{}\">",
+                                kPatternNames[static_cast<int>(f.pattern)]);
+  const model::Color fg = writable_color(f.fg);
+  const model::Color bg = writable_color(f.bg);
+  if (!fg.is_auto())
+    out += fmt::format("<fgColor{}/>", color_attrs(fg));
+  else if (f.pattern != model::PatternType::Gray125)
+    out += "<fgColor indexed=\"64\"/>";
+  out += bg.is_auto() ? std::string("<bgColor indexed=\"64\"/>")
+                      : fmt::format("<bgColor{}/>", color_attrs(bg));
+  return out + "</patternFill></fill>";
+}
+
 // Interns element texts in first-use order.
 struct Interner {
   std::unordered_map<std::string, std::uint32_t> index;
@@ -192,18 +256,60 @@ std::vector<std::uint32_t> style_xf_map(const model::StyleTable& table) {
 
 std::optional<std::uint32_t> builtin_number_format_id(std::string_view code) noexcept {
   if (code == "General") return 0;
-  for (std::uint32_t id = 1; id < 50; ++id)
+  for (std::uint32_t id = 1; id < 50; ++id) {
+    // The currency codes change with the reader's locale, so they carry their own text.
+    if ((id >= 5 && id <= 8) || id == 42 || id == 44) continue;
     if (const auto c = base::builtin_number_format_code(id); c && *c == code) return id;
+  }
   return std::nullopt;
 }
 
-std::string write_styles_part(const model::Workbook& workbook) {
+std::uint32_t number_format_id(NumFmtRegistry& registry, std::string_view code) {
+  if (const auto builtin = builtin_number_format_id(code)) return *builtin;
+  // Keyed by the printed text: codes that differ only in characters XML cannot carry share one.
+  std::string printed = xml_escape_attr(code);
+  const auto [it, inserted] = registry.index.try_emplace(
+      printed, kFirstCustomFormat + static_cast<std::uint32_t>(registry.codes.size()));
+  if (inserted) registry.codes.push_back(std::move(printed));
+  return it->second;
+}
+
+std::uint32_t intern_dxf_style(DxfList& list, const model::Style& style) {
+  const auto same = [&](const model::Style& s) {
+    return model::style_eq(s, style) && s.dxf_stated == style.dxf_stated;
+  };
+  const auto it = std::find_if(list.begin(), list.end(), same);
+  if (it != list.end()) return static_cast<std::uint32_t>(it - list.begin());
+  list.push_back(style);
+  return static_cast<std::uint32_t>(list.size() - 1);
+}
+
+std::string write_dxf(std::string_view element_name, const model::Style& style,
+                      NumFmtRegistry& registry) {
+  std::string out = fmt::format("<{}>", element_name);
+  if (const std::string font = differential_font_xml(style.font, style.dxf_stated); !font.empty())
+    out += font;
+  if (style.num_fmt.view() != "General") {
+    const std::uint32_t id = number_format_id(registry, style.num_fmt.view());
+    out += fmt::format("<numFmt numFmtId=\"{}\" formatCode=\"{}\"/>", id,
+                       xml_escape_attr(style.num_fmt.view()));
+  }
+  const model::Fill& fill = style.fill;
+  if (fill.pattern != model::PatternType::None || !fill.fg.is_auto() || !fill.bg.is_auto())
+    out += differential_fill_xml(fill);
+  out += alignment_xml(style.align);
+  if (style.borders != model::Borders{}) out += border_xml(style.borders);
+  if (style.dxf_stated.protection || !style.protection.locked || style.protection.hidden)
+    out += fmt::format("<protection locked=\"{}\" hidden=\"{}\"/>", style.protection.locked ? 1 : 0,
+                       style.protection.hidden ? 1 : 0);
+  return out + fmt::format("</{}>", element_name);
+}
+
+std::string write_styles_part(const model::Workbook& workbook, const DxfList& dxfs,
+                              NumFmtRegistry& registry) {
   Interner fonts, fills, borders;
   fills.add(fill_xml({}));
   fills.add(fill_xml({model::PatternType::Gray125, {}, {}}));
-  // Keyed by the printed text: codes that differ only in characters XML cannot carry share one.
-  std::unordered_map<std::string, std::uint32_t> custom_ids;
-  std::vector<std::string> custom_codes;
   std::string xfs;
   const auto& styles = workbook.styles.styles();
   const std::vector<std::uint32_t> xf_of = style_xf_map(workbook.styles);
@@ -216,16 +322,7 @@ std::string write_styles_part(const model::Workbook& workbook) {
     const std::uint32_t fill = fills.add(fill_xml(s.fill));
     const std::uint32_t border = borders.add(border_xml(s.borders));
     const std::string_view code = s.num_fmt.view();
-    std::uint32_t fmt_id = 0;
-    if (const auto builtin = builtin_number_format_id(code)) {
-      fmt_id = *builtin;
-    } else if (code != "checkbox") {
-      std::string printed = xml_escape_attr(code);
-      const auto [it, inserted] = custom_ids.try_emplace(
-          printed, kFirstCustomFormat + static_cast<std::uint32_t>(custom_codes.size()));
-      if (inserted) custom_codes.push_back(std::move(printed));
-      fmt_id = it->second;
-    }
+    const std::uint32_t fmt_id = code == "checkbox" ? 0 : number_format_id(registry, code);
     const std::string align = alignment_xml(s.align);
     std::string protection;
     if (s.protection != model::Protection{})
@@ -239,18 +336,21 @@ std::string write_styles_part(const model::Workbook& workbook) {
     if (border != 0) xfs += " applyBorder=\"1\"";
     if (!align.empty()) xfs += " applyAlignment=\"1\"";
     if (!protection.empty()) xfs += " applyProtection=\"1\"";
-    if (align.empty() && protection.empty())
+    const std::string checkbox = code == "checkbox" ? checkbox_xf_extension_xml() : std::string();
+    if (align.empty() && protection.empty() && checkbox.empty())
       xfs += "/>";
     else
-      xfs += fmt::format(">{}{}</xf>", align, protection);
+      xfs += fmt::format(">{}{}{}</xf>", align, protection, checkbox);
   }
+  std::string dxf_text;
+  for (const model::Style& dxf : dxfs) dxf_text += write_dxf("dxf", dxf, registry);
   std::string out(kDeclaration);
   out += "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-  if (!custom_codes.empty()) {
-    out += fmt::format("<numFmts count=\"{}\">", custom_codes.size());
-    for (std::size_t i = 0; i < custom_codes.size(); ++i)
+  if (!registry.codes.empty()) {
+    out += fmt::format("<numFmts count=\"{}\">", registry.codes.size());
+    for (std::size_t i = 0; i < registry.codes.size(); ++i)
       out += fmt::format("<numFmt numFmtId=\"{}\" formatCode=\"{}\"/>", kFirstCustomFormat + i,
-                         custom_codes[i]);
+                         registry.codes[i]);
     out += "</numFmts>";
   }
   out += fonts.section("fonts");
@@ -262,7 +362,8 @@ std::string write_styles_part(const model::Workbook& workbook) {
   out += fmt::format("<cellXfs count=\"{}\">{}</cellXfs>", count, xfs);
   out +=
       "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/>"
-      "</cellStyles><dxfs count=\"0\"></dxfs></styleSheet>";
+      "</cellStyles>";
+  out += fmt::format("<dxfs count=\"{}\">{}</dxfs></styleSheet>", dxfs.size(), dxf_text);
   return out;
 }
 

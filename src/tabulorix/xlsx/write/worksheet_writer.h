@@ -3,6 +3,7 @@
 // the cell store.
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,13 +11,14 @@
 #include "base/hash.h"
 #include "tabulorix/model/workbook.h"
 #include "tabulorix/xlsx/write/package_parts.h"
+#include "tabulorix/xlsx/write/styles_writer.h"
 
 namespace tabulorix::xlsx {
 
 // The shared strings of one save: each text stored once, in first-use order.
 struct SharedStringTable {
-  base::FlatMap<std::string, std::uint32_t> index;
-  std::vector<std::string> texts;
+  base::FlatMap<std::string_view, std::uint32_t> index;  // views into `texts`
+  std::deque<std::string> texts;
   std::uint64_t count = 0;  // references, repeats included
 };
 std::uint32_t intern_shared_string(SharedStringTable& table, std::string_view text);
@@ -29,6 +31,17 @@ struct WorksheetWriteState {
   bool uses_dynamic_arrays = false;
   bool full_calc_on_load = false;
   std::vector<std::string> notices;
+  PackageParts* parts = nullptr;  // where a sheet's own parts (tables, …) go
+  WorkPool* pool = nullptr;       // none: everything runs on the caller's thread
+  std::uint32_t rows_per_block = 8192;
+  DxfList dxfs;
+  NumFmtRegistry number_formats;
+  std::uint32_t table_part_count = 0;
+  std::uint32_t table_id_count = 0;
+  std::uint32_t x14_rule_count = 0;
+  std::vector<std::string> python_cells;  // code of each Python cell, in cell order
+  const model::CellFormula* last_formula = nullptr;
+  std::string last_formula_text;
 };
 
 // Column width in the file's character units for a width in pixels (max digit width 7).

@@ -81,24 +81,5 @@ TEST(FileCodes, ErrorCodesByLiteral) {
   for (auto [text, code] : cases) EXPECT_EQ(sheetref_error_code(text), code) << text;
 }
 
-TEST(FileCodes, BuiltinNumberFormats) {
-  const std::pair<std::uint32_t, const char*> present[] = {
-      {0, "General"},
-      {5, R"("$"#,##0_);\("$"#,##0\))"},
-      {13, "# ?\?/?\?"},
-      {22, "m/d/yyyy h:mm"},
-      {37, "#,##0 ;(#,##0)"},
-      {41, R"(_(* #,##0_);_(* \(#,##0\);_(* "-"_);_(@_))"},
-      {49, "@"},
-  };
-  for (auto [id, code] : present) {
-    auto got = builtin_number_format_code(id);
-    ASSERT_TRUE(got) << id;
-    EXPECT_EQ(*got, code) << id;
-  }
-  for (std::uint32_t id : {23u, 36u, 50u, 65535u})
-    EXPECT_FALSE(builtin_number_format_code(id)) << id;
-}
-
 }  // namespace
 }  // namespace vexil::sheetref

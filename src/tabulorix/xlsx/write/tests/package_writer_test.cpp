@@ -324,5 +324,51 @@ TEST(PackageWriter, ArrayFormulasAndFrame) {
             std::string::npos);
 }
 
+TEST(PackageWriter, CheckboxStylesAndPythonCells) {
+  model::Workbook wb = book_with({"S", "T"});
+  model::Style box;
+  box.num_fmt = base::SharedText::from("checkbox");
+  const std::uint32_t box_style = model::intern_style(wb.styles, box);
+  set(wb, 0, 0, 0, core::Value::boolean(true), {}, box_style);
+  const auto python = [&](std::size_t sheet, std::uint32_t row, std::string code, bool object) {
+    model::Cell cell;
+    cell.value = core::Value::number(3);
+    cell.py = base::make_arc<model::PyCode>(model::PyCode{std::move(code), object, {}, false});
+    model::cell_store_set(model::sheet_make_mut(wb, sheet).cells, row, 1, std::move(cell));
+  };
+  python(0, 4, "x = 1\ny = _x0041_", false);
+  python(1, 0, "df", true);
+  python(0, 1, "1+1", false);
+  const WrittenPackage p = save(wb);
+  const std::string sheet1 = entry_text(p.bytes, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet1.find("<c r=\"B2\"><f>_xlfn._xlws.PY(0,0)</f><v>3</v></c>"), std::string::npos)
+      << sheet1;
+  EXPECT_NE(sheet1.find("<f>_xlfn._xlws.PY(1,0)</f>"), std::string::npos);
+  EXPECT_NE(entry_text(p.bytes, "xl/worksheets/sheet2.xml").find("<f>_xlfn._xlws.PY(2,1)</f>"),
+            std::string::npos);
+  const std::string styles = entry_text(p.bytes, "xl/styles.xml");
+  EXPECT_NE(styles.find("<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
+                        "xfId=\"0\"><extLst>"),
+            std::string::npos)
+      << styles;
+  EXPECT_EQ(styles.find("checkbox"), std::string::npos);
+  EXPECT_NE(entry_text(p.bytes, "xl/featurePropertyBag/featurePropertyBag.xml"), "<missing>");
+  EXPECT_NE(entry_text(p.bytes, "xl/python.xml"), "<missing>");
+
+  auto read = read_workbook_package(p.bytes);
+  ASSERT_TRUE(read.has_value()) << read.error().text;
+  const model::Workbook& back = read->workbook;
+  const model::Cell* checked = model::cell_store_get(back.sheets[0]->cells, 0, 0);
+  ASSERT_NE(checked, nullptr);
+  EXPECT_EQ(model::style_at(back.styles, checked->style).num_fmt.view(), "checkbox");
+  const model::Cell* py = model::cell_store_get(back.sheets[0]->cells, 4, 1);
+  ASSERT_TRUE(py && py->py);
+  EXPECT_EQ(py->py->code, "x = 1\ny = _x0041_");
+  const model::Cell* object = model::cell_store_get(back.sheets[1]->cells, 0, 1);
+  ASSERT_TRUE(object && object->py);
+  EXPECT_TRUE(object->py->object);
+  EXPECT_EQ(save(back).bytes, p.bytes);
+}
+
 }  // namespace
 }  // namespace tabulorix::xlsx

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Peers read what we save: for each input workbook, `tabulorix-dev save` writes a package; every
-# part passes xmllint; LibreOffice and Gnumeric print the same first-sheet CSV for our file as for
-# the input; LibreOffice's re-save of our file opens in our reader with the same values.
+# part passes xmllint; openpyxl reads the same values, formulas, formats, merges and tables from
+# our file as from the input (compare_openpyxl.py); LibreOffice and Gnumeric print the same
+# first-sheet CSV for our file as for the input; LibreOffice's re-save of our file opens in our
+# reader with the same values.
 # usage: check_peers.sh TABULORIX_DEV INPUT...
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 dev=$1
 shift
 work=$(mktemp -d)
@@ -19,6 +22,11 @@ for input in "$@"; do
   while IFS= read -r -d '' part; do
     xmllint --noout "$part" || { echo "FAIL $name: $part is not well-formed"; status=1; }
   done < <(find "$work/parts" -type f \( -name '*.xml' -o -name '*.rels' \) -print0)
+  # Debian's python3 has python3-openpyxl; the first python3 on PATH may not.
+  if ! /usr/bin/python3 -W ignore "$here/compare_openpyxl.py" "$input" "$ours"; then
+    echo "FAIL $name: openpyxl reads our file differently"
+    status=1
+  fi
 
   rm -f "$work"/ss_*.csv
   for who in input ours; do
