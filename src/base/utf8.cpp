@@ -143,7 +143,13 @@ void utf8_append(std::string& out, char32_t cp) {
 
 std::size_t utf8_count_chars(std::string_view s) noexcept {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) utf8_next(s, i);
+  for (std::size_t i = 0; i < s.size(); ++n) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;  // ASCII needs no decoding
+    } else {
+      utf8_next(s, i);
+    }
+  }
   return n;
 }
 
@@ -156,7 +162,11 @@ std::size_t utf16_length(std::string_view s) noexcept {
 std::size_t utf8_offset_of_char(std::string_view s, std::size_t n) noexcept {
   std::size_t i = 0;
   while (n > 0 && i < s.size()) {
-    utf8_next(s, i);
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;  // ASCII needs no decoding
+    } else {
+      utf8_next(s, i);
+    }
     --n;
   }
   return i;
