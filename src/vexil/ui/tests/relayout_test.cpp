@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "vexil/ui/testing/frame_driver.h"
 #include "vexil/ui/text.h"
 
 namespace vexil::ui {
 namespace {
 
+// The harness's fonts (no system fallback, so both instances pick alike) and a CJK face, so runs
+// also split where the font changes.
 FontDefinitions test_fonts() {
-  FontDefinitions defs;
-  defs.font_data["sans"] =
-      FontDefinitions::from_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  FontDefinitions defs = ui_testing::dejavu_sans_fonts();
   defs.font_data["cjk"] =
       FontDefinitions::from_file("/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf");
-  defs.families["proportional"] = {"sans", "cjk"};
-  defs.system_fallback = false;  // both instances must pick the same fonts
+  defs.families["proportional"].push_back("cjk");
   return defs;
 }
 
