@@ -611,15 +611,14 @@ std::size_t galley_bytes(const Galley& g) {
 }
 
 // Line-break opportunities as byte offsets (UAX #14 through ICU).
-std::vector<bool> break_opportunities(const std::string& text, icu::BreakIterator* it) {
-  std::vector<bool> ok(text.size() + 1, false);
+std::vector<std::uint8_t> break_opportunities(const std::string& text, icu::BreakIterator* it) {
+  std::vector<std::uint8_t> ok(text.size() + 1, 0);
   UErrorCode status = U_ZERO_ERROR;
   UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
   if (U_SUCCESS(status) && it) {
     it->setText(ut, status);
     for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) {
-      if (b >= 0 && static_cast<std::size_t>(b) <= text.size())
-        ok[static_cast<std::size_t>(b)] = true;
+      if (b >= 0 && static_cast<std::size_t>(b) <= text.size()) ok[static_cast<std::size_t>(b)] = 1;
     }
   }
   utext_close(ut);
@@ -725,8 +724,8 @@ struct ShapedText {
   std::string text;
   std::size_t num_chars = 0;
   std::uint64_t fonts_generation = 0;
-  std::uint64_t cache_key = 0;  // of the galley that keeps it
-  std::vector<bool> breaks;
+  std::uint64_t cache_key = 0;       // of the galley that keeps it
+  std::vector<std::uint8_t> breaks;  // at every byte offset
   float max_width = 0.0f;
   std::vector<text_detail::Span> spans;  // before the row limit cut them
   bool rows_final = false;               // the galley's rows are as built (none aligned or cut)
@@ -920,7 +919,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
     char_at[text.size()] = ci;
     galley.num_chars = ci;
   }
-  std::vector<bool> breaks = break_opportunities(text, line_iter.get());
+  std::vector<std::uint8_t> breaks = break_opportunities(text, line_iter.get());
   std::vector<std::uint8_t> levels = bidi_levels(text, job.direction);
   galley.grapheme_starts = grapheme_starts(text, char_at, char_iter.get());
 
@@ -932,8 +931,9 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
   // An edit of an earlier version of this text: sections at the start and the end that did not
   // change (nor their shaping context, levels or fonts) take the earlier items, shifted.
   std::size_t num_reusable_pre = 0, num_reusable_suf = 0;
+  std::size_t prefix = 0;  // bytes the two versions share at their start
   if (reuse) {
-    const std::size_t prefix = common_prefix(text, reuse->text);
+    prefix = common_prefix(text, reuse->text);
     const std::size_t suffix =
         common_suffix(text, reuse->text, std::min(text.size(), reuse->text.size()) - prefix);
     num_reusable_pre = reusable_prefix_sections(job, *reuse, levels, prefix);
@@ -1094,7 +1094,12 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
     // that overflowed) is the same, break opportunities included; wrapping goes on from there.
     if (old && old->max_width == job.wrap.max_width) {
       std::size_t same = std::min(first_new_item, old->items.size());
-      for (std::size_t j = 0; j < same; ++j) {
+      // Those items all lie in the shared start; where its breaks agree (almost always) there is
+      // nothing to check item by item.
+      const bool breaks_agree =
+          std::equal(breaks.begin(), breaks.begin() + static_cast<std::ptrdiff_t>(prefix),
+                     old->breaks.begin());
+      for (std::size_t j = 0; j < same && !breaks_agree; ++j) {
         if (breaks[items[j].byte] != old->breaks[items[j].byte]) {
           same = j;
           break;
