@@ -729,6 +729,7 @@ struct ShapedText {
   float max_width = 0.0f;
   std::vector<text_detail::Span> spans;  // before the row limit cut them
   bool rows_final = false;               // the galley's rows are as built (none aligned or cut)
+  std::vector<std::pair<float, float>> row_metrics;  // height and ascent of each row built
 };
 
 namespace {
@@ -931,16 +932,19 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
   // An edit of an earlier version of this text: sections at the start and the end that did not
   // change (nor their shaping context, levels or fonts) take the earlier items, shifted.
   std::size_t num_reusable_pre = 0, num_reusable_suf = 0;
-  std::size_t prefix = 0;  // bytes the two versions share at their start
+  std::size_t prefix = 0, suffix = 0;  // bytes the two versions share at their start and end
   if (reuse) {
     prefix = common_prefix(text, reuse->text);
-    const std::size_t suffix =
-        common_suffix(text, reuse->text, std::min(text.size(), reuse->text.size()) - prefix);
+    suffix = common_suffix(text, reuse->text, std::min(text.size(), reuse->text.size()) - prefix);
     num_reusable_pre = reusable_prefix_sections(job, *reuse, levels, prefix);
     num_reusable_suf = reusable_suffix_sections(job, *reuse, levels, suffix, num_reusable_pre);
   }
 
   float default_height = 0.0f, default_ascent = 0.0f;
+  const std::string* last_family = nullptr;
+  std::vector<std::uint16_t>* last_chain = nullptr;
+  float last_size = -1.0f;
+  Metrics last_metrics;
   hb_buffer_t* buf = hb_buffer_create();
   for (std::size_t sec_index = 0; sec_index < num_sections; ++sec_index) {
     section_items[sec_index] = items.size();
@@ -955,9 +959,19 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
     while (end > start && !base::utf8_is_boundary(text, end)) --end;
     const TextFormat& fmt = sec.format;
     float size = clamp_size(fmt.font_id.size);
-    std::vector<std::uint16_t>* ch = chain_mut(fmt.font_id.family);
+    // Neighbouring sections mostly share their family and size: look them up once.
+    if (!last_family || *last_family != fmt.font_id.family.name) {
+      last_family = &fmt.font_id.family.name;
+      last_chain = chain_mut(fmt.font_id.family);
+      last_size = -1.0f;
+    }
+    std::vector<std::uint16_t>* ch = last_chain;
     if (!ch) continue;
-    Metrics first = metrics(ch->front(), size);
+    if (size != last_size) {
+      last_metrics = metrics(ch->front(), size);
+      last_size = size;
+    }
+    const Metrics first = last_metrics;
     if (default_height == 0.0f) {
       default_height = first.height;
       default_ascent = first.ascent;
@@ -975,14 +989,17 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
                                    static_cast<std::ptrdiff_t>(reuse->text.size());
       const std::ptrdiff_t dchar = static_cast<std::ptrdiff_t>(galley.num_chars) -
                                    static_cast<std::ptrdiff_t>(reuse->num_chars);
-      for (std::size_t k = reuse->section_items[old_index]; k < reuse->section_items[old_index + 1];
-           ++k) {
-        Item it = reuse->items[k];
+      const std::size_t from = items.size();
+      items.insert(
+          items.end(),
+          reuse->items.begin() + static_cast<std::ptrdiff_t>(reuse->section_items[old_index]),
+          reuse->items.begin() + static_cast<std::ptrdiff_t>(reuse->section_items[old_index + 1]));
+      for (std::size_t k = from; k < items.size(); ++k) {
+        Item& it = items[k];
         it.byte = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(it.byte) + dbyte);
         it.glyph.char_index =
             static_cast<std::size_t>(static_cast<std::ptrdiff_t>(it.glyph.char_index) + dchar);
         it.glyph.section = static_cast<std::uint32_t>(sec_index);
-        items.push_back(it);
       }
       continue;
     }
@@ -1066,7 +1083,22 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
   section_items[num_sections] = items.size();
   // Items before this one are the earlier version's, unchanged.
   const std::size_t first_new_item = num_reusable_pre ? section_items[num_reusable_pre] : 0;
+  // Items from this one on are the earlier version's, shifted by `shift_items`; wrapping that
+  // reaches the state the earlier version had there goes on as it did (its break opportunities
+  // over the shared end agreeing).
+  std::size_t first_end_item = items.size() + 1;
+  std::ptrdiff_t shift_items = 0;
+  if (num_reusable_suf && old->max_width == job.wrap.max_width &&
+      std::equal(breaks.end() - static_cast<std::ptrdiff_t>(suffix + 1), breaks.end(),
+                 old->breaks.end() - static_cast<std::ptrdiff_t>(suffix + 1))) {
+    first_end_item = section_items[num_sections - num_reusable_suf];
+    shift_items =
+        static_cast<std::ptrdiff_t>(first_end_item) -
+        static_cast<std::ptrdiff_t>(old->section_items[old->sections.size() - num_reusable_suf]);
+  }
   std::size_t reused_spans = 0;
+  // Spans [synced_spans, end) are the earlier version's from `synced_from` on, shifted.
+  std::size_t synced_spans = std::numeric_limits<std::size_t>::max(), synced_from = 0;
   std::shared_ptr<ShapedText> shaping;
   if (keep_shaping) {
     shaping = std::make_shared<ShapedText>();
@@ -1121,6 +1153,35 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
       }
     }
     reused_spans = spans.size();
+    // The earlier span this one's wrapping state matches, when it lies in the shared end.
+    auto earlier_match = [&](const Span& sp) -> std::optional<std::size_t> {
+      if (sp.end < first_end_item) return std::nullopt;
+      const auto end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sp.end) - shift_items);
+      const auto resume =
+          static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sp.resume) - shift_items);
+      auto at = std::lower_bound(old->spans.begin(), old->spans.end(), end,
+                                 [](const Span& o, std::size_t v) { return o.end < v; });
+      for (; at != old->spans.end() && at->end == end; ++at) {
+        if (at->resume == resume && at->newline == sp.newline)
+          return static_cast<std::size_t>(at - old->spans.begin());
+      }
+      return std::nullopt;
+    };
+    bool synced = false;
+    auto take_earlier_rest = [&]() {
+      if (const std::optional<std::size_t> m = earlier_match(spans.back())) {
+        synced_spans = spans.size();
+        synced_from = *m + 1;
+        for (std::size_t j = *m + 1; j < old->spans.size(); ++j) {
+          Span sp = old->spans[j];
+          for (std::size_t* v : {&sp.begin, &sp.end, &sp.resume})
+            *v = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*v) + shift_items);
+          spans.push_back(sp);
+        }
+        synced = true;
+      }
+      return synced;
+    };
     while (k < items.size()) {
       const Item& it = items[k];
       if (it.newline) {
@@ -1128,6 +1189,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
         row_begin = k + 1;
         x = 0.0f;
         ++k;
+        if (take_earlier_rest()) break;
         continue;
       }
       if (x + it.advance > max_width && k > row_begin && !it.whitespace) {
@@ -1142,12 +1204,13 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
         row_begin = cut;
         x = 0.0f;
         for (std::size_t j = cut; j < k; ++j) x += items[j].advance;
+        if (take_earlier_rest()) break;
         continue;
       }
       x += it.advance;
       ++k;
     }
-    spans.push_back({row_begin, items.size(), false, items.size()});
+    if (!synced) spans.push_back({row_begin, items.size(), false, items.size()});
   }
   if (shaping) shaping->spans = spans;
   if (spans.size() > job.wrap.max_rows) {
@@ -1164,11 +1227,21 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
     halign = rtl ? Align::Max : Align::Min;
   }
   if (shaping) shaping->rows_final = halign == Align::Min && !galley.elided;
-  // Rows built from the same spans are the same rows, when no alignment moved them.
-  const std::size_t reused_rows =
-      old && old->rows_final && halign == Align::Min && previous->rows.size() == old->spans.size()
-          ? std::min(reused_spans, spans.size())
-          : 0;
+  // Rows built from the same spans are the same rows, when no alignment moved them; those of the
+  // shared end move down (or up) and their characters and sections shift.
+  const bool rows_kept = old && old->rows_final && halign == Align::Min &&
+                         previous->rows.size() == old->spans.size() &&
+                         old->row_metrics.size() == old->spans.size();
+  const std::size_t reused_rows = rows_kept ? std::min(reused_spans, spans.size()) : 0;
+  const bool end_rows_kept = rows_kept && !galley.elided;
+  const std::ptrdiff_t shift_chars = old ? static_cast<std::ptrdiff_t>(galley.num_chars) -
+                                               static_cast<std::ptrdiff_t>(old->num_chars)
+                                         : 0;
+  const std::ptrdiff_t shift_sections = old ? static_cast<std::ptrdiff_t>(num_sections) -
+                                                  static_cast<std::ptrdiff_t>(old->sections.size())
+                                            : 0;
+  std::vector<std::pair<float, float>> row_metrics;  // height and ascent of each row
+  row_metrics.reserve(spans.size());
 
   float y = 0.0f;
   float widest = 0.0f;
@@ -1178,7 +1251,28 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
     const Span& sp = spans[s];
     if (s < reused_rows) {
       galley.rows.push_back(previous->rows[s]);
+      row_metrics.push_back(old->row_metrics[s]);
       y = galley.rows.back().rect.max.y;
+      continue;
+    }
+    if (end_rows_kept && s >= synced_spans) {
+      const std::size_t from = s - synced_spans + synced_from;
+      const auto [height, ascent] = old->row_metrics[from];
+      Row row = previous->rows[from];
+      row.rect = Rect::from_min_max({row.rect.min.x, y}, {row.rect.max.x, y + height});
+      auto shift = [](std::size_t v, std::ptrdiff_t d) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(v) + d);
+      };
+      row.char_start = shift(row.char_start, shift_chars);
+      row.char_end = shift(row.char_end, shift_chars);
+      for (Glyph& g : row.glyphs) {
+        g.pos.y = y + ascent;
+        g.char_index = shift(g.char_index, shift_chars);
+        g.section = static_cast<std::uint32_t>(shift(g.section, shift_sections));
+      }
+      galley.rows.push_back(std::move(row));
+      row_metrics.emplace_back(height, ascent);
+      y += height;
       continue;
     }
     Row row;
@@ -1217,6 +1311,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
         a = b;
       }
     }
+    row_metrics.emplace_back(height, ascent);
     float x = 0.0f;
     row.glyphs.reserve(order.size());
     for (std::size_t k : order) {
@@ -1296,6 +1391,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previo
       galley.rows.empty() ? Rect::ZERO : Rect::from_min_max({0, 0}, bounds.max).union_with(bounds);
   galley.mesh_bounds = galley.rect;
   if (shaping) {
+    shaping->row_metrics = std::move(row_metrics);
     shaping->items = std::move(items);
     galley.shaping = std::move(shaping);
   }

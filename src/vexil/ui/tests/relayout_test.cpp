@@ -181,6 +181,43 @@ TEST(Relayout, EqualsAFreshLayoutOverRandomEdits) {
   EXPECT_GT(sections, 10000u);
 }
 
+// Small edits anywhere in long wrapped texts: the rows after the edit come from the earlier
+// version once wrapping meets its state again.
+TEST(Relayout, EqualsAFreshLayoutWhileTypingInLongTexts) {
+  Fonts incremental(test_fonts());
+  Fonts fresh(test_fonts());
+  for (unsigned seed = 1; seed <= 24; ++seed) {
+    std::mt19937 rng(seed * 7919u);
+    auto pick = [&](std::size_t n) {
+      return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    const float wrap = seed % 3 == 0 ? 90.0f : seed % 3 == 1 ? 200.0f : 450.0f;
+    const Sections kind = seed % 4 == 0 ? Sections::FixedStep : Sections::Tokens;
+    const std::size_t max_rows = seed % 8 == 0 ? 6 : std::numeric_limits<std::size_t>::max();
+    std::string text;
+    while (text.size() < 700) text += kPieces[pick(std::size(kPieces) - 1)];  // no bad byte
+    base::Arc<Galley> prev;
+    for (int step = 0; step < 60; ++step) {
+      const std::size_t at = random_boundary(text, rng);
+      if (pick(3) == 0 && at < text.size()) {
+        std::size_t end = at;
+        for (std::size_t n = 1 + pick(3); n > 0 && end < text.size(); --n)
+          base::utf8_next(text, end);
+        text.erase(at, end - at);
+      } else {
+        text.insert(at, pick(4) == 0 ? kPieces[pick(std::size(kPieces))] : "x");
+      }
+      LayoutJob job = make_job(text, kind, wrap, max_rows, Align::Min, false, TextDirection::Auto);
+      base::Arc<Galley> inc = incremental.relayout_job(job, prev);
+      base::Arc<Galley> full = fresh.layout_job(job);
+      expect_same(*inc, *full, "seed " + std::to_string(seed) + " step " + std::to_string(step));
+      if (HasFatalFailure()) return;
+      prev = inc;
+    }
+  }
+  EXPECT_LT(incremental.num_shaped_sections() * 4, fresh.num_shaped_sections());
+}
+
 // A long one-paragraph text typed into at its end, its middle and its start: only the sections
 // around the edit are shaped again (those within five characters of it, which the shaper reads
 // as context).
