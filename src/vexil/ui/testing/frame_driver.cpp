@@ -1,5 +1,7 @@
 #include "vexil/ui/testing/frame_driver.h"
 
+#include <utility>
+
 namespace vexil::ui_testing {
 
 using namespace vexil::ui;
@@ -38,6 +40,14 @@ const FullOutput& FrameDriver::frame_at(double time, std::vector<Event> events) 
   raw.screen_rect = screen_;
   raw.events = std::move(events);
   return frame_raw(std::move(raw));
+}
+
+const FullOutput& FrameDriver::frame_running(const std::function<void(Context&)>& once,
+                                             std::vector<Event> events) {
+  std::function<void(Context&)> ui = std::exchange(frame_, once);
+  frame(std::move(events));
+  frame_ = std::move(ui);
+  return output_;
 }
 
 const FullOutput& FrameDriver::frame_raw(RawInput raw) {

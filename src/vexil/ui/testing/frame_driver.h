@@ -69,6 +69,10 @@ class FrameDriver {
   const FullOutput& frame_at(double time, std::vector<Event> events = {});
   // One frame with this input as it stands: no clock, screen or viewport of the driver's.
   const FullOutput& frame_raw(RawInput raw);
+  // One frame that runs `once` instead of the interface (say, code acting between two frames
+  // of it), with the driver's clock, screen and viewport.
+  const FullOutput& frame_running(const std::function<void(Context&)>& once,
+                                  std::vector<Event> events = {});
   const FullOutput& move(Pos2 pos);
   const FullOutput& click(Pos2 pos, PointerButton button = PointerButton::Primary,
                           Modifiers mods = {});

@@ -124,7 +124,7 @@ TEST(Popup, OpensShowsAndClosesByTheRules) {
           h.frame({});
           break;
         case S::OpenOther:
-          h.ctx.run({}, [](Context& cx) { open_popup(cx, kOther); });
+          h.d.frame_running([](Context& cx) { open_popup(cx, kOther); });
           h.frame({});
           break;
       }
@@ -147,7 +147,7 @@ TEST(Popup, PressBeforeOpeningDoesNotClose) {
   PopupHarness h;
   h.frame({});
   h.frame({down({390, 290})});
-  h.ctx.run({}, [](Context& c) { open_popup(c, kPopup); });
+  h.d.frame_running([](Context& c) { open_popup(c, kPopup); });
   h.d.set_frame_interval(0.1);  // keep the press and release within a click's time
   h.frame({});
   h.frame({up({390, 290})});
