@@ -10,6 +10,8 @@ find_program(MOLD_PROGRAM mold)
 if(MOLD_PROGRAM AND NOT TABULORIX_FUZZ)
   add_link_options(-fuse-ld=mold)
 endif()
+# Debug sections are most of every test binary's size; compressed, a build tree fits a small disk.
+add_link_options(-Wl,--compress-debug-sections=zlib)
 
 set(TBX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow)
 if(TABULORIX_WERROR)
