@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Opening a CSV, an OpenDocument spreadsheet and a legacy workbook and writing one sheet's values
-# as CSV, timed for tabulorix-dev, LibreOffice headless and Gnumeric's ssconvert on the same
-# files, with peak memory and the ratios beside the goals.
-#   bench/import_peers.sh [BUILD_DIR] [CSV_ROWS] [ODS_ROWS] [ROUNDS] [XLS_ROWS]
-#   (0 rows: that file is skipped)
-# The legacy workbook is XLS_ROWS x 16 columns of xls_read_gen.py saved by LibreOffice.
+# Opening a CSV, an OpenDocument spreadsheet, a legacy and a binary workbook and writing one
+# sheet's values as CSV, timed for tabulorix-dev, LibreOffice headless and Gnumeric's ssconvert
+# on the same files, with peak memory and the ratios beside the goals.
+#   bench/import_peers.sh [BUILD_DIR] [CSV_ROWS] [ODS_ROWS] [ROUNDS] [XLS_ROWS] [XLSB]
+#   (0 rows, or XLSB 0: that file is skipped)
+# The legacy workbook is XLS_ROWS x 16 columns of xls_read_gen.py saved by LibreOffice. The
+# binary workbook is the 1,000,000-cell book of the read benchmark (xlsb_book_gen, built with
+# the benchmarks); Gnumeric does not read binary workbooks, so ssconvert skips it.
 # The CSV (import_peers_gen.py, ~90 bytes a row) is generated once per size under $TMPDIR; the
 # OpenDocument file is the first ODS_ROWS rows of the same data saved by LibreOffice. The
 # OpenDocument import refuses more than 1,000,000 cells and content of more than 2,000,000 XML
@@ -16,6 +18,7 @@ csv_rows=${2:-1000000}
 ods_rows=${3:-50000}
 rounds=${4:-1}
 xls_rows=${5:-65536}
+xlsb=${6:-1}
 dev="$build/bin/tabulorix-dev"
 work=${TMPDIR:-/tmp}/tabulorix_import_peers
 mkdir -p "$work"
@@ -44,6 +47,10 @@ if ((xls_rows > 0)); then
     rm -f "$work/book_$xls_rows.csv"
   fi
   files+=("$xls")
+fi
+if ((xlsb > 0)); then
+  files+=("$work/book_1000000_cells.xlsb")
+  [[ -s ${files[-1]} ]] || "$build/bin/xlsb_book_gen" "${files[-1]}"
 fi
 
 declare -A secs kb
@@ -79,7 +86,8 @@ for file in "${files[@]}"; do
     measure "libreoffice.$ext" soffice --headless -env:UserInstallation=file://"$work/profile" \
       --convert-to "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,1" \
       --outdir "$work/lo" "$file"
-    measure "ssconvert.$ext" ssconvert --export-type=Gnumeric_stf:stf_csv "$file" "$work/gnumeric.csv"
+    [[ $ext == xlsb ]] ||
+      measure "ssconvert.$ext" ssconvert --export-type=Gnumeric_stf:stf_csv "$file" "$work/gnumeric.csv"
   done
   ratio "tabulorix.$ext" "libreoffice.$ext"
   echo "  goal vs libreoffice: at least 8.0x faster, at most 0.33 of its memory"

@@ -2,10 +2,10 @@
 // and 2,000 text runs) through Context::run, with cached layouts and with every run laid out
 // afresh (goals: 2 ms cached, 8 ms fresh); tessellating it (goal 2 ms), and with every text
 // clipped to its cell (goal 2.5 ms, at most 64 draw calls); a keystroke in an 8,192-character
-// text field of 500 coloured sections (goal 0.3 ms); the galley cache after ten
-// 1,000,000-character galleys (goal: 64 MiB plus one galley); and the same frame tessellated,
-// uploaded and drawn by the OpenGL renderer on Mesa's llvmpipe through EGL surfaceless, read
-// back (printed only).
+// text field of about 500 coloured sections, at its end and in its middle (goal 0.3 ms); the galley
+// cache after ten 1,000,000-character galleys (goal: 64 MiB plus one galley); and the same frame
+// tessellated, uploaded and drawn by the OpenGL renderer on Mesa's llvmpipe through EGL
+// surfaceless, read back (printed only).
 
 #include <benchmark/benchmark.h>
 
@@ -118,16 +118,22 @@ BENCHMARK(BM_GridTessellate)->Unit(benchmark::kMillisecond);
 void BM_GridTessellateCellClipped(benchmark::State& state) { tessellate_grid(state, true); }
 BENCHMARK(BM_GridTessellateCellClipped)->Unit(benchmark::kMillisecond);
 
-// One typed character per frame in a focused 8,192-character multi-line field whose layouter
-// colours 500 sections.
-void BM_TextEditKeystroke(benchmark::State& state) {
+// One typed character per frame in a focused 8,192-character multi-line field of about 500
+// coloured sections. At the end, with a layouter that colours every 16 bytes (as the field's
+// sections shift, everything after a middle edit would be shaped again); in the middle (a
+// character typed, then erased), with one that colours each term of a formula by its content, as
+// a highlighter does.
+enum class Typing { AtEndFixedSections, InMiddleTermSections };
+
+void keystroke(benchmark::State& state, Typing typing) {
   Context ctx;
   ctx.set_fonts(fonts());
   std::string text;
-  while (text.size() < 8192) text += "=SUM(A1:B2)+";
+  const char* term = typing == Typing::AtEndFixedSections ? "=SUM(A1:B2)+" : "SUM(A1:B2)*1.5+";
+  while (text.size() < 8192) text += term;
   text.resize(8192);
   const Id id = Id::from_source("field");
-  auto layouter = [](std::string_view t, float wrap) {
+  auto fixed = [](std::string_view t, float wrap) {
     LayoutJob job;
     job.wrap.max_width = wrap;
     const std::size_t step = std::max<std::size_t>(t.size() / 500, 1);
@@ -138,6 +144,21 @@ void BM_TextEditKeystroke(benchmark::State& state) {
     }
     return job;
   };
+  auto terms = [](std::string_view t, float wrap) {
+    LayoutJob job;
+    job.wrap.max_width = wrap;
+    for (std::size_t i = 0; i < t.size();) {
+      std::size_t end = t.find('+', i);
+      end = end == std::string_view::npos ? t.size() : end + 1;
+      TextFormat f;  // by what the term is, as a highlighter colours
+      f.color = t[i] == 'S' ? Color32::BLACK : Color32::from_rgb(0, 0, 200);
+      job.append(t.substr(i, end - i), 0, f);
+      i = end;
+    }
+    return job;
+  };
+  const Layouter layouter =
+      typing == Typing::AtEndFixedSections ? Layouter(fixed) : Layouter(terms);
   RawInput raw;
   raw.screen_rect = Rect::from_min_size({0, 0}, {1920, 1080});
   auto frame = [&](std::vector<Event> events) {
@@ -151,13 +172,31 @@ void BM_TextEditKeystroke(benchmark::State& state) {
   frame({});
   TextEdit::request_focus(ctx, id);
   frame({});
+  if (typing == Typing::InMiddleTermSections) {
+    TextEdit::set_cursor(ctx, id, {4096, 4096});
+    frame({});
+  }
+  // In the middle a character is typed and taken back in turn, so the field keeps its size and
+  // its sections (the earlier version is no longer cached, so each is laid out from the last).
+  const Event type{event::Text{"7"}};
+  const Event erase{event::KeyEvent{Key::Backspace, Key::Backspace, true, false, {}}};
+  bool typed = false;
   for (auto _ : state) {
-    FullOutput out = frame({event::Text{"x"}});
+    const bool at_end = typing == Typing::AtEndFixedSections;
+    FullOutput out = frame({at_end || !typed ? type : erase});
+    typed = !typed;
     benchmark::DoNotOptimize(out.shapes.data());
   }
   state.SetLabel("goal <= 0.3 ms");
 }
+
+void BM_TextEditKeystroke(benchmark::State& state) { keystroke(state, Typing::AtEndFixedSections); }
 BENCHMARK(BM_TextEditKeystroke)->Unit(benchmark::kMillisecond);
+
+void BM_TextEditKeystrokeMiddle(benchmark::State& state) {
+  keystroke(state, Typing::InMiddleTermSections);
+}
+BENCHMARK(BM_TextEditKeystrokeMiddle)->Unit(benchmark::kMillisecond);
 
 // Ten distinct 1,000,000-character galleys through a cache of 64 MiB.
 void BM_GalleyCacheMillionCharGalleys(benchmark::State& state) {

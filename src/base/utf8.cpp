@@ -1,5 +1,8 @@
 #include "base/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace base {
 
 std::size_t utf8_sequence_length(std::string_view s, std::size_t i) noexcept {
@@ -67,8 +70,23 @@ char32_t utf8_prev(std::string_view s, std::size_t& i) noexcept {
   return c < 0x80 ? c : kReplacementChar;
 }
 
+namespace {
+
+// Whether the eight bytes at `p` are all ASCII.
+bool ascii8(const char* p) noexcept {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  return (w & 0x8080808080808080ull) == 0;
+}
+
+}  // namespace
+
 bool utf8_is_valid(std::string_view s) noexcept {
   for (std::size_t i = 0; i < s.size();) {
+    if (i + 8 <= s.size() && ascii8(s.data() + i)) {
+      i += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(s[i]) < 0x80) {
       ++i;
       continue;
@@ -143,7 +161,13 @@ void utf8_append(std::string& out, char32_t cp) {
 
 std::size_t utf8_count_chars(std::string_view s) noexcept {
   std::size_t n = 0;
-  for (std::size_t i = 0; i < s.size(); ++n) utf8_next(s, i);
+  for (std::size_t i = 0; i < s.size(); ++n) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;  // ASCII needs no decoding
+    } else {
+      utf8_next(s, i);
+    }
+  }
   return n;
 }
 
@@ -156,15 +180,22 @@ std::size_t utf16_length(std::string_view s) noexcept {
 std::size_t utf8_offset_of_char(std::string_view s, std::size_t n) noexcept {
   std::size_t i = 0;
   while (n > 0 && i < s.size()) {
-    utf8_next(s, i);
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;  // ASCII needs no decoding
+    } else {
+      utf8_next(s, i);
+    }
     --n;
   }
   return i;
 }
 
 bool is_ascii(std::string_view s) noexcept {
-  for (char c : s)
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  std::size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8)
+    if (!ascii8(s.data() + i)) return false;
+  for (; i < s.size(); ++i)
+    if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
   return true;
 }
 

@@ -176,6 +176,11 @@ base::Arc<Galley> Context::layout(const LayoutJob& job) {
   return base::Arc<Galley>::make(std::move(empty));
 }
 
+base::Arc<Galley> Context::relayout(const LayoutJob& job, const base::Arc<Galley>& previous) {
+  if (fonts_) return fonts_->relayout_job(job, previous);
+  return layout(job);
+}
+
 void Context::register_layer(LayerId layer) {
   if (std::find(area_order_.begin(), area_order_.end(), layer) == area_order_.end()) {
     area_order_.push_back(layer);

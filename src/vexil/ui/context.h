@@ -51,6 +51,9 @@ class Context {
   Fonts* fonts() { return fonts_.get(); }
   // Lays out a job with the installed fonts (an empty galley without fonts).
   base::Arc<Galley> layout(const LayoutJob& job);
+  // Lays out an edited text reusing the shaping of its previous galley (see
+  // `Fonts::relayout_job`).
+  base::Arc<Galley> relayout(const LayoutJob& job, const base::Arc<Galley>& previous);
   Style& style() { return style_; }
   // Interface zoom on top of the window's native scale (clamped to [0.2, 5]; NaN → 1). The
   // screen rectangle and every pointer, touch and wheel position are divided by it before the

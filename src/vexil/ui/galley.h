@@ -3,6 +3,7 @@
 // visual order; char indices count Unicode scalars of the job's text (logical order).
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,9 @@
 #include "vexil/ui/geometry.h"
 
 namespace vexil::ui {
+
+// The shaping a galley laid out for editing keeps, so the next edit reuses it (opaque).
+struct ShapedText;
 
 struct Glyph {
   std::uint32_t chr = 0;       // the Unicode scalar the glyph's cluster starts with
@@ -25,12 +29,14 @@ struct Glyph {
   float font_height = 0.0f;      // its own font's line height at that size
   bool rtl = false;              // in a right-to-left run: the cursor before it is at its right
   std::uint32_t section = 0;     // of the job, for its underline and strikethrough
+  bool operator==(const Glyph&) const = default;
 };
 
 // The lines a section draws through its glyphs.
 struct TextDecoration {
   Stroke underline;
   Stroke strikethrough;
+  bool operator==(const TextDecoration&) const = default;
 };
 
 struct Row {
@@ -39,6 +45,7 @@ struct Row {
   std::size_t char_start = 0;  // first char of the row
   std::size_t char_end = 0;    // one past its last char (newline included)
   bool ends_with_newline = false;
+  bool operator==(const Row&) const = default;
 };
 
 struct Galley {
@@ -52,6 +59,8 @@ struct Galley {
   std::vector<TextDecoration> decorations;
   // Char indices where a grapheme cluster starts, ascending, num_chars last.
   std::vector<std::size_t> grapheme_starts;
+  // Kept only by `Fonts::relayout_job`, for the next version of the text.
+  std::shared_ptr<const ShapedText> shaping;
 
   Vec2 size() const { return rect.size(); }
   // The text cursor before char `ci` (clamped to the text) as a zero-width rectangle.

@@ -360,7 +360,10 @@ struct Fonts::Impl {
       }
       fallback_for.emplace(c, font);
     }
-    if (font && std::find(ch.begin(), ch.end(), *font) == ch.end()) ch.push_back(*font);
+    if (font && std::find(ch.begin(), ch.end(), *font) == ch.end()) {
+      ch.push_back(*font);
+      ++fonts_generation;
+    }
     return font;
   }
 
@@ -392,7 +395,17 @@ struct Fonts::Impl {
     return ch.front();
   }
 
-  base::Arc<Galley> layout(const LayoutJob& job);
+  // Lays out `job`; with `previous` (laid out keeping its shaping, from an earlier version of
+  // the text) the sections and rows that did not change are not built again. `keep_shaping` stores
+  // the shaping in the galley.
+  base::Arc<Galley> layout(const LayoutJob& job, const Galley* previous = nullptr,
+                           bool keep_shaping = false, std::uint64_t cache_key = 0);
+  // Counts chains growing by a system font: shaping kept from before may then pick differently.
+  std::uint64_t fonts_generation = 0;
+  std::size_t shaped_sections = 0;
+  // The cached galley of this job (now the most recently used), if any.
+  const base::Arc<Galley>* cached(std::uint64_t key, const LayoutJob& job);
+  base::Arc<Galley> insert(std::uint64_t key, base::Arc<Galley> g);
 };
 
 Fonts::Fonts(const FontDefinitions& definitions) : impl_(std::make_unique<Impl>()) {
@@ -552,26 +565,37 @@ std::uint64_t bits(const T& v) {
   return out;
 }
 
-// A hash of everything the layout depends on; the text itself is checked on a hit.
+// A hash of everything the layout depends on; the text itself is checked on a hit. Sections
+// are folded in cheaply (an edited text has hundreds) and the whole mixed once at the end.
 std::uint64_t job_hash(const LayoutJob& job) {
+  constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+  auto fold = [](std::uint64_t h, std::uint64_t v) {
+    h = (h ^ v) * kMul;
+    return h ^ (h >> 32);
+  };
+  auto rgba = [](Color32 c) {
+    return (std::uint64_t{c.r()} << 24) | (std::uint64_t{c.g()} << 16) |
+           (std::uint64_t{c.b()} << 8) | c.a();
+  };
   std::uint64_t h = absl::Hash<std::string_view>{}(job.text);
   h = mix(h, job.text.size());
+  const std::string* family = nullptr;
+  std::uint64_t family_hash = 0;
   for (const LayoutSection& s : job.sections) {
-    h = mix(h, bits(s.leading_space));
-    h = mix(h, s.byte_start);
-    h = mix(h, s.byte_end);
     const TextFormat& f = s.format;
-    h = mix(h, bits(f.font_id.size));
-    h = mix(h, absl::Hash<std::string_view>{}(f.font_id.family.name));
-    h = mix(h, (std::uint64_t{f.color.r()} << 24) | (std::uint64_t{f.color.g()} << 16) |
-                   (std::uint64_t{f.color.b()} << 8) | f.color.a());
-    h = mix(h, bits(f.extra_letter_spacing));
-    for (const Stroke& st : {f.underline, f.strikethrough}) {
-      h = mix(h, bits(st.width));
-      h = mix(h, (std::uint64_t{st.color.r()} << 24) | (std::uint64_t{st.color.g()} << 16) |
-                     (std::uint64_t{st.color.b()} << 8) | st.color.a());
+    if (!family || *family != f.font_id.family.name) {
+      family = &f.font_id.family.name;
+      family_hash = absl::Hash<std::string_view>{}(*family);
     }
+    h = fold(h, bits(s.leading_space) ^ (std::uint64_t{bits(f.font_id.size)} << 32));
+    h = fold(h, s.byte_start);
+    h = fold(h, s.byte_end);
+    h = fold(h, family_hash);
+    h = fold(h, rgba(f.color) ^ (std::uint64_t{bits(f.extra_letter_spacing)} << 32));
+    for (const Stroke& st : {f.underline, f.strikethrough})
+      h = fold(h, rgba(st.color) ^ (std::uint64_t{bits(st.width)} << 32));
   }
+  h = mix(h, job.sections.size());
   h = mix(h, bits(job.wrap.max_width));
   h = mix(h, job.wrap.max_rows);
   h = mix(h, absl::Hash<std::string_view>{}(job.wrap.overflow_character));
@@ -587,15 +611,14 @@ std::size_t galley_bytes(const Galley& g) {
 }
 
 // Line-break opportunities as byte offsets (UAX #14 through ICU).
-std::vector<bool> break_opportunities(const std::string& text, icu::BreakIterator* it) {
-  std::vector<bool> ok(text.size() + 1, false);
+std::vector<std::uint8_t> break_opportunities(const std::string& text, icu::BreakIterator* it) {
+  std::vector<std::uint8_t> ok(text.size() + 1, 0);
   UErrorCode status = U_ZERO_ERROR;
   UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
   if (U_SUCCESS(status) && it) {
     it->setText(ut, status);
     for (int32_t b = it->first(); b != icu::BreakIterator::DONE; b = it->next()) {
-      if (b >= 0 && static_cast<std::size_t>(b) <= text.size())
-        ok[static_cast<std::size_t>(b)] = true;
+      if (b >= 0 && static_cast<std::size_t>(b) <= text.size()) ok[static_cast<std::size_t>(b)] = 1;
     }
   }
   utext_close(ut);
@@ -668,6 +691,10 @@ std::vector<std::size_t> grapheme_starts(const std::string& text,
   return out;
 }
 
+}  // namespace
+
+namespace text_detail {
+
 struct Item {
   Glyph glyph;
   std::uint8_t level = 0;
@@ -678,32 +705,200 @@ struct Item {
   bool newline = false;
 };
 
+// A row's items [begin, end) (a newline excluded), and the item whose overflow (or newline)
+// ended it, from which wrapping goes on.
+struct Span {
+  std::size_t begin, end;
+  bool newline;
+  std::size_t resume;
+};
+
+}  // namespace text_detail
+
+// What an edited text's next layout reuses: the job's sections and the shaped items of each.
+struct ShapedText {
+  std::vector<LayoutSection> sections;
+  std::vector<text_detail::Item> items;
+  std::vector<std::size_t> section_items;  // where each section's items begin; items.size() last
+  std::vector<std::uint8_t> levels;        // bidi level of every byte
+  std::string text;
+  std::size_t num_chars = 0;
+  std::uint64_t fonts_generation = 0;
+  std::uint64_t cache_key = 0;       // of the galley that keeps it
+  std::vector<std::uint8_t> breaks;  // at every byte offset
+  float max_width = 0.0f;
+  std::vector<text_detail::Span> spans;  // before the row limit cut them
+  bool rows_final = false;               // the galley's rows are as built (none aligned or cut)
+  std::vector<std::pair<float, float>> row_metrics;  // height and ascent of each row built
+};
+
+namespace {
+
+// HarfBuzz shapes a run with up to five characters of context on either side.
+constexpr int kShapingContextChars = 5;
+// Five characters in at most these bytes however invalid bytes decode.
+constexpr std::size_t kShapingContextBytes = 20;
+
+// Where the context after byte `i` ends; past the text's end when the text ends sooner (the
+// context then depends on where it ends).
+std::size_t context_after(std::string_view t, std::size_t i) {
+  std::size_t j = i;
+  for (int n = 0; n < kShapingContextChars; ++n) {
+    if (j >= t.size()) return t.size() + 1;
+    const std::size_t len = base::utf8_sequence_length(t, j);
+    if (len == 0) return i + kShapingContextBytes;
+    j += len;
+  }
+  return j;
+}
+
+// Where the context before byte `i` starts; none when the text starts sooner.
+std::optional<std::size_t> context_before(std::string_view t, std::size_t i) {
+  std::size_t j = i;
+  for (int n = 0; n < kShapingContextChars; ++n) {
+    if (j == 0) return std::nullopt;
+    std::size_t p = j - 1;
+    while (p > 0 && j - p < 4 && (static_cast<unsigned char>(t[p]) & 0xC0) == 0x80) --p;
+    if (base::utf8_sequence_length(t, p) != j - p) {
+      return i >= kShapingContextBytes ? std::optional<std::size_t>(i - kShapingContextBytes)
+                                       : std::nullopt;
+    }
+    j = p;
+  }
+  return j;
+}
+
+std::size_t common_prefix(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  auto m = std::mismatch(a.begin(), a.begin() + static_cast<std::ptrdiff_t>(n), b.begin());
+  return static_cast<std::size_t>(m.first - a.begin());
+}
+
+std::size_t common_suffix(std::string_view a, std::string_view b, std::size_t limit) {
+  std::size_t n = 0;
+  while (n < limit && a[a.size() - 1 - n] == b[b.size() - 1 - n]) ++n;
+  return n;
+}
+
+bool same_levels(const std::vector<std::uint8_t>& a, std::size_t at_a,
+                 const std::vector<std::uint8_t>& b, std::size_t at_b, std::size_t n) {
+  return std::equal(a.begin() + static_cast<std::ptrdiff_t>(at_a),
+                    a.begin() + static_cast<std::ptrdiff_t>(at_a + n),
+                    b.begin() + static_cast<std::ptrdiff_t>(at_b));
+}
+
+bool same_format(const LayoutSection& a, const LayoutSection& b) {
+  return a.format == b.format && (a.leading_space == b.leading_space ||
+                                  (std::isnan(a.leading_space) && std::isnan(b.leading_space)));
+}
+
+// How many sections at the start keep their shaping: the same section over text that lies,
+// with its shaping context, before the first changed byte, at the same bidi levels.
+std::size_t reusable_prefix_sections(const LayoutJob& job, const ShapedText& old,
+                                     const std::vector<std::uint8_t>& levels, std::size_t prefix) {
+  std::size_t n = 0;
+  for (; n < job.sections.size() && n < old.sections.size(); ++n) {
+    const LayoutSection& s = job.sections[n];
+    const LayoutSection& o = old.sections[n];
+    if (s.byte_start != o.byte_start || s.byte_end != o.byte_end || !same_format(s, o)) break;
+    if (s.byte_start > s.byte_end || s.byte_end > prefix) break;
+    if (context_after(job.text, s.byte_end) > prefix) break;
+    if (!same_levels(levels, s.byte_start, old.levels, s.byte_start, s.byte_end - s.byte_start))
+      break;
+  }
+  return n;
+}
+
+// How many sections at the end keep their shaping: the same section shifted by the change in
+// length, over text that lies with its context after the last changed byte.
+std::size_t reusable_suffix_sections(const LayoutJob& job, const ShapedText& old,
+                                     const std::vector<std::uint8_t>& levels, std::size_t suffix,
+                                     std::size_t taken) {
+  const std::size_t new_size = job.text.size(), old_size = old.text.size();
+  const std::size_t new_from = new_size - suffix, old_from = old_size - suffix;
+  std::size_t n = 0;
+  while (n < job.sections.size() - taken && n < old.sections.size()) {
+    const LayoutSection& s = job.sections[job.sections.size() - 1 - n];
+    const LayoutSection& o = old.sections[old.sections.size() - 1 - n];
+    if (o.byte_start > o.byte_end || o.byte_end > old_size || !same_format(s, o)) break;
+    if (o.byte_start < old_from) break;
+    if (s.byte_start != o.byte_start - old_from + new_from ||
+        s.byte_end != o.byte_end - old_from + new_from)
+      break;
+    const std::optional<std::size_t> from = context_before(job.text, s.byte_start);
+    if (!from || *from < new_from) break;
+    if (!same_levels(levels, s.byte_start, old.levels, o.byte_start, s.byte_end - s.byte_start))
+      break;
+    ++n;
+  }
+  return n;
+}
+
 }  // namespace
 
 base::Arc<Galley> Fonts::layout_job(const LayoutJob& job) {
   Impl& im = *impl_;
   const std::uint64_t key = job_hash(job);
-  if (auto it = im.cache.find(key); it != im.cache.end() && it->second->galley->text == job.text) {
-    it->second->last_frame = im.frame_nr;
-    im.lru.splice(im.lru.begin(), im.lru, it->second);
-    return it->second->galley;
+  if (const base::Arc<Galley>* hit = im.cached(key, job)) return *hit;
+  return im.insert(key, im.layout(job));
+}
+
+base::Arc<Galley> Fonts::relayout_job(const LayoutJob& job, const base::Arc<Galley>& previous) {
+  Impl& im = *impl_;
+  const std::uint64_t key = job_hash(job);
+  if (const base::Arc<Galley>* hit = im.cached(key, job); hit && (*hit)->shaping) return *hit;
+  const ShapedText* reuse = previous ? previous->shaping.get() : nullptr;
+  base::Arc<Galley> g = im.insert(key, im.layout(job, previous.get(), true, key));
+  // The earlier version is superseded: dropping it from the cache lets the next edit use its
+  // memory again instead of growing the cache by a whole text per keystroke.
+  if (reuse && reuse->cache_key != key) {
+    if (auto it = im.cache.find(reuse->cache_key);
+        it != im.cache.end() && ptr_eq(it->second->galley, previous)) {
+      im.cache_bytes -= it->second->bytes;
+      im.lru.erase(it->second);
+      im.cache.erase(it);
+    }
   }
-  base::Arc<Galley> g = impl_->layout(job);
-  if (auto old = im.cache.find(key); old != im.cache.end()) {
-    // Another job with this hash: the newer one takes the place.
-    im.cache_bytes -= old->second->bytes;
-    im.lru.erase(old->second);
-    im.cache.erase(old);
-  }
-  const std::size_t bytes = galley_bytes(*g);
-  im.lru.push_front({key, g, bytes, im.frame_nr});
-  im.cache.emplace(key, im.lru.begin());
-  im.cache_bytes += bytes;
-  im.evict_to_capacity();
   return g;
 }
 
-base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
+std::size_t Fonts::num_shaped_sections() const { return impl_->shaped_sections; }
+
+const base::Arc<Galley>* Fonts::Impl::cached(std::uint64_t key, const LayoutJob& job) {
+  auto it = cache.find(key);
+  if (it == cache.end() || it->second->galley->text != job.text) return nullptr;
+  it->second->last_frame = frame_nr;
+  lru.splice(lru.begin(), lru, it->second);
+  return &it->second->galley;
+}
+
+base::Arc<Galley> Fonts::Impl::insert(std::uint64_t key, base::Arc<Galley> g) {
+  if (auto old = cache.find(key); old != cache.end()) {
+    // Another job with this hash (or this job without its shaping): the newer one takes the
+    // place.
+    cache_bytes -= old->second->bytes;
+    lru.erase(old->second);
+    cache.erase(old);
+  }
+  std::size_t bytes = galley_bytes(*g);
+  if (const ShapedText* sh = g->shaping.get()) {
+    bytes += sizeof(ShapedText) + sh->text.size() + sh->levels.size() +
+             sh->items.size() * sizeof(text_detail::Item) +
+             sh->sections.size() * sizeof(LayoutSection) +
+             sh->section_items.size() * sizeof(std::size_t);
+  }
+  lru.push_front({key, g, bytes, frame_nr});
+  cache.emplace(key, lru.begin());
+  cache_bytes += bytes;
+  evict_to_capacity();
+  return g;
+}
+
+base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job, const Galley* previous,
+                                      bool keep_shaping, std::uint64_t cache_key) {
+  const ShapedText* old = previous ? previous->shaping.get() : nullptr;
+  const ShapedText* reuse = old && old->fonts_generation == fonts_generation ? old : nullptr;
+  using text_detail::Item;
   Galley galley;
   galley.text = job.text;
   const std::string& text = job.text;
@@ -713,6 +908,10 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
   {
     std::size_t i = 0, ci = 0;
     while (i < text.size()) {
+      if (static_cast<unsigned char>(text[i]) < 0x80) {
+        char_at[i++] = ci++;
+        continue;
+      }
       std::size_t start = i;
       base::utf8_next(text, i);
       for (std::size_t b = start; b < i; ++b) char_at[b] = ci;
@@ -721,18 +920,37 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
     char_at[text.size()] = ci;
     galley.num_chars = ci;
   }
-  std::vector<bool> breaks = break_opportunities(text, line_iter.get());
+  std::vector<std::uint8_t> breaks = break_opportunities(text, line_iter.get());
   std::vector<std::uint8_t> levels = bidi_levels(text, job.direction);
   galley.grapheme_starts = grapheme_starts(text, char_at, char_iter.get());
 
+  const std::size_t num_sections = job.sections.size();
   std::vector<Item> items;  // glyphs and newlines in logical order
-  items.reserve(text.size());
+  items.reserve(text.size() + 1);
+  std::vector<std::size_t> section_items(num_sections + 1, 0);
+
+  // An edit of an earlier version of this text: sections at the start and the end that did not
+  // change (nor their shaping context, levels or fonts) take the earlier items, shifted.
+  std::size_t num_reusable_pre = 0, num_reusable_suf = 0;
+  std::size_t prefix = 0, suffix = 0;  // bytes the two versions share at their start and end
+  if (reuse) {
+    prefix = common_prefix(text, reuse->text);
+    suffix = common_suffix(text, reuse->text, std::min(text.size(), reuse->text.size()) - prefix);
+    num_reusable_pre = reusable_prefix_sections(job, *reuse, levels, prefix);
+    num_reusable_suf = reusable_suffix_sections(job, *reuse, levels, suffix, num_reusable_pre);
+  }
+
   float default_height = 0.0f, default_ascent = 0.0f;
+  const std::string* last_family = nullptr;
+  std::vector<std::uint16_t>* last_chain = nullptr;
+  float last_size = -1.0f;
+  Metrics last_metrics;
   hb_buffer_t* buf = hb_buffer_create();
-  for (std::size_t sec_index = 0; sec_index < job.sections.size(); ++sec_index) {
+  for (std::size_t sec_index = 0; sec_index < num_sections; ++sec_index) {
+    section_items[sec_index] = items.size();
     const LayoutSection& sec = job.sections[sec_index];
     if (!sec.format.underline.is_empty() || !sec.format.strikethrough.is_empty()) {
-      galley.decorations.resize(job.sections.size());
+      galley.decorations.resize(num_sections);
       galley.decorations[sec_index] = {sec.format.underline, sec.format.strikethrough};
     }
     std::size_t start = std::min(sec.byte_start, text.size());
@@ -741,13 +959,51 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
     while (end > start && !base::utf8_is_boundary(text, end)) --end;
     const TextFormat& fmt = sec.format;
     float size = clamp_size(fmt.font_id.size);
-    std::vector<std::uint16_t>* ch = chain_mut(fmt.font_id.family);
+    // Neighbouring sections mostly share their family and size: look them up once.
+    if (!last_family || *last_family != fmt.font_id.family.name) {
+      last_family = &fmt.font_id.family.name;
+      last_chain = chain_mut(fmt.font_id.family);
+      last_size = -1.0f;
+    }
+    std::vector<std::uint16_t>* ch = last_chain;
     if (!ch) continue;
-    Metrics first = metrics(ch->front(), size);
+    if (size != last_size) {
+      last_metrics = metrics(ch->front(), size);
+      last_size = size;
+    }
+    const Metrics first = last_metrics;
     if (default_height == 0.0f) {
       default_height = first.height;
       default_ascent = first.ascent;
     }
+    if (sec_index < num_reusable_pre) {
+      items.insert(
+          items.end(),
+          reuse->items.begin() + static_cast<std::ptrdiff_t>(reuse->section_items[sec_index]),
+          reuse->items.begin() + static_cast<std::ptrdiff_t>(reuse->section_items[sec_index + 1]));
+      continue;
+    }
+    if (num_sections - sec_index <= num_reusable_suf) {
+      const std::size_t old_index = sec_index + reuse->sections.size() - num_sections;
+      const std::ptrdiff_t dbyte = static_cast<std::ptrdiff_t>(text.size()) -
+                                   static_cast<std::ptrdiff_t>(reuse->text.size());
+      const std::ptrdiff_t dchar = static_cast<std::ptrdiff_t>(galley.num_chars) -
+                                   static_cast<std::ptrdiff_t>(reuse->num_chars);
+      const std::size_t from = items.size();
+      items.insert(
+          items.end(),
+          reuse->items.begin() + static_cast<std::ptrdiff_t>(reuse->section_items[old_index]),
+          reuse->items.begin() + static_cast<std::ptrdiff_t>(reuse->section_items[old_index + 1]));
+      for (std::size_t k = from; k < items.size(); ++k) {
+        Item& it = items[k];
+        it.byte = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(it.byte) + dbyte);
+        it.glyph.char_index =
+            static_cast<std::size_t>(static_cast<std::ptrdiff_t>(it.glyph.char_index) + dchar);
+        it.glyph.section = static_cast<std::uint32_t>(sec_index);
+      }
+      continue;
+    }
+    ++shaped_sections;
     float leading = std::isfinite(sec.leading_space) ? std::max(sec.leading_space, 0.0f) : 0.0f;
     std::size_t i = start;
     while (i < end) {
@@ -824,26 +1080,116 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
     }
   }
   hb_buffer_destroy(buf);
+  section_items[num_sections] = items.size();
+  // Items before this one are the earlier version's, unchanged.
+  const std::size_t first_new_item = num_reusable_pre ? section_items[num_reusable_pre] : 0;
+  // Items from this one on are the earlier version's, shifted by `shift_items`; wrapping that
+  // reaches the state the earlier version had there goes on as it did (its break opportunities
+  // over the shared end agreeing).
+  std::size_t first_end_item = items.size() + 1;
+  std::ptrdiff_t shift_items = 0;
+  if (num_reusable_suf && old->max_width == job.wrap.max_width &&
+      std::equal(breaks.end() - static_cast<std::ptrdiff_t>(suffix + 1), breaks.end(),
+                 old->breaks.end() - static_cast<std::ptrdiff_t>(suffix + 1))) {
+    first_end_item = section_items[num_sections - num_reusable_suf];
+    shift_items =
+        static_cast<std::ptrdiff_t>(first_end_item) -
+        static_cast<std::ptrdiff_t>(old->section_items[old->sections.size() - num_reusable_suf]);
+  }
+  std::size_t reused_spans = 0;
+  // Spans [synced_spans, end) are the earlier version's from `synced_from` on, shifted.
+  std::size_t synced_spans = std::numeric_limits<std::size_t>::max(), synced_from = 0;
+  std::shared_ptr<ShapedText> shaping;
+  if (keep_shaping) {
+    shaping = std::make_shared<ShapedText>();
+    shaping->sections = job.sections;
+    shaping->section_items = std::move(section_items);
+    shaping->levels = levels;
+    shaping->text = text;
+    shaping->num_chars = galley.num_chars;
+    shaping->fonts_generation = fonts_generation;
+    shaping->cache_key = cache_key;
+    shaping->breaks = breaks;
+    shaping->max_width = job.wrap.max_width;
+  }
 
   // Rows: hard breaks at newlines, soft breaks at the last opportunity before the overflow.
   float max_width = job.wrap.max_width;
   if (!(max_width > 0.0f)) max_width = 0.0f;  // NaN and negative: one glyph per row at most
-  struct Span {
-    std::size_t begin, end;  // items [begin, end), newline excluded
-    bool newline;
-  };
+  using text_detail::Span;
   std::vector<Span> spans;
   {
     std::size_t row_begin = 0;
     float x = 0.0f;
     std::size_t k = 0;
+    // The rows of an earlier version stay as long as every item they looked at (up to the one
+    // that overflowed) is the same, break opportunities included; wrapping goes on from there.
+    if (old && old->max_width == job.wrap.max_width) {
+      std::size_t same = std::min(first_new_item, old->items.size());
+      // Those items all lie in the shared start; where its breaks agree (almost always) there is
+      // nothing to check item by item.
+      const bool breaks_agree =
+          std::equal(breaks.begin(), breaks.begin() + static_cast<std::ptrdiff_t>(prefix),
+                     old->breaks.begin());
+      for (std::size_t j = 0; j < same && !breaks_agree; ++j) {
+        if (breaks[items[j].byte] != old->breaks[items[j].byte]) {
+          same = j;
+          break;
+        }
+      }
+      for (const Span& sp : old->spans) {
+        if (sp.resume >= same) break;
+        spans.push_back(sp);
+      }
+      if (!spans.empty()) {
+        const Span& last = spans.back();
+        k = last.resume;
+        if (last.newline) {
+          row_begin = ++k;
+        } else {
+          row_begin = last.end;
+          for (std::size_t j = row_begin; j < k; ++j) x += items[j].advance;
+        }
+      }
+    }
+    reused_spans = spans.size();
+    // The earlier span this one's wrapping state matches, when it lies in the shared end.
+    auto earlier_match = [&](const Span& sp) -> std::optional<std::size_t> {
+      if (sp.end < first_end_item) return std::nullopt;
+      const auto end = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sp.end) - shift_items);
+      const auto resume =
+          static_cast<std::size_t>(static_cast<std::ptrdiff_t>(sp.resume) - shift_items);
+      auto at = std::lower_bound(old->spans.begin(), old->spans.end(), end,
+                                 [](const Span& o, std::size_t v) { return o.end < v; });
+      for (; at != old->spans.end() && at->end == end; ++at) {
+        if (at->resume == resume && at->newline == sp.newline)
+          return static_cast<std::size_t>(at - old->spans.begin());
+      }
+      return std::nullopt;
+    };
+    bool synced = false;
+    auto take_earlier_rest = [&]() {
+      if (const std::optional<std::size_t> m = earlier_match(spans.back())) {
+        synced_spans = spans.size();
+        synced_from = *m + 1;
+        for (std::size_t j = *m + 1; j < old->spans.size(); ++j) {
+          Span sp = old->spans[j];
+          for (std::size_t* v : {&sp.begin, &sp.end, &sp.resume})
+            *v = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*v) + shift_items);
+          spans.push_back(sp);
+        }
+        synced = true;
+      }
+      return synced;
+    };
     while (k < items.size()) {
       const Item& it = items[k];
       if (it.newline) {
-        spans.push_back({row_begin, k, true});
+        spans.push_back({row_begin, k, true, k});
         row_begin = k + 1;
         x = 0.0f;
         ++k;
+        if (take_earlier_rest()) break;
         continue;
       }
       if (x + it.advance > max_width && k > row_begin && !it.whitespace) {
@@ -854,26 +1200,81 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
             break;
           }
         }
-        spans.push_back({row_begin, cut, false});
+        spans.push_back({row_begin, cut, false, k});
         row_begin = cut;
         x = 0.0f;
         for (std::size_t j = cut; j < k; ++j) x += items[j].advance;
+        if (take_earlier_rest()) break;
         continue;
       }
       x += it.advance;
       ++k;
     }
-    spans.push_back({row_begin, items.size(), false});
+    if (!synced) spans.push_back({row_begin, items.size(), false, items.size()});
   }
+  if (shaping) shaping->spans = spans;
   if (spans.size() > job.wrap.max_rows) {
     spans.resize(std::max<std::size_t>(job.wrap.max_rows, 1));
     galley.elided = true;
   }
 
+  // "Start" is the paragraph's start side: the right for right-to-left paragraphs.
+  Align halign = job.halign;
+  if (job.align_start) {
+    bool rtl = job.direction == TextDirection::RightToLeft;
+    if (job.direction == TextDirection::Auto && !text.empty())
+      rtl = (*std::min_element(levels.begin(), levels.end() - 1) & 1) != 0;
+    halign = rtl ? Align::Max : Align::Min;
+  }
+  if (shaping) shaping->rows_final = halign == Align::Min && !galley.elided;
+  // Rows built from the same spans are the same rows, when no alignment moved them; those of the
+  // shared end move down (or up) and their characters and sections shift.
+  const bool rows_kept = old && old->rows_final && halign == Align::Min &&
+                         previous->rows.size() == old->spans.size() &&
+                         old->row_metrics.size() == old->spans.size();
+  const std::size_t reused_rows = rows_kept ? std::min(reused_spans, spans.size()) : 0;
+  const bool end_rows_kept = rows_kept && !galley.elided;
+  const std::ptrdiff_t shift_chars = old ? static_cast<std::ptrdiff_t>(galley.num_chars) -
+                                               static_cast<std::ptrdiff_t>(old->num_chars)
+                                         : 0;
+  const std::ptrdiff_t shift_sections = old ? static_cast<std::ptrdiff_t>(num_sections) -
+                                                  static_cast<std::ptrdiff_t>(old->sections.size())
+                                            : 0;
+  std::vector<std::pair<float, float>> row_metrics;  // height and ascent of each row
+  row_metrics.reserve(spans.size());
+
   float y = 0.0f;
   float widest = 0.0f;
+  std::vector<std::size_t> order;
+  galley.rows.reserve(spans.size());
   for (std::size_t s = 0; s < spans.size(); ++s) {
     const Span& sp = spans[s];
+    if (s < reused_rows) {
+      galley.rows.push_back(previous->rows[s]);
+      row_metrics.push_back(old->row_metrics[s]);
+      y = galley.rows.back().rect.max.y;
+      continue;
+    }
+    if (end_rows_kept && s >= synced_spans) {
+      const std::size_t from = s - synced_spans + synced_from;
+      const auto [height, ascent] = old->row_metrics[from];
+      Row row = previous->rows[from];
+      row.rect = Rect::from_min_max({row.rect.min.x, y}, {row.rect.max.x, y + height});
+      auto shift = [](std::size_t v, std::ptrdiff_t d) {
+        return static_cast<std::size_t>(static_cast<std::ptrdiff_t>(v) + d);
+      };
+      row.char_start = shift(row.char_start, shift_chars);
+      row.char_end = shift(row.char_end, shift_chars);
+      for (Glyph& g : row.glyphs) {
+        g.pos.y = y + ascent;
+        g.char_index = shift(g.char_index, shift_chars);
+        g.section = static_cast<std::uint32_t>(shift(g.section, shift_sections));
+      }
+      galley.rows.push_back(std::move(row));
+      row_metrics.emplace_back(height, ascent);
+      y += height;
+      continue;
+    }
     Row row;
     float height = 0.0f, ascent = 0.0f;
     for (std::size_t k = sp.begin; k < sp.end; ++k) {
@@ -890,7 +1291,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
     }
     // Display order (UAX #9 rule L2): from the highest level down to the lowest odd one,
     // reverse every stretch at that level or above.
-    std::vector<std::size_t> order;
+    order.clear();
     std::uint8_t top = 0, low_odd = 255;
     for (std::size_t k = sp.begin; k < sp.end; ++k) {
       order.push_back(k);
@@ -910,6 +1311,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
         a = b;
       }
     }
+    row_metrics.emplace_back(height, ascent);
     float x = 0.0f;
     row.glyphs.reserve(order.size());
     for (std::size_t k : order) {
@@ -974,14 +1376,6 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
   widest = 0.0f;
   for (const Row& row : galley.rows) widest = std::max(widest, row.rect.width());
 
-  // "Start" is the paragraph's start side: the right for right-to-left paragraphs.
-  Align halign = job.halign;
-  if (job.align_start) {
-    bool rtl = job.direction == TextDirection::RightToLeft;
-    if (job.direction == TextDirection::Auto && !text.empty())
-      rtl = (*std::min_element(levels.begin(), levels.end() - 1) & 1) != 0;
-    halign = rtl ? Align::Max : Align::Min;
-  }
   float frame = std::isfinite(job.wrap.max_width) && halign != Align::Min
                     ? std::max(job.wrap.max_width, 0.0f)
                     : widest;
@@ -996,6 +1390,11 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
   galley.rect =
       galley.rows.empty() ? Rect::ZERO : Rect::from_min_max({0, 0}, bounds.max).union_with(bounds);
   galley.mesh_bounds = galley.rect;
+  if (shaping) {
+    shaping->row_metrics = std::move(row_metrics);
+    shaping->items = std::move(items);
+    galley.shaping = std::move(shaping);
+  }
   return base::Arc<Galley>::make(std::move(galley));
 }
 

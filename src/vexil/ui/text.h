@@ -120,6 +120,12 @@ class Fonts {
 
   // Lays out the job; the same job returns the same galley while it stays in the cache.
   base::Arc<Galley> layout_job(const LayoutJob& job);
+  // The same galley as `layout_job(job)`, for a text edited since `previous` was laid out by
+  // this function: sections at the start and the end that did not change, nor their
+  // surroundings, keep their shaping, so an edit costs the sections it touched.
+  base::Arc<Galley> relayout_job(const LayoutJob& job, const base::Arc<Galley>& previous);
+  // How many sections were shaped since the fonts were made.
+  std::size_t num_shaped_sections() const;
   float row_height(const FontId& font) const;
   // Whether some font of the family's chain has a glyph for `c`.
   bool has_glyph(const FontId& font, char32_t c) const;

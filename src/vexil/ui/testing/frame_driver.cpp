@@ -1,5 +1,7 @@
 #include "vexil/ui/testing/frame_driver.h"
 
+#include <utility>
+
 namespace vexil::ui_testing {
 
 using namespace vexil::ui;
@@ -13,7 +15,8 @@ FontDefinitions dejavu_sans_fonts() {
   return defs;
 }
 
-FrameDriver::FrameDriver(Vec2 screen, bool with_fonts) : screen_(screen) {
+FrameDriver::FrameDriver(Vec2 screen, bool with_fonts)
+    : screen_(Rect::from_min_size({0, 0}, screen)) {
   if (with_fonts) ctx_.set_fonts(dejavu_sans_fonts());
 }
 
@@ -26,12 +29,30 @@ void FrameDriver::set_ui(std::function<void(Ui&)> ui) {
 }
 
 const FullOutput& FrameDriver::frame(std::vector<Event> events) {
+  return frame_at(time_ + dt_, std::move(events));
+}
+
+const FullOutput& FrameDriver::frame_at(double time, std::vector<Event> events) {
   RawInput raw;
-  time_ += dt_;
+  time_ = time;
+  raw.viewport_id = viewport_;
   raw.time = time_;
-  raw.screen_rect = Rect::from_min_size({0, 0}, screen_);
+  raw.screen_rect = screen_;
   raw.events = std::move(events);
-  output_ = ctx_.run(std::move(raw), frame_);
+  return frame_raw(std::move(raw));
+}
+
+const FullOutput& FrameDriver::frame_running(const std::function<void(Context&)>& once,
+                                             std::vector<Event> events) {
+  std::function<void(Context&)> ui = std::exchange(frame_, once);
+  frame(std::move(events));
+  frame_ = std::move(ui);
+  return output_;
+}
+
+const FullOutput& FrameDriver::frame_raw(RawInput raw) {
+  static const std::function<void(Context&)> nothing = [](Context&) {};
+  output_ = ctx_.run(std::move(raw), frame_ ? frame_ : nothing);
   return output_;
 }
 

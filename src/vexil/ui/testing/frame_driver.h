@@ -23,9 +23,11 @@ using ui::Key;
 using ui::Modifiers;
 using ui::PointerButton;
 using ui::Pos2;
+using ui::RawInput;
 using ui::Rect;
 using ui::Ui;
 using ui::Vec2;
+using ui::ViewportId;
 using ui::WidgetInfo;
 using ui::WidgetRole;
 
@@ -51,7 +53,11 @@ class FrameDriver {
   // The interface: a root region over the screen, or the whole frame.
   void set_ui(std::function<void(Ui&)> ui);
   void set_frame(std::function<void(Context&)> frame) { frame_ = std::move(frame); }
-  void set_screen(Vec2 screen) { screen_ = screen; }
+  void set_screen(Vec2 screen) { screen_ = Rect::from_min_size({0, 0}, screen); }
+  // Any rectangle, however odd (hostile-input tests).
+  void set_screen_rect(Rect screen) { screen_ = screen; }
+  // The viewport the following frames' input is for (the root by default).
+  void set_viewport(ViewportId viewport) { viewport_ = viewport; }
   // Seconds between frames (1 by default, so gestures in separate frames never double-click).
   void set_frame_interval(double dt) { dt_ = dt; }
   double time() const { return time_; }
@@ -59,6 +65,14 @@ class FrameDriver {
 
   // Each runs one frame with the gesture's events.
   const FullOutput& frame(std::vector<Event> events = {});
+  // One frame at the given time (the clock goes on from there).
+  const FullOutput& frame_at(double time, std::vector<Event> events = {});
+  // One frame with this input as it stands: no clock, screen or viewport of the driver's.
+  const FullOutput& frame_raw(RawInput raw);
+  // One frame that runs `once` instead of the interface (say, code acting between two frames
+  // of it), with the driver's clock, screen and viewport.
+  const FullOutput& frame_running(const std::function<void(Context&)>& once,
+                                  std::vector<Event> events = {});
   const FullOutput& move(Pos2 pos);
   const FullOutput& click(Pos2 pos, PointerButton button = PointerButton::Primary,
                           Modifiers mods = {});
@@ -80,7 +94,8 @@ class FrameDriver {
 
  private:
   Context ctx_;
-  Vec2 screen_;
+  Rect screen_;
+  ViewportId viewport_ = ViewportId::ROOT;
   double time_ = 0.0;
   double dt_ = 1.0;
   Pos2 pointer_{-1, -1};

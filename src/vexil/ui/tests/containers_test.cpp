@@ -124,7 +124,7 @@ TEST(Popup, OpensShowsAndClosesByTheRules) {
           h.frame({});
           break;
         case S::OpenOther:
-          h.ctx.run({}, [](Context& cx) { open_popup(cx, kOther); });
+          h.d.frame_running([](Context& cx) { open_popup(cx, kOther); });
           h.frame({});
           break;
       }
@@ -147,7 +147,7 @@ TEST(Popup, PressBeforeOpeningDoesNotClose) {
   PopupHarness h;
   h.frame({});
   h.frame({down({390, 290})});
-  h.ctx.run({}, [](Context& c) { open_popup(c, kPopup); });
+  h.d.frame_running([](Context& c) { open_popup(c, kPopup); });
   h.d.set_frame_interval(0.1);  // keep the press and release within a click's time
   h.frame({});
   h.frame({up({390, 290})});
@@ -239,62 +239,54 @@ TEST(Modal, TakesTheKeyboardFromWhatLiesBelow) {
 }
 
 TEST(Tooltip, ShowsAfterTheHoverDelayWithoutStealingTheHover) {
-  Context ctx;
-  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
+  ui_testing::FrameDriver d{kScreen.size()};
   bool shown = false;
   Rect button;
   std::string text = "Help";
-  double time = 0.0;
-  auto frame = [&](std::vector<Event> events, double dt) {
-    RawInput raw;
-    raw.time = time += dt;
-    raw.screen_rect = kScreen;
-    raw.events = std::move(events);
-    return ctx.run(std::move(raw), [&](Context& c) {
-      Ui ui(c, kMain, Id::from_source("root"), kScreen);
-      Response b = ui.button("Hover me");
-      button = b.rect;
-      shown = show_tooltip_text(c, b, text);
-    });
-  };
+  d.set_frame([&](Context& c) {
+    Ui ui(c, kMain, Id::from_source("root"), kScreen);
+    Response b = ui.button("Hover me");
+    button = b.rect;
+    shown = show_tooltip_text(c, b, text);
+  });
   auto repaint = [](const FullOutput& out) {
     return out.viewport_output.at(ViewportId::ROOT).repaint_delay;
   };
-  frame({}, 0.1);
+  d.frame_at(0.1);
   EXPECT_FALSE(shown);
-  FullOutput out = frame({event::PointerMoved{button.center()}}, 0.1);
+  FullOutput out = d.frame_at(0.2, {event::PointerMoved{button.center()}});
   EXPECT_FALSE(shown) << "the hover has only begun";
   EXPECT_NEAR(repaint(out).value_or(-1), 0.5, 1e-9) << "a frame when the delay runs out";
-  out = frame({}, 0.3);
+  out = d.frame_at(0.5);
   EXPECT_FALSE(shown);
   EXPECT_NEAR(repaint(out).value_or(-1), 0.2, 1e-9);
-  out = frame({}, 0.2);
+  out = d.frame_at(0.7);
   EXPECT_TRUE(shown);
-  out = frame({}, 0.1);
+  out = d.frame_at(0.8);
   EXPECT_TRUE(shown) << "the tooltip over the pointer does not take the hover";
   const auto* shape = out.shapes.back().shape.as<TextShape>();
   ASSERT_NE(shape, nullptr);
   EXPECT_EQ(shape->galley->text, "Help");
 
   // Leaving the widget for one frame starts the wait afresh.
-  frame({event::PointerMoved{{390, 290}}}, 0.1);
+  d.frame_at(0.9, {event::PointerMoved{{390, 290}}});
   EXPECT_FALSE(shown);
-  frame({event::PointerMoved{button.center()}}, 0.1);
+  d.frame_at(1.0, {event::PointerMoved{button.center()}});
   EXPECT_FALSE(shown);
-  frame({}, 0.4);
+  d.frame_at(1.4);
   EXPECT_FALSE(shown);
-  frame({}, 0.1);
+  d.frame_at(1.5);
   EXPECT_TRUE(shown);
 
   // A long text wraps at the tooltip width.
   text.clear();
   for (int i = 0; i < 60; ++i) text += "word ";
-  out = frame({}, 0.1);
+  out = d.frame_at(1.6);
   ASSERT_TRUE(shown);
   shape = out.shapes.back().shape.as<TextShape>();
   ASSERT_NE(shape, nullptr);
   EXPECT_GT(shape->galley->rows.size(), 2u);
-  EXPECT_LE(shape->galley->rect.width(), ctx.style().tooltip_width);
+  EXPECT_LE(shape->galley->rect.width(), d.ctx().style().tooltip_width);
 }
 
 }  // namespace

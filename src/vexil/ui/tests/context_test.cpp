@@ -157,12 +157,12 @@ TEST(Context, DisabledWidgetsAreHoveredOnly) {
 }
 
 TEST(Context, MemoryHoldsAnyValueById) {
-  Context ctx;
-  IdTypeMap& data = ctx.data();
+  ui_testing::FrameDriver d({400, 300}, false);
+  IdTypeMap& data = d.ctx().data();
   data.insert<std::string>(kA, "draft");
   data.insert<int>(kA, 7);
   data.get_or_default<std::vector<int>>(kB).push_back(3);
-  ctx.run({}, [](Context& c) { c.data().get_or_default<int>(kA) += 1; });
+  d.frame_running([](Context& c) { c.data().get_or_default<int>(kA) += 1; });
   EXPECT_EQ(*data.get<std::string>(kA), "draft");
   EXPECT_EQ(*data.get<int>(kA), 8);
   EXPECT_EQ(data.get<double>(kA), nullptr);
@@ -173,11 +173,12 @@ TEST(Context, MemoryHoldsAnyValueById) {
 }
 
 TEST(Context, OutputCarriesShapesNodesAndCommands) {
-  Context ctx;
+  ui_testing::FrameDriver d({400, 300}, false);
+  Context& ctx = d.ctx();
   const LayerId back{Order::Middle, Id::from_source("back")};
   const LayerId front{Order::Middle, Id::from_source("front")};
   const LayerId tip{Order::Tooltip, Id::from_source("tip")};
-  FullOutput out = ctx.run({}, [&](Context& c) {
+  FullOutput out = d.frame_running([&](Context& c) {
     c.layer_painter(tip).circle_filled({3, 0}, 1, Color32::RED);
     c.layer_painter(front).circle_filled({2, 0}, 1, Color32::RED);
     c.layer_painter(back).circle_filled({1, 0}, 1, Color32::RED);
@@ -208,7 +209,7 @@ TEST(Context, OutputCarriesShapesNodesAndCommands) {
   EXPECT_EQ(out.viewport_output.size(), 2u);
   EXPECT_EQ(out.platform_output.copied_text, "A1");
   // The next frame starts clean.
-  FullOutput next = ctx.run({}, [](Context&) {});
+  FullOutput next = d.frame();
   EXPECT_TRUE(next.shapes.empty());
   EXPECT_FALSE(next.viewport_output.at(ViewportId::ROOT).repaint_delay.has_value());
   EXPECT_EQ(ctx.frame_nr(), 2u);
@@ -243,20 +244,22 @@ TEST(Context, ThemeFollowsThePreferenceTheSystemOrTheFallback) {
       {P::System, std::nullopt, Theme::Light, Theme::Light},
   };
   for (const Case& c : cases) {
-    Context ctx;
+    ui_testing::FrameDriver d({400, 300}, false);
+    Context& ctx = d.ctx();
     ctx.set_theme_preference(c.preference);
     ctx.set_fallback_theme(c.fallback);
     RawInput raw;
     raw.system_theme = c.reported;
-    ctx.run(std::move(raw), [](Context&) {});
+    d.frame_raw(std::move(raw));
     EXPECT_EQ(ctx.theme(), c.want);
-    ctx.run({}, [](Context&) {});  // a frame that reports nothing keeps the last report
+    d.frame();  // a frame that reports nothing keeps the last report
     EXPECT_EQ(ctx.theme(), c.want);
   }
 }
 
 TEST(Context, ZoomScalesPixelsPerPoint) {
-  Context ctx;
+  ui_testing::FrameDriver d({400, 300}, false);
+  Context& ctx = d.ctx();
   RawInput raw;
   raw.viewports[ViewportId::ROOT].native_pixels_per_point = 2.0f;
   struct Case {
@@ -269,9 +272,9 @@ TEST(Context, ZoomScalesPixelsPerPoint) {
                         {std::numeric_limits<float>::quiet_NaN(), 2.0f}};
   for (const Case& c : cases) {
     ctx.set_zoom_factor(c.zoom);
-    EXPECT_FLOAT_EQ(ctx.run(raw, [](Context&) {}).pixels_per_point, c.ppp) << c.zoom;
+    EXPECT_FLOAT_EQ(d.frame_raw(raw).pixels_per_point, c.ppp) << c.zoom;
   }
-  EXPECT_FLOAT_EQ(ctx.run({}, [](Context&) {}).pixels_per_point, 1.0f);
+  EXPECT_FLOAT_EQ(d.frame_raw({}).pixels_per_point, 1.0f);
 }
 
 TEST(Context, AccessibilityEventsAndLabels) {
@@ -295,15 +298,15 @@ TEST(Context, AccessibilityEventsAndLabels) {
       {{down({10, 10})}, false, K::FocusGained},
   };
   for (const Case& c : cases) {
-    RawInput raw;
-    raw.events = c.events;
-    FullOutput out = h.ctx.run(std::move(raw), [&](Context& cx) {
-      Response a = cx.interact(kRectA, kA, Sense::click_and_drag(), kMain);
-      Response label = cx.interact(kRectB, kB, Sense::hover(), kMain);
-      cx.widget_info(label, WidgetInfo(WidgetRole::Label).with_label("Font"));
-      report(a, c.changed);
-      cx.set_labelled_by(kA, kB);
-    });
+    FullOutput out = h.d.frame_running(
+        [&](Context& cx) {
+          Response a = cx.interact(kRectA, kA, Sense::click_and_drag(), kMain);
+          Response label = cx.interact(kRectB, kB, Sense::hover(), kMain);
+          cx.widget_info(label, WidgetInfo(WidgetRole::Label).with_label("Font"));
+          report(a, c.changed);
+          cx.set_labelled_by(kA, kB);
+        },
+        c.events);
     std::vector<OutputEvent> events = out.platform_output.events;
     ASSERT_EQ(events.size(), c.kind ? 1u : 0u);
     if (c.kind) {
@@ -318,10 +321,11 @@ TEST(Context, AccessibilityEventsAndLabels) {
 }
 
 TEST(Context, TessellatesWithItsFonts) {
-  Context ctx;
+  ui_testing::FrameDriver d({400, 300}, false);
+  Context& ctx = d.ctx();
   EXPECT_EQ(ctx.take_font_atlas(), nullptr);  // no fonts yet
   ctx.set_fonts(ui_testing::dejavu_sans_fonts());
-  FullOutput out = ctx.run({}, [](Context& c) {
+  FullOutput out = d.frame_running([](Context& c) {
     c.layer_painter(kMain).galley(
         {0, 0},
         c.layout(LayoutJob::simple("Hi", {14, FontFamily::proportional()}, Color32::BLACK, 1e9f)),
@@ -361,15 +365,15 @@ TEST(Context, TouchesTapAndLongTouch) {
 }
 
 TEST(Context, KeysAreConsumedThroughTheInput) {
-  Context ctx;
-  RawInput raw;
-  raw.events = {event::KeyEvent{Key::Enter, std::nullopt, true, false, {}},
-                event::KeyEvent{Key::Enter, std::nullopt, false, false, {}}};
+  ui_testing::FrameDriver d({400, 300}, false);
   bool first = false, second = false;
-  ctx.run(std::move(raw), [&](Context& c) {
-    first = c.input_mut().consume_key({}, Key::Enter);
-    second = c.input_mut().consume_key({}, Key::Enter);
-  });
+  d.frame_running(
+      [&](Context& c) {
+        first = c.input_mut().consume_key({}, Key::Enter);
+        second = c.input_mut().consume_key({}, Key::Enter);
+      },
+      {event::KeyEvent{Key::Enter, std::nullopt, true, false, {}},
+       event::KeyEvent{Key::Enter, std::nullopt, false, false, {}}});
   EXPECT_TRUE(first);
   EXPECT_FALSE(second);
 }

@@ -68,8 +68,8 @@ std::vector<Shape> hostile_shapes(Context& ctx) {
 }
 
 TEST(Hostile, BadShapesAndTenThousandShapesDrawWithoutCrashing) {
-  Context ctx;
-  ctx.set_fonts(ui_testing::dejavu_sans_fonts());
+  ui_testing::FrameDriver d;
+  Context& ctx = d.ctx();
   struct Case {
     const char* name;
     Rect screen;
@@ -84,10 +84,8 @@ TEST(Hostile, BadShapesAndTenThousandShapesDrawWithoutCrashing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ctx.set_zoom_factor(c.zoom);
-    RawInput raw;
-    raw.time = 1.0;
-    raw.screen_rect = c.screen;
-    FullOutput out = ctx.run(std::move(raw), [](Context& cx) {
+    d.set_screen_rect(c.screen);
+    d.set_frame([](Context& cx) {
       Painter p = cx.layer_painter(kMain);
       for (Shape& s : hostile_shapes(cx)) p.add(std::move(s));
       // A grid's worth of ordinary shapes on top: every one must come out, in order.
@@ -99,6 +97,7 @@ TEST(Hostile, BadShapesAndTenThousandShapesDrawWithoutCrashing) {
       p.set(p.next_idx() + 5, Shape::noop());
       EXPECT_TRUE(p.shapes_mut(p.next_idx() + 3, 2).empty());
     });
+    FullOutput out = d.frame();
     ASSERT_GE(out.shapes.size(), 10'000u);
     std::vector<ClippedShape> shapes = out.shapes;
     for (const ClippedShape& cs : shapes) (void)cs.shape.visual_bounding_rect();
@@ -116,7 +115,7 @@ TEST(Hostile, BadShapesAndTenThousandShapesDrawWithoutCrashing) {
 }
 
 TEST(Hostile, BadPointerEventsAndClosedViewports) {
-  Context ctx;
+  ui_testing::FrameDriver d({200, 100}, false);
   const Id button = Id::from_source("button");
   const Rect button_rect = Rect::from_min_max({0, 0}, {50, 20});
   const ViewportId gone{Id::from_source("closed window")};
@@ -151,20 +150,17 @@ TEST(Hostile, BadPointerEventsAndClosedViewports) {
         event::KeyEvent{Key::Escape, std::nullopt, true, false, {}},
         event::Screenshot{gone, 7, {}}}},
   };
-  double time = 0.0;
+  d.set_frame_interval(0.1);
+  Response r;
+  d.set_frame([&](Context& cx) {
+    r = cx.interact(button_rect, button, Sense::clicks(), kMain);
+    cx.send_viewport_cmd_to(gone, viewport_command::Close{});
+    cx.send_viewport_cmd_to(gone, viewport_command::InnerSize{{kNan, -5}});
+  });
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RawInput raw;
-    raw.viewport_id = c.viewport;
-    raw.time = time += 0.1;
-    raw.screen_rect = Rect::from_min_size({0, 0}, {200, 100});
-    raw.events = c.events;
-    Response r;
-    FullOutput out = ctx.run(std::move(raw), [&](Context& cx) {
-      r = cx.interact(button_rect, button, Sense::clicks(), kMain);
-      cx.send_viewport_cmd_to(gone, viewport_command::Close{});
-      cx.send_viewport_cmd_to(gone, viewport_command::InnerSize{{kNan, -5}});
-    });
+    d.set_viewport(c.viewport);
+    FullOutput out = d.frame(c.events);
     if (c.viewport == ViewportId::ROOT) {
       EXPECT_FALSE(r.clicked());
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "vexil/ui/input_state.h"
+#include "vexil/ui/testing/frame_driver.h"
 
 namespace vexil::ui {
 namespace {
@@ -26,16 +27,7 @@ Event up(Pos2 p, PointerButton b = PointerButton::Primary) {
   return PointerButtonEvent{p, b, false, {}};
 }
 
-// Drives InputState frame by frame with an injected clock.
-struct Driver {
-  InputState input;
-  void frame(double time, std::vector<Event> events) {
-    RawInput raw;
-    raw.time = time;
-    raw.events = std::move(events);
-    input.begin_frame(std::move(raw));
-  }
-};
+using ui_testing::FrameDriver;
 
 TEST(Key, OrderNamesAndLookup) {
   // 4 arrows, 11 editing keys, 3 clipboard keys, 18 punctuation, 10 digits, 26, 35, 8 modifiers
@@ -120,58 +112,63 @@ TEST(Modifiers, Matching) {
 }
 
 TEST(InputState, PressAndReleaseInOneFrameAreSeen) {
-  Driver d;
-  d.frame(0.0, {press(Key::Enter), release(Key::Enter)});
-  EXPECT_TRUE(d.input.key_pressed(Key::Enter));
-  EXPECT_TRUE(d.input.key_released(Key::Enter));
-  EXPECT_TRUE(d.input.key_down(Key::Enter));  // pressed during the frame
-  d.frame(0.1, {});
-  EXPECT_FALSE(d.input.key_pressed(Key::Enter));
-  EXPECT_FALSE(d.input.key_down(Key::Enter));
+  FrameDriver d({800, 600}, false);
+  InputState& in = d.ctx().input_mut();
+  d.frame_at(0.0, {press(Key::Enter), release(Key::Enter)});
+  EXPECT_TRUE(in.key_pressed(Key::Enter));
+  EXPECT_TRUE(in.key_released(Key::Enter));
+  EXPECT_TRUE(in.key_down(Key::Enter));  // pressed during the frame
+  d.frame_at(0.1, {});
+  EXPECT_FALSE(in.key_pressed(Key::Enter));
+  EXPECT_FALSE(in.key_down(Key::Enter));
 }
 
 TEST(InputState, UnknownKeyCodesAreIgnored) {
   const Key bogus = static_cast<Key>(200);
-  Driver d;
-  d.frame(0.0, {press(bogus), press(Key::A)});
-  EXPECT_FALSE(d.input.key_down(bogus));
-  EXPECT_TRUE(d.input.key_down(Key::A));
+  FrameDriver d({800, 600}, false);
+  InputState& in = d.ctx().input_mut();
+  d.frame_at(0.0, {press(bogus), press(Key::A)});
+  EXPECT_FALSE(in.key_down(bogus));
+  EXPECT_TRUE(in.key_down(Key::A));
   EXPECT_EQ(key_name(bogus), "");
   EXPECT_EQ(key_symbol(bogus), "");
 }
 
 TEST(InputState, HeldKeysAndRepeats) {
-  Driver d;
-  d.frame(0.0, {press(Key::ArrowDown)});
-  d.frame(0.1, {});
-  EXPECT_TRUE(d.input.key_down(Key::ArrowDown));
-  EXPECT_FALSE(d.input.key_pressed(Key::ArrowDown));
-  d.frame(0.2, {press(Key::ArrowDown, {}, true), press(Key::ArrowDown, {}, true)});
-  EXPECT_EQ(d.input.num_presses(Key::ArrowDown), 2u);
-  d.frame(0.3, {release(Key::ArrowDown)});
-  EXPECT_FALSE(d.input.key_down(Key::ArrowDown));
-  EXPECT_TRUE(d.input.key_released(Key::ArrowDown));
+  FrameDriver d({800, 600}, false);
+  InputState& in = d.ctx().input_mut();
+  d.frame_at(0.0, {press(Key::ArrowDown)});
+  d.frame_at(0.1, {});
+  EXPECT_TRUE(in.key_down(Key::ArrowDown));
+  EXPECT_FALSE(in.key_pressed(Key::ArrowDown));
+  d.frame_at(0.2, {press(Key::ArrowDown, {}, true), press(Key::ArrowDown, {}, true)});
+  EXPECT_EQ(in.num_presses(Key::ArrowDown), 2u);
+  d.frame_at(0.3, {release(Key::ArrowDown)});
+  EXPECT_FALSE(in.key_down(Key::ArrowDown));
+  EXPECT_TRUE(in.key_released(Key::ArrowDown));
   // Losing focus drops held keys whose releases will never come.
-  d.frame(0.4, {press(Key::A)});
-  d.frame(0.5, {event::WindowFocused{false}});
-  EXPECT_FALSE(d.input.key_down(Key::A));
+  d.frame_at(0.4, {press(Key::A)});
+  d.frame_at(0.5, {event::WindowFocused{false}});
+  EXPECT_FALSE(in.key_down(Key::A));
 }
 
 TEST(InputState, ConsumeKeyRemovesWhatItMatches) {
   const Modifiers cmd = Modifiers::make_ctrl() | Modifiers::make_command();
-  Driver d;
-  d.frame(0.0, {press(Key::Z, cmd), event::Text{"q"}, press(Key::Z, cmd | Modifiers::make_shift()),
-                press(Key::Z), release(Key::Z, cmd), event::Text{"é"}});
-  EXPECT_FALSE(d.input.consume_key_exact(cmd, Key::Y));
-  EXPECT_TRUE(d.input.consume_key_exact(cmd, Key::Z));  // only the first: Shift differs
-  EXPECT_EQ(d.input.num_presses(Key::Z), 2u);
-  EXPECT_EQ(d.input.count_and_consume_key(cmd, Key::Z), 1u);  // Shift tolerated
-  EXPECT_FALSE(d.input.consume_shortcut({cmd, Key::Z}));
-  EXPECT_TRUE(d.input.key_pressed(Key::Z));  // the plain press is left
-  EXPECT_TRUE(d.input.consume_key({}, Key::Z));
-  EXPECT_TRUE(d.input.key_released(Key::Z));  // releases are never consumed
-  EXPECT_EQ(d.input.consume_text(), "qé");
-  EXPECT_EQ(d.input.events().size(), 1u);
+  FrameDriver d({800, 600}, false);
+  InputState& in = d.ctx().input_mut();
+  d.frame_at(0.0,
+             {press(Key::Z, cmd), event::Text{"q"}, press(Key::Z, cmd | Modifiers::make_shift()),
+              press(Key::Z), release(Key::Z, cmd), event::Text{"é"}});
+  EXPECT_FALSE(in.consume_key_exact(cmd, Key::Y));
+  EXPECT_TRUE(in.consume_key_exact(cmd, Key::Z));  // only the first: Shift differs
+  EXPECT_EQ(in.num_presses(Key::Z), 2u);
+  EXPECT_EQ(in.count_and_consume_key(cmd, Key::Z), 1u);  // Shift tolerated
+  EXPECT_FALSE(in.consume_shortcut({cmd, Key::Z}));
+  EXPECT_TRUE(in.key_pressed(Key::Z));  // the plain press is left
+  EXPECT_TRUE(in.consume_key({}, Key::Z));
+  EXPECT_TRUE(in.key_released(Key::Z));  // releases are never consumed
+  EXPECT_EQ(in.consume_text(), "qé");
+  EXPECT_EQ(in.events().size(), 1u);
 }
 
 TEST(InputState, ClicksAndDoubleClicks) {
@@ -207,11 +204,12 @@ TEST(InputState, ClicksAndDoubleClicks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Driver d;
+    FrameDriver d({800, 600}, false);
+    InputState& in = d.ctx().input_mut();
     for (const Frame& f : c.frames) {
-      d.frame(f.time, f.events);
+      d.frame_at(f.time, f.events);
       std::vector<int> releases;
-      for (const PointerEvent& e : d.input.pointer().events()) {
+      for (const PointerEvent& e : in.pointer().events()) {
         if (e.kind == PointerEvent::Kind::Released)
           releases.push_back(e.click ? int(e.click->count) : 0);
       }
@@ -219,37 +217,40 @@ TEST(InputState, ClicksAndDoubleClicks) {
     }
   }
   // The headline case through the queries widgets use.
-  Driver d;
-  d.frame(0.0, {down(p), up(p), down(p), up(p)});
-  EXPECT_TRUE(d.input.pointer().button_double_clicked(PointerButton::Primary));
-  EXPECT_TRUE(d.input.pointer().primary_clicked());
-  EXPECT_FALSE(d.input.pointer().button_triple_clicked(PointerButton::Primary));
-  EXPECT_FALSE(d.input.pointer().secondary_clicked());
+  FrameDriver d({800, 600}, false);
+  InputState& in = d.ctx().input_mut();
+  d.frame_at(0.0, {down(p), up(p), down(p), up(p)});
+  EXPECT_TRUE(in.pointer().button_double_clicked(PointerButton::Primary));
+  EXPECT_TRUE(in.pointer().primary_clicked());
+  EXPECT_FALSE(in.pointer().button_triple_clicked(PointerButton::Primary));
+  EXPECT_FALSE(in.pointer().secondary_clicked());
 }
 
 TEST(InputState, PointerStateAcrossFrames) {
-  Driver d;
-  d.frame(0.0, {PointerMoved{{5, 5}}});
-  EXPECT_EQ(d.input.pointer().hover_pos(), pos2(5, 5));
-  d.frame(0.1, {down({6, 5}, PointerButton::Secondary), PointerMoved{{20, 5}}});
-  const PointerState& ptr = d.input.pointer();
+  FrameDriver d({800, 600}, false);
+  InputState& in = d.ctx().input_mut();
+  d.frame_at(0.0, {PointerMoved{{5, 5}}});
+  EXPECT_EQ(in.pointer().hover_pos(), pos2(5, 5));
+  d.frame_at(0.1, {down({6, 5}, PointerButton::Secondary), PointerMoved{{20, 5}}});
+  const PointerState& ptr = in.pointer();
   EXPECT_TRUE(ptr.button_down(PointerButton::Secondary));
   EXPECT_TRUE(ptr.button_pressed(PointerButton::Secondary));
   EXPECT_FALSE(ptr.primary_down());
   EXPECT_EQ(ptr.delta(), vec2(15, 0));
   EXPECT_EQ(ptr.interact_pos(), pos2(6, 5));  // the press origin while held
-  EXPECT_TRUE(ptr.is_decidedly_dragging(d.input.time(), d.input.options()));
-  d.frame(0.2, {event::WindowFocused{false}});
-  EXPECT_FALSE(d.input.pointer().any_down());
-  d.frame(0.3, {event::PointerGone{}});
-  EXPECT_FALSE(d.input.pointer().has_pointer());
+  EXPECT_TRUE(ptr.is_decidedly_dragging(in.time(), in.options()));
+  d.frame_at(0.2, {event::WindowFocused{false}});
+  EXPECT_FALSE(in.pointer().any_down());
+  d.frame_at(0.3, {event::PointerGone{}});
+  EXPECT_FALSE(in.pointer().has_pointer());
 }
 
 TEST(InputState, TimeScrollAndZoom) {
-  InputState in;
+  FrameDriver d({800, 600}, false);
+  const InputState& in = d.ctx().input();
   RawInput a;
   a.time = 10.0;
-  in.begin_frame(a);
+  d.frame_raw(a);
   EXPECT_DOUBLE_EQ(in.time(), 10.0);
   RawInput b;
   b.time = 10.05;
@@ -260,17 +261,17 @@ TEST(InputState, TimeScrollAndZoom) {
               event::Zoom{2.0f},
               event::Zoom{0.25f},
               event::Zoom{std::numeric_limits<float>::quiet_NaN()}};
-  in.begin_frame(b);
+  d.frame_raw(b);
   EXPECT_NEAR(in.stable_dt(), 0.05f, 1e-6f);
   EXPECT_EQ(in.scroll_delta(), vec2(3, -80 + 1 + 600));
   EXPECT_FLOAT_EQ(in.zoom_delta(), 0.5f);
   RawInput c;  // no time: advance by the predicted step, never by a clock
   c.predicted_dt = 0.5f;
-  in.begin_frame(c);
+  d.frame_raw(c);
   EXPECT_DOUBLE_EQ(in.time(), 10.55);
   RawInput e;  // a long stall is not an animation step
   e.time = 100.0;
-  in.begin_frame(e);
+  d.frame_raw(e);
   EXPECT_FLOAT_EQ(in.stable_dt(), 1.0f / 60.0f);
   EXPECT_EQ(in.screen_rect(), Rect::from_min_size({0, 0}, {800, 600}));  // kept when absent
 }

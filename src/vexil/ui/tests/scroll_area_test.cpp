@@ -57,15 +57,15 @@ TEST(ScrollArea, ViewportWheelAndScrollTo) {
   EXPECT_FLOAT_EQ(h.out.offset, 0.0f);
 
   Rect row7 = h.rows[7].rect;  // below the viewport
-  h.ctx.run({}, [&](Context& c) { ScrollArea::scroll_to_rect(c, kScroll, row7); });
+  h.d.frame_running([&](Context& c) { ScrollArea::scroll_to_rect(c, kScroll, row7); });
   h.frame();
   EXPECT_FLOAT_EQ(h.out.offset, 7 * 23 + 20 - 50);  // its bottom at the viewport's bottom
   EXPECT_FLOAT_EQ(h.rows[7].rect.max.y, 50.0f);
   Rect row1 = h.rows[1].rect;  // above it now
-  h.ctx.run({}, [&](Context& c) { ScrollArea::scroll_to_rect(c, kScroll, row1); });
+  h.d.frame_running([&](Context& c) { ScrollArea::scroll_to_rect(c, kScroll, row1); });
   h.frame();
   EXPECT_FLOAT_EQ(h.out.offset, 23.0f);
-  h.ctx.run({}, [&](Context& c) {
+  h.d.frame_running([&](Context& c) {
     ScrollArea::set_offset(c, kScroll, std::numeric_limits<float>::quiet_NaN());
   });
   h.frame();
@@ -110,7 +110,7 @@ TEST(ScrollArea, BarDragging) {
     EXPECT_NEAR(h.out.offset, s.offset, 1e-3f) << s.name;
   }
   // A click on the bar is not a click of the row below it.
-  h.ctx.run({}, [&](Context& c) { ScrollArea::set_offset(c, kScroll, 0); });
+  h.d.frame_running([&](Context& c) { ScrollArea::set_offset(c, kScroll, 0); });
   h.frame();
   h.frame({event::PointerMoved{{397, 5}}, press(397, 5), release(397, 5)});
   EXPECT_FALSE(h.rows[0].clicked());

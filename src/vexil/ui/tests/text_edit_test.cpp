@@ -264,5 +264,38 @@ TEST(TextEdit, HostileInput) {
   EXPECT_EQ(g.text, std::string(10, 'x'));
 }
 
+// A long wrapped field edited key by key shows the galley a field showing the final text from
+// scratch shows (each edit is laid out from the field's last galley).
+TEST(TextEdit, EditsLaidOutFromTheLastGalleyMatchAFreshLayout) {
+  std::string start;
+  while (start.size() < 600) start += "=SUM(A1:B2)*1,5 + mot é 漢 ";
+  struct Multi {
+    FrameDriver d;
+    std::string text;
+    TextEditOutput out;
+    explicit Multi(std::string t) : text(std::move(t)) {
+      d.set_ui([this](Ui& ui) {
+        out = TextEdit::multiline(text).id(kField).desired_width(300).show(ui);
+      });
+      d.frame();
+    }
+  };
+  Multi edited(start);
+  TextEdit::request_focus_only(edited.d.ctx(), kField);
+  const std::size_t places[] = {0, 37, 300, 301, 599, 10'000};
+  for (std::size_t at : places) {
+    TextEdit::set_cursor(edited.d.ctx(), kField, {at, at});
+    edited.d.frame();
+    edited.d.type("x\n");
+    edited.d.press(Key::Backspace);
+    edited.d.type("é");
+  }
+  Multi fresh(edited.text);
+  ASSERT_EQ(edited.out.galley->rows.size(), fresh.out.galley->rows.size());
+  EXPECT_GT(fresh.out.galley->rows.size(), 5u);
+  for (std::size_t r = 0; r < fresh.out.galley->rows.size(); ++r)
+    EXPECT_TRUE(edited.out.galley->rows[r] == fresh.out.galley->rows[r]) << "row " << r;
+}
+
 }  // namespace
 }  // namespace vexil::ui

@@ -30,9 +30,9 @@ TEST(Ui, PlacesAlongTheLayout) {
       {Layout::right_to_left(Align::Min), Rect::from_min_size({300, 0}, {100, 20}),
        Rect::from_min_size({242, 0}, {50, 10})},
   };
-  Context ctx;
+  ui_testing::FrameDriver d(kScreen.size(), false);
   for (const Case& c : cases) {
-    ctx.run({}, [&](Context& cx) {
+    d.frame_running([&](Context& cx) {
       Ui ui(cx, kMain, Id::from_source("root"), kScreen, c.layout);
       EXPECT_EQ(ui.allocate_space({100, 20}), c.first);
       EXPECT_EQ(ui.allocate_space({50, 10}), c.second);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "vexil/ui/context.h"
+#include "vexil/ui/testing/frame_driver.h"
 
 namespace vexil::ui {
 namespace {
@@ -19,14 +20,7 @@ Event press(bool down) {
   return event::PointerButtonEvent{{20, 20}, PointerButton::Primary, down, {}};
 }
 
-RawInput input_for(ViewportId id, std::vector<Event> events, double time) {
-  RawInput raw;
-  raw.viewport_id = id;
-  raw.screen_rect = Rect::from_min_size({0, 0}, {200, 100});
-  raw.time = time;
-  raw.events = std::move(events);
-  return raw;
-}
+const Vec2 kScreen{200, 100};
 
 // A press in one viewport is held there while another viewport runs frames; its release
 // clicks only there.
@@ -55,17 +49,18 @@ TEST(Viewports, EachKeepsItsOwnInteraction) {
        true,
        3},
   };
-  Context ctx;
-  double time = 0.0;
+  ui_testing::FrameDriver d(kScreen, false);
+  d.set_frame_interval(0.05);
   for (const Step& s : steps) {
     bool clicked = false;
     std::uint64_t frame_nr = 99;
-    time += 0.05;
-    ctx.run(input_for(s.viewport, s.events, time), [&](Context& c) {
+    d.set_viewport(s.viewport);
+    d.set_frame([&](Context& c) {
       EXPECT_EQ(c.viewport_id(), s.viewport) << s.name;
       frame_nr = c.frame_nr();
       clicked = c.interact(kButton, kButtonId, Sense::clicks(), kMain).clicked();
     });
+    d.frame(s.events);
     EXPECT_EQ(clicked, s.clicked) << s.name;
     EXPECT_EQ(frame_nr, s.frame_nr) << s.name;
   }
@@ -74,13 +69,18 @@ TEST(Viewports, EachKeepsItsOwnInteraction) {
 Color32 fill_of(const ClippedShape& s) { return std::get<RectShape>(s.shape.kind).fill; }
 
 TEST(Viewports, ImmediateViewportRunsInsideItsParentsFrame) {
-  Context ctx;
+  ui_testing::FrameDriver d(kScreen, false);
   std::vector<FullOutput> child_outputs;
   std::vector<bool> nested;  // what showing ROOT and the child itself from inside answered
-  ctx.set_immediate_viewport_renderer([&](Context& c, ViewportId id, const ViewportBuilder&,
-                                          const std::function<void(Context&)>& ui) {
-    child_outputs.push_back(
-        c.run(input_for(id, {event::PointerMoved{{20, 20}}, press(true), press(false)}, 1.0), ui));
+  // The shell's part: the child window's own input, run inside the parent's frame.
+  d.ctx().set_immediate_viewport_renderer([&](Context& c, ViewportId id, const ViewportBuilder&,
+                                              const std::function<void(Context&)>& ui) {
+    RawInput raw;
+    raw.viewport_id = id;
+    raw.screen_rect = Rect::from_min_size({0, 0}, kScreen);
+    raw.time = 1.0;
+    raw.events = {event::PointerMoved{{20, 20}}, press(true), press(false)};
+    child_outputs.push_back(c.run(std::move(raw), ui));
   });
   ViewportBuilder builder;
   builder.title = "child window";
@@ -90,7 +90,7 @@ TEST(Viewports, ImmediateViewportRunsInsideItsParentsFrame) {
   };
   FullOutput root;
   for (int frame = 0; frame < 2; ++frame) {
-    root = ctx.run(input_for(ViewportId::ROOT, {}, 1.0), [&](Context& c) {
+    d.set_frame([&](Context& c) {
       Painter p = c.layer_painter(kMain);
       p.add(rect(Color32::RED));
       EXPECT_TRUE(c.show_viewport_immediate(kChild, builder, [&](Context& cc) {
@@ -103,6 +103,7 @@ TEST(Viewports, ImmediateViewportRunsInsideItsParentsFrame) {
       p.add(rect(Color32::BLUE));  // the parent's painter still draws into the parent
       root_clicked = c.interact(kButton, kButtonId, Sense::clicks(), kMain).clicked();
     });
+    root = d.frame_at(1.0);
   }
   ASSERT_EQ(child_outputs.size(), 2u);
   ASSERT_EQ(root.shapes.size(), 2u);
@@ -117,11 +118,12 @@ TEST(Viewports, ImmediateViewportRunsInsideItsParentsFrame) {
   EXPECT_EQ(root.viewport_output[kChild].builder, builder);
 
   // Without a renderer nothing runs.
-  Context plain;
+  ui_testing::FrameDriver plain(kScreen, false);
   bool ran = false;
-  plain.run(input_for(ViewportId::ROOT, {}, 0.0), [&](Context& c) {
+  plain.set_frame([&](Context& c) {
     EXPECT_FALSE(c.show_viewport_immediate(kChild, builder, [&](Context&) { ran = true; }));
   });
+  plain.frame();
   EXPECT_FALSE(ran);
 }
 

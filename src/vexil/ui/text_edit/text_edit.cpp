@@ -118,7 +118,8 @@ struct Editor {
                        now - st.last_edit_time < kUndoMergeSeconds &&
                        st.last_edit_cursor == st.sel.cursor && !st.sel.has_selection();
     if (!merge) snapshot();
-    const std::size_t b0 = byte_of(text, lo), b1 = byte_of(text, hi);
+    const std::size_t b0 = byte_of(text, lo);
+    const std::size_t b1 = b0 + byte_of(std::string_view(text).substr(b0), hi - lo);
     text.replace(b0, b1 - b0, ins);
     st.sel.cursor = st.sel.anchor = lo + base::utf8_count_chars(ins);
     st.last_kind = kind;
@@ -193,7 +194,8 @@ TextEditOutput TextEdit::show(Ui& ui) {
   std::string& text = *text_;
   // Text that is not UTF-8 is kept as U+FFFD per bad byte, so positions stay well defined.
   if (!base::utf8_is_valid(text)) text = base::utf8_lossy(text);
-  TextEditState st = load_state(ctx, id).value_or(TextEditState{});
+  // In place: a copy per frame would copy the whole undo history.
+  TextEditState& st = ctx.data().get_or_default<TextEditState>(state_key(id));
 
   const FontId font = font_.value_or(style.body);
   const Color32 text_color = color_.value_or(
@@ -217,7 +219,9 @@ TextEditOutput TextEdit::show(Ui& ui) {
     if (!preedit.empty()) shown.insert(byte_of(shown, at), preedit);
     LayoutJob job = layouter_ && !password_ ? layouter_(shown, wrap)
                                             : LayoutJob::simple(shown, font, text_color, wrap);
-    return ctx.layout(job);
+    base::Arc<Galley> laid_out = ctx.relayout(job, st.galley);
+    if (preedit.empty()) st.galley = laid_out;
+    return laid_out;
   };
 
   base::Arc<Galley> g = layout({}, 0);
@@ -498,7 +502,6 @@ TextEditOutput TextEdit::show(Ui& ui) {
   out.galley_pos = galley_pos;
   out.cursor = st.sel;
   out.text_changed = ed.changed;
-  store_state(ctx, id, std::move(st));
   return out;
 }
 

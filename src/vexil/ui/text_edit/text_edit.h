@@ -40,6 +40,8 @@ struct TextEditState {
   double last_edit_time = 0.0;
   std::size_t last_edit_cursor = 0;
   bool cursor_to_end = false;  // set by `request_focus`: place the cursor after the text
+  // The text's last layout: the next edit lays out only the sections it changed.
+  base::Arc<Galley> galley;
 };
 
 // Lays out the field's text (the password's bullets never reach it) at a wrap width.

@@ -18,6 +18,7 @@ namespace vexil::window {
 namespace {
 
 using namespace vexil::ui;
+using vexil::ui_testing::FrameDriver;
 
 constexpr SizePx kSize{96, 64};
 
@@ -63,12 +64,7 @@ void text_frame(Context& ctx) {
            Color32::BLACK);
 }
 
-RawInput input_of(SizePx size) {
-  RawInput raw;
-  raw.screen_rect = Rect::from_min_size({0, 0}, {float(size.width), float(size.height)});
-  raw.time = 0.0;
-  return raw;
-}
+const Vec2 kScreen{float(kSize.width), float(kSize.height)};
 
 ColorImage flipped(const ColorImage& im) {
   ColorImage out = im;
@@ -108,8 +104,10 @@ Color32 at(const ColorImage& im, std::size_t x, std::size_t y) {
 
 TEST(Render, ShapesMatchTheReferenceFrame) {
   REQUIRE_GL(gl);
-  Context ctx;
-  FullOutput out = ctx.run(input_of(kSize), shapes_frame);
+  FrameDriver d(kScreen, false);
+  Context& ctx = d.ctx();
+  d.set_frame(shapes_frame);
+  FullOutput out = d.frame_at(0.0);
   ColorImage frame = gl->render(ctx, out, Color32::WHITE);
   // A few pixels known without the reference: fill, clip, premultiplied blending.
   EXPECT_EQ(at(frame, 20, 15), Color32::RED);
@@ -124,8 +122,10 @@ TEST(Render, ShapesMatchTheReferenceFrame) {
 
 TEST(Render, MirroredFrameIsTheFlippedReference) {
   REQUIRE_GL(gl);
-  Context ctx;
-  FullOutput out = ctx.run(input_of(kSize), shapes_frame);
+  FrameDriver d(kScreen, false);
+  Context& ctx = d.ctx();
+  d.set_frame(shapes_frame);
+  FullOutput out = d.frame_at(0.0);
   mirror_shapes(out.shapes, Rect::from_min_size({0, 0}, {float(kSize.width), float(kSize.height)}));
   ColorImage frame = gl->render(ctx, out, Color32::WHITE);
   auto want = read_png(std::string(TBX_TEST_DATA) + "/shapes.png");
@@ -135,9 +135,10 @@ TEST(Render, MirroredFrameIsTheFlippedReference) {
 
 TEST(Render, TextMatchesTheReferenceFrame) {
   REQUIRE_GL(gl);
-  Context ctx;
-  ctx.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
-  FullOutput out = ctx.run(input_of(kSize), text_frame);
+  FrameDriver d(kScreen);
+  Context& ctx = d.ctx();
+  d.set_frame(text_frame);
+  FullOutput out = d.frame_at(0.0);
   ColorImage frame = gl->render(ctx, out, Color32::WHITE);
   expect_matches_file(frame, "text.png");
 }
@@ -146,8 +147,8 @@ TEST(Render, TextMatchesTheReferenceFrame) {
 // the one a fresh context (whole atlas) draws.
 TEST(Render, AtlasBandsEqualAWholeUpload) {
   REQUIRE_GL(gl);
-  Context ctx;
-  ctx.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
+  FrameDriver d(kScreen);
+  Context& ctx = d.ctx();
   auto words = [](const char* s) {
     return [s](Context& c) {
       c.layer_painter({Order::Middle, Id::from_source("t")})
@@ -155,8 +156,10 @@ TEST(Render, AtlasBandsEqualAWholeUpload) {
                   Color32::BLACK);
     };
   };
-  gl->render(ctx, ctx.run(input_of(kSize), words("abc")), Color32::WHITE);
-  FullOutput second = ctx.run(input_of(kSize), words("xyz QW"));
+  d.set_frame(words("abc"));
+  gl->render(ctx, d.frame_at(0.0), Color32::WHITE);
+  d.set_frame(words("xyz QW"));
+  FullOutput second = d.frame_at(0.0);
   std::vector<ClippedPrimitive> prims = ctx.tessellate(second.shapes, second.pixels_per_point);
   auto band = ctx.take_font_delta();
   ASSERT_TRUE(band && band->pos) << "new glyphs give a band";
@@ -164,10 +167,10 @@ TEST(Render, AtlasBandsEqualAWholeUpload) {
   gl->renderer().paint(prims, kSize, Color32::WHITE);
   ColorImage incremental = gl->renderer().read_pixels(kSize);
 
-  Context fresh;
-  fresh.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
+  FrameDriver fresh(kScreen);
+  fresh.set_frame(words("xyz QW"));
   gl->renderer().free_texture(TextureId::managed(0));
-  ColorImage whole = gl->render(fresh, fresh.run(input_of(kSize), words("xyz QW")), Color32::WHITE);
+  ColorImage whole = gl->render(fresh.ctx(), fresh.frame_at(0.0), Color32::WHITE);
   EXPECT_EQ(difference(incremental, whole), "");
 }
 
@@ -209,11 +212,12 @@ TEST(Render, TexturesSetUpdatedAndFreed) {
        Color32::WHITE,
        Color32::WHITE},
   };
-  Context ctx;
+  FrameDriver drv(kScreen, false);
+  drv.set_frame(draw);
   for (const Step& s : steps) {
     for (const auto& [id, d] : s.set) r.set_texture(id, d);
     if (s.free) r.free_texture(tex);
-    ColorImage frame = gl->render(ctx, ctx.run(input_of(kSize), draw), Color32::WHITE);
+    ColorImage frame = gl->render(drv.ctx(), drv.frame_at(0.0), Color32::WHITE);
     EXPECT_EQ(at(frame, 5, 5), s.top_left) << s.name;
     EXPECT_EQ(at(frame, 35, 35), s.bottom_right) << s.name;
   }
@@ -226,13 +230,15 @@ TEST(Render, ColourEmojiKeepTheirColours) {
   defs.font_data["emoji"] =
       FontDefinitions::from_file("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf");
   defs.families["proportional"].push_back("emoji");
-  Context ctx;
+  FrameDriver d(kScreen, false);
+  Context& ctx = d.ctx();
   ctx.set_fonts(defs);
-  FullOutput out = ctx.run(input_of(kSize), [](Context& c) {
+  d.set_frame([](Context& c) {
     c.layer_painter({Order::Middle, Id::from_source("e")})
         .galley({4, 4}, c.layout(LayoutJob::simple("😀", {32}, Color32::BLACK, 1e9f)),
                 Color32::BLACK);
   });
+  FullOutput out = d.frame_at(0.0);
   ColorImage frame = gl->render(ctx, out, Color32::WHITE);
   int yellow = 0;
   for (Color32 p : frame.pixels) yellow += p.r() > 200 && p.g() > 140 && p.b() < 100;
@@ -276,13 +282,13 @@ TEST(Render, TextCutOnTheCpuMatchesRendererClipping) {
     };
     ColorImage frames[2];
     for (bool cut : {true, false}) {
-      Context ctx;
-      ctx.set_fonts(vexil::ui_testing::dejavu_sans_fonts());
+      FrameDriver d(kScreen);
+      Context& ctx = d.ctx();
       ctx.set_zoom_factor(zoom);
       ctx.tessellation_options().cut_text = cut;
-      RawInput raw = input_of(kSize);
-      ctx.run(raw, draw);
-      FullOutput out = ctx.run(raw, draw);
+      d.set_frame(draw);
+      d.frame_at(0.0);
+      FullOutput out = d.frame_at(0.0);
       const std::size_t calls = ctx.tessellate(out.shapes, out.pixels_per_point).size();
       if (cut) {
         EXPECT_EQ(calls, 1u) << zoom;
@@ -302,15 +308,16 @@ TEST(Render, DemoAtZoomMatchesTheReferenceFrame) {
     if (display_required()) FAIL() << "no headless OpenGL: " << made.error();
     GTEST_SKIP() << "no headless OpenGL: " << made.error();
   }
-  Context ctx;
+  FrameDriver d({float(size.width), float(size.height)}, false);
+  Context& ctx = d.ctx();
   FontDefinitions fonts = default_font_definitions();
   fonts.system_fallback = false;  // the chains of the packages the setup installs, nothing else
   ctx.set_fonts(fonts);
   ctx.set_zoom_factor(1.5f);
   vexil::ui_testing::DemoState state;
+  d.set_frame([&](Context& c) { vexil::ui_testing::demo_frame(c, state); });
   FullOutput out;
-  for (int i = 0; i < 5; ++i)
-    out = ctx.run(input_of(size), [&](Context& c) { vexil::ui_testing::demo_frame(c, state); });
+  for (int i = 0; i < 5; ++i) out = d.frame_at(0.0);
   EXPECT_FLOAT_EQ(out.pixels_per_point, 1.5f);
   ColorImage frame = (*made)->render(ctx, out, Color32::WHITE);
   expect_matches_file(frame, "kit_demo_zoom150.png");

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -288,6 +289,10 @@ struct Package {
   std::optional<std::vector<std::string>> shared_strings;
   Part book_records;
   std::vector<std::pair<std::string, Part>> external_links;  // file name, records
+  // The other workbook each link part points to (its relationship "rId1"), by file name.
+  std::map<std::string, std::string> external_link_targets;
+  std::string content_types_namespace =
+      "http://schemas.openxmlformats.org/package/2006/content-types";
   bool date1904 = false;
 
   static std::string type_uri(std::string_view last) {
@@ -312,7 +317,9 @@ struct Package {
     std::vector<std::pair<std::string, std::string>> parts;
     std::string types =
         R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-        R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+        R"(<Types xmlns=")" +
+        content_types_namespace +
+        R"(">)"
         R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
         R"(<Override PartName="/xl/workbook.bin" ContentType="application/vnd.ms-excel.sheet.binary.macroEnabled.main"/>)";
     std::string book_rels =
@@ -361,6 +368,15 @@ struct Package {
       book_rels += R"(<Relationship Id="rIdX)" + file + R"(" Type=")" + type_uri("externalLink") +
                    R"(" Target="externalLinks/)" + file + R"("/>)";
       parts.emplace_back("xl/externalLinks/" + file, bin(link));
+      if (auto target = external_link_targets.find(file); target != external_link_targets.end()) {
+        parts.emplace_back(
+            "xl/externalLinks/_rels/" + file + ".rels",
+            R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+            R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+            R"(<Relationship Id="rId1" Type=")" +
+                type_uri("externalLinkPath") + R"(" Target=")" + target->second +
+                R"(" TargetMode="External"/></Relationships>)");
+      }
     }
     parts.emplace_back("[Content_Types].xml", types + "</Types>");
     parts.emplace_back(

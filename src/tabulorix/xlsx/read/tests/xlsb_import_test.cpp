@@ -246,5 +246,85 @@ TEST(XlsbImport, Packages) {
   EXPECT_FALSE(features->workbook.names.empty());
 }
 
+// A whole package: links 1 and 3 to other workbooks, 2 of another kind (DDE), 4 to a workbook
+// without a target path; formulas into each.
+TEST(XlsbImport, PackageWithExternalLinks) {
+  auto link_part = [](std::uint16_t kind, std::vector<std::string> sheets) {
+    t::Part p;
+    t::Bytes begin = t::Bytes().u16(kind);
+    if (kind == 0) {
+      begin.wstr("rId1").null_wstr();
+    } else {
+      begin.null_wstr().null_wstr();
+    }
+    p.rec(360, begin);
+    t::Bytes tabs = t::Bytes().u32(static_cast<std::uint32_t>(sheets.size()));
+    for (const std::string& s : sheets) tabs.wstr(s);
+    p.rec(359, tabs);
+    return p.rec(588);
+  };
+  auto ref3d = [](std::uint16_t xti) { return t::Bytes().u8(0x3A).u16(xti).u32(0).u16(0xC000); };
+  // Row r refers through sheet link xti[r]: 0 book 1, 1 the DDE link, 2 and 3 book 3's two
+  // sheets, 4 book 4.
+  const std::uint16_t xti[] = {1, 2, 3, 0, 4};
+  t::Part rows;
+  for (std::uint32_t r = 0; r < std::size(xti); ++r) {
+    rows.rec(t::rec::RowHdr, t::pay::row(r));
+    rows.rec(t::rec::FmlaNum, t::pay::fmla_num(0, 10.0 + r, ref3d(xti[r])));
+  }
+  t::Package pkg;
+  pkg.sheets.push_back({"Data", t::sheet_part(rows), 0, "worksheet", {}});
+  pkg.external_links = {{"externalLink1.bin", link_part(0, {"Sheet1"})},
+                        {"externalLink2.bin", link_part(1, {})},
+                        {"externalLink3.bin", link_part(0, {"Sheet1", "My sheet"})},
+                        {"externalLink4.bin", link_part(0, {"Sheet1"})}};
+  pkg.external_link_targets = {{"externalLink1.bin", "one.xlsx"},
+                               {"externalLink3.bin", "three.xlsx"}};
+  for (const auto& [file, part] : pkg.external_links)
+    pkg.book_records.rec(t::rec::SupBookSrc, t::Bytes().wstr("rIdX" + file));
+  pkg.book_records.rec(t::rec::SupSelf)
+      .rec(t::rec::ExternSheet,
+           t::pay::extern_sheet({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 1}, {3, 0, 0}}));
+  auto read = import_xlsb(pkg.zip());
+  ASSERT_TRUE(read) << read.error().text;
+  const model::Sheet& sheet = *read->workbook.sheets[0];
+  auto formula = [&](std::uint32_t r) -> std::string {
+    const model::Cell* c = model::cell_store_get(sheet.cells, r, 0);
+    if (!c) return "(none)";
+    return c->formula ? c->formula->text : "= " + core::value_display_text(c->value);
+  };
+  EXPECT_EQ(formula(0), "= 10");  // through the DDE link: its saved result
+  EXPECT_EQ(formula(1), "[2]Sheet1!A1");
+  EXPECT_EQ(formula(2), "'[2]My sheet'!A1");
+  EXPECT_EQ(formula(3), "[1]Sheet1!A1");
+  EXPECT_EQ(formula(4), "= 14");  // the link without a target is dropped: its value stays
+  for (const char* notice :
+       {"XLSB: some formulas were kept as their saved results (references through DDE or OLE "
+        "links)",
+        "XLSB: unresolved or non-workbook external links kept their cached values; their "
+        "targets could not be preserved",
+        "XLSB: formulas referencing unresolved external links were replaced with their cached "
+        "values"})
+    EXPECT_EQ(std::count(read->notices.begin(), read->notices.end(), notice), 1)
+        << notice << "\n"
+        << ::testing::PrintToString(read->notices);
+  ASSERT_TRUE(read->workbook.passthrough);
+  const model::PassthroughContent& kept = *read->workbook.passthrough;
+  ASSERT_EQ(kept.parts.size(), 2u);
+  EXPECT_EQ(kept.parts[0].name, "xl/externalLinks/externalLink1.xml");
+  EXPECT_EQ(kept.parts[1].name, "xl/externalLinks/externalLink2.xml");
+  EXPECT_EQ(kept.parts[0].relationships[0].target_as_written, "one.xlsx");
+  EXPECT_EQ(kept.parts[1].relationships[0].target_as_written, "three.xlsx");
+}
+
+TEST(XlsbImport, ContentTypesInAnotherNamespace) {
+  t::Package pkg;
+  pkg.sheets.push_back({"Data", t::sheet_part({}), 0, "worksheet", {}});
+  pkg.content_types_namespace = "http://example.com/content-types";
+  const auto read = import_xlsb(pkg.zip());
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().text, "XLSB: wrong [Content_Types].xml namespace");
+}
+
 }  // namespace
 }  // namespace tabulorix::xlsx
