@@ -117,7 +117,10 @@ void handle_close_request(UiApp& app, Context& ctx) {
   }
   bool modified = false;
   for (const auto& d : app.engine.documents) modified = modified || engine::document_modified(*d);
-  if (!modified) return;
+  if (!modified) {
+    ctx.send_viewport_cmd(viewport_command::Close{});
+    return;
+  }
   ctx.send_viewport_cmd(viewport_command::CancelClose{});
   if (app.dialog && app.dialog->name == "saveChanges")
     app.dialog->values.set("quit", true);
@@ -447,8 +450,14 @@ void region_panel(Context& ctx, PanelSide side, float size, std::string_view nam
   p.size = size;
   p.frame.inner_margin = {0, 0};
   p.frame.fill = fill;
-  p.frame.stroke = stroke;
-  p.show(ctx, [&](Ui& ui) { stub_region(ctx, ui, name, fill, text); });
+  p.show(ctx, [&](Ui& ui) {
+    stub_region(ctx, ui, name, fill, text);
+    if (stroke.width > 0) {
+      const Rect r = ui.max_rect();
+      const float y = side == PanelSide::Top ? r.max.y - 0.5f : r.min.y + 0.5f;
+      ui.painter().line_segment(Pos2{r.min.x, y}, Pos2{r.max.x, y}, stroke);
+    }
+  });
 }
 
 }  // namespace
@@ -524,6 +533,10 @@ void app_ui(UiApp& app, Context& ctx, const FrameEnv& env) {
     }
   }
   app.window_commands.clear();
+  if (app.clipboard_out) {
+    ctx.copy_text(std::move(*app.clipboard_out));
+    app.clipboard_out.reset();
+  }
 
   const double end = app.clock.unix_ms();
   app.frame_ms = end - start;

@@ -149,10 +149,11 @@ void copy_to_clipboard(UiApp& app, bool cut) {
   const json::Object* o = result->as_object();
   const json::Value* text = o ? o->find("text") : nullptr;
   const json::Value* html = o ? o->find("html") : nullptr;
-  if (text && text->as_string() && app.hooks.clipboard_write_html) {
+  if (text && text->as_string()) {
     const std::string h = html && html->as_string() ? *html->as_string() : std::string();
-    if (!app.hooks.clipboard_write_html(h, *text->as_string()))
-      app.hooks.clipboard_write_html(std::string(), *text->as_string());
+    // Without an HTML writer, or when it fails, the text alone goes out through the window.
+    if (!app.hooks.clipboard_write_html || !app.hooks.clipboard_write_html(h, *text->as_string()))
+      app.clipboard_out = *text->as_string();
   }
   app.copied_text.reset();
   app.cut_text =

@@ -163,6 +163,7 @@ struct UiApp {
   std::optional<std::string> cell_edit;  // the in-cell edit's text while one is open
   std::map<std::pair<std::uint64_t, std::uint64_t>, std::pair<float, float>> sheet_scroll;
   std::optional<std::string> copied_text;
+  std::optional<std::string> clipboard_out;  // text for the system clipboard at the frame's end
   std::optional<std::string> cut_text;
   bool switch_windows_menu_requested = false;
   bool backstage_enabled = true;
