@@ -27,8 +27,12 @@ sanitize: setup
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE) -j $(JOBS) --output-on-failure --timeout 900
 
+# Opens the window on the sales sample; says so and fails when there is no display to open it on.
 run: build
-	@$(RELEASE)/bin/tabulorix-dev --version
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$SDL_VIDEODRIVER" ]; then \
+	  echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset); set one, or SDL_VIDEODRIVER=offscreen" >&2; \
+	  exit 1; fi
+	@$(RELEASE)/bin/tabulorix --sample sales
 
 bench: build
 	@for b in $(RELEASE)/bin/bench_*; do echo "== $$b"; $$b; done
@@ -57,6 +61,9 @@ format:
 
 lint: layers
 	@git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror && echo "format: OK" || echo "format: FAIL"
+	@# Interface texts are filled by fill_placeholders only: a translated template handed to fmt
+	@# would read the translation's braces as format directives.
+	@if git grep -nE '(^|[^A-Za-z_:])(fmt::)?(runtime|format)\((interface::)?tr(_[a-z_]+)?\(' -- '*.h' '*.cpp'; then echo "templates: FAIL"; else echo "templates: OK"; fi
 
 # No library includes a header of one after it in the order of src/README.md.
 layers:
