@@ -11,8 +11,9 @@ namespace tabulorix::app {
 
 using namespace vexil::ui;
 
-DesktopApp::DesktopApp(std::unique_ptr<interface::UiApp> ui, interface::FontSource fonts)
-    : ui_(std::move(ui)) {
+DesktopApp::DesktopApp(std::unique_ptr<interface::UiApp> ui, ViewportBuilder window,
+                       interface::FontSource fonts)
+    : ui_(std::move(ui)), chrome_(interface::new_window_chrome(std::move(window))) {
   env_.fonts = std::move(fonts);
 }
 
@@ -27,7 +28,8 @@ FullOutput DesktopApp::frame(RawInput raw) {
   if (raw.system_theme) env_.system_theme = raw.system_theme;
   FullOutput out = ctx_.run(std::move(raw), [&](Context& c) {
     interface::app_frame(*ui_, c, env_);
-    interface::app_ui(*ui_, c, env_);
+    interface::extra_viewports(chrome_, *ui_, c);
+    interface::window_chrome(chrome_, *ui_, c, env_);
     if (screenshot_token_) c.send_viewport_cmd(viewport_command::Screenshot{*screenshot_token_});
     screenshot_token_.reset();
   });
@@ -64,7 +66,8 @@ std::expected<void, std::string> run_desktop(const RunContext& context,
                                              std::unique_ptr<interface::UiApp>& app) {
   auto shell = vexil::window::Shell::create(window_builder(context.window));
   if (!shell) return std::unexpected(shell.error());
-  DesktopApp desktop(std::move(app));
+  DesktopApp desktop(std::move(app), window_builder(context.window));
+  (*shell)->attach(desktop.context());
   double timeout = 0;
   while ((*shell)->pump_events(timeout)) {
     if (!(*shell)->wants_frames(ViewportId::ROOT)) {

@@ -11,13 +11,14 @@
 #include "startup.h"
 #include "tabulorix/interface/frame/app_frame.h"
 #include "tabulorix/interface/frame/ui_app.h"
+#include "tabulorix/interface/frame/windows.h"
 #include "vexil/ui/context.h"
 
 namespace tabulorix::app {
 
 class DesktopApp {
  public:
-  explicit DesktopApp(std::unique_ptr<interface::UiApp> ui,
+  explicit DesktopApp(std::unique_ptr<interface::UiApp> ui, vexil::ui::ViewportBuilder window = {},
                       interface::FontSource fonts = interface::system_font_source());
   // One frame of the main window.
   vexil::ui::FullOutput frame(vexil::ui::RawInput raw);
@@ -39,6 +40,7 @@ class DesktopApp {
   std::unique_ptr<interface::UiApp> ui_;
   vexil::ui::Context ctx_;
   interface::FrameEnv env_;
+  interface::WindowChrome chrome_;
   bool closing_ = false;
   std::optional<std::uint64_t> screenshot_token_;
 };

@@ -75,7 +75,8 @@ int run(std::span<const std::string_view> args) {
     std::fprintf(stderr, "app-shot: no window: %s\n", shell.error().c_str());
     return 1;
   }
-  app::DesktopApp desktop(std::move(ui));
+  app::DesktopApp desktop(std::move(ui), app::window_builder(options));
+  (*shell)->attach(desktop.context());
   std::optional<ColorImage> shot;
   for (int i = 0; i < frames + 3 && !shot; ++i) {
     (*shell)->pump_events(0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tabulorix/engine/document.h"
+#include "tabulorix/engine/windows.h"
 #include "tabulorix/json/entries.h"
 #include "tabulorix/json/workbook.h"
 #include "tabulorix/xlsx/read/package_reader.h"
@@ -194,6 +195,24 @@ std::optional<std::expected<json::Value, std::string>> run_file_bridge(engine::E
   }
   if (id == "file.save" || id == "file.saveAs") return save_active(engine, id, args);
   if (id == "file.close") return close_active(engine, id, args);
+  if (id == "window.close") {
+    const json::Value* w = o ? o->find("window") : nullptr;
+    const json::Number* n = w ? w->as_number() : nullptr;
+    const std::optional<std::uint64_t> target =
+        n && n->repr == json::Number::Repr::U64 ? std::optional(n->u) : engine.active_window;
+    const engine::DocWindow* win = nullptr;
+    for (const auto& dw : engine.windows)
+      if (target && dw.id == *target) win = &dw;
+    if (!win) return std::unexpected(fail(id, "no such window"));
+    std::size_t siblings = 0;
+    for (const auto& dw : engine.windows) siblings += dw.document == win->document ? 1 : 0;
+    const engine::Document* doc = engine::find_document(engine, win->document);
+    // The last window of a workbook closes the workbook: never silently with unsaved changes.
+    if (siblings == 1 && doc && engine::document_modified(*doc))
+      return std::unexpected(fail(id, "the workbook has unsaved changes"));
+    engine::close_window(engine, win->id);
+    return json::Value();
+  }
   if (id == "file.new") {
     if (const auto sample = text_arg("sample")) {
       if (*sample != "sales")
