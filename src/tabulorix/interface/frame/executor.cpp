@@ -45,7 +45,12 @@ CommandOutcome ui_execute_command(UiApp& app, std::string_view id, json::Value a
   if (auto handled = run_interface_command(app, id, args)) return std::move(*handled);
 
   const std::optional<std::uint64_t> window_before = app.engine.active_window;
+  std::optional<json::Value> observed_args;
+  if (app.command_observer) observed_args = args;
   CommandOutcome result = run_engine(app, id, std::move(args));
+  if (app.command_observer)
+    app.command_observer(id, *observed_args, result ? &*result : nullptr,
+                         result ? nullptr : &result.error());
 
   if (id.size() >= 5 && id.starts_with("file.") && app.engine.active_window != window_before)
     app.backstage.reset();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/json/value.h"
@@ -154,6 +155,10 @@ struct UiApp {
   UiState prefs;
   Prefs engine_prefs;
   UiClock clock;
+  // Told of every command the executor ran (id, parameters, result or error); for tools.
+  std::function<void(std::string_view id, const base::json::Value& args,
+                     const base::json::Value* result, const std::string* error)>
+      command_observer;
 
   // View and interaction.
   std::optional<std::string> ribbon_highlight;
