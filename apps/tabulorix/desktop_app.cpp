@@ -1,6 +1,9 @@
 #include "desktop_app.h"
 
+#include <SDL.h>
+
 #include <cstdlib>
+#include <string_view>
 
 #include "base/utf8.h"
 #include "settings.h"
@@ -62,10 +65,27 @@ std::string sample_folder() {
   return TBX_SAMPLE_DIR;
 }
 
-std::expected<void, std::string> run_desktop(const RunContext& context,
-                                             std::unique_ptr<interface::UiApp>& app) {
+std::expected<void, ToolkitError> run_desktop(const RunContext& context,
+                                              std::unique_ptr<interface::UiApp>& app) {
+  if (!context.backends.gl)
+    return std::unexpected(
+        ToolkitError{ToolkitError::Kind::Renderer, "DirectX 12 is not available on this platform"});
   auto shell = vexil::window::Shell::create(window_builder(context.window));
-  if (!shell) return std::unexpected(shell.error());
+  if (!shell) {
+    const std::string& text = shell.error();
+    const bool window_system =
+        text.starts_with("cannot start SDL video") || text.starts_with("cannot open a window");
+    return std::unexpected(ToolkitError{
+        window_system ? ToolkitError::Kind::WindowSystem : ToolkitError::Kind::Renderer, text});
+  }
+  // Without a display SDL falls back to drawing off screen, which nobody would see.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (driver && (std::string_view(driver) == "offscreen" || std::string_view(driver) == "dummy") &&
+      !(asked && *asked))
+    return std::unexpected(
+        ToolkitError{ToolkitError::Kind::WindowSystem,
+                     "no display to open the window on (DISPLAY and WAYLAND_DISPLAY are unset)"});
   DesktopApp desktop(std::move(app), window_builder(context.window));
   (*shell)->attach(desktop.context());
   double timeout = 0;

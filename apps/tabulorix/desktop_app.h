@@ -49,8 +49,8 @@ class DesktopApp {
 vexil::ui::ViewportBuilder window_builder(const WindowOptions& options);
 
 // The product's toolkit: opens the window on SDL and runs the event loop until it closes.
-std::expected<void, std::string> run_desktop(const RunContext& context,
-                                             std::unique_ptr<interface::UiApp>& app);
+std::expected<void, ToolkitError> run_desktop(const RunContext& context,
+                                              std::unique_ptr<interface::UiApp>& app);
 
 // Where the sample workbooks are: TABULORIX_SAMPLES when set, else the source tree's folder.
 std::string sample_folder();

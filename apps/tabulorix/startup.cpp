@@ -177,8 +177,23 @@ int run_main(const std::vector<std::string>& args, const Toolkit& toolkit, const
     ctx.window.app_id = *flatpak;
   ctx.control_port = options.control_port;
   ctx.control_token = options.control_token;
-  if (auto r = toolkit(ctx, app); !r) {
-    fmt::print(env.err, "Error: {}\n", r.error());
+  std::optional<BackendSet> forced;
+  if (auto v = env.getenv("TABULORIX_BACKENDS")) forced = parse_backend_set(*v);
+  // No DirectX 12 adapters on this platform: the probe finds none.
+  ctx.backends = choose_backends(forced, {});
+  auto r = toolkit(ctx, app);
+  if (!r && r.error().kind == ToolkitError::Kind::Renderer && app && !forced &&
+      !(ctx.backends.dx12 && ctx.backends.gl)) {
+    const BackendSet other = other_backend_set(ctx.backends);
+    base::log_error(
+        "tabulorix",
+        fmt::format("graphics: the renderer didn't start on {} ({}); trying {}",
+                    backend_set_text(ctx.backends), r.error().text, backend_set_text(other)));
+    ctx.backends = other;
+    r = toolkit(ctx, app);
+  }
+  if (!r) {
+    fmt::print(env.err, "Error: {}\n", r.error().text);
     return 1;
   }
   return 0;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "graphics.h"
 #include "tabulorix/interface/frame/ui_app.h"
 
 namespace tabulorix::app {
@@ -51,12 +52,21 @@ struct WindowOptions {
 // What start-up hands to the event loop.
 struct RunContext {
   WindowOptions window;
+  BackendSet backends;
   std::optional<std::uint16_t> control_port;
   std::optional<std::string> control_token;
 };
 
-// Runs the window's event loop on the application; an error ends the process with status 1.
-using Toolkit = std::function<std::expected<void, std::string>(
+struct ToolkitError {
+  // Renderer: the GPU renderer could not start (surface, context, device); the others are the
+  // window system's, the event loop's or the application creator's.
+  enum class Kind : std::uint8_t { Renderer, WindowSystem, EventLoop, Creator };
+  Kind kind = Kind::EventLoop;
+  std::string text;
+};
+// Runs the window's event loop. It takes the application out of `app` when it creates it, so an
+// `app` still full afterwards means the application was never created.
+using Toolkit = std::function<std::expected<void, ToolkitError>(
     const RunContext& context, std::unique_ptr<interface::UiApp>& app)>;
 
 struct StartupEnv {

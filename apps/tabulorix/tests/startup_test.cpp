@@ -20,7 +20,10 @@ struct StartRun {
 };
 
 // Runs start-up with a toolkit that records what it was given instead of opening a window.
-StartRun run(std::vector<std::string> args, std::map<std::string, std::string> vars = {}) {
+using FakeToolkit = std::function<std::expected<void, ToolkitError>(const RunContext&)>;
+
+StartRun run(std::vector<std::string> args, std::map<std::string, std::string> vars = {},
+             FakeToolkit fake = {}, std::vector<RunContext>* runs = nullptr) {
   interface::set_sample_folder(TBX_SAMPLE_DIR);
   StartRun r;
   StartupEnv env;
@@ -38,8 +41,10 @@ StartRun run(std::vector<std::string> args, std::map<std::string, std::string> v
   r.status = run_main(
       args,
       [&](const RunContext& ctx,
-          std::unique_ptr<interface::UiApp>& app) -> std::expected<void, std::string> {
+          std::unique_ptr<interface::UiApp>& app) -> std::expected<void, ToolkitError> {
         r.context = ctx;
+        if (runs) runs->push_back(ctx);
+        if (fake) return fake(ctx);
         r.documents = app->engine.documents.size();
         for (const auto& d : app->engine.documents) r.names.push_back(engine::document_name(*d));
         return {};
@@ -127,6 +132,42 @@ TEST(CommandLine, SampleOpensTheSalesWorkbook) {
   EXPECT_EQ(r.names[0], "Sales");
   StartRun bad = run({"--sample", "nowhere"});
   EXPECT_EQ(bad.documents, 1u);  // the blank workbook instead
+}
+
+TEST(Graphics, ChoiceAndTheSecondRun) {
+  using D = DeviceType;
+  EXPECT_EQ(decide_backends({}), (BackendSet{false, true}));
+  EXPECT_EQ(decide_backends({{false, D::Cpu}}), (BackendSet{true, true}));
+  EXPECT_EQ(decide_backends({{false, D::DiscreteGpu}, {true, D::Cpu}}), (BackendSet{false, true}));
+  EXPECT_EQ(decide_backends({{false, D::DiscreteGpu}, {true, D::IntegratedGpu}}),
+            (BackendSet{true, false}));
+  EXPECT_EQ(parse_backend_set("GL, dx12"), (BackendSet{true, true}));
+  EXPECT_FALSE(parse_backend_set("vulkan"));
+
+  // The renderer fails before the application exists: one more run on the other set.
+  auto fails = [](const RunContext& ctx) -> std::expected<void, ToolkitError> {
+    return std::unexpected(ToolkitError{ToolkitError::Kind::Renderer,
+                                        "no context on " + backend_set_text(ctx.backends)});
+  };
+  std::vector<RunContext> runs;
+  StartRun twice = run({}, {}, fails, &runs);
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].backends, (BackendSet{false, true}));
+  EXPECT_EQ(runs[1].backends, (BackendSet{true, false}));
+  EXPECT_EQ(twice.status, 1);
+  EXPECT_EQ(twice.err, "Error: no context on DX12\n");
+  // Forced by the override, or failing in the window system: no second run.
+  runs.clear();
+  run({}, {{"TABULORIX_BACKENDS", "gl"}}, fails, &runs);
+  EXPECT_EQ(runs.size(), 1u);
+  runs.clear();
+  run(
+      {}, {},
+      [](const RunContext&) -> std::expected<void, ToolkitError> {
+        return std::unexpected(ToolkitError{ToolkitError::Kind::WindowSystem, "no display"});
+      },
+      &runs);
+  EXPECT_EQ(runs.size(), 1u);
 }
 
 TEST(LaunchProfile, Grammar) {
