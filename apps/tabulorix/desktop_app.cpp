@@ -32,6 +32,9 @@ FullOutput DesktopApp::frame(RawInput raw) {
   FullOutput out = ctx_.run(std::move(raw), [&](Context& c) {
     interface::app_frame(*ui_, c, env_);
     interface::extra_viewports(chrome_, *ui_, c);
+    // A print job being handed to the printer keeps the window open until it is done.
+    if (env_.close_requested && ui_->print_state.submission_pending)
+      c.send_viewport_cmd(viewport_command::CancelClose{});
     interface::window_chrome(chrome_, *ui_, c, env_);
     if (screenshot_token_) c.send_viewport_cmd(viewport_command::Screenshot{*screenshot_token_});
     screenshot_token_.reset();

@@ -10,6 +10,7 @@
 #include "settings.h"
 #include "tabulorix/engine/document.h"
 #include "tabulorix/engine/executor.h"
+#include "tabulorix/interface/frame/desktop_theme.h"
 #include "tabulorix/interface/frame/file_bridge.h"
 #include "tabulorix/interface/frame/routing.h"
 
@@ -164,6 +165,10 @@ int run_main(const std::vector<std::string>& args, const Toolkit& toolkit, const
       base::log_warn("tabulorix",
                      fmt::format("sample {}: {}", base::escape_for_log(*options.sample),
                                  base::escape_for_log(r.error())));
+  }
+  if (auto watcher = interface::start_desktop_theme_watcher()) {
+    auto receiver = std::make_shared<interface::ThemeReceiver>(std::move(*watcher));
+    app->desktop_theme_receiver = [receiver] { return receiver->try_recv(); };
   }
   load_settings(*app);
   if (!interface::active_doc(*app)) engine::new_document(app->engine);

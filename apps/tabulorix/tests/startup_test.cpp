@@ -209,3 +209,45 @@ TEST(LaunchProfile, Grammar) {
 
 }  // namespace
 }  // namespace tabulorix::app
+
+#include "desktop_app.h"
+
+namespace tabulorix::app {
+namespace {
+
+vexil::ui::RawInput close_click() {
+  vexil::ui::RawInput raw;
+  raw.screen_rect = vexil::ui::Rect::from_min_size({0, 0}, {1440, 900});
+  raw.viewports[vexil::ui::ViewportId::ROOT].close_requested = true;
+  return raw;
+}
+
+TEST(DesktopApp, ClosingWaitsForPrintingAndDroppedFilesOpen) {
+  auto ui = interface::app_new(engine::new_engine_state(), {});
+  engine::new_document(ui->engine);
+  interface::FontSource fonts;
+  fonts.discover = false;
+  DesktopApp app(std::move(ui), {}, fonts);
+  app.frame({});
+  app.frame({});
+  app.ui().print_state.submission_pending = true;
+  app.frame(close_click());
+  EXPECT_FALSE(app.closing());
+  app.ui().print_state.submission_pending = false;
+  app.frame(close_click());
+  EXPECT_TRUE(app.closing());
+
+  vexil::ui::RawInput drop;
+  for (std::string path :
+       {std::string(TBX_SAMPLE_DIR) + "/sales.xlsx", std::string("/x\xff.xlsx")}) {
+    vexil::ui::DroppedFile f;
+    f.path = path;
+    drop.dropped_files.push_back(std::move(f));
+  }
+  app.frame(std::move(drop));
+  EXPECT_EQ(app.ui().engine.documents.size(), 2u);
+  EXPECT_FALSE(app.ui().message_box);
+}
+
+}  // namespace
+}  // namespace tabulorix::app

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "tabulorix/interface/looks/font_lists.h"
 
 namespace tabulorix::interface {
 
@@ -266,15 +267,10 @@ FontDefinitions setup_fonts(Language language, bool discover, const FontDefiniti
   }
   if (auto ui = defs.families.find("ui"); ui != defs.families.end())
     defs.families["proportional"] = ui->second;
-  std::vector<std::string> dropped;
-  for (auto it = defs.font_data.begin(); it != defs.font_data.end();) {
-    if (font_face_usable(*it->second.bytes, static_cast<std::uint32_t>(it->second.index))) {
-      ++it;
-      continue;
-    }
-    warn(fmt::format("dropping font {}: the interface's text renderer cannot parse it", it->first));
-    dropped.push_back(it->first);
-    it = defs.font_data.erase(it);
+  const std::vector<std::string> dropped = unusable_font_names(defs.font_data);
+  for (const std::string& name : dropped) {
+    warn(fmt::format("dropping font {}: the interface's text renderer cannot parse it", name));
+    defs.font_data.erase(name);
   }
   if (!dropped.empty())
     for (auto& [family, chain] : defs.families)
@@ -300,5 +296,11 @@ std::string cell_font_family(std::string_view font_name, bool bold, bool italic)
 }
 
 vexil::ui::FontId ui_font_id(float size) { return {size, {"ui"}}; }
+
+std::string substitute_missing_symbols(vexil::ui::Context& ctx, std::string_view text) {
+  vexil::ui::Fonts* fonts = ctx.fonts();
+  const vexil::ui::FontId font = ui_font_id(13.0f);
+  return glyph_safe_text(text, [&](char32_t c) { return fonts && fonts->has_glyph(font, c); });
+}
 
 }  // namespace tabulorix::interface

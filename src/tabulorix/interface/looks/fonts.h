@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tabulorix/interface/i18n/language.h"
+#include "vexil/ui/context.h"
 #include "vexil/ui/text.h"
 
 namespace tabulorix::interface {
@@ -49,5 +50,7 @@ vexil::ui::FontDefinitions setup_fonts(Language language, bool discover,
 // The family that draws a cell font: "mono", "serif", or "cell" with its bold/italic forms.
 std::string cell_font_family(std::string_view font_name, bool bold, bool italic);
 vexil::ui::FontId ui_font_id(float size);
+// Tooltips and menu rows: three symbols the "ui" family lacks replaced by near equivalents.
+std::string substitute_missing_symbols(vexil::ui::Context& ctx, std::string_view text);
 
 }  // namespace tabulorix::interface

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/log.h"
+#include "tabulorix/interface/looks/font_lists.h"
 #include "tabulorix/interface/looks/palette.h"
 #include "vexil/ui/system_fonts.h"
 
@@ -134,6 +135,52 @@ TEST(Palette, FixedSlotsAgreeAcrossLooks) {
   EXPECT_EQ(light[31].a(), 0x28);
   EXPECT_EQ(dark[31].a(), 0x5A);
   EXPECT_EQ(light[UiPalette::kAccent], vexil::ui::Color32::from_rgb(16, 124, 65));
+}
+
+}  // namespace
+}  // namespace tabulorix::interface
+
+namespace tabulorix::interface {
+namespace {
+
+TEST(FontLists, CandidatesAndUnusableFonts) {
+  EXPECT_EQ(windows_font_candidates("C:\\Windows\\Fonts", {"tahoma.ttf"})[0].path,
+            "C:\\Windows\\Fonts\\tahoma.ttf");
+  std::vector<FontCandidate> list;
+  catalogue_font_candidates({{"Noto", {}, "/f.ttc", 2}, {"Noto", {}, "/f.ttc", 0}}, list);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].face, 2u);
+  std::map<std::string, vexil::ui::FontData> fonts;
+  fonts["b"] = {base::make_arc<std::string>("junk"), 0};
+  fonts["a"] = {base::make_arc<std::string>("also junk"), 0};
+  fonts["ok"] = FontDefinitions::from_file(kDejaVu);
+  EXPECT_EQ(unusable_font_names(fonts), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(FontLists, GlyphSafeText) {
+  auto none = [](char32_t c) { return c < 0x80; };
+  EXPECT_EQ(glyph_safe_text("\u2713 ok \u2715\u2303\u4e00", none), "\u2714 ok \u00d7^\u4e00");
+  EXPECT_EQ(glyph_safe_text("\u2713", [](char32_t) { return true; }), "\u2713");
+}
+
+TEST(FontLists, FacesAndNameOrders) {
+  std::vector<SystemFontEntry> cat = {{"Noto Sans Arabic", {}, "/a", 0, 700, false},
+                                      {"Noto Sans Arabic", {"Alt"}, "/b", 1, 400, true},
+                                      {"Noto Sans Arabic", {}, "/c", 0, 400, false},
+                                      {"Other", {"alt"}, "/d", 0, 400, false}};
+  auto faces = faces_of_family(cat, "noto sans arabic");
+  ASSERT_EQ(faces.size(), 3u);
+  sort_family_faces(faces);
+  EXPECT_EQ(faces[0].path, "/c");
+  EXPECT_EQ(faces[1].path, "/b");
+  EXPECT_EQ(faces[2].path, "/a");
+  EXPECT_EQ(faces_listing_name(cat, cat[0], "ALT").size(), 1u);
+  std::vector<std::string> names = {"courier new", "Courier New", "Arial"};
+  auto caseless = names;
+  sort_font_names_caseless(caseless);
+  EXPECT_EQ(caseless, (std::vector<std::string>{"Arial", "courier new", "Courier New"}));
+  sort_matched_font_names(names);
+  EXPECT_EQ(names, (std::vector<std::string>{"Arial", "Courier New", "courier new"}));
 }
 
 }  // namespace

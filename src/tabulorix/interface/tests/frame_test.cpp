@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "base/json/reader.h"
 #include "tabulorix/engine/document.h"
 #include "tabulorix/interface/frame/app_frame.h"
+#include "tabulorix/interface/frame/desktop_theme.h"
 #include "tabulorix/interface/frame/file_bridge.h"
 #include "tabulorix/interface/frame/routing.h"
 #include "tabulorix/interface/looks/looks.h"
@@ -277,6 +280,29 @@ TEST(Looks, ButtonsAndIdempotence) {
   EXPECT_EQ(a.style().visuals.panel_fill, b.style().visuals.panel_fill);
   EXPECT_EQ(a.style().spacing.interact_height, 22.0f);
   EXPECT_EQ(stored_looks(a).text.heading.family.name, "ui-bold");
+}
+
+}  // namespace
+}  // namespace tabulorix::interface
+
+namespace tabulorix::interface {
+namespace {
+
+TEST(DesktopTheme, OneUndeterminedReading) {
+  auto receiver = start_desktop_theme_watcher();
+  ASSERT_TRUE(receiver);
+  std::optional<std::uint8_t> first;
+  for (int i = 0; i < 200 && !first; ++i) {
+    first = receiver->try_recv();
+    if (!first) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(first, 2);
+  EXPECT_FALSE(receiver->try_recv());
+  // A watcher whose receiver is gone ends at once.
+  auto channel = base::make_arc<ThemeChannel>();
+  { ThemeReceiver gone(channel); }
+  desktop_theme_watcher(channel);
+  EXPECT_TRUE(channel->messages.empty());
 }
 
 }  // namespace
