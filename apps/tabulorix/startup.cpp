@@ -12,6 +12,7 @@
 #include "tabulorix/engine/executor.h"
 #include "tabulorix/interface/frame/desktop_theme.h"
 #include "tabulorix/interface/frame/file_bridge.h"
+#include "tabulorix/interface/frame/release_channel.h"
 #include "tabulorix/interface/frame/routing.h"
 
 namespace tabulorix::app {
@@ -130,6 +131,12 @@ int run_main(const std::vector<std::string>& args, const Toolkit& toolkit, const
                "the nightly build\n");
     return 2;
   }
+  // Once per process; a second start-up in the same process (tests) keeps the first choice.
+  if (interface::release_channel() == interface::ReleaseChannel::Unselected)
+    if (auto r = interface::select_channel_once(false, interface::kVersion); !r) {
+      fmt::print(env.err, "Tabulorix launch profile: {}\n", r.error());
+      return 2;
+    }
   AppLogger* logger = env.open_log ? init_logging() : nullptr;
   for (const std::string& a : launch->arguments) {
     if (a == "--") break;

@@ -10,6 +10,7 @@
 #include "base/log.h"
 #include "tabulorix/engine/catalogue.h"
 #include "tabulorix/engine/document.h"
+#include "tabulorix/interface/frame/release_channel.h"
 #include "tabulorix/interface/frame/routing.h"
 #include "tabulorix/interface/i18n/templates.h"
 #include "tabulorix/interface/looks/looks.h"
@@ -61,7 +62,8 @@ std::optional<std::string> window_title_text(UiApp& app) {
   if (!doc) return std::nullopt;
   std::string name = engine::document_name(*doc);
   if (engine::document_modified(*doc)) name += " \u2014 Edited";
-  return name + " - " + std::string(kProductName);
+  if (is_nightly()) return name + " \u2014 " + std::string(product_name());
+  return name + " - " + std::string(product_name());
 }
 
 RegionHeights region_heights(const UiApp& app) {

@@ -5,6 +5,7 @@
 
 #include "tabulorix/engine/document.h"
 #include "tabulorix/engine/windows.h"
+#include "tabulorix/interface/frame/release_channel.h"
 #include "tabulorix/interface/frame/routing.h"
 
 namespace tabulorix::interface {
@@ -77,7 +78,8 @@ std::string window_title_for(const UiApp& app, std::uint64_t window_id) {
       if (const engine::Document* d = engine::find_document(app.engine, w.document);
           d && engine::document_modified(*d))
         text += " \u2014 Edited";
-  return text + " - " + std::string(kProductName);
+  if (is_nightly()) return text + " \u2014 " + std::string(product_name());
+  return text + " - " + std::string(product_name());
 }
 
 std::vector<std::uint64_t> visible_window_ids(const std::vector<engine::DocWindow>& windows) {

@@ -307,3 +307,25 @@ TEST(DesktopTheme, OneUndeterminedReading) {
 
 }  // namespace
 }  // namespace tabulorix::interface
+
+#include "tabulorix/interface/frame/release_channel.h"
+
+namespace tabulorix::interface {
+namespace {
+
+TEST(ReleaseChannel, OnceAndVersionSuffix) {
+  if (release_channel() == ReleaseChannel::Unselected) {
+    ASSERT_TRUE(select_channel_once(false, "0.19.1"));
+  }
+  EXPECT_EQ(select_channel_once(false, "0.19.1").error(), "the channel was already selected");
+  EXPECT_EQ(product_name(), "Quenbyledger");
+  EXPECT_EQ(channel_version_suffix("0.20.0-nightly.5.g0123456789ab"), "0123456789ab");
+  EXPECT_EQ(channel_version_suffix("0.20.0-nightly.5.gx.g0123456789ab"), "0123456789ab");
+  EXPECT_FALSE(channel_version_suffix("0.20.0-nightly.5.g0123456789aB"));
+  EXPECT_FALSE(channel_version_suffix("0.20.0-nightly.5.g0123456789a"));
+  EXPECT_FALSE(channel_version_suffix("0.20.0-nightly.5.g0123456789abc"));
+  EXPECT_FALSE(channel_version_suffix("0.19.1.g0123456789ab"));
+}
+
+}  // namespace
+}  // namespace tabulorix::interface

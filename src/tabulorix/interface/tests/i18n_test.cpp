@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "tabulorix/interface/i18n/language.h"
 #include "tabulorix/interface/i18n/templates.h"
 
@@ -73,6 +75,42 @@ TEST(Templates, MessagesLoseTheCommandPrefix) {
   EXPECT_EQ(tr_message(Language::English, "a|b"), "a|b");
   EXPECT_EQ(tr_message(Language::English, "command x: y"), "command x: y");
   EXPECT_EQ(strip_command_prefix("missing `cell`: the selection"), "the selection");
+}
+
+}  // namespace
+}  // namespace tabulorix::interface
+
+#include "tabulorix/interface/i18n/catalogue.h"
+
+namespace tabulorix::interface {
+namespace {
+
+TEST(Catalogue, TableCoverage) {
+  auto count = [](Language l) {
+    std::size_t n = 0;
+    for (const CatalogueKey& k : interface_text_catalogue()) n += table_holds(l, k) ? 1 : 0;
+    return n;
+  };
+  // Two keys are kept out of the catalogue because their texts name other products: the
+  // community-chat invitation of the extended list and a description only the Russian table has.
+  EXPECT_EQ(count(Language::German), 632u);
+  EXPECT_EQ(count(Language::Korean), 610u);
+  EXPECT_EQ(count(Language::SimplifiedChinese), 610u);
+  EXPECT_EQ(count(Language::Turkish), 570u);
+  EXPECT_EQ(count(Language::Polish), 1114u - 1);
+  EXPECT_EQ(count(Language::Japanese), 1257u - 1);
+  EXPECT_EQ(count(Language::Russian), 1153u - 2);
+  EXPECT_EQ(count(Language::English), 0u);
+  ASSERT_TRUE(find_catalogue_key("Sort|Column"));
+  EXPECT_EQ(find_catalogue_key("Tab|Insert")->list, CatalogueList::Extended);
+  EXPECT_EQ(find_catalogue_key("Data\nValidation")->list, CatalogueList::Common);
+  // Keys are distinct and 2 to 202 bytes long.
+  std::set<std::string_view> seen;
+  for (const CatalogueKey& k : interface_text_catalogue()) {
+    EXPECT_TRUE(seen.insert(k.key).second) << k.key;
+    EXPECT_GE(k.key.size(), 2u);
+    EXPECT_LE(k.key.size(), 202u);
+  }
 }
 
 }  // namespace
