@@ -38,15 +38,17 @@ tsan: setup
 	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir $(TSAN) -L '$(TSAN_LABELS)' -j $(JOBS) --output-on-failure --timeout 900
 
-# make run FILE=path or SAMPLE=budget|sales|grades opens it as start-up does and prints its sheets,
-# notices and first sheet as CSV; without either, the tool's version.
+# Opens the window on the sales sample, or on FILE=path or SAMPLE=budget|sales|grades; says so
+# and fails when there is no display to open it on. Without a window,
+# `tabulorix-dev run --file F | --sample S` prints the sheets, notices and first sheet as CSV.
 run: build
+	@if [ -z "$$DISPLAY$$WAYLAND_DISPLAY$$SDL_VIDEODRIVER" ]; then \
+	  echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset); set one, or SDL_VIDEODRIVER=offscreen" >&2; \
+	  exit 1; fi
 ifneq ($(FILE),)
-	@$(RELEASE)/bin/tabulorix-dev run --file '$(FILE)'
-else ifneq ($(SAMPLE),)
-	@$(RELEASE)/bin/tabulorix-dev run --sample '$(SAMPLE)'
+	@$(RELEASE)/bin/tabulorix -- '$(FILE)'
 else
-	@$(RELEASE)/bin/tabulorix-dev --version
+	@$(RELEASE)/bin/tabulorix --sample '$(or $(SAMPLE),sales)'
 endif
 
 bench: build
@@ -76,6 +78,9 @@ format:
 
 lint: layers
 	@git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror && echo "format: OK" || echo "format: FAIL"
+	@# Interface texts are filled by fill_placeholders only: a translated template handed to fmt
+	@# would read the translation's braces as format directives.
+	@if git grep -nE '(^|[^A-Za-z_:])(fmt::)?(runtime|format)\((interface::)?tr(_[a-z_]+)?\(' -- '*.h' '*.cpp'; then echo "templates: FAIL"; else echo "templates: OK"; fi
 
 # No library includes a header of one after it in the order of src/README.md.
 layers:

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,18 @@ inline void log_error(std::string_view target, std::string_view message) {
 inline void log_info(std::string_view target, std::string_view message) {
   log(LogLevel::Info, target, message);
 }
+
+// The front end's global maximum level: records above it are dropped before any sink sees them
+// (none: nothing passes). Starts at Trace, so the sink decides.
+void set_log_max_level(std::optional<LogLevel> level);
+std::optional<LogLevel> log_max_level();
+bool log_level_passes(LogLevel level);
+
+// Names the calling thread: the full name is kept for log lines, and its first 15 bytes go to the
+// system (the most it keeps).
+void set_thread_name(std::string_view name);
+// The name given with set_thread_name; else "main" for the process's main thread, "?" otherwise.
+std::string current_thread_name();
 
 // Escapes control characters so untrusted names cannot forge log lines.
 std::string escape_for_log(std::string_view s);
