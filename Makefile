@@ -46,7 +46,7 @@ run: build
 	  echo "make run: no display (DISPLAY and WAYLAND_DISPLAY are unset); set one, or SDL_VIDEODRIVER=offscreen" >&2; \
 	  exit 1; fi
 ifneq ($(FILE),)
-	@$(RELEASE)/bin/tabulorix -- '$(FILE)'
+	@$(RELEASE)/bin/tabulorix '$(FILE)'
 else
 	@$(RELEASE)/bin/tabulorix --sample '$(or $(SAMPLE),sales)'
 endif
