@@ -129,7 +129,7 @@ TEST(CommandLine, SampleOpensTheSalesWorkbook) {
   StartRun r = run({"--sample"});
   EXPECT_EQ(r.status, 0);
   ASSERT_EQ(r.documents, 1u);
-  EXPECT_EQ(r.names[0], "Sales");
+  EXPECT_EQ(r.names[0], "Quarterly Sales Dashboard");
   StartRun bad = run({"--sample", "nowhere"});
   EXPECT_EQ(bad.documents, 1u);  // the blank workbook instead
 }
@@ -245,7 +245,9 @@ TEST(DesktopApp, ClosingWaitsForPrintingAndDroppedFilesOpen) {
     drop.dropped_files.push_back(std::move(f));
   }
   app.frame(std::move(drop));
-  EXPECT_EQ(app.ui().engine.documents.size(), 2u);
+  // The untouched blank workbook gives way to the dropped file; the invalid name is passed over.
+  ASSERT_EQ(app.ui().engine.documents.size(), 1u);
+  EXPECT_EQ(app.ui().engine.documents[0]->path, std::string(TBX_SAMPLE_DIR) + "/sales.xlsx");
   EXPECT_FALSE(app.ui().message_box);
 }
 

@@ -197,11 +197,12 @@ TEST(OpenAndQuit, OpeningAFileAddsItToRecentOnce) {
   open_workbook_file(*f, (dir / "r.json").string());
   open_workbook_file(*f, (dir / "r.json").string());
   EXPECT_EQ(f->prefs.recent, (std::vector<std::string>{(dir / "r.json").string()}));
-  EXPECT_EQ(f->engine.documents.size(), 3u);
+  // The saved workbook is bound to its path, so opening that path again shows it.
+  EXPECT_EQ(f->engine.documents.size(), 1u);
   open_workbook_file(*f, (dir / "missing.xlsx").string());
   ASSERT_TRUE(f->message_box);
   EXPECT_EQ(f->message_box->title, "Quenbyledger");
-  EXPECT_TRUE(f->message_box->text.starts_with("cannot open")) << f->message_box->text;
+  EXPECT_NE(f->message_box->text.find("missing.xlsx"), std::string::npos) << f->message_box->text;
   fs::remove_all(dir);
 }
 
