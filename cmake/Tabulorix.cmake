@@ -36,7 +36,7 @@ if(TABULORIX_TSAN)
   if(TABULORIX_SANITIZE)
     message(FATAL_ERROR "TABULORIX_TSAN and TABULORIX_SANITIZE exclude each other")
   endif()
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=thread)
 endif()
 

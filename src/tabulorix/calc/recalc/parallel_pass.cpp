@@ -175,12 +175,15 @@ void evaluate_ahead(PassHost& host, unsigned threads) {
     const std::size_t blocks = (todo.size() + kParallelBlockCells - 1) / kParallelBlockCells;
     std::atomic<std::size_t> next_block{0};
     std::atomic<std::size_t> computed{0};
+    std::atomic<std::size_t> attempted{0};
+    std::atomic<bool> stop{false};
     run_on_eval_threads(
         static_cast<unsigned>(std::min<std::size_t>(threads, blocks)), [&](unsigned worker) {
           AheadHost wh(host, ahead, round, worker + 1, now);
           std::vector<std::uint32_t>& wait = waiting[worker];
           std::size_t done = 0;
           for (;;) {
+            if (stop.load(std::memory_order_relaxed)) break;
             const std::size_t block = next_block.fetch_add(1, std::memory_order_relaxed);
             if (block >= blocks) break;
             const std::size_t end = std::min(todo.size(), (block + 1) * kParallelBlockCells);
@@ -207,19 +210,27 @@ void evaluate_ahead(PassHost& host, unsigned threads) {
               ahead.made[slot].store(wh.mark(), std::memory_order_relaxed);
               ++done;
             }
+            // Chains and running sums fail nearly every cell: give up early rather than
+            // evaluate the whole pass twice.
+            const std::size_t tried =
+                attempted.fetch_add(end - block * kParallelBlockCells, std::memory_order_relaxed) +
+                (end - block * kParallelBlockCells);
+            const std::size_t made = computed.fetch_add(done, std::memory_order_relaxed) + done;
+            done = 0;
+            if (tried >= kAheadProbeBlocks * kParallelBlockCells &&
+                made * kMinAheadRoundShare < tried)
+              stop.store(true, std::memory_order_relaxed);
           }
-          computed.fetch_add(done, std::memory_order_relaxed);
           // The calling thread's lookup indexes go with the pass host; a worker's with its thread.
           if (worker != 0) functions::clear_lookup_indexes();
         });
-    const std::size_t attempted = todo.size();
     todo.clear();
     for (auto& wait : waiting) {
       todo.insert(todo.end(), wait.begin(), wait.end());
       wait.clear();
     }
     // Chains make one step per round: leave them to the sweep.
-    if (computed.load() * kMinAheadRoundShare < attempted) break;
+    if (stop.load() || computed.load() * kMinAheadRoundShare < attempted.load()) break;
     std::sort(todo.begin(), todo.end());
   }
   host.ahead = std::move(ahead);

@@ -25,8 +25,10 @@ inline constexpr std::size_t kParallelBlockCells = 512;
 
 // Rounds of evaluation ahead: each evaluates the cells that waited for results of the one before.
 inline constexpr std::uint32_t kMaxAheadRounds = 16;
-// Another round runs only while at least one cell in this many tried got its result.
+// Another round runs only while at least one cell in this many tried got its result; a round
+// stops once this many blocks were tried with fewer results.
 inline constexpr std::size_t kMinAheadRoundShare = 8;
+inline constexpr std::size_t kAheadProbeBlocks = 8;
 
 // The worker count of an option (0: one per core, at least 1).
 unsigned recalc_thread_count(std::uint32_t option);
