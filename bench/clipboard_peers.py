@@ -14,50 +14,21 @@ import subprocess
 import sys
 import tempfile
 import time
-import zipfile
 
 import uno  # noqa: F401  (python3-uno)
 
-from format_peers import col_name, connect, prop  # the shared peer scaffolding beside this file
+from format_peers import col_name, connect, prop, write_xlsx  # the shared peer scaffolding beside this file
 
 ROWS = int(sys.argv[1]) if len(sys.argv) > 1 else 100_000
 WORK = os.path.join(os.environ.get("TMPDIR", "/tmp"), "tabulorix_clipboard_peers")
 
 
-def write_xlsx(path, rows, cols, formulas=False):
-    """Numbers (r * 7 + c * 13) % 1000 in A:cols, as the C++ benchmark fills them; with formulas,
-    Y:AH read them one by one (=A1*2 …), 10 per row."""
-    if os.path.exists(path):
-        return
-    names = [col_name(c) for c in range(40)]
-    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as z:
-        z.writestr("[Content_Types].xml",
-                   '<?xml version="1.0" encoding="UTF-8"?><Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-                   '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-                   '<Default Extension="xml" ContentType="application/xml"/>'
-                   '<Override PartName="/xl/workbook.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml"/>'
-                   '<Override PartName="/xl/worksheets/sheet1.xml" ContentType="application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml"/>'
-                   '</Types>')
-        z.writestr("_rels/.rels",
-                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
-                   '</Relationships>')
-        z.writestr("xl/workbook.xml",
-                   '<?xml version="1.0" encoding="UTF-8"?><workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" '
-                   'xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets>'
-                   '<sheet name="Sheet1" sheetId="1" r:id="rId1"/></sheets></workbook>')
-        z.writestr("xl/_rels/workbook.xml.rels",
-                   '<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-                   '<Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/>'
-                   '</Relationships>')
-        with z.open("xl/worksheets/sheet1.xml", "w") as f:
-            f.write(b'<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>')
-            for r in range(rows):
-                cells = "".join(f'<c r="{names[c]}{r + 1}"><v>{(r * 7 + c * 13) % 1000}</v></c>' for c in range(cols))
-                if formulas:
-                    cells += "".join(f'<c r="{names[24 + c]}{r + 1}"><f>{names[c]}{r + 1}*2</f></c>' for c in range(10))
-                f.write(f'<row r="{r + 1}">{cells}</row>'.encode())
-            f.write(b"</sheetData></worksheet>")
+def write_referred_xlsx(path, rows):
+    """A:J numbers as the C++ benchmark fills them, and in Y:AH formulas reading them (=A1*2 …)."""
+    names = [col_name(c) for c in range(10)]
+    formula_cols = [col_name(24 + c) for c in range(10)]
+    write_xlsx(path, rows, 10, lambda r: "".join(
+        f'<c r="{formula_cols[c]}{r + 1}"><f>{names[c]}{r + 1}*2</f></c>' for c in range(10)))
 
 
 def peak_mb(proc):
@@ -102,7 +73,7 @@ def main():
     referred = os.path.join(WORK, f"referred_{ROWS}.xlsx")
     write_xlsx(twenty, ROWS, 20)
     write_xlsx(ten, ROWS, 10)
-    write_xlsx(referred, ROWS, 10, formulas=True)
+    write_referred_xlsx(referred, ROWS)
     profile = tempfile.mkdtemp(prefix="tabulorix_lo_")
     proc, desktop = connect(2102 + os.getpid() % 1000, profile)
     try:

@@ -32,8 +32,9 @@ def col_name(c):
     return s
 
 
-def write_xlsx(path, rows, cols):
-    """Numbers (r * 7 + c * 13) % 1000, as the C++ benchmark fills them."""
+def write_xlsx(path, rows, cols, extra_cells=None):
+    """Numbers (r * 7 + c * 13) % 1000, as the C++ benchmark fills them; `extra_cells(r)`, when
+    given, adds the XML of further cells to row r (0-based)."""
     if os.path.exists(path):
         return
     names = [col_name(c) for c in range(cols)]
@@ -61,6 +62,8 @@ def write_xlsx(path, rows, cols):
             f.write(b'<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><sheetData>')
             for r in range(rows):
                 cells = "".join(f'<c r="{names[c]}{r + 1}"><v>{(r * 7 + c * 13) % 1000}</v></c>' for c in range(cols))
+                if extra_cells:
+                    cells += extra_cells(r)
                 f.write(f'<row r="{r + 1}">{cells}</row>'.encode())
             f.write(b"</sheetData></worksheet>")
 

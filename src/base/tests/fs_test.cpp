@@ -141,6 +141,17 @@ TEST(Base64, DataUrls) {
         c.bytes)
         << c.text;
   }
+  // The group-at-a-time paths agree with the one-character path at every length and break.
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t n = 0; n < 200; ++n) {
+    const std::string text = encode_base64(bytes);
+    EXPECT_EQ(decode_base64(text), bytes) << n;
+    std::string spaced;
+    for (std::size_t k = 0; k < text.size(); ++k)
+      spaced += (k % 7 == 3 ? " " : "") + text.substr(k, 1);
+    EXPECT_EQ(decode_base64(spaced), bytes) << n;
+    bytes.push_back(std::uint8_t(n * 151 + 13));
+  }
   const std::string abc = "abc";
   EXPECT_EQ(encode_base64(std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), 1)), "YQ==");
 }

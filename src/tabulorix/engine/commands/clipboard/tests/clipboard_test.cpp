@@ -92,6 +92,13 @@ TEST(Clipboard, CopyAndCutRecords) {
 
   EngineState empty = engine_with(book());
   EXPECT_EQ(run(empty, "edit.copy", R"({"range":"1:5"})"), R"({"range":"A1","text":"\n"})");
+  // A text form cut to 2,000 rows says so.
+  const std::string big = run(empty, "edit.copy", R"({"range":"A1:B1000001"})");
+  EXPECT_NE(big.find(R"("truncated":true)"), std::string::npos);
+  std::size_t lines = 0;
+  for (std::size_t at = big.find("\\n"); at != std::string::npos; at = big.find("\\n", at + 2))
+    ++lines;
+  EXPECT_EQ(lines, 2000u);
   EXPECT_EQ(run(empty, "edit.clearClipboard"), "null");
   EXPECT_FALSE(empty.clipboard);
 }
@@ -526,6 +533,17 @@ TEST(ClipboardHtml, CopyOffersATable) {
   const std::string rtl_html = html_of(rtl, R"({"range":"A1","html":true})");
   EXPECT_EQ(rtl_html.rfind(R"(<table dir="rtl")", 0), 0u) << rtl_html;
   EXPECT_NE(rtl_html.find(R"(dir="ltr")"), std::string::npos);
+}
+
+TEST(ClipboardHtml, OversizedFlavourIsReadToItsLimit) {
+  EngineState e = engine_with(book());
+  base::json::Object p;
+  p.set("text", "1");
+  p.set("html", R"(<table><tr><td x:num="1">1</td></tr></table>)" + std::string(17'000'000, ' '));
+  p.set("at", "A1");
+  EXPECT_EQ(command_testing::run_value(e, "edit.paste", base::json::Value(std::move(p))),
+            R"({"cols":1,"rows":1,"truncated":true})");
+  EXPECT_EQ(content(e, "A1"), "1");
 }
 
 TEST(ClipboardHtml, PastedNumbersFromTheHtmlFlavour) {
