@@ -13,6 +13,7 @@
 #include "tabulorix/engine/commands/file/samples.h"
 #include "tabulorix/engine/tests/command_test_support.h"
 #include "tabulorix/model/sheet_access.h"
+#include "vexil/decrypt/tests/encryptor.h"
 
 namespace tabulorix::engine {
 namespace {
@@ -89,6 +90,26 @@ TEST(FileCommands, OpenFromBytesNamesImportsAndCountsNotices) {
   EXPECT_EQ(open_notices_message(seven),
             "n1\n\nn2\n\nn3\n\nn4\n\nn5\n\n2 additional import warnings.");
   EXPECT_EQ(open_notices_message({seven[0]}), std::nullopt);
+}
+
+TEST(FileCommands, PasswordsStayOutOfTheLogAndTheMessage) {
+  using namespace vexil::decrypt::testing;
+  std::ifstream in(std::string(TBX_ENGINE_TEST_ROOT) + "/../../vexil/decrypt/tests/data/plain.xlsx",
+                   std::ios::binary);
+  const std::vector<std::uint8_t> plain(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(plain.empty());
+  const auto agile = agile_encrypt(plain, "s3cret-pw");
+  const std::string b64 = base::encode_base64(encrypted_file(agile.info, agile.package));
+  EngineState e = new_engine_state();
+  EXPECT_EQ(run(e, "file.open", R"({"name":"p.xlsx","base64":")" + b64 + R"("})"),
+            "error: 'p.xlsx' is password-protected. Enter its password to open it.");
+  const std::string opened =
+      run(e, "file.open", R"({"name":"p.xlsx","password":"s3cret-pw","base64":")" + b64 + R"("})");
+  EXPECT_NE(opened.find("This workbook was password-protected."), std::string::npos) << opened;
+  EXPECT_EQ(requests(e), "");  // the password notice alone makes no message
+  for (const auto& entry : e.command_log.entries)
+    EXPECT_EQ(base::json::print_value(entry.params, base::json::Layout::Compact).find("s3cret"),
+              std::string::npos);
 }
 
 TEST(FileCommands, WindowsPropertiesAndOptions) {
