@@ -12,6 +12,7 @@
 #include "tabulorix/display/cell_text.h"
 #include "tabulorix/engine/commands/file/samples.h"
 #include "tabulorix/engine/tests/command_test_support.h"
+#include "tabulorix/json/macros.h"
 #include "tabulorix/model/sheet_access.h"
 #include "vexil/decrypt/tests/encryptor.h"
 
@@ -73,6 +74,36 @@ TEST(FileCommands, OpenSaveAndClose) {
             "or .html.");
   EXPECT_EQ(run(e, "file.open", R"({"path":")" + t.dir.string() + R"("})"),
             "error: " + t.dir.string() + ": only regular files can be opened");
+}
+
+TEST(FileCommands, MacrosTravelInPackages) {
+  TempDir t;
+  model::Workbook wb = model::new_workbook();
+  std::vector<model::Macro> macros;
+  for (const char* name : {"Tidy", "Report"}) {
+    auto value = base::json::parse_value(std::string(R"({"name":")") + name + R"(","steps":[]})");
+    auto macro = json::macro_from_stored_value(*value);
+    ASSERT_TRUE(macro) << macro.error();
+    macros.push_back(*macro);
+  }
+  wb.macros = base::make_arc<std::vector<model::Macro>>(macros);
+  // A visible name of the data form keeps its key: the first macro goes to the next one.
+  wb.names.make_mut().push_back(model::DefinedName{"_xq_macro_0_0", std::nullopt, "=1", {}, false});
+  EngineState e = command_testing::engine_with(std::move(wb));
+  const base::Arc<model::Workbook> before = e.documents[0]->workbook;
+  const std::string path = t.at("m.xlsx");
+  ASSERT_EQ(run(e, "file.save", R"({"path":")" + path + R"("})").substr(0, 9), R"({"bytes":)");
+  EXPECT_TRUE(ptr_eq(before, e.documents[0]->workbook));  // the save stored into a copy
+  EngineState other = new_engine_state();
+  ASSERT_EQ(run(other, "file.open", R"({"path":")" + path + R"("})").substr(0, 10),
+            R"({"index":0)");
+  const model::Workbook& back = *other.documents[0]->workbook;
+  ASSERT_TRUE(back.macros);
+  ASSERT_EQ(back.macros->size(), 2u);
+  EXPECT_EQ((*back.macros)[0].name, "Tidy");
+  EXPECT_EQ((*back.macros)[1].name, "Report");
+  for (const auto& n : back.names)
+    EXPECT_FALSE(n.hidden && n.name.starts_with("_xq_macro_")) << n.name;
 }
 
 TEST(FileCommands, OpenFromBytesNamesImportsAndCountsNotices) {
