@@ -470,7 +470,7 @@ void rename_first_sheet(model::Workbook& workbook, std::string_view text) {
 }
 
 void finish_opened_workbook(OpenedWorkbook& opened, const FinishHooks& hooks) {
-  if (hooks.collect_stored_macros) hooks.collect_stored_macros(opened.workbook);
+  if (hooks.collect_engine_data) hooks.collect_engine_data(opened.workbook);
   for (auto& notice : json::load_stored_macros(opened.workbook))
     opened.notices.push_back(std::move(notice));
   if (auto notice = restore_python_cells(opened.workbook)) opened.notices.push_back(*notice);

@@ -43,8 +43,9 @@ inline constexpr std::string_view kPasswordNotice =
 
 // Passes of the engine that every open runs but that live above this library.
 struct FinishHooks {
-  // Moves macros a file keeps as engine data into the workbook's stored macro values.
-  void (*collect_stored_macros)(model::Workbook&) = nullptr;
+  // Reads back what the engine keeps in a file's hidden names (macros into the stored macro values,
+  // form-control actions onto their controls), before the macro loader runs.
+  void (*collect_engine_data)(model::Workbook&) = nullptr;
 };
 
 // The open command's entry: decrypts an encrypted package with `password` (never kept, never in a

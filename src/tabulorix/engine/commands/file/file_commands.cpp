@@ -26,7 +26,7 @@ namespace json = base::json;
 using files::FileKind;
 
 constexpr std::uint64_t kOpenRowFitBudget = 50'000'000;
-constexpr files::FinishHooks kFinishHooks{collect_stored_macros};
+constexpr files::FinishHooks kFinishHooks{collect_engine_data};
 constexpr std::size_t kShownNotices = 5;
 
 constexpr std::string_view kDistinctCountWarning =
@@ -325,8 +325,8 @@ CommandResult handle_file_save(EngineState& engine, const json::Value& params) {
   std::optional<FileKind> kind = files::file_kind_from_extension(target);
   if (!kind && doc.path == target && doc.save_format) kind = FileKind(*doc.save_format);
   const base::Arc<model::Workbook> workbook = doc.workbook;
-  auto bytes = kind ? files::workbook_to_file_bytes(*workbook, target, *kind, store_macros)
-                    : files::encode_workbook_for_path(*workbook, target, store_macros);
+  auto bytes = kind ? files::workbook_to_file_bytes(*workbook, target, *kind, store_engine_data)
+                    : files::encode_workbook_for_path(*workbook, target, store_engine_data);
   if (!bytes) return std::unexpected(message_error(bytes.error()));
   if (auto written = base::write_file_replacing(target, *bytes); !written)
     return std::unexpected(message_error(written.error()));
@@ -364,7 +364,7 @@ CommandResult handle_file_save_bytes(EngineState& engine, const json::Value& par
   if (!active) return std::unexpected(active.error());
   const Document& doc = **active;
   const std::string name = file_stem(document_name(doc)) + "." + format;
-  auto bytes = files::encode_workbook_for_path(*doc.workbook, name, store_macros);
+  auto bytes = files::encode_workbook_for_path(*doc.workbook, name, store_engine_data);
   if (!bytes) return std::unexpected(message_error(bytes.error()));
   if (format == "xlsx" && !distinct_count_fields(*doc.workbook).empty())
     request_message(engine, kDistinctCountWarning);

@@ -6,7 +6,9 @@
 #include "base/json/writer.h"
 #include "base/unicode.h"
 #include "tabulorix/engine/hidden_data.h"
+#include "tabulorix/json/controls.h"
 #include "tabulorix/json/macros.h"
+#include "tabulorix/model/workbook.h"
 
 namespace tabulorix::engine {
 namespace {
@@ -92,6 +94,72 @@ void collect_stored_macros(model::Workbook& workbook) {
     workbook.macro_values.push_back(value ? std::move(*value) : base::json::Value(*text));
   }
   remove_stale_data_names(workbook.names.make_mut(), lower_keys);
+}
+
+namespace {
+constexpr std::string_view kControlActionsKey = "control_actions";
+}  // namespace
+
+std::expected<std::optional<model::Workbook>, std::string> store_control_actions(
+    const model::Workbook& workbook) {
+  base::json::Array list;
+  for (std::size_t s = 0; s < workbook.sheets.size(); ++s) {
+    const auto& controls = workbook.sheets[s]->controls;
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      if (!controls[i].action) continue;
+      auto action = json::control_action_to_json_value(*controls[i].action);
+      if (!action)
+        return std::unexpected("A control's action can't be saved: " + action.error().display());
+      base::json::Object entry;
+      entry.set("sheet", base::json::Value::u64(s));
+      entry.set("index", base::json::Value::u64(i));
+      entry.set("action", std::move(*action));
+      list.push_back(base::json::Value(std::move(entry)));
+    }
+  }
+  if (list.empty()) return std::optional<model::Workbook>();
+  model::Workbook copy = workbook;
+  if (auto error = write_hidden_json(copy, kControlActionsKey, base::json::Value(std::move(list))))
+    return std::unexpected(std::move(*error));
+  return std::optional<model::Workbook>(std::move(copy));
+}
+
+void load_control_actions(model::Workbook& workbook) {
+  auto stored = read_hidden_json(workbook, kControlActionsKey);
+  if (!stored) return;
+  if (const auto* list = stored->as_array())
+    for (const base::json::Value& entry : *list) {
+      const auto* o = entry.as_object();
+      const auto* sheet = o ? o->find("sheet") : nullptr;
+      const auto* index = o ? o->find("index") : nullptr;
+      const auto* action = o ? o->find("action") : nullptr;
+      const auto* s = sheet ? sheet->as_number() : nullptr;
+      const auto* i = index ? index->as_number() : nullptr;
+      const auto* a = action ? action->as_object() : nullptr;
+      if (!s || !i || !a || s->repr != base::json::Number::Repr::U64 ||
+          i->repr != base::json::Number::Repr::U64 || s->u >= workbook.sheets.size() ||
+          i->u >= workbook.sheets[s->u]->controls.size() ||
+          workbook.sheets[s->u]->controls[i->u].action)
+        continue;
+      auto read = json::control_action_from_json_object(*a);
+      if (!read) continue;
+      model::sheet_make_mut(workbook, s->u).controls[i->u].action = std::move(*read);
+    }
+  remove_stale_data_names(workbook.names.make_mut(), {std::string(kControlActionsKey)});
+}
+
+std::expected<std::optional<model::Workbook>, std::string> store_engine_data(
+    const model::Workbook& workbook) {
+  auto macros = store_macros(workbook);
+  if (!macros) return macros;
+  auto actions = store_control_actions(*macros ? **macros : workbook);
+  if (!actions) return actions;
+  return *actions ? std::move(actions) : std::move(macros);
+}
+
+void collect_engine_data(model::Workbook& workbook) {
+  collect_stored_macros(workbook);
+  load_control_actions(workbook);
 }
 
 }  // namespace tabulorix::engine

@@ -19,4 +19,16 @@ std::expected<std::optional<model::Workbook>, std::string> store_macros(
 // key order, and drops those names; the macro loader reads them next.
 void collect_stored_macros(model::Workbook& workbook);
 
+// The same for the actions of form controls, as one list [{sheet, index, action}] under the key
+// "control_actions": none when no control has an action.
+std::expected<std::optional<model::Workbook>, std::string> store_control_actions(
+    const model::Workbook& workbook);
+// Puts stored actions back onto the controls that still lack one, and drops the stored list.
+void load_control_actions(model::Workbook& workbook);
+// store_macros, then store_control_actions on its copy: what a package save stores first.
+std::expected<std::optional<model::Workbook>, std::string> store_engine_data(
+    const model::Workbook& workbook);
+// collect_stored_macros and load_control_actions: what every open reads back.
+void collect_engine_data(model::Workbook& workbook);
+
 }  // namespace tabulorix::engine

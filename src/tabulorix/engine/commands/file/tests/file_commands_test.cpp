@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "tabulorix/display/cell_text.h"
 #include "tabulorix/engine/commands/file/samples.h"
+#include "tabulorix/engine/commands/file/stored_macros.h"
 #include "tabulorix/engine/tests/command_test_support.h"
 #include "tabulorix/json/macros.h"
 #include "tabulorix/model/sheet_access.h"
@@ -104,6 +105,25 @@ TEST(FileCommands, MacrosTravelInPackages) {
   EXPECT_EQ((*back.macros)[1].name, "Report");
   for (const auto& n : back.names)
     EXPECT_FALSE(n.hidden && n.name.starts_with("_xq_macro_")) << n.name;
+}
+
+TEST(FileCommands, ControlActionsRoundTripThroughHiddenData) {
+  model::Workbook wb = model::new_workbook();
+  model::FormControl button;
+  model::ControlAction::Command command;
+  command.id = "home.bold";
+  command.params = R"({"on":true})";
+  button.action = model::ControlAction(command);
+  model::sheet_make_mut(wb, 0).controls = {model::FormControl{}, button};
+  EXPECT_FALSE(*store_control_actions(model::new_workbook()));  // nothing to store
+  auto stored = store_control_actions(wb);
+  ASSERT_TRUE(stored && *stored);
+  model::Workbook back = std::move(**stored);
+  model::sheet_make_mut(back, 0).controls[1].action.reset();
+  collect_engine_data(back);
+  EXPECT_EQ(back.sheets[0]->controls[1].action, button.action);
+  EXPECT_FALSE(back.sheets[0]->controls[0].action);
+  EXPECT_TRUE(back.names.empty());
 }
 
 TEST(FileCommands, OpenFromBytesNamesImportsAndCountsNotices) {
