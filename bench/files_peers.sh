@@ -36,10 +36,6 @@ measure() {
   printf '%-16s %8.2f s %10d KB\n' "$name" "$s" "$k"
 }
 median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
-lo() {
-  rm -rf "$work/profile"
-  soffice --headless -env:UserInstallation=file://"$work/profile" "$@"
-}
 
 echo "workbook: $book ($rows rows x 10 columns, $((rows * 4)) formulas), $rounds rounds"
 echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -47,19 +43,20 @@ for ((round = 1; round <= rounds; ++round)); do
   rm -f "$work/tabulorix.csv"
   measure tabulorix "$dev" convert "$book" "$work/tabulorix.csv" --times
   grep '^times:' "$work/tabulorix.err" || true
-  rm -rf "$work/lo"
-  measure libreoffice lo --convert-to \
+  rm -rf "$work/lo" "$work/profile"
+  measure libreoffice soffice --headless -env:UserInstallation=file://"$work/profile" --convert-to \
     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,1" \
     --outdir "$work/lo" "$book"
   measure ssconvert ssconvert --recalc --export-type=Gnumeric_stf:stf_csv "$book" "$work/gnumeric.csv"
   rm -f "$work/tabulorix.html"
   measure tabulorix_html "$dev" convert "$page_book" "$work/tabulorix.html" --times
-  rm -rf "$work/lohtml"
-  measure libreoffice_html lo --convert-to html --outdir "$work/lohtml" "$page_book"
+  rm -rf "$work/lohtml" "$work/profile"
+  measure libreoffice_html soffice --headless -env:UserInstallation=file://"$work/profile" \
+    --convert-to html --outdir "$work/lohtml" "$page_book"
 done
 
 # The first sheet's CSV of each program, compared cell by cell (numbers to 1e-9 relative).
-/usr/bin/python3 - "$work/tabulorix.csv" "$work/lo/book_$rows.csv" "$work/gnumeric.csv" <<'PY' || true
+/usr/bin/python3 - "$work/tabulorix.csv" "$work/lo/book_$rows-Data.csv" "$work/gnumeric.csv" <<'PY' || true
 import csv, math, sys
 def rows(p):
     try:

@@ -12,6 +12,7 @@
 #include "tabulorix/calc/eval/eval_thread.h"
 #include "tabulorix/calc/recalc/recalc.h"
 #include "tabulorix/engine/commands/file/file_commands.h"
+#include "tabulorix/engine/commands/file/stored_macros.h"
 #include "tabulorix/files/open.h"
 #include "tabulorix/files/save.h"
 
@@ -67,12 +68,14 @@ int run_convert(std::span<const std::string_view> args) {
   double t_reader = 0, t_finish = 0;
   files::OpenResult opened;
   if (password) {
-    opened = files::open_workbook_file_bytes(paths[0], *bytes, &*password, false);
+    opened = files::open_workbook_file_bytes(paths[0], *bytes, &*password, false,
+                                             files::FinishHooks{engine::collect_engine_data});
     t_reader = clock.lap();
   } else {
     opened = files::read_workbook_bytes(paths[0], *bytes, false);
     t_reader = clock.lap();
-    if (opened) files::finish_opened_workbook(*opened);
+    if (opened)
+      files::finish_opened_workbook(*opened, files::FinishHooks{engine::collect_engine_data});
     t_finish = clock.lap();
   }
   password.reset();
@@ -95,7 +98,7 @@ int run_convert(std::span<const std::string_view> args) {
     return 1;
   }
   const double t_recalc = clock.lap();
-  auto out = files::encode_workbook_for_path(wb, paths[1]);
+  auto out = files::encode_workbook_for_path(wb, paths[1], engine::store_engine_data);
   if (!out) {
     std::fprintf(stderr, "convert: %s\n", out.error().c_str());
     return 1;

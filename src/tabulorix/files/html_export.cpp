@@ -30,39 +30,6 @@ void append_color(std::string& out, std::string_view property, std::uint32_t rgb
   fmt::format_to(std::back_inserter(out), "{}:#{:06X};", property, rgb & 0xFFFFFFu);
 }
 
-// The clipboard escape: line breaks become <br> (CR LF as one).
-std::optional<std::string> escape_clipboard_text(std::string_view text, std::size_t room) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '\r':
-        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        out += "<br>";
-        break;
-      case '\n':
-        out += "<br>";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      default:
-        out += c;
-    }
-    if (out.size() > room) return std::nullopt;
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string_view html_dir_attribute(HtmlDir dir) {
@@ -144,10 +111,14 @@ std::optional<MergeMap> html_merge_map(const std::vector<core::RangeRef>& merges
   return map;
 }
 
-std::optional<std::string> escape_html_limited(std::string_view text, std::size_t max_bytes) {
+namespace {
+
+// & < > " as entities; with `breaks`, LF, CR and CR LF each as one <br>. None past `max_bytes`.
+std::optional<std::string> escape_html(std::string_view text, std::size_t max_bytes, bool breaks) {
   std::string out;
   out.reserve(std::min(text.size(), max_bytes));
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     switch (c) {
       case '"':
         out += "&quot;";
@@ -161,12 +132,27 @@ std::optional<std::string> escape_html_limited(std::string_view text, std::size_
       case '>':
         out += "&gt;";
         break;
+      case '\r':
+      case '\n':
+        if (!breaks) {
+          out += c;
+          break;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        out += "<br>";
+        break;
       default:
         out += c;
     }
     if (out.size() > max_bytes) return std::nullopt;
   }
   return out;
+}
+
+}  // namespace
+
+std::optional<std::string> escape_html_limited(std::string_view text, std::size_t max_bytes) {
+  return escape_html(text, max_bytes, false);
 }
 
 std::string html_escape_text(std::string_view text) {
@@ -234,7 +220,7 @@ std::optional<std::string> write_html_table(const model::Workbook& workbook,
       over |= append_capped(out, spans);
       over |= append_capped(out, ">");
       if (over) break;
-      const auto escaped = escape_clipboard_text(text, kMaxClipboardHtmlBytes - out.size());
+      const auto escaped = escape_html(text, kMaxClipboardHtmlBytes - out.size(), true);
       if (!escaped) return std::nullopt;
       over |= append_capped(out, *escaped);
       over |= append_capped(out, "</td>");

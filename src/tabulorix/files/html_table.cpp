@@ -13,6 +13,7 @@
 #include "base/decimal.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "tabulorix/files/infer_number_format.h"
 
 namespace tabulorix::files {
 namespace {
@@ -44,30 +45,6 @@ struct Reader {
   void finish_cell();
 };
 
-bool collapsible_space(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= '\t' && c <= '\r');
-  return c != 0xA0 && base::is_white_space(c);
-}
-
-// Runs of white space (U+00A0 excepted) become one space; the ends are trimmed.
-std::string collapse_cell_space(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  bool gap = false;
-  for (std::size_t i = 0; i < s.size();) {
-    const std::size_t start = i;
-    const char32_t c = base::utf8_next(s, i);
-    if (collapsible_space(c)) {
-      gap = !out.empty();
-      continue;
-    }
-    if (gap) out += ' ';
-    gap = false;
-    out.append(s.substr(start, i - start));
-  }
-  return out;
-}
-
 void Reader::finish_cell() {
   if (!pending) return;
   PendingCell cell = std::move(*pending);
@@ -97,8 +74,9 @@ void Reader::finish_cell() {
   }
   --budget;
   const std::size_t first_col = row.size();
-  row.push_back(
-      HtmlCell{cell.number, collapse_cell_space(decode_html_entities(cell.raw)), cell.header});
+  row.push_back(HtmlCell{cell.number,
+                         collapse_spaces(decode_html_entities(cell.raw), NoBreakSpace::Kept),
+                         cell.header});
   for (std::uint32_t k = 1; k < cell.colspan && row.size() < max_cols; ++k) {
     if (budget == 0) {
       truncated = true;

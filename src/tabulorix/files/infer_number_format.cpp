@@ -15,14 +15,14 @@ namespace {
 constexpr std::size_t kMaxInferredDecimals = 30;
 }  // namespace
 
-std::string normalize_spaces(std::string_view text) {
+std::string collapse_spaces(std::string_view text, NoBreakSpace no_break) {
   std::string out;
   out.reserve(text.size());
   bool gap = false;
   for (std::size_t i = 0; i < text.size();) {
     const std::size_t start = i;
     const char32_t c = base::utf8_next(text, i);
-    if (c == 0xA0 || base::is_white_space(c)) {
+    if (c == 0xA0 ? no_break == NoBreakSpace::AsSpace : base::is_white_space(c)) {
       gap = !out.empty();
       continue;
     }

@@ -252,16 +252,18 @@ OpenResult read_workbook_bytes(std::string_view name, Bytes bytes, bool csv_as_t
   return dispatch(name, bytes, csv_as_text);
 }
 
-OpenResult open_workbook_bytes(std::string_view name, Bytes bytes, bool csv_as_text) {
+OpenResult open_workbook_bytes(std::string_view name, Bytes bytes, bool csv_as_text,
+                               const FinishHooks& hooks) {
   auto opened = dispatch(name, bytes, csv_as_text);
-  if (opened) finish_opened_workbook(*opened);
+  if (opened) finish_opened_workbook(*opened, hooks);
   return opened;
 }
 
 OpenResult open_workbook_file_bytes(std::string_view name, Bytes bytes,
-                                    const vexil::decrypt::SecretBytes* password, bool csv_as_text) {
+                                    const vexil::decrypt::SecretBytes* password, bool csv_as_text,
+                                    const FinishHooks& hooks) {
   if (xlsx::probe_file_kind(bytes) != xlsx::FileKind::EncryptedPackage)
-    return open_workbook_bytes(name, bytes, csv_as_text);
+    return open_workbook_bytes(name, bytes, csv_as_text, hooks);
   if (!password) {
     auto probe = vexil::decrypt::decrypt_ooxml_package(bytes, nullptr);
     if (probe) OPENSSL_cleanse(probe->data(), probe->size());
@@ -275,7 +277,7 @@ OpenResult open_workbook_file_bytes(std::string_view name, Bytes bytes,
       xlsx::probe_file_kind(*plain) == xlsx::FileKind::EncryptedPackage
           ? std::unexpected("We can't open " + quoted(name) +
                             ": the encrypted file is damaged (it holds another encrypted file).")
-          : open_workbook_bytes(name, *plain, csv_as_text);
+          : open_workbook_bytes(name, *plain, csv_as_text, hooks);
   OPENSSL_cleanse(plain->data(), plain->size());
   if (opened) opened->notices.insert(opened->notices.begin(), std::string(kPasswordNotice));
   return opened;
@@ -467,7 +469,8 @@ void rename_first_sheet(model::Workbook& workbook, std::string_view text) {
   model::sheet_make_mut(workbook, 0).name = std::string(t);
 }
 
-void finish_opened_workbook(OpenedWorkbook& opened) {
+void finish_opened_workbook(OpenedWorkbook& opened, const FinishHooks& hooks) {
+  if (hooks.collect_engine_data) hooks.collect_engine_data(opened.workbook);
   for (auto& notice : json::load_stored_macros(opened.workbook))
     opened.notices.push_back(std::move(notice));
   if (auto notice = restore_python_cells(opened.workbook)) opened.notices.push_back(*notice);

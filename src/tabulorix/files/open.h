@@ -41,15 +41,23 @@ inline constexpr std::size_t kHtmlSniffBytes = 65'536;
 inline constexpr std::string_view kPasswordNotice =
     "This workbook was password-protected. Tabulorix saves it without the password.";
 
+// Passes of the engine that every open runs but that live above this library.
+struct FinishHooks {
+  // Reads back what the engine keeps in a file's hidden names (macros into the stored macro values,
+  // form-control actions onto their controls), before the macro loader runs.
+  void (*collect_engine_data)(model::Workbook&) = nullptr;
+};
+
 // The open command's entry: decrypts an encrypted package with `password` (never kept, never in a
 // message), opens the plain bytes and runs the finishing passes. `name` is the file name or path
 // used in messages and for naming sheets.
 OpenResult open_workbook_file_bytes(std::string_view name, std::span<const std::uint8_t> bytes,
-                                    const vexil::decrypt::SecretBytes* password, bool csv_as_text);
+                                    const vexil::decrypt::SecretBytes* password, bool csv_as_text,
+                                    const FinishHooks& hooks = {});
 // Detection and dispatch for bytes that are not (or no longer) an encrypted package, with the
 // finishing passes.
 OpenResult open_workbook_bytes(std::string_view name, std::span<const std::uint8_t> bytes,
-                               bool csv_as_text);
+                               bool csv_as_text, const FinishHooks& hooks = {});
 
 // Detection and dispatch alone, without the finishing passes (timing and tests).
 OpenResult read_workbook_bytes(std::string_view name, std::span<const std::uint8_t> bytes,
@@ -78,6 +86,6 @@ void rename_first_sheet(model::Workbook& workbook, std::string_view text);
 xlsx::ReadOptions registry_read_options();
 
 // Finishing passes after any reader: stored macros, Python cells, over-long Python code.
-void finish_opened_workbook(OpenedWorkbook& opened);
+void finish_opened_workbook(OpenedWorkbook& opened, const FinishHooks& hooks = {});
 
 }  // namespace tabulorix::files

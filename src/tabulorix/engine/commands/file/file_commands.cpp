@@ -7,6 +7,7 @@
 #include "base/fs.h"
 #include "base/utf8.h"
 #include "tabulorix/engine/commands/file/samples.h"
+#include "tabulorix/engine/commands/file/stored_macros.h"
 #include "tabulorix/engine/commit_passes.h"
 #include "tabulorix/engine/document.h"
 #include "tabulorix/engine/edit.h"
@@ -25,6 +26,7 @@ namespace json = base::json;
 using files::FileKind;
 
 constexpr std::uint64_t kOpenRowFitBudget = 50'000'000;
+constexpr files::FinishHooks kFinishHooks{collect_engine_data};
 constexpr std::size_t kShownNotices = 5;
 
 constexpr std::string_view kDistinctCountWarning =
@@ -270,7 +272,7 @@ CommandResult handle_file_open(EngineState& engine, const json::Value& params) {
   if (const std::string* p = text_param(params, "password"))
     password = vexil::decrypt::secret_from_text(*p);
   auto opened = files::open_workbook_file_bytes(name, bytes, password ? &*password : nullptr,
-                                                flag_param(params, "csvAsText"));
+                                                flag_param(params, "csvAsText"), kFinishHooks);
   password.reset();
   if (!opened) return std::unexpected(message_error(opened.error()));
   fit_row_heights_after_open(opened->workbook);
@@ -323,8 +325,8 @@ CommandResult handle_file_save(EngineState& engine, const json::Value& params) {
   std::optional<FileKind> kind = files::file_kind_from_extension(target);
   if (!kind && doc.path == target && doc.save_format) kind = FileKind(*doc.save_format);
   const base::Arc<model::Workbook> workbook = doc.workbook;
-  auto bytes = kind ? files::workbook_to_file_bytes(*workbook, target, *kind)
-                    : files::encode_workbook_for_path(*workbook, target);
+  auto bytes = kind ? files::workbook_to_file_bytes(*workbook, target, *kind, store_engine_data)
+                    : files::encode_workbook_for_path(*workbook, target, store_engine_data);
   if (!bytes) return std::unexpected(message_error(bytes.error()));
   if (auto written = base::write_file_replacing(target, *bytes); !written)
     return std::unexpected(message_error(written.error()));
@@ -362,7 +364,7 @@ CommandResult handle_file_save_bytes(EngineState& engine, const json::Value& par
   if (!active) return std::unexpected(active.error());
   const Document& doc = **active;
   const std::string name = file_stem(document_name(doc)) + "." + format;
-  auto bytes = files::encode_workbook_for_path(*doc.workbook, name);
+  auto bytes = files::encode_workbook_for_path(*doc.workbook, name, store_engine_data);
   if (!bytes) return std::unexpected(message_error(bytes.error()));
   if (format == "xlsx" && !distinct_count_fields(*doc.workbook).empty())
     request_message(engine, kDistinctCountWarning);

@@ -11,8 +11,11 @@
 #include "base/log.h"
 #include "tabulorix/display/cell_text.h"
 #include "tabulorix/engine/commands/file/samples.h"
+#include "tabulorix/engine/commands/file/stored_macros.h"
 #include "tabulorix/engine/tests/command_test_support.h"
+#include "tabulorix/json/macros.h"
 #include "tabulorix/model/sheet_access.h"
+#include "vexil/decrypt/tests/encryptor.h"
 
 namespace tabulorix::engine {
 namespace {
@@ -74,6 +77,55 @@ TEST(FileCommands, OpenSaveAndClose) {
             "error: " + t.dir.string() + ": only regular files can be opened");
 }
 
+TEST(FileCommands, MacrosTravelInPackages) {
+  TempDir t;
+  model::Workbook wb = model::new_workbook();
+  std::vector<model::Macro> macros;
+  for (const char* name : {"Tidy", "Report"}) {
+    auto value = base::json::parse_value(std::string(R"({"name":")") + name + R"(","steps":[]})");
+    auto macro = json::macro_from_stored_value(*value);
+    ASSERT_TRUE(macro) << macro.error();
+    macros.push_back(*macro);
+  }
+  wb.macros = base::make_arc<std::vector<model::Macro>>(macros);
+  // A visible name of the data form keeps its key: the first macro goes to the next one.
+  wb.names.make_mut().push_back(model::DefinedName{"_xq_macro_0_0", std::nullopt, "=1", {}, false});
+  EngineState e = command_testing::engine_with(std::move(wb));
+  const base::Arc<model::Workbook> before = e.documents[0]->workbook;
+  const std::string path = t.at("m.xlsx");
+  ASSERT_EQ(run(e, "file.save", R"({"path":")" + path + R"("})").substr(0, 9), R"({"bytes":)");
+  EXPECT_TRUE(ptr_eq(before, e.documents[0]->workbook));  // the save stored into a copy
+  EngineState other = new_engine_state();
+  ASSERT_EQ(run(other, "file.open", R"({"path":")" + path + R"("})").substr(0, 10),
+            R"({"index":0)");
+  const model::Workbook& back = *other.documents[0]->workbook;
+  ASSERT_TRUE(back.macros);
+  ASSERT_EQ(back.macros->size(), 2u);
+  EXPECT_EQ((*back.macros)[0].name, "Tidy");
+  EXPECT_EQ((*back.macros)[1].name, "Report");
+  for (const auto& n : back.names)
+    EXPECT_FALSE(n.hidden && n.name.starts_with("_xq_macro_")) << n.name;
+}
+
+TEST(FileCommands, ControlActionsRoundTripThroughHiddenData) {
+  model::Workbook wb = model::new_workbook();
+  model::FormControl button;
+  model::ControlAction::Command command;
+  command.id = "home.bold";
+  command.params = R"({"on":true})";
+  button.action = model::ControlAction(command);
+  model::sheet_make_mut(wb, 0).controls = {model::FormControl{}, button};
+  EXPECT_FALSE(*store_control_actions(model::new_workbook()));  // nothing to store
+  auto stored = store_control_actions(wb);
+  ASSERT_TRUE(stored && *stored);
+  model::Workbook back = std::move(**stored);
+  model::sheet_make_mut(back, 0).controls[1].action.reset();
+  collect_engine_data(back);
+  EXPECT_EQ(back.sheets[0]->controls[1].action, button.action);
+  EXPECT_FALSE(back.sheets[0]->controls[0].action);
+  EXPECT_TRUE(back.names.empty());
+}
+
 TEST(FileCommands, OpenFromBytesNamesImportsAndCountsNotices) {
   EngineState e = new_engine_state();
   const std::string b64 = base::encode_base64(std::vector<std::uint8_t>{'1', ',', '2', '\n'});
@@ -89,6 +141,26 @@ TEST(FileCommands, OpenFromBytesNamesImportsAndCountsNotices) {
   EXPECT_EQ(open_notices_message(seven),
             "n1\n\nn2\n\nn3\n\nn4\n\nn5\n\n2 additional import warnings.");
   EXPECT_EQ(open_notices_message({seven[0]}), std::nullopt);
+}
+
+TEST(FileCommands, PasswordsStayOutOfTheLogAndTheMessage) {
+  using namespace vexil::decrypt::testing;
+  std::ifstream in(std::string(TBX_ENGINE_TEST_ROOT) + "/../../vexil/decrypt/tests/data/plain.xlsx",
+                   std::ios::binary);
+  const std::vector<std::uint8_t> plain(std::istreambuf_iterator<char>(in), {});
+  ASSERT_FALSE(plain.empty());
+  const auto agile = agile_encrypt(plain, "s3cret-pw");
+  const std::string b64 = base::encode_base64(encrypted_file(agile.info, agile.package));
+  EngineState e = new_engine_state();
+  EXPECT_EQ(run(e, "file.open", R"({"name":"p.xlsx","base64":")" + b64 + R"("})"),
+            "error: 'p.xlsx' is password-protected. Enter its password to open it.");
+  const std::string opened =
+      run(e, "file.open", R"({"name":"p.xlsx","password":"s3cret-pw","base64":")" + b64 + R"("})");
+  EXPECT_NE(opened.find("This workbook was password-protected."), std::string::npos) << opened;
+  EXPECT_EQ(requests(e), "");  // the password notice alone makes no message
+  for (const auto& entry : e.command_log.entries)
+    EXPECT_EQ(base::json::print_value(entry.params, base::json::Layout::Compact).find("s3cret"),
+              std::string::npos);
 }
 
 TEST(FileCommands, WindowsPropertiesAndOptions) {
