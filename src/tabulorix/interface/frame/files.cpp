@@ -131,14 +131,6 @@ bool answer_save_changes(UiApp& app, int answer, bool quit) {
   return true;
 }
 
-CommandOutcome submit_print_job(UiApp& app, const json::Value&) {
-  if (!app.hooks.submit_print && !app.hooks.print_pdf)
-    return std::unexpected(std::string("Printing is unavailable here; export a PDF instead."));
-  if (app.print_state.submission_pending)
-    return std::unexpected(std::string("A print job is already being submitted."));
-  return std::unexpected(std::string("Printing is unavailable here; export a PDF instead."));
-}
-
 void copy_to_clipboard(UiApp& app, bool cut) {
   auto result =
       ui_execute_command(app, cut ? "edit.cut" : "edit.copy", json::Value(json::Object()));
