@@ -131,42 +131,4 @@ bool answer_save_changes(UiApp& app, int answer, bool quit) {
   return true;
 }
 
-void copy_to_clipboard(UiApp& app, bool cut) {
-  auto result =
-      ui_execute_command(app, cut ? "edit.cut" : "edit.copy", json::Value(json::Object()));
-  if (!result) {
-    show_error(app, result.error());
-    return;
-  }
-  const json::Object* o = result->as_object();
-  const json::Value* text = o ? o->find("text") : nullptr;
-  const json::Value* html = o ? o->find("html") : nullptr;
-  if (text && text->as_string()) {
-    const std::string h = html && html->as_string() ? *html->as_string() : std::string();
-    // Without an HTML writer, or when it fails, the text alone goes out through the window.
-    if (!app.hooks.clipboard_write_html || !app.hooks.clipboard_write_html(h, *text->as_string()))
-      app.clipboard_out = *text->as_string();
-  }
-  app.copied_text.reset();
-  app.cut_text =
-      cut && text && text->as_string() ? std::optional(*text->as_string()) : std::nullopt;
-}
-
-void paste_from_clipboard(UiApp& app) {
-  const auto text = read_clipboard_text(app);
-  const bool ours = !text || (app.copied_text && *app.copied_text == *text) ||
-                    (app.cut_text && *app.cut_text == *text);
-  if (ours) {
-    run_command(app, "edit.paste", json::Value(json::Object()));
-    return;
-  }
-  app.copied_text.reset();
-  app.cut_text.reset();
-  json::Object p;
-  p.set("text", json::Value(*text));
-  if (app.hooks.clipboard_read_html)
-    if (auto html = app.hooks.clipboard_read_html()) p.set("html", json::Value(*html));
-  run_command(app, "edit.pasteText", json::Value(std::move(p)));
-}
-
 }  // namespace tabulorix::interface

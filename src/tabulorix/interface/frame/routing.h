@@ -72,6 +72,12 @@ std::string name_box_text(UiApp& app);
 // chooses between the engine's own cells and foreign text.
 void copy_to_clipboard(UiApp& app, bool cut);
 void paste_from_clipboard(UiApp& app);
+void paste_external_text(UiApp& app, const std::string& text);
+// A picture with one 32-bit value per pixel (red, green, blue, alpha bytes in memory order).
+void paste_clipboard_picture(UiApp& app, std::uint32_t width, std::uint32_t height,
+                             const std::vector<std::uint32_t>& pixels);
+void insert_clipboard_picture(UiApp& app, const ClipboardImage& picture);
+// The clipboard's text with CR LF as LF; none without a reader or text.
 std::optional<std::string> read_clipboard_text(UiApp& app);
 
 }  // namespace tabulorix::interface

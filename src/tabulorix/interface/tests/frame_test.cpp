@@ -416,3 +416,36 @@ TEST(Scroll, PositionsPerWindowAndTheNameBox) {
 
 }  // namespace
 }  // namespace tabulorix::interface
+
+namespace tabulorix::interface {
+namespace {
+
+TEST(Clipboard, PicturesAndExternalText) {
+  Fixture f;
+  paste_clipboard_picture(*f, 0, 3, {1, 2, 3});
+  EXPECT_EQ(f->message_box->text, "The picture on the clipboard is empty.");
+  paste_clipboard_picture(*f, 16'384, 4'097, {});
+  EXPECT_EQ(f->message_box->text, "The picture on the clipboard is too large to paste.");
+  paste_clipboard_picture(*f, 2, 2, {1, 2, 3});
+  EXPECT_EQ(f->message_box->text, "The picture on the clipboard can't be read.");
+
+  // A cut whose text comes back without its last line end still counts as the cut: with the
+  // engine's clipboard empty the engine is asked to paste and says why it cannot.
+  std::vector<std::string> seen;
+  f->command_observer = [&](std::string_view id, const json::Value& a, const json::Value*,
+                            const std::string*) {
+    seen.push_back(std::string(id) + " " + json::print_value(a, json::Layout::Compact));
+  };
+  engine::new_document(f->engine);
+  f->cut_text = "a\tb\r\n";
+  f->hooks.clipboard_read_text = [] { return std::optional<std::string>("a\tb"); };
+  paste_from_clipboard(*f);
+  f->cut_text.reset();
+  paste_from_clipboard(*f);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "edit.paste {}");
+  EXPECT_EQ(seen[1], R"(edit.paste {"text":"a\tb"})");
+}
+
+}  // namespace
+}  // namespace tabulorix::interface
