@@ -449,3 +449,21 @@ TEST(Clipboard, PicturesAndExternalText) {
 
 }  // namespace
 }  // namespace tabulorix::interface
+
+namespace tabulorix::interface {
+namespace {
+
+TEST(UiAppState, DefaultsAndPageNames) {
+  Fixture f;
+  EXPECT_EQ(json::print_value(prefs_to_json(f->prefs), json::Layout::Compact),
+            R"({"animations":true,"autocomplete":true,"autosave":false,"dark":false,)"
+            R"("formulaBarExpanded":false,"formulaBarLines":5,"highlightActiveRow":false,)"
+            R"("interfaceScale":100,"language":"en","recent":[],"ribbonCollapsed":false,)"
+            R"("ribbonTab":"Home","statusBar":true,"systemTheme":false})");
+  EXPECT_EQ(parse_backstage_page(" Print "), BackstagePage::Print);
+  EXPECT_EQ(parse_backstage_page("SAVEAS"), BackstagePage::SaveAs);
+  EXPECT_FALSE(parse_backstage_page("save as"));
+}
+
+}  // namespace
+}  // namespace tabulorix::interface
