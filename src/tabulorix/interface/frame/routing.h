@@ -35,6 +35,10 @@ std::string quote_for_message(std::string_view text);
 
 // Opens a dialog by name: the file dialogs, the File view, or a dialog of the table; one at a time.
 void open_dialog(UiApp& app, std::string_view name, base::json::Value params);
+// Agents' access to the open dialog: set one field ({"field", "value"}), or check that OK may run.
+CommandOutcome set_dialog_field(UiApp& app, const base::json::Value& args);
+std::expected<void, std::string> check_dialog_confirm(UiApp& app);
+
 // Brings the interface in line with the engine after a command: the outbox of requests, the
 // selected object, scroll positions of closed windows.
 void sync_after_command(UiApp& app);
@@ -55,11 +59,29 @@ std::string save_as_path(std::string path);
 
 // Print and export delivery.
 CommandOutcome submit_print_job(UiApp& app, const base::json::Value& args);
+// Reports a finished print job once: a toast when submitted, an error when it failed.
+void poll_print_status(UiApp& app);
+// A PDF export that came back as bytes goes to the save-bytes hook.
+void deliver_export_bytes(UiApp& app, const base::json::Value& result);
+
+// Scroll positions per window and sheet, and the name box.
+std::pair<float, float> initial_sheet_scroll(UiApp& app);
+std::pair<float, float> sheet_scroll_offset(UiApp& app);
+std::pair<float, float>* sheet_scroll_offset_mut(UiApp& app);
+// The active window's positions written into the document as top-left cells (not a change).
+void store_scroll_positions(UiApp& app);
+std::string name_box_text(UiApp& app);
 
 // Clipboard: the engine's copy with the text put on the system clipboard, and the paste that
 // chooses between the engine's own cells and foreign text.
 void copy_to_clipboard(UiApp& app, bool cut);
 void paste_from_clipboard(UiApp& app);
+void paste_external_text(UiApp& app, const std::string& text);
+// A picture with one 32-bit value per pixel (red, green, blue, alpha bytes in memory order).
+void paste_clipboard_picture(UiApp& app, std::uint32_t width, std::uint32_t height,
+                             const std::vector<std::uint32_t>& pixels);
+void insert_clipboard_picture(UiApp& app, const ClipboardImage& picture);
+// The clipboard's text with CR LF as LF; none without a reader or text.
 std::optional<std::string> read_clipboard_text(UiApp& app);
 
 }  // namespace tabulorix::interface

@@ -17,6 +17,7 @@
 #include "tabulorix/interface/frame/dialog_state.h"
 #include "tabulorix/interface/frame/platform_hooks.h"
 #include "tabulorix/interface/i18n/language.h"
+#include "vexil/ui/output.h"
 
 namespace tabulorix::interface {
 
@@ -110,16 +111,7 @@ struct NoticeBar {
   bool emphasis = false;  // a warning rather than information
 };
 
-enum class ResizeDirection : std::uint8_t {
-  North,
-  South,
-  East,
-  West,
-  NorthEast,
-  SouthEast,
-  NorthWest,
-  SouthWest
-};
+using ResizeDirection = vexil::ui::ResizeDirection;
 std::optional<ResizeDirection> parse_resize_direction(std::string_view text);
 
 struct WindowCommand {
@@ -137,9 +129,25 @@ struct KeytipState {
   bool alt_held = false;
 };
 
+// Print status kinds: 0 finding printers, 1 none found, 2 discovery failed, 3 submitting,
+// 4 submitted (text: the receipt), 5 failed (text: the error), 6 the worker stopped.
+struct PrintStatus {
+  std::uint8_t kind = 0;
+  std::string text;
+  friend bool operator==(const PrintStatus&, const PrintStatus&) = default;
+};
+
 struct PrintState {
+  bool discovery_running = false;
   bool submission_pending = false;
-  std::optional<std::string> status;
+  // Polled each frame; answers the finished job's status once.
+  std::function<std::optional<PrintStatus>()> pending_job;
+  std::optional<PrintStatus> status;
+  std::string printer;
+  std::uint32_t copies = 1;
+  bool two_sided = false;
+  bool grayscale = false;
+  std::vector<std::string> printers;
 };
 
 // Clocks the interface reads; tests pin them.
@@ -182,6 +190,8 @@ struct UiApp {
   std::optional<BackstageState> backstage;
   std::vector<WindowCommand> window_commands;
   PrintState print_state;
+  std::optional<PrintStatus> last_print_status;
+  bool grid_selecting = false;
   // Documents whose opening dropped content: saving them over the original would lose it.
   std::vector<std::uint64_t> autosave_suspended;
   std::vector<std::string> autosave_warned;  // "{document}\n{error}" already logged
