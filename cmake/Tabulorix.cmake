@@ -27,8 +27,9 @@ if(TABULORIX_FUZZ)
 endif()
 
 if(TABULORIX_SANITIZE)
+  # Line tables are all a sanitizer report needs, at a fraction of full debug information's size.
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer)
+                      -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
 endif()
 
