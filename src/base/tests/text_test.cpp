@@ -22,6 +22,28 @@ TEST(Utf8, IllFormedBytesDecodeAsReplacementOneByteAtATime) {
             "h\xC3\xA9\xF0\x9F\x98\x80");
 }
 
+// The ASCII fast paths step eight bytes at a time: a non-ASCII character (or a bad byte) at
+// every position of texts of every length around that step.
+TEST(Utf8, AsciiRunsOfEveryLengthAroundTheWordStep) {
+  for (std::size_t len = 0; len <= 20; ++len) {
+    const std::string plain(len, 'a');
+    EXPECT_TRUE(base::is_ascii(plain));
+    EXPECT_TRUE(base::utf8_is_valid(plain));
+    EXPECT_EQ(base::utf8_count_chars(plain), len);
+    for (std::size_t at = 0; at < len; ++at) {
+      std::string e = plain;
+      e.replace(at, 1, "\xC3\xA9");  // é: two bytes, one character
+      EXPECT_FALSE(base::is_ascii(e)) << len << " " << at;
+      EXPECT_TRUE(base::utf8_is_valid(e)) << len << " " << at;
+      EXPECT_EQ(base::utf8_count_chars(e), len) << len << " " << at;
+      EXPECT_EQ(base::utf8_offset_of_char(e, at + 1), at + 2) << len << " " << at;
+      std::string bad = plain;
+      bad[at] = '\x80';
+      EXPECT_FALSE(base::utf8_is_valid(bad)) << len << " " << at;
+    }
+  }
+}
+
 TEST(Utf8, LossyTextReplacesEachMaximalSubpartOnce) {
   const std::string r = "\xEF\xBF\xBD";
   const struct {
