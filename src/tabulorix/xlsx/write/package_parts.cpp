@@ -1,6 +1,7 @@
 #include "tabulorix/xlsx/write/package_parts.h"
 
 #include <fmt/format.h>
+#include <openssl/evp.h>
 
 #include <algorithm>
 
@@ -13,6 +14,22 @@ constexpr std::string_view kDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::string_view kOfficeRelationships =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::string sha256(std::span<const std::uint8_t> bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  // Without a digest the bytes themselves are the key: only equal images may share a name.
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_sha256(), nullptr) != 1)
+    return "bytes:" + std::string(bytes.begin(), bytes.end());
+  return std::string(reinterpret_cast<const char*>(digest), size);
+}
 
 }  // namespace
 
@@ -120,6 +137,14 @@ void deflate_part(std::string_view name, PartData& data) {
 void add_package_part(PackageParts& parts, std::string name, std::string text,
                       std::string_view content_type) {
   if (!content_type.empty()) parts.overrides.emplace_back("/" + name, std::string(content_type));
+  if (name.starts_with("xl/media/image")) {
+    const std::string_view image = std::string_view(name).substr(9);
+    if (const std::size_t dot = image.rfind('.'); dot != std::string_view::npos)
+      parts.media_by_digest.try_emplace(
+          {std::string(image.substr(dot + 1)),
+           sha256(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()))},
+          std::string(image));
+  }
   auto data = std::make_shared<PartData>();
   data->raw = std::move(text);
   // Small parts cost less to deflate here than to hand over.
@@ -161,6 +186,46 @@ void order_package_entries(std::vector<PartEntry>& entries) {
   std::stable_sort(entries.begin(), entries.end(), [](const PartEntry& a, const PartEntry& b) {
     return package_entry_rank(a.name) < package_entry_rank(b.name);
   });
+}
+
+std::string add_media_part(PackageParts& parts, std::string_view extension,
+                           std::span<const std::uint8_t> bytes) {
+  const std::pair<std::string, std::string> key{std::string(extension), sha256(bytes)};
+  if (const auto it = parts.media_by_digest.find(key); it != parts.media_by_digest.end())
+    return it->second;
+  if (parts.image_counter < UINT32_MAX) ++parts.image_counter;
+  std::string name = fmt::format("image{}.{}", parts.image_counter, extension);
+  parts.media_by_digest.emplace(key, name);
+  add_package_part(parts, "xl/media/" + name, bytes, "");
+  return name;
+}
+
+std::string unique_kept_part_name(KeptPartNames& names, std::string_view wanted) {
+  static constexpr std::string_view kNamedByOthers[] = {
+      "customxml/",     "customui/",       "docprops/custom.xml", "xl/externallinks/",
+      "xl/xmlmaps.xml", "xl/querytables/", "xl/ctrlprops/",       "xl/connections.xml",
+      "xl/embeddings/", "xl/activex/",     "xl/webextensions/",   "xl/printersettings/"};
+  const std::string lower = ascii_lower(wanted);
+  std::string_view path = wanted;
+  while (path.starts_with('/')) path.remove_prefix(1);
+  const std::size_t slash = path.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? "" : path.substr(0, slash);
+  const std::string_view file = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = file.rfind('.');
+  const std::string_view extension = dot == std::string_view::npos ? "" : file.substr(dot);
+  std::string stem = "kept";
+  if (std::any_of(std::begin(kNamedByOthers), std::end(kNamedByOthers),
+                  [&](std::string_view p) { return lower.starts_with(p); })) {
+    if (names.used.insert(lower).second) return std::string(wanted);
+    stem = std::string(file.substr(0, dot)) + "_";
+  }
+  while (true) {
+    if (names.counter < UINT32_MAX) ++names.counter;
+    std::string candidate = fmt::format("{}{}{}", stem, names.counter, extension);
+    if (!folder.empty()) candidate = std::string(folder) + "/" + candidate;
+    if (names.used.insert(ascii_lower(candidate)).second || names.counter == UINT32_MAX)
+      return candidate;
+  }
 }
 
 std::string percent_encode_path_segment(std::string_view text) {

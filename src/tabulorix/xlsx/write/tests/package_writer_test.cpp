@@ -333,3 +333,34 @@ TEST(PackageWriter, CheckboxStylesAndPythonCells) {
 
 }  // namespace
 }  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+TEST(PackageParts, MediaAndKeptPartNames) {
+  PackageParts parts;
+  const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 1};
+  const std::vector<std::uint8_t> other = {0x89, 'P', 'N', 'G', 2};
+  add_package_part(parts, "xl/media/image7.png", std::span<const std::uint8_t>(other), "");
+  EXPECT_EQ(add_media_part(parts, "png", png), "image1.png");
+  EXPECT_EQ(add_media_part(parts, "png", png), "image1.png");
+  EXPECT_EQ(add_media_part(parts, "PNG", png), "image2.PNG");
+  EXPECT_EQ(add_media_part(parts, "png", other), "image7.png");  // registered when added
+  EXPECT_EQ(parts.entries.size(), 3u);
+
+  KeptPartNames names;
+  const struct {
+    std::string_view wanted, given;
+  } cases[] = {
+      {"xl/drawings/vmlDrawing1.vml", "xl/drawings/kept1.vml"},
+      {"XL/PrinterSettings/printerSettings1.bin", "XL/PrinterSettings/printerSettings1.bin"},
+      {"XL/PrinterSettings/printerSettings1.bin", "XL/PrinterSettings/printerSettings1_2.bin"},
+      {"docProps/custom.xml", "docProps/custom.xml"},
+      {"docProps/custom.xml", "docProps/custom_3.xml"},
+      {"/odd", "kept4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unique_kept_part_name(names, c.wanted), c.given);
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx
