@@ -397,7 +397,8 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   add_package_part(parts, "xl/theme/theme1.xml", write_theme_part(workbook.theme),
                    "application/vnd.openxmlformats-officedocument.theme+xml");
   add_relationship(workbook_rels, "theme", "theme/theme1.xml");
-  add_package_part(parts, "xl/sharedStrings.xml", write_shared_strings_part(state.shared_strings),
+  add_package_part(parts, "xl/sharedStrings.xml",
+                   write_shared_strings_part(state.shared_strings, workbook.phonetics),
                    "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
   add_relationship(workbook_rels, "sharedStrings", "sharedStrings.xml");
   if (state.uses_dynamic_arrays) {

@@ -6,9 +6,12 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <unordered_set>
 
 #include "base/a1.h"
+#include "base/utf8.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/part_xml.h"
@@ -441,20 +444,61 @@ std::uint32_t intern_shared_string(SharedStringTable& table, std::string_view te
   return id;
 }
 
-std::string write_shared_strings_part(const SharedStringTable& table) {
+namespace {
+
+void write_text_element(std::string& out, std::string_view text) {
+  const std::string t = vexil::xlsx::ooxml_encode_escapes(text);
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  const bool keep_space =
+      !t.empty() && (space(t.front()) || space(t.back()) || t.find('\n') != std::string::npos);
+  out += keep_space ? "<t xml:space=\"preserve\">" : "<t>";
+  xml_escape_text_into(out, t);
+  out += "</t>";
+}
+
+// The furigana runs kept for a text, and their display settings.
+void write_phonetic(std::string& out, std::string_view text, const model::PhoneticString& p) {
+  const auto length = static_cast<std::uint32_t>(
+      std::min<std::size_t>(base::utf16_length(text), std::numeric_limits<std::uint32_t>::max()));
+  for (const model::PhoneticRun& run : p.runs) {
+    const std::uint32_t end = std::min(run.end, length);
+    if (run.start >= end || run.text.empty()) continue;
+    out += fmt::format("<rPh sb=\"{}\" eb=\"{}\">", run.start, end);
+    write_text_element(out, run.text);
+    out += "</rPh>";
+  }
+  if (!p.props) return;
+  out += fmt::format("<phoneticPr fontId=\"{}\"", p.props->font_id);
+  static constexpr std::string_view kKinds[] = {"Hiragana", "noConversion", "halfwidthKatakana",
+                                                "fullwidthKatakana"};
+  static constexpr std::string_view kAlignments[] = {"left", "center", "noControl", "distributed"};
+  const auto one_of = [](const std::optional<std::string>& v, const auto& list) {
+    return v && std::find(std::begin(list), std::end(list), *v) != std::end(list);
+  };
+  if (one_of(p.props->kind, kKinds)) out += " type=\"" + *p.props->kind + "\"";
+  if (one_of(p.props->alignment, kAlignments)) out += " alignment=\"" + *p.props->alignment + "\"";
+  out += "/>";
+}
+
+}  // namespace
+
+std::string write_shared_strings_part(const SharedStringTable& table,
+                                      std::span<const model::PhoneticString> phonetics) {
+  // A text kept twice takes its later runs.
+  base::FlatMap<std::string_view, const model::PhoneticString*> phonetic_of;
+  for (const model::PhoneticString& p : phonetics) phonetic_of[p.text] = &p;
   std::string out(kDeclaration);
   out += fmt::format(
       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"{}\" "
       "uniqueCount=\"{}\">",
       table.count, table.texts.size());
   for (const std::string& text : table.texts) {
-    const std::string t = vexil::xlsx::ooxml_encode_escapes(text);
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-    const bool keep_space =
-        !t.empty() && (space(t.front()) || space(t.back()) || t.find('\n') != std::string::npos);
-    out += keep_space ? "<si><t xml:space=\"preserve\">" : "<si><t>";
-    xml_escape_text_into(out, t);
-    out += "</t></si>";
+    out += "<si>";
+    write_text_element(out, text);
+    if (!phonetic_of.empty())
+      if (const auto it = phonetic_of.find(text); it != phonetic_of.end())
+        write_phonetic(out, text, *it->second);
+    out += "</si>";
   }
   out += "</sst>";
   return out;

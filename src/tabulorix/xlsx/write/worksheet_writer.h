@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,7 +23,9 @@ struct SharedStringTable {
   std::uint64_t count = 0;  // references, repeats included
 };
 std::uint32_t intern_shared_string(SharedStringTable& table, std::string_view text);
-std::string write_shared_strings_part(const SharedStringTable& table);
+// The part, with the furigana runs the workbook keeps for a text.
+std::string write_shared_strings_part(const SharedStringTable& table,
+                                      std::span<const model::PhoneticString> phonetics = {});
 
 // What the worksheets tell the rest of the package.
 struct WorksheetWriteState {

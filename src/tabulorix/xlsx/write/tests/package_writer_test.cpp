@@ -364,3 +364,28 @@ TEST(PackageParts, MediaAndKeptPartNames) {
 
 }  // namespace
 }  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+TEST(PackageWriter, PhoneticRuns) {
+  model::Workbook wb = book_with({"S"});
+  set(wb, 0, 0, 0, core::Value::text("東京"));
+  set(wb, 0, 1, 0, core::Value::text("abcd"));
+  model::PhoneticString tokyo{"東京", {{0, 9, "とうきょう"}, {2, 3, "x"}, {0, 1, ""}}, {}};
+  tokyo.props = model::PhoneticProps{1, "Hiragana", "sideways"};
+  wb.phonetics = {{"abcd", {{2, 10, "z"}}, {}}, tokyo};
+  const std::string sst = entry_text(save(wb).bytes, "xl/sharedStrings.xml");
+  EXPECT_NE(sst.find("<si><t>東京</t><rPh sb=\"0\" eb=\"2\"><t>とうきょう</t></rPh>"
+                     "<phoneticPr fontId=\"1\" type=\"Hiragana\"/></si>"
+                     "<si><t>abcd</t><rPh sb=\"2\" eb=\"4\"><t>z</t></rPh></si>"),
+            std::string::npos)
+      << sst;
+  auto read = read_workbook_package(save(wb).bytes);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->workbook.phonetics.size(), 2u);
+  EXPECT_EQ(read->workbook.phonetics[0].runs[0].text, "とうきょう");
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx
