@@ -11,6 +11,7 @@
 #include "tabulorix/core/references.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/checkbox_bags.h"
+#include "tabulorix/xlsx/read/kept_vml.h"
 #include "tabulorix/xlsx/read/package.h"
 #include "tabulorix/xlsx/read/python_part.h"
 #include "tabulorix/xlsx/read/theme_part.h"
@@ -233,7 +234,6 @@ void note_unsaved_objects(const model::Workbook& wb, std::vector<std::string>& n
     note(s.images.size(), "picture", "pictures");
     note(s.shapes.size(), "shape", "shapes");
     note(s.pivots.size(), "pivot table", "pivot tables");
-    note(s.comments.size(), "note", "notes");
     note(s.controls.size(), "form control", "form controls");
     note(s.slicers.size(), "slicer", "slicers");
     // A table with no row besides its totals row has no place in the format.
@@ -351,6 +351,11 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   state.parts = &parts;
   state.pool = &pool;
   state.rows_per_block = std::max<std::uint32_t>(callbacks.rows_per_block, 1);
+  for (const auto& sheet : sheets)
+    if (const auto& kept = sheet->passthrough)
+      for (const model::PassthroughPart& part : kept->parts)
+        if (part.content_type == "application/vnd.openxmlformats-officedocument.vmlDrawing")
+          state.vml_shape_base = fold_kept_vml_id_block(state.vml_shape_base, part);
   std::string sheet_entries;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     RelationshipList sheet_rels;
@@ -406,6 +411,13 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
         parts, "xl/metadata.xml", std::string(kDynamicArrayMetadata),
         "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml");
     add_relationship(workbook_rels, "sheetMetadata", "metadata.xml");
+  }
+  if (!state.persons.names.empty()) {
+    add_package_part(parts, "xl/persons/person.xml", write_persons_part(state.persons),
+                     "application/vnd.ms-excel.person+xml");
+    add_relationship(workbook_rels,
+                     "http://schemas.microsoft.com/office/2017/10/relationships/person",
+                     "persons/person.xml");
   }
   add_package_part(parts, "xl/workbook.xml",
                    workbook_part_text(workbook, sheet_entries, active_tab, state.full_calc_on_load),

@@ -15,6 +15,7 @@
 #include "tabulorix/core/references.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/part_xml.h"
+#include "tabulorix/xlsx/write/comments_writer.h"
 #include "tabulorix/xlsx/write/rules_writer.h"
 #include "tabulorix/xlsx/write/sheet_elements.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
@@ -691,6 +692,39 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
   out += write_sheet_rules(s, rules, x14_rules);
   out += write_hyperlinks(s, relationships);
   out += write_page_setup_elements(s);
+  if (!s.comments.empty() && state.parts) {
+    // Shape ids come in blocks of 1024 numbered across the save, after those of kept drawings.
+    const std::uint64_t id_blocks = s.comments.size() / 1024 + 1;
+    const std::uint64_t first = std::min<std::uint64_t>(
+        std::uint64_t{state.vml_block_count} + 1 + state.vml_shape_base, UINT32_MAX);
+    state.vml_block_count = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{state.vml_block_count} + id_blocks, UINT32_MAX));
+    std::string idmap = std::to_string(first);
+    for (std::uint64_t b = 1; b < id_blocks; ++b) idmap += "," + std::to_string(first + b);
+    const std::uint32_t n = ++state.comments_part_count;
+    const ThreadIds threads = thread_ids_of_sheet(s, index);
+    add_package_part(*state.parts, fmt::format("xl/comments{}.xml", n),
+                     write_comments_part(s, threads),
+                     "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml");
+    if (!threads.empty()) {
+      add_package_part(*state.parts, fmt::format("xl/threadedComments/threadedComment{}.xml", n),
+                       write_threaded_comments_part(s, threads, state.persons),
+                       "application/vnd.ms-excel.threadedcomments+xml");
+      add_relationship(relationships,
+                       "http://schemas.microsoft.com/office/2017/10/relationships/threadedComment",
+                       fmt::format("../threadedComments/threadedComment{}.xml", n));
+    }
+    add_relationship(relationships, "comments", fmt::format("../comments{}.xml", n));
+    const std::uint32_t v = ++state.vml_part_count;
+    add_default_content_type(*state.parts, "vml",
+                             "application/vnd.openxmlformats-officedocument.vmlDrawing");
+    add_package_part(*state.parts, fmt::format("xl/drawings/vmlDrawing{}.vml", v),
+                     write_note_vml(s, idmap, first * 1024, {}), "");
+    out += "<legacyDrawing r:id=\"" +
+           add_relationship(relationships, "vmlDrawing",
+                            fmt::format("../drawings/vmlDrawing{}.vml", v)) +
+           "\"/>";
+  }
   if (!tables.empty()) {
     std::unordered_set<std::string> used_names;
     std::string table_parts;

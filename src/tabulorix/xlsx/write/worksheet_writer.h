@@ -11,6 +11,7 @@
 
 #include "base/hash.h"
 #include "tabulorix/model/workbook.h"
+#include "tabulorix/xlsx/write/comments_writer.h"
 #include "tabulorix/xlsx/write/package_parts.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
 
@@ -43,6 +44,11 @@ struct WorksheetWriteState {
   std::uint32_t table_id_count = 0;
   std::uint32_t x14_rule_count = 0;
   std::vector<std::string> python_cells;  // code of each Python cell, in cell order
+  std::uint32_t comments_part_count = 0;
+  std::uint32_t vml_part_count = 0;
+  std::uint32_t vml_block_count = 0;
+  std::uint64_t vml_shape_base = 0;  // largest shape-id block of the kept legacy drawings
+  PersonList persons;
   const model::CellFormula* last_formula = nullptr;
   std::string last_formula_text;
 };
