@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "tabulorix/xlsx/read/part_xml.h"
+#include "tabulorix/xlsx/write/package_parts.h"
 #include "vexil/xml/write.h"
 
 namespace tabulorix::xlsx {
@@ -14,8 +15,6 @@ namespace {
 using vexil::xml::xml_escape_attr;
 using vexil::xml::xml_escape_text;
 
-constexpr std::string_view kDeclaration =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::string_view kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::string_view kThreaded =
     "http://schemas.microsoft.com/office/spreadsheetml/2018/threadedcomments";
@@ -73,7 +72,7 @@ std::string write_comments_part(const model::Sheet& sheet, const ThreadIds& thre
     for (const auto& [who, reply] : c.replies) text += "\n" + who + ": " + reply;
     list += "><text><r>" + xlsx_text_element(text) + "</r></text></comment>";
   }
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out += fmt::format("<comments xmlns=\"{}\"", kMain);
   if (!threads.empty())
     out +=
@@ -87,7 +86,7 @@ std::string write_comments_part(const model::Sheet& sheet, const ThreadIds& thre
 
 std::string write_threaded_comments_part(const model::Sheet& sheet, const ThreadIds& threads,
                                          PersonList& persons) {
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out += fmt::format("<ThreadedComments xmlns=\"{}\" xmlns:x=\"{}\">", kThreaded, kMain);
   for (const auto& [at, ids] : threads) {
     const model::Comment& c = sheet.comments.at(at);
@@ -107,7 +106,7 @@ std::string write_threaded_comments_part(const model::Sheet& sheet, const Thread
 }
 
 std::string write_persons_part(const PersonList& persons) {
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out += fmt::format("<personList xmlns=\"{}\" xmlns:x=\"{}\">", kThreaded, kMain);
   for (std::size_t i = 0; i < persons.names.size(); ++i) {
     const std::string name = xml_escape_attr(persons.names[i]);

@@ -5,22 +5,14 @@
 
 #include <algorithm>
 
+#include "base/unicode.h"
 #include "vexil/xml/write.h"
 
 namespace tabulorix::xlsx {
 namespace {
 
-constexpr std::string_view kDeclaration =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::string_view kOfficeRelationships =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 std::string sha256(std::span<const std::uint8_t> bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -50,7 +42,7 @@ std::string add_relationship(RelationshipList& list, std::string_view kind, std:
 }
 
 std::string write_rels_part(const RelationshipList& list) {
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out += "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
   for (const RelationshipEntry& r : list) {
     out += "<Relationship Id=\"" + r.id + "\" Type=\"" + r.type + "\" Target=\"";
@@ -91,19 +83,23 @@ void WorkPool::submit(std::function<void()> job, bool urgent) {
 void WorkPool::help_until(const std::function<bool()>& done) {
   std::unique_lock lock(mutex_);
   while (!done()) {
-    if (urgent_.empty()) {
+    if (urgent_.empty())
       ended_.wait(lock);
-      continue;
-    }
-    auto job = std::move(urgent_.front());
-    urgent_.pop_front();
-    ++busy_;
-    lock.unlock();
-    job();
-    lock.lock();
-    --busy_;
-    ended_.notify_all();
+    else
+      run_one(lock, urgent_);
   }
+}
+
+void WorkPool::run_one(std::unique_lock<std::mutex>& lock,
+                       std::deque<std::function<void()>>& from) {
+  auto job = std::move(from.front());
+  from.pop_front();
+  ++busy_;
+  lock.unlock();
+  job();
+  lock.lock();
+  --busy_;
+  ended_.notify_all();
 }
 
 void WorkPool::wait() {
@@ -113,17 +109,8 @@ void WorkPool::wait() {
 
 void WorkPool::work(const std::stop_token& stop) {
   std::unique_lock lock(mutex_);
-  while (ready_.wait(lock, stop, [&] { return !urgent_.empty() || !queue_.empty(); })) {
-    auto& from = urgent_.empty() ? queue_ : urgent_;
-    auto job = std::move(from.front());
-    from.pop_front();
-    ++busy_;
-    lock.unlock();
-    job();
-    lock.lock();
-    --busy_;
-    ended_.notify_all();
-  }
+  while (ready_.wait(lock, stop, [&] { return !urgent_.empty() || !queue_.empty(); }))
+    run_one(lock, urgent_.empty() ? queue_ : urgent_);
 }
 
 void deflate_part(std::string_view name, PartData& data) {
@@ -162,7 +149,7 @@ void add_package_part(PackageParts& parts, std::string name, std::span<const std
 
 std::string write_content_types(const PackageParts& parts) {
   using vexil::xml::xml_escape_attr;
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">";
   for (const auto& [extension, type] : parts.defaults)
     out += "<Default Extension=\"" + xml_escape_attr(extension) + "\" ContentType=\"" +
@@ -205,7 +192,7 @@ std::string unique_kept_part_name(KeptPartNames& names, std::string_view wanted)
       "customxml/",     "customui/",       "docprops/custom.xml", "xl/externallinks/",
       "xl/xmlmaps.xml", "xl/querytables/", "xl/ctrlprops/",       "xl/connections.xml",
       "xl/embeddings/", "xl/activex/",     "xl/webextensions/",   "xl/printersettings/"};
-  const std::string lower = ascii_lower(wanted);
+  const std::string lower = base::ascii_to_lower(wanted);
   std::string_view path = wanted;
   while (path.starts_with('/')) path.remove_prefix(1);
   const std::size_t slash = path.rfind('/');
@@ -223,7 +210,7 @@ std::string unique_kept_part_name(KeptPartNames& names, std::string_view wanted)
     if (names.counter < UINT32_MAX) ++names.counter;
     std::string candidate = fmt::format("{}{}{}", stem, names.counter, extension);
     if (!folder.empty()) candidate = std::string(folder) + "/" + candidate;
-    if (names.used.insert(ascii_lower(candidate)).second || names.counter == UINT32_MAX)
+    if (names.used.insert(base::ascii_to_lower(candidate)).second || names.counter == UINT32_MAX)
       return candidate;
   }
 }

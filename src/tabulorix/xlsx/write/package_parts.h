@@ -52,6 +52,7 @@ class WorkPool {
 
  private:
   void work(const std::stop_token& stop);
+  void run_one(std::unique_lock<std::mutex>& lock, std::deque<std::function<void()>>& from);
   std::mutex mutex_;
   std::condition_variable_any ready_;
   std::condition_variable ended_;
@@ -63,6 +64,9 @@ class WorkPool {
 };
 
 void deflate_part(std::string_view name, PartData& data);
+
+inline constexpr std::string_view kXmlDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 
 struct PackageParts {
   WorkPool* pool = nullptr;  // none: parts are deflated as they are added

@@ -16,6 +16,7 @@
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/part_xml.h"
 #include "tabulorix/xlsx/write/comments_writer.h"
+#include "tabulorix/xlsx/write/package_parts.h"
 #include "tabulorix/xlsx/write/rules_writer.h"
 #include "tabulorix/xlsx/write/sheet_elements.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
@@ -30,8 +31,6 @@ namespace {
 using vexil::xml::xml_escape_attr_into;
 using vexil::xml::xml_escape_text_into;
 
-constexpr std::string_view kDeclaration =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::uint32_t kLastRow = 1'048'575;
 constexpr std::uint32_t kColumns = 16'384;
 
@@ -488,7 +487,7 @@ std::string write_shared_strings_part(const SharedStringTable& table,
   // A text kept twice takes its later runs.
   base::FlatMap<std::string_view, const model::PhoneticString*> phonetic_of;
   for (const model::PhoneticString& p : phonetics) phonetic_of[p.text] = &p;
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out += fmt::format(
       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"{}\" "
       "uniqueCount=\"{}\">",
@@ -610,7 +609,7 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
     }
   }
 
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out +=
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";

@@ -7,8 +7,8 @@
 #include "tabulorix/model/cell_formula.h"
 #include "tabulorix/xlsx/read/package_reader.h"
 #include "tabulorix/xlsx/write/package_parts.h"
+#include "tabulorix/xlsx/write/tests/entry_text.h"
 #include "tabulorix/xlsx/write/worksheet_writer.h"
-#include "vexil/opc/archive.h"
 
 namespace tabulorix::xlsx {
 namespace {
@@ -36,16 +36,7 @@ WrittenPackage save(const model::Workbook& wb, PackageKind kind = PackageKind::S
   return written ? std::move(*written) : WrittenPackage{};
 }
 
-std::string entry_text(const std::vector<std::uint8_t>& bytes, std::string_view name) {
-  auto archive = vexil::opc::archive_open(bytes, 1000);
-  if (!archive) return "<no archive>";
-  for (std::size_t i = 0; i < archive->entries.size(); ++i)
-    if (archive->entries[i].name == name) {
-      auto data = vexil::opc::archive_read_entry(*archive, i, name, 1u << 30);
-      return data ? std::string(data->begin(), data->end()) : "<unreadable>";
-    }
-  return "<missing>";
-}
+using testing::entry_text;
 
 TEST(PackageWriter, RefusesWhatTheFormatCannotHold) {
   struct Case {
