@@ -37,7 +37,7 @@ XlsxError xlsx_part_error_from_opc(opc::OpcError error) {
       const bool limit = static_cast<std::uint8_t>(error.xml.kind) <=
                          static_cast<std::uint8_t>(xml::XmlErrorKind::TooManyAttributes);
       return XlsxError{limit ? XlsxError::Kind::TooLarge : XlsxError::Kind::Xml,
-                       opc::format_opc_error(error)};
+                       opc::format_opc_error(error), limit};
     }
     case K::Write:
       return XlsxError{XlsxError::Kind::Invalid, opc::format_opc_error(error)};

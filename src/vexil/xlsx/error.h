@@ -18,6 +18,10 @@ struct XlsxError {
   enum class Kind : std::uint8_t { Zip = 0, Xml = 1, Invalid = 2, TooLarge = 3 };
   Kind kind = Kind::Invalid;
   std::string text;  // lower case, no final period
+  // A TooLarge raised by a limit of the XML parser (depth, nodes, attributes): it damages the
+  // part that hit it, which a reader may skip, rather than the package. Decided by the error's
+  // origin, never by its wording.
+  bool xml_limit = false;
   friend bool operator==(const XlsxError&, const XlsxError&) = default;
 };
 

@@ -27,15 +27,9 @@ using vexil::xlsx::XlsxRow;
 
 std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\""; }
 
-bool contains(std::string_view text, std::string_view word) {
-  return text.find(word) != std::string_view::npos;
-}
-
-// A limit of the XML layer raised as TooLarge skips the sheet instead of failing the workbook.
+// A limit of the XML layer skips the sheet instead of failing the workbook.
 XlsxReadError sheet_error(XlsxReadError error, std::string_view sheet_name) {
-  if (error.kind == XlsxReadError::Kind::TooLarge &&
-      (contains(error.text, "XML") || contains(error.text, "node") ||
-       contains(error.text, "nested")))
+  if (error.kind == XlsxReadError::Kind::TooLarge && error.xml_limit)
     return XlsxReadError{XlsxReadError::Kind::Invalid,
                          "sheet " + quoted(sheet_name) + " is damaged (" + error.text + ")"};
   return error;

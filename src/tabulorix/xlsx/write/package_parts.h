@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "vexil/opc/archive_writer.h"
@@ -51,6 +52,7 @@ class WorkPool {
 
  private:
   void work(const std::stop_token& stop);
+  void run_one(std::unique_lock<std::mutex>& lock, std::deque<std::function<void()>>& from);
   std::mutex mutex_;
   std::condition_variable_any ready_;
   std::condition_variable ended_;
@@ -63,9 +65,16 @@ class WorkPool {
 
 void deflate_part(std::string_view name, PartData& data);
 
+inline constexpr std::string_view kXmlDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
 struct PackageParts {
   WorkPool* pool = nullptr;  // none: parts are deflated as they are added
   std::vector<PartEntry> entries;
+  // Images under "xl/media/" by (extension, SHA-256 of the bytes): identical bytes are stored
+  // once per extension.
+  std::map<std::pair<std::string, std::string>, std::string> media_by_digest;
+  std::uint32_t image_counter = 0;
   std::vector<std::pair<std::string, std::string>> overrides;  // "/name", content type
   std::map<std::string, std::string> defaults;                 // extension → content type
 };
@@ -93,6 +102,21 @@ void add_package_part(PackageParts& parts, std::string name, std::string text,
 void add_package_part(PackageParts& parts, std::string name, std::span<const std::uint8_t> bytes,
                       std::string_view content_type);
 std::string write_content_types(const PackageParts& parts);
+
+// Stores an image under "xl/media/" and returns its name there ("image{n}.{extension}"); the
+// same bytes with the same extension give the name they were stored under. The caller records
+// the extension's content type.
+std::string add_media_part(PackageParts& parts, std::string_view extension,
+                           std::span<const std::uint8_t> bytes);
+
+// The names that parts kept from the opened package take on saving.
+struct KeptPartNames {
+  std::unordered_set<std::string> used;  // ASCII lower case
+  std::uint32_t counter = 0;
+};
+// Parts whose names other parts cite keep their name while it is free; others (and repeats)
+// are named "kept{n}" (or "{stem}_{n}") in their folder, with a counter shared by the save.
+std::string unique_kept_part_name(KeptPartNames& names, std::string_view wanted);
 
 std::uint8_t package_entry_rank(std::string_view name) noexcept;
 void order_package_entries(std::vector<PartEntry>& entries);

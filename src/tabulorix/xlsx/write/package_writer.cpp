@@ -7,10 +7,12 @@
 #include <unordered_set>
 
 #include "base/a1.h"
+#include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/checkbox_bags.h"
+#include "tabulorix/xlsx/read/kept_vml.h"
 #include "tabulorix/xlsx/read/package.h"
 #include "tabulorix/xlsx/read/python_part.h"
 #include "tabulorix/xlsx/read/theme_part.h"
@@ -28,8 +30,6 @@ namespace {
 using vexil::xml::xml_escape_attr;
 using vexil::xml::xml_escape_text;
 
-constexpr std::string_view kDeclaration =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::string_view kMainNamespace =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 constexpr std::uint32_t kLastRow = 1'048'575;
@@ -37,13 +37,6 @@ constexpr std::uint32_t kLastCol = 16'383;
 constexpr std::size_t kMaxSheetNameChars = 31;
 constexpr std::string_view kMacrosNotice =
     "the workbook's macros are not saved in this file type; save as .xlsm to keep them";
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 XlsxReadError refusal(std::string text) { return vexil::xlsx::xlsx_invalid(std::move(text)); }
 
@@ -65,7 +58,7 @@ std::optional<XlsxReadError> check_workbook(const model::Workbook& workbook) {
       reason = "is longer than 31 characters";
     else if (name.find_first_of(":\\/?*[]") != std::string::npos)
       reason = "contains one of : \\ / ? * [ ]";
-    else if (!seen.insert(ascii_lower(name)).second)
+    else if (!seen.insert(base::ascii_to_lower(name)).second)
       reason = "is used by another sheet";
     if (!reason.empty())
       return refusal(fmt::format("sheet name \"{}\" {}; rename the sheet before saving as XLSX",
@@ -94,8 +87,8 @@ std::string defined_names_text(const model::Workbook& workbook) {
   for (const model::DefinedName& n : workbook.names) {
     if (n.name.empty()) continue;
     if (n.scope && *n.scope >= sheet_count) continue;
-    const std::string key =
-        (n.scope ? std::to_string(*n.scope) : std::string("*")) + "\n" + ascii_lower(n.name);
+    const std::string key = (n.scope ? std::to_string(*n.scope) : std::string("*")) + "\n" +
+                            base::ascii_to_lower(n.name);
     if (!seen.insert(key).second) continue;
     out += "<definedName name=\"" + xml_escape_attr(n.name) + "\"";
     if (n.scope) out += fmt::format(" localSheetId=\"{}\"", *n.scope);
@@ -133,7 +126,7 @@ std::string defined_names_text(const model::Workbook& workbook) {
 
 std::string workbook_part_text(const model::Workbook& wb, const std::string& sheets,
                                std::size_t active_tab, bool full_calc_on_load) {
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out += fmt::format(
       "<workbook xmlns=\"{}\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">",
@@ -174,7 +167,7 @@ std::string workbook_part_text(const model::Workbook& wb, const std::string& she
 }
 
 std::string core_properties(const model::Workbook& wb) {
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out +=
       "<cp:coreProperties "
       "xmlns:cp=\"http://schemas.openxmlformats.org/package/2006/metadata/core-properties\" "
@@ -194,7 +187,7 @@ std::string core_properties(const model::Workbook& wb) {
 }
 
 std::string app_properties(const model::Workbook& wb) {
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out +=
       "<Properties "
       "xmlns=\"http://schemas.openxmlformats.org/officeDocument/2006/extended-properties\" "
@@ -233,7 +226,6 @@ void note_unsaved_objects(const model::Workbook& wb, std::vector<std::string>& n
     note(s.images.size(), "picture", "pictures");
     note(s.shapes.size(), "shape", "shapes");
     note(s.pivots.size(), "pivot table", "pivot tables");
-    note(s.comments.size(), "note", "notes");
     note(s.controls.size(), "form control", "form controls");
     note(s.slicers.size(), "slicer", "slicers");
     // A table with no row besides its totals row has no place in the format.
@@ -269,7 +261,7 @@ PackageKind package_kind_of_path(std::string_view path) {
   if (dot == std::string_view::npos || dot == 0) return PackageKind::StandardWorkbook;
   const std::string_view ext = name.substr(dot + 1);
   if (!base::utf8_is_valid(ext)) return PackageKind::StandardWorkbook;
-  const std::string lower = ascii_lower(ext);
+  const std::string lower = base::ascii_to_lower(ext);
   if (lower == "xlsm") return PackageKind::MacroWorkbook;
   if (lower == "xltx") return PackageKind::Template;
   if (lower == "xltm") return PackageKind::MacroTemplate;
@@ -351,6 +343,11 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   state.parts = &parts;
   state.pool = &pool;
   state.rows_per_block = std::max<std::uint32_t>(callbacks.rows_per_block, 1);
+  for (const auto& sheet : sheets)
+    if (const auto& kept = sheet->passthrough)
+      for (const model::PassthroughPart& part : kept->parts)
+        if (part.content_type == "application/vnd.openxmlformats-officedocument.vmlDrawing")
+          state.vml_shape_base = fold_kept_vml_id_block(state.vml_shape_base, part);
   std::string sheet_entries;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     RelationshipList sheet_rels;
@@ -397,7 +394,8 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   add_package_part(parts, "xl/theme/theme1.xml", write_theme_part(workbook.theme),
                    "application/vnd.openxmlformats-officedocument.theme+xml");
   add_relationship(workbook_rels, "theme", "theme/theme1.xml");
-  add_package_part(parts, "xl/sharedStrings.xml", write_shared_strings_part(state.shared_strings),
+  add_package_part(parts, "xl/sharedStrings.xml",
+                   write_shared_strings_part(state.shared_strings, workbook.phonetics),
                    "application/vnd.openxmlformats-officedocument.spreadsheetml.sharedStrings+xml");
   add_relationship(workbook_rels, "sharedStrings", "sharedStrings.xml");
   if (state.uses_dynamic_arrays) {
@@ -405,6 +403,13 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
         parts, "xl/metadata.xml", std::string(kDynamicArrayMetadata),
         "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml");
     add_relationship(workbook_rels, "sheetMetadata", "metadata.xml");
+  }
+  if (!state.persons.names.empty()) {
+    add_package_part(parts, "xl/persons/person.xml", write_persons_part(state.persons),
+                     "application/vnd.ms-excel.person+xml");
+    add_relationship(workbook_rels,
+                     "http://schemas.microsoft.com/office/2017/10/relationships/person",
+                     "persons/person.xml");
   }
   add_package_part(parts, "xl/workbook.xml",
                    workbook_part_text(workbook, sheet_entries, active_tab, state.full_calc_on_load),

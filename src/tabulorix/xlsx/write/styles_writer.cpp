@@ -11,6 +11,7 @@
 #include "base/file_tables.h"
 #include "tabulorix/xlsx/read/checkbox_bags.h"
 #include "tabulorix/xlsx/read/part_xml.h"
+#include "tabulorix/xlsx/write/package_parts.h"
 #include "vexil/xml/write.h"
 
 namespace tabulorix::xlsx {
@@ -18,8 +19,6 @@ namespace {
 
 using vexil::xml::xml_escape_attr;
 
-constexpr std::string_view kDeclaration =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::uint32_t kFirstCustomFormat = 164;
 
 constexpr std::string_view kPatternNames[] = {
@@ -344,7 +343,7 @@ std::string write_styles_part(const model::Workbook& workbook, const DxfList& dx
   }
   std::string dxf_text;
   for (const model::Style& dxf : dxfs) dxf_text += write_dxf("dxf", dxf, registry);
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out += "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
   if (!registry.codes.empty()) {
     out += fmt::format("<numFmts count=\"{}\">", registry.codes.size());

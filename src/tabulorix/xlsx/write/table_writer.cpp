@@ -10,6 +10,7 @@
 #include "tabulorix/core/references.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/part_conversions.h"
+#include "tabulorix/xlsx/write/package_parts.h"
 #include "vexil/xlsx/escapes.h"
 #include "vexil/xml/write.h"
 
@@ -19,16 +20,6 @@ namespace {
 using model::FilterCriterion;
 using vexil::xml::xml_escape_attr;
 using vexil::xml::xml_escape_text;
-
-constexpr std::string_view kDeclaration =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 bool can_start_name(std::string_view name) {
   const char c = name.front();
@@ -146,10 +137,10 @@ std::string unique_table_name(std::string_view name, std::unordered_set<std::str
   std::string base_name = sanitize_table_name(name);
   if (base_name.empty() || !can_start_name(base_name) || whole_cell_reference(base_name))
     base_name = fmt::format("Table{}", id);
-  if (used.insert(ascii_lower(base_name)).second) return base_name;
+  if (used.insert(base::ascii_to_lower(base_name)).second) return base_name;
   for (std::uint64_t n = 2;; ++n) {
     std::string candidate = fmt::format("{}{}", base_name, n);
-    if (used.insert(ascii_lower(candidate)).second) return candidate;
+    if (used.insert(base::ascii_to_lower(candidate)).second) return candidate;
   }
 }
 
@@ -197,7 +188,7 @@ std::string write_autofilter(const core::RangeRef& range,
 std::string write_table_part(const model::Table& table, std::span<const std::string> column_names,
                              std::string_view name, std::uint32_t id, DxfList& dxfs) {
   const core::RangeRef range = ordered(table.range);
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   const std::string escaped_name = xml_escape_attr(name);
   out += fmt::format(
       "<table xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" id=\"{}\" "

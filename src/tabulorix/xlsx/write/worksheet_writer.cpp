@@ -6,12 +6,17 @@
 #include <atomic>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <unordered_set>
 
 #include "base/a1.h"
+#include "base/utf8.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/part_xml.h"
+#include "tabulorix/xlsx/write/comments_writer.h"
+#include "tabulorix/xlsx/write/package_parts.h"
 #include "tabulorix/xlsx/write/rules_writer.h"
 #include "tabulorix/xlsx/write/sheet_elements.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
@@ -26,8 +31,6 @@ namespace {
 using vexil::xml::xml_escape_attr_into;
 using vexil::xml::xml_escape_text_into;
 
-constexpr std::string_view kDeclaration =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
 constexpr std::uint32_t kLastRow = 1'048'575;
 constexpr std::uint32_t kColumns = 16'384;
 
@@ -441,20 +444,61 @@ std::uint32_t intern_shared_string(SharedStringTable& table, std::string_view te
   return id;
 }
 
-std::string write_shared_strings_part(const SharedStringTable& table) {
-  std::string out(kDeclaration);
+namespace {
+
+void write_text_element(std::string& out, std::string_view text) {
+  const std::string t = vexil::xlsx::ooxml_encode_escapes(text);
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+  const bool keep_space =
+      !t.empty() && (space(t.front()) || space(t.back()) || t.find('\n') != std::string::npos);
+  out += keep_space ? "<t xml:space=\"preserve\">" : "<t>";
+  xml_escape_text_into(out, t);
+  out += "</t>";
+}
+
+// The furigana runs kept for a text, and their display settings.
+void write_phonetic(std::string& out, std::string_view text, const model::PhoneticString& p) {
+  const auto length = static_cast<std::uint32_t>(
+      std::min<std::size_t>(base::utf16_length(text), std::numeric_limits<std::uint32_t>::max()));
+  for (const model::PhoneticRun& run : p.runs) {
+    const std::uint32_t end = std::min(run.end, length);
+    if (run.start >= end || run.text.empty()) continue;
+    out += fmt::format("<rPh sb=\"{}\" eb=\"{}\">", run.start, end);
+    write_text_element(out, run.text);
+    out += "</rPh>";
+  }
+  if (!p.props) return;
+  out += fmt::format("<phoneticPr fontId=\"{}\"", p.props->font_id);
+  static constexpr std::string_view kKinds[] = {"Hiragana", "noConversion", "halfwidthKatakana",
+                                                "fullwidthKatakana"};
+  static constexpr std::string_view kAlignments[] = {"left", "center", "noControl", "distributed"};
+  const auto one_of = [](const std::optional<std::string>& v, const auto& list) {
+    return v && std::find(std::begin(list), std::end(list), *v) != std::end(list);
+  };
+  if (one_of(p.props->kind, kKinds)) out += " type=\"" + *p.props->kind + "\"";
+  if (one_of(p.props->alignment, kAlignments)) out += " alignment=\"" + *p.props->alignment + "\"";
+  out += "/>";
+}
+
+}  // namespace
+
+std::string write_shared_strings_part(const SharedStringTable& table,
+                                      std::span<const model::PhoneticString> phonetics) {
+  // A text kept twice takes its later runs.
+  base::FlatMap<std::string_view, const model::PhoneticString*> phonetic_of;
+  for (const model::PhoneticString& p : phonetics) phonetic_of[p.text] = &p;
+  std::string out(kXmlDeclaration);
   out += fmt::format(
       "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"{}\" "
       "uniqueCount=\"{}\">",
       table.count, table.texts.size());
   for (const std::string& text : table.texts) {
-    const std::string t = vexil::xlsx::ooxml_encode_escapes(text);
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
-    const bool keep_space =
-        !t.empty() && (space(t.front()) || space(t.back()) || t.find('\n') != std::string::npos);
-    out += keep_space ? "<si><t xml:space=\"preserve\">" : "<si><t>";
-    xml_escape_text_into(out, t);
-    out += "</t></si>";
+    out += "<si>";
+    write_text_element(out, text);
+    if (!phonetic_of.empty())
+      if (const auto it = phonetic_of.find(text); it != phonetic_of.end())
+        write_phonetic(out, text, *it->second);
+    out += "</si>";
   }
   out += "</sst>";
   return out;
@@ -565,7 +609,7 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
     }
   }
 
-  std::string out(kDeclaration);
+  std::string out(kXmlDeclaration);
   out +=
       "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">";
@@ -647,6 +691,39 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
   out += write_sheet_rules(s, rules, x14_rules);
   out += write_hyperlinks(s, relationships);
   out += write_page_setup_elements(s);
+  if (!s.comments.empty() && state.parts) {
+    // Shape ids come in blocks of 1024 numbered across the save, after those of kept drawings.
+    const std::uint64_t id_blocks = s.comments.size() / 1024 + 1;
+    const std::uint64_t first = std::min<std::uint64_t>(
+        std::uint64_t{state.vml_block_count} + 1 + state.vml_shape_base, UINT32_MAX);
+    state.vml_block_count = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(std::uint64_t{state.vml_block_count} + id_blocks, UINT32_MAX));
+    std::string idmap = std::to_string(first);
+    for (std::uint64_t b = 1; b < id_blocks; ++b) idmap += "," + std::to_string(first + b);
+    const std::uint32_t n = ++state.comments_part_count;
+    const ThreadIds threads = thread_ids_of_sheet(s, index);
+    add_package_part(*state.parts, fmt::format("xl/comments{}.xml", n),
+                     write_comments_part(s, threads),
+                     "application/vnd.openxmlformats-officedocument.spreadsheetml.comments+xml");
+    if (!threads.empty()) {
+      add_package_part(*state.parts, fmt::format("xl/threadedComments/threadedComment{}.xml", n),
+                       write_threaded_comments_part(s, threads, state.persons),
+                       "application/vnd.ms-excel.threadedcomments+xml");
+      add_relationship(relationships,
+                       "http://schemas.microsoft.com/office/2017/10/relationships/threadedComment",
+                       fmt::format("../threadedComments/threadedComment{}.xml", n));
+    }
+    add_relationship(relationships, "comments", fmt::format("../comments{}.xml", n));
+    const std::uint32_t v = ++state.vml_part_count;
+    add_default_content_type(*state.parts, "vml",
+                             "application/vnd.openxmlformats-officedocument.vmlDrawing");
+    add_package_part(*state.parts, fmt::format("xl/drawings/vmlDrawing{}.vml", v),
+                     write_note_vml(s, idmap, first * 1024, {}), "");
+    out += "<legacyDrawing r:id=\"" +
+           add_relationship(relationships, "vmlDrawing",
+                            fmt::format("../drawings/vmlDrawing{}.vml", v)) +
+           "\"/>";
+  }
   if (!tables.empty()) {
     std::unordered_set<std::string> used_names;
     std::string table_parts;

@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <deque>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/hash.h"
 #include "tabulorix/model/workbook.h"
+#include "tabulorix/xlsx/write/comments_writer.h"
 #include "tabulorix/xlsx/write/package_parts.h"
 #include "tabulorix/xlsx/write/styles_writer.h"
 
@@ -22,7 +24,9 @@ struct SharedStringTable {
   std::uint64_t count = 0;  // references, repeats included
 };
 std::uint32_t intern_shared_string(SharedStringTable& table, std::string_view text);
-std::string write_shared_strings_part(const SharedStringTable& table);
+// The part, with the furigana runs the workbook keeps for a text.
+std::string write_shared_strings_part(const SharedStringTable& table,
+                                      std::span<const model::PhoneticString> phonetics = {});
 
 // What the worksheets tell the rest of the package.
 struct WorksheetWriteState {
@@ -40,6 +44,11 @@ struct WorksheetWriteState {
   std::uint32_t table_id_count = 0;
   std::uint32_t x14_rule_count = 0;
   std::vector<std::string> python_cells;  // code of each Python cell, in cell order
+  std::uint32_t comments_part_count = 0;
+  std::uint32_t vml_part_count = 0;
+  std::uint32_t vml_block_count = 0;
+  std::uint64_t vml_shape_base = 0;  // largest shape-id block of the kept legacy drawings
+  PersonList persons;
   const model::CellFormula* last_formula = nullptr;
   std::string last_formula_text;
 };

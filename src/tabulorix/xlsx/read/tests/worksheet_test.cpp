@@ -186,8 +186,8 @@ TEST(Worksheet, ThroughThePackage) {
             (XlsxReadError{XlsxReadError::Kind::Invalid, "missing part xl/worksheets/sheet2.xml"}));
 }
 
-// A part over the package's part limit fails the open, unless the error reads as one of the XML
-// layer's limits; then only the sheet is lost.
+// A part over the package's part limit fails the open whatever its name says; a limit of the XML
+// layer loses only the sheet.
 TEST(Worksheet, OversizedPartErrors) {
   const std::string big = sheet_part(rows_of(20, 5));
   const auto zip = testing::make_zip({
@@ -207,12 +207,22 @@ TEST(Worksheet, OversizedPartErrors) {
   const auto plain = read_worksheet(context, "xl/worksheets/sheet1.xml", "S");
   ASSERT_FALSE(plain);
   EXPECT_EQ(plain.error().kind, XlsxReadError::Kind::TooLarge);
+  // The part's name reads like an XML limit; the error is still the package's.
   const auto named = read_worksheet(context, "xl/worksheets/nodes.xml", "T");
   ASSERT_FALSE(named);
-  EXPECT_EQ(named.error(),
-            (XlsxReadError{XlsxReadError::Kind::Invalid,
-                           "sheet \"T\" is damaged (xl/worksheets/nodes.xml expands to more than "
-                           "100 bytes)"}));
+  EXPECT_EQ(named.error().kind, XlsxReadError::Kind::TooLarge);
+}
+
+TEST(Worksheet, XmlLimitDamagesOnlyTheSheet) {
+  using vexil::xlsx::XlsxError;
+  const auto error = vexil::xlsx::xlsx_part_error_from_opc(vexil::opc::OpcError::xml_failed(
+      vexil::xml::XmlError{vexil::xml::XmlErrorKind::TooManyNodes, 10, {}}, "xl/x.xml"));
+  EXPECT_EQ(error.kind, XlsxError::Kind::TooLarge);
+  EXPECT_TRUE(error.xml_limit);
+  const auto malformed = vexil::xlsx::xlsx_part_error_from_opc(vexil::opc::OpcError::xml_failed(
+      vexil::xml::XmlError{vexil::xml::XmlErrorKind::Malformed, 3, "bad"}, "xl/x.xml"));
+  EXPECT_EQ(malformed.kind, XlsxError::Kind::Xml);
+  EXPECT_FALSE(malformed.xml_limit);
 }
 
 TEST(Worksheet, BinaryPartContentType) {

@@ -7,8 +7,8 @@
 #include "tabulorix/model/cell_formula.h"
 #include "tabulorix/xlsx/read/package_reader.h"
 #include "tabulorix/xlsx/write/package_parts.h"
+#include "tabulorix/xlsx/write/tests/entry_text.h"
 #include "tabulorix/xlsx/write/worksheet_writer.h"
-#include "vexil/opc/archive.h"
 
 namespace tabulorix::xlsx {
 namespace {
@@ -36,16 +36,7 @@ WrittenPackage save(const model::Workbook& wb, PackageKind kind = PackageKind::S
   return written ? std::move(*written) : WrittenPackage{};
 }
 
-std::string entry_text(const std::vector<std::uint8_t>& bytes, std::string_view name) {
-  auto archive = vexil::opc::archive_open(bytes, 1000);
-  if (!archive) return "<no archive>";
-  for (std::size_t i = 0; i < archive->entries.size(); ++i)
-    if (archive->entries[i].name == name) {
-      auto data = vexil::opc::archive_read_entry(*archive, i, name, 1u << 30);
-      return data ? std::string(data->begin(), data->end()) : "<unreadable>";
-    }
-  return "<missing>";
-}
+using testing::entry_text;
 
 TEST(PackageWriter, RefusesWhatTheFormatCannotHold) {
   struct Case {
@@ -285,45 +276,6 @@ TEST(PackageWriter, RoundTripValuesFormulasAndStyles) {
 namespace tabulorix::xlsx {
 namespace {
 
-TEST(PackageWriter, ArrayFormulasAndFrame) {
-  model::Workbook wb = book_with({"S"});
-  model::CellFormula legacy = model::formula_from_text("=A1:B2*2");
-  legacy.array = core::RangeRef{{1, 1}, {2, 2}};
-  model::Cell a;
-  a.value = core::Value::number(2);
-  a.formula = model::share_formula(legacy);
-  model::Sheet& s = model::sheet_make_mut(wb, 0);
-  model::cell_store_set(s.cells, 1, 1, a);
-  model::CellFormula dynamic = model::formula_from_text("=SEQUENCE(3)");
-  dynamic.dynamic = true;
-  model::Cell d;
-  d.value = core::Value::number(1);
-  d.formula = model::share_formula(dynamic);
-  model::cell_store_set(s.cells, 5, 0, d);
-  s.spill_areas.insert_or_assign({5, 0}, core::RangeRef{{5, 0}, {7, 0}});
-  model::LineInfo hidden;
-  hidden.hidden = true;
-  for (std::uint32_t c : {0u, 1u, 2u, 4u}) s.cols.set(c, hidden);
-  s.zoom = 9;
-
-  const WrittenPackage p = save(wb);
-  const std::string sheet = entry_text(p.bytes, "xl/worksheets/sheet1.xml");
-  EXPECT_NE(sheet.find("<c r=\"B2\"><f t=\"array\" ref=\"B2:C3\">A1:B2*2</f><v>2</v></c>"),
-            std::string::npos)
-      << sheet;
-  EXPECT_NE(sheet.find("<c r=\"A6\" cm=\"1\"><f t=\"array\" ref=\"A6:A8\">"), std::string::npos);
-  EXPECT_NE(entry_text(p.bytes, "xl/metadata.xml").find("XLDAPR"), std::string::npos);
-  EXPECT_NE(entry_text(p.bytes, "xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
-  EXPECT_NE(sheet.find("<cols><col min=\"1\" max=\"3\" width=\"9.140625\" hidden=\"1\"/>"
-                       "<col min=\"5\" max=\"5\" width=\"9.140625\" hidden=\"1\"/></cols>"),
-            std::string::npos);
-  EXPECT_EQ(sheet.find("zoomScale"), std::string::npos);
-  s.zoom = 10;
-  EXPECT_NE(entry_text(save(wb).bytes, "xl/worksheets/sheet1.xml")
-                .find("zoomScale=\"10\" zoomScaleNormal=\"10\""),
-            std::string::npos);
-}
-
 TEST(PackageWriter, CheckboxStylesAndPythonCells) {
   model::Workbook wb = book_with({"S", "T"});
   model::Style box;
@@ -368,6 +320,101 @@ TEST(PackageWriter, CheckboxStylesAndPythonCells) {
   ASSERT_TRUE(object && object->py);
   EXPECT_TRUE(object->py->object);
   EXPECT_EQ(save(back).bytes, p.bytes);
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+TEST(PackageParts, MediaAndKeptPartNames) {
+  PackageParts parts;
+  const std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 1};
+  const std::vector<std::uint8_t> other = {0x89, 'P', 'N', 'G', 2};
+  add_package_part(parts, "xl/media/image7.png", std::span<const std::uint8_t>(other), "");
+  EXPECT_EQ(add_media_part(parts, "png", png), "image1.png");
+  EXPECT_EQ(add_media_part(parts, "png", png), "image1.png");
+  EXPECT_EQ(add_media_part(parts, "PNG", png), "image2.PNG");
+  EXPECT_EQ(add_media_part(parts, "png", other), "image7.png");  // registered when added
+  EXPECT_EQ(parts.entries.size(), 3u);
+
+  KeptPartNames names;
+  const struct {
+    std::string_view wanted, given;
+  } cases[] = {
+      {"xl/drawings/vmlDrawing1.vml", "xl/drawings/kept1.vml"},
+      {"XL/PrinterSettings/printerSettings1.bin", "XL/PrinterSettings/printerSettings1.bin"},
+      {"XL/PrinterSettings/printerSettings1.bin", "XL/PrinterSettings/printerSettings1_2.bin"},
+      {"docProps/custom.xml", "docProps/custom.xml"},
+      {"docProps/custom.xml", "docProps/custom_3.xml"},
+      {"/odd", "kept4"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unique_kept_part_name(names, c.wanted), c.given);
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+TEST(PackageWriter, PhoneticRuns) {
+  model::Workbook wb = book_with({"S"});
+  set(wb, 0, 0, 0, core::Value::text("東京"));
+  set(wb, 0, 1, 0, core::Value::text("abcd"));
+  model::PhoneticString tokyo{"東京", {{0, 9, "とうきょう"}, {2, 3, "x"}, {0, 1, ""}}, {}};
+  tokyo.props = model::PhoneticProps{1, "Hiragana", "sideways"};
+  wb.phonetics = {{"abcd", {{2, 10, "z"}}, {}}, tokyo};
+  const std::string sst = entry_text(save(wb).bytes, "xl/sharedStrings.xml");
+  EXPECT_NE(sst.find("<si><t>東京</t><rPh sb=\"0\" eb=\"2\"><t>とうきょう</t></rPh>"
+                     "<phoneticPr fontId=\"1\" type=\"Hiragana\"/></si>"
+                     "<si><t>abcd</t><rPh sb=\"2\" eb=\"4\"><t>z</t></rPh></si>"),
+            std::string::npos)
+      << sst;
+  auto read = read_workbook_package(save(wb).bytes);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->workbook.phonetics.size(), 2u);
+  EXPECT_EQ(read->workbook.phonetics[0].runs[0].text, "とうきょう");
+}
+
+TEST(PackageWriter, ArrayFormulasAndFrame) {
+  model::Workbook wb = book_with({"S"});
+  model::CellFormula legacy = model::formula_from_text("=A1:B2*2");
+  legacy.array = core::RangeRef{{1, 1}, {2, 2}};
+  model::Cell a;
+  a.value = core::Value::number(2);
+  a.formula = model::share_formula(legacy);
+  model::Sheet& s = model::sheet_make_mut(wb, 0);
+  model::cell_store_set(s.cells, 1, 1, a);
+  model::CellFormula dynamic = model::formula_from_text("=SEQUENCE(3)");
+  dynamic.dynamic = true;
+  model::Cell d;
+  d.value = core::Value::number(1);
+  d.formula = model::share_formula(dynamic);
+  model::cell_store_set(s.cells, 5, 0, d);
+  s.spill_areas.insert_or_assign({5, 0}, core::RangeRef{{5, 0}, {7, 0}});
+  model::LineInfo hidden;
+  hidden.hidden = true;
+  for (std::uint32_t c : {0u, 1u, 2u, 4u}) s.cols.set(c, hidden);
+  s.zoom = 9;
+
+  const WrittenPackage p = save(wb);
+  const std::string sheet = entry_text(p.bytes, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<c r=\"B2\"><f t=\"array\" ref=\"B2:C3\">A1:B2*2</f><v>2</v></c>"),
+            std::string::npos)
+      << sheet;
+  EXPECT_NE(sheet.find("<c r=\"A6\" cm=\"1\"><f t=\"array\" ref=\"A6:A8\">"), std::string::npos);
+  EXPECT_NE(entry_text(p.bytes, "xl/metadata.xml").find("XLDAPR"), std::string::npos);
+  EXPECT_NE(entry_text(p.bytes, "xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
+  EXPECT_NE(sheet.find("<cols><col min=\"1\" max=\"3\" width=\"9.140625\" hidden=\"1\"/>"
+                       "<col min=\"5\" max=\"5\" width=\"9.140625\" hidden=\"1\"/></cols>"),
+            std::string::npos);
+  EXPECT_EQ(sheet.find("zoomScale"), std::string::npos);
+  s.zoom = 10;
+  EXPECT_NE(entry_text(save(wb).bytes, "xl/worksheets/sheet1.xml")
+                .find("zoomScale=\"10\" zoomScaleNormal=\"10\""),
+            std::string::npos);
 }
 
 }  // namespace

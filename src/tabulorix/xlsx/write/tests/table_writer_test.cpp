@@ -4,23 +4,14 @@
 
 #include "tabulorix/xlsx/read/package_reader.h"
 #include "tabulorix/xlsx/write/package_writer.h"
-#include "vexil/opc/archive.h"
+#include "tabulorix/xlsx/write/tests/entry_text.h"
 
 namespace tabulorix::xlsx {
 namespace {
 
 using model::FilterCriterion;
 
-std::string entry_text(const std::vector<std::uint8_t>& bytes, std::string_view name) {
-  auto archive = vexil::opc::archive_open(bytes, 1000);
-  if (!archive) return "<no archive>";
-  for (std::size_t i = 0; i < archive->entries.size(); ++i)
-    if (archive->entries[i].name == name) {
-      auto data = vexil::opc::archive_read_entry(*archive, i, name, 1u << 30);
-      return data ? std::string(data->begin(), data->end()) : "<unreadable>";
-    }
-  return "<missing>";
-}
+using testing::entry_text;
 
 core::RangeRef range(std::uint32_t r0, std::uint32_t c0, std::uint32_t r1, std::uint32_t c1) {
   return {{r0, c0}, {r1, c1}};

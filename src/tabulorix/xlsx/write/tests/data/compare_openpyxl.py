@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """openpyxl reads our save as it reads the input: compare_openpyxl.py INPUT OURS.
-Per sheet: values, formula texts, number formats, fonts, fills, borders, merges and tables (name,
-range, column names). Prints each difference and exits 1 when there is one. Accepted: the cells
+Per sheet: values, formula texts, number formats, fonts, fills, borders, notes, merges and tables
+(name, range, column names). Prints each difference and exits 1 when there is one. Accepted: the cells
 an array formula covers besides its first hold no cached value in our file (the model keeps
 none; the file asks for a calculation on load). Run with Debian's
 python3, which has python3-openpyxl."""
@@ -37,6 +37,7 @@ def cell_facts(cell):
         "font": (bool(f.b), bool(f.i), float(f.sz or 11), f.name, f.u or None, bool(f.strike)),
         "fill": (pattern, color(fill.fgColor) if pattern not in (None, "none") else None),
         "border": tuple(getattr(b, side).style for side in ("left", "right", "top", "bottom")),
+        "note": cell.comment.text if cell.comment else None,
     }
 
 
