@@ -8,6 +8,7 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/model/rewrite.h"
+#include "tabulorix/xlsx/drawing/drawing_reader.h"
 #include "tabulorix/xlsx/formula/array_walk.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/cell_pictures.h"
@@ -263,7 +264,7 @@ std::expected<SheetPhase, XlsxReadError> read_sheets(XlsxReader& reader, model::
     }
     for (const auto& r : sheet_relationships) {
       if (r.type != "drawing" || r.external) continue;
-      if (auto drawing = read_drawing_part(reader, r.target, final_name, kept); !drawing) {
+      if (auto drawing = read_drawing_part(reader, r.target, sheet); !drawing) {
         if (is_too_large(drawing.error())) return std::unexpected(std::move(drawing.error()));
         // A drawing that cannot be read fails its sheet; its parts stay kept.
         reader.notices.push_warning(fmt::format("sheet \"{}\" could not be read: {}", final_name,

@@ -123,17 +123,6 @@ std::expected<void, XlsxReadError> read_pivot_caches(XlsxReader& reader,
   return {};
 }
 
-std::expected<void, XlsxReadError> read_drawing_part(XlsxReader& reader, std::string_view part_name,
-                                                     std::string_view sheet_name,
-                                                     model::PassthroughContent& kept) {
-  KeptNames names;
-  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
-  if (auto ok = keep_tree(reader, part_name, kept, names); !ok) return ok;
-  reader.notices.push_warning(fmt::format(
-      "sheet \"{}\": its drawing part was kept for saving but is not shown", sheet_name));
-  return {};
-}
-
 std::expected<base::Arc<model::PassthroughContent>, XlsxReadError> keep_sheet_parts(
     XlsxReader& reader, std::string_view sheet_name, std::string_view sheet_part,
     model::PassthroughContent kept) {

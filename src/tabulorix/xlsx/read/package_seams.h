@@ -33,12 +33,6 @@ std::expected<void, XlsxReadError> read_pivot_caches(XlsxReader& reader,
                                                      const std::vector<PivotCacheId>& cache_ids,
                                                      model::PassthroughContent& kept);
 
-// A worksheet's drawing part (pictures, shapes, charts): kept with the parts it relates to and a
-// notice until the drawing reader exists. Its error fails the sheet.
-std::expected<void, XlsxReadError> read_drawing_part(XlsxReader& reader, std::string_view part_name,
-                                                     std::string_view sheet_name,
-                                                     model::PassthroughContent& kept);
-
 // The sheet part's related parts that the worksheet reader does not read, kept with their bytes.
 std::expected<base::Arc<model::PassthroughContent>, XlsxReadError> keep_sheet_parts(
     XlsxReader& reader, std::string_view sheet_name, std::string_view sheet_part,

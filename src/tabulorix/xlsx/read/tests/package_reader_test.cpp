@@ -236,10 +236,9 @@ TEST(ReadWorkbookPackage, KeptParts) {
   std::vector<std::string> kept;
   for (const auto& p : sheet.passthrough->parts) kept.push_back(p.name);
   std::ranges::sort(kept);
+  // The drawing is read into the sheet's objects, not kept.
   EXPECT_EQ(kept,
-            (std::vector<std::string>{"xl/charts/chart1.xml", "xl/drawings/drawing1.xml",
-                                      "xl/pivotTables/pt1.xml", "xl/printerSettings/p1.bin"}));
-  EXPECT_TRUE(has_notice(*r, "sheet \"S\": its drawing part was kept for saving but is not shown"));
+            (std::vector<std::string>{"xl/pivotTables/pt1.xml", "xl/printerSettings/p1.bin"}));
   EXPECT_TRUE(has_notice(*r, "PivotTables on sheet \"S\" were kept for saving but are not shown"));
   EXPECT_TRUE(
       has_notice(*r, "the workbook's externalLink part was kept for saving but is not read"));
