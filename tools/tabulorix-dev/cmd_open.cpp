@@ -93,6 +93,36 @@ std::string_view cf_kind_name(model::CfRule::Kind kind) {
   return kNames[static_cast<std::size_t>(kind)];
 }
 
+const char* chart_kind_name(model::ChartKind kind) {
+  static constexpr const char* kNames[] = {"ColumnClustered",
+                                           "ColumnStacked",
+                                           "ColumnStacked100",
+                                           "BarClustered",
+                                           "BarStacked",
+                                           "BarStacked100",
+                                           "Line",
+                                           "LineMarkers",
+                                           "LineStacked",
+                                           "Pie",
+                                           "Doughnut",
+                                           "Area",
+                                           "AreaStacked",
+                                           "AreaStacked100",
+                                           "Scatter",
+                                           "ScatterLines",
+                                           "Bubble",
+                                           "Radar",
+                                           "Histogram",
+                                           "Waterfall",
+                                           "Funnel",
+                                           "Treemap",
+                                           "Sunburst",
+                                           "BoxWhisker",
+                                           "Stock",
+                                           "Combo"};
+  return kNames[static_cast<std::size_t>(kind)];
+}
+
 // What the sheets hold besides cells, one line per record.
 void print_objects(const model::Workbook& wb) {
   for (const auto& sheet_ptr : wb.sheets) {
@@ -134,12 +164,29 @@ void print_objects(const model::Workbook& wb) {
       if (picture)
         std::printf("  cell picture %s %s %zu bytes alt=%s\n", core::cell_to_a1(cell).c_str(),
                     picture->mime.c_str(), picture->data.size(), picture->alt.c_str());
+    for (const auto& c : s.charts)
+      std::printf("  chart %u %s series=%zu at %s\n", c.id, chart_kind_name(c.kind),
+                  c.series.size(), core::cell_to_a1(c.anchor.cell).c_str());
+    for (const auto& im : s.images)
+      std::printf("  picture %u %s %zu bytes at %s alt=%s\n", im.id, im.mime.c_str(),
+                  im.data ? im.data->size() : 0, core::cell_to_a1(im.anchor.cell).c_str(),
+                  im.alt.c_str());
+    for (const auto& sh : s.shapes)
+      std::printf("  shape %u kind=%d at %s text=%s\n", sh.id, static_cast<int>(sh.kind),
+                  core::cell_to_a1(sh.anchor.cell).c_str(), sh.text.c_str());
+    for (const auto& p : s.pivots)
+      std::printf("  pivot %s source=%s\n", p.name.c_str(), p.source.c_str());
+    if (s.passthrough)
+      for (const auto& part : s.passthrough->parts)
+        std::printf("  kept part %s\n", part.name.c_str());
     std::size_t python = 0;
     model::cell_store_for_each(s.cells, [&](std::uint32_t, std::uint32_t, const model::Cell& c) {
       python += c.py ? 1 : 0;
     });
     if (python > 0) std::printf("  python cells %zu\n", python);
   }
+  if (wb.passthrough)
+    for (const auto& part : wb.passthrough->parts) std::printf("kept part %s\n", part.name.c_str());
 }
 
 // Rows are formatted in blocks on worker threads and written in order, so the output is the
