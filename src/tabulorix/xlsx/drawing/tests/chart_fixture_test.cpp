@@ -30,8 +30,8 @@ TEST(ChartFixtures, PeersChartsAndPictures) {
     ASSERT_EQ(sheet.charts.size(), 7u) << name;
     EXPECT_EQ(sheet.charts[0].series.size(), 2u) << name;
     // Sheet names come as each peer quoted them.
-    EXPECT_TRUE(sheet.charts[0].series[0].values.ends_with("Data!$B$2:$B$5")) << name;
-    EXPECT_TRUE(sheet.charts[6].series[0].bubble_sizes.value_or("").ends_with("Data!$D$2:$D$5"))
+    EXPECT_TRUE(sheet.charts[0].series[0].values.ends_with("!$B$2:$B$5")) << name;
+    EXPECT_TRUE(sheet.charts[6].series[0].bubble_sizes.value_or("").ends_with("!$D$2:$D$5"))
         << name;
     ASSERT_EQ(sheet.images.size(), 2u) << name;
     EXPECT_EQ(sheet.images[0].mime, "image/png") << name;
