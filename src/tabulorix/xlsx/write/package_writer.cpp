@@ -8,6 +8,7 @@
 #include "base/a1.h"
 #include "base/utf8.h"
 #include "tabulorix/core/references.h"
+#include "tabulorix/xlsx/drawing/drawing_writer.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/package.h"
 #include "tabulorix/xlsx/read/theme_part.h"
@@ -225,9 +226,6 @@ void note_unsaved_objects(const model::Workbook& wb, std::vector<std::string>& n
             "sheet \"{}\": {} not saved", s.name,
             n == 1 ? fmt::format("1 {} was", one) : fmt::format("{} {} were", n, many)));
     };
-    note(s.charts.size(), "chart", "charts");
-    note(s.images.size(), "picture", "pictures");
-    note(s.shapes.size(), "shape", "shapes");
     note(s.pivots.size(), "pivot table", "pivot tables");
     note(s.tables.size(), "table", "tables");
     note(s.comments.size(), "note", "notes");
@@ -303,7 +301,6 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
     const model::Workbook& workbook, PackageKind kind, std::string_view file_name,
     const WriteCallbacks& callbacks) {
   (void)callbacks;
-  (void)file_name;
   if (auto error = check_workbook(workbook)) return std::unexpected(std::move(*error));
   WrittenPackage result;
   PackageParts parts;
@@ -331,9 +328,13 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   SheetIdAllocator ids = new_sheet_id_allocator(workbook);
   RelationshipList workbook_rels;
   WorksheetWriteState state;
+  DrawingWriteState drawings;
+  if (!file_name.empty() && file_name.find_first_of("[]") == std::string_view::npos)
+    drawings.workbook_file_name = std::string(file_name);
   std::string sheet_entries;
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     RelationshipList sheet_rels;
+    state.drawing_element = write_sheet_drawing(workbook, i, parts, sheet_rels, drawings);
     const std::string text = write_worksheet(workbook, i, i == active_tab, state, sheet_rels);
     const std::string target = fmt::format("worksheets/sheet{}.xml", i + 1);
     add_package_part(parts, "xl/" + target, text,
@@ -353,6 +354,7 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
                     allocate_sheet_id(ids, s.sheet_id), state_attr, rid);
   }
   result.notices = std::move(state.notices);
+  for (auto& n : drawings.notices) result.notices.push_back(std::move(n));
   note_unsaved_objects(workbook, result.notices);
 
   add_package_part(parts, "xl/styles.xml", write_styles_part(workbook),

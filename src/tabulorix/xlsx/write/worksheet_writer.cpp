@@ -400,6 +400,7 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
   out += write_merge_cells(s);
   out += write_hyperlinks(s, relationships);
   out += write_page_setup_elements(s);
+  out += state.drawing_element;
   out += "</worksheet>";
   return out;
 }

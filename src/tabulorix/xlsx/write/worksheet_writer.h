@@ -29,6 +29,8 @@ struct WorksheetWriteState {
   bool uses_dynamic_arrays = false;
   bool full_calc_on_load = false;
   std::vector<std::string> notices;
+  // The sheet's `<drawing>` element, set by the package writer before each sheet.
+  std::string drawing_element;
 };
 
 // Column width in the file's character units for a width in pixels (max digit width 7).
