@@ -12,6 +12,7 @@
 
 #include "base/unicode.h"
 #include "tabulorix/xlsx/drawing/chart_import.h"
+#include "tabulorix/xlsx/drawing/chartex_import.h"
 #include "tabulorix/xlsx/drawing/local_tree.h"
 #include "tabulorix/xlsx/drawing/picture_formats.h"
 #include "tabulorix/xlsx/drawing/shapes.h"
@@ -118,7 +119,7 @@ std::expected<void, XlsxReadError> read_chart_frame(DrawingContext& c, const Xls
     return {};
   }
   std::optional<model::Chart> imported;
-  if (!chartex) imported = import_chart_part(**tree);
+  imported = chartex ? import_chartex_part(**tree) : import_chart_part(**tree);
   if (!imported) {
     c.reader.notices.push_warning(
         fmt::format("chart {} has no supported plot and was skipped", rel->target));

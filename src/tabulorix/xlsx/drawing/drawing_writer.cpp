@@ -196,27 +196,39 @@ std::string write_sheet_drawing(const model::Workbook& wb, std::size_t sheet_ind
     o.relationship_id = add_relationship(rels, "image", "../media/" + name);
     objects.push_back(std::move(o));
   }
-  std::size_t chartex_left_out = 0;
   for (const auto& chart : sheet.charts) {
-    if (is_chartex_kind(chart.kind)) {
-      ++chartex_left_out;
-      continue;
-    }
     const std::uint32_t n = ++state.charts;
-    add_package_part(parts, fmt::format("xl/charts/chart{}.xml", n),
-                     write_chart_part(wb, sheet_index, chart, state.workbook_file_name),
-                     "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
     DrawingObjectRef o;
     o.kind = DrawingObjectRef::Kind::Chart;
     o.chart = &chart;
-    o.relationship_id = add_relationship(rels, "chart", fmt::format("../charts/chart{}.xml", n));
+    if (is_chartex_kind(chart.kind)) {
+      add_package_part(parts, fmt::format("xl/charts/chartEx{}.xml", n),
+                       write_chartex_part(wb, sheet_index, chart, state.chartex_refs),
+                       "application/vnd.ms-office.chartex+xml");
+      add_package_part(parts, fmt::format("xl/charts/style{}.xml", n), write_chart_style(),
+                       "application/vnd.ms-office.chartstyle+xml");
+      add_package_part(parts, fmt::format("xl/charts/colors{}.xml", n), write_chart_color_style(),
+                       "application/vnd.ms-office.chartcolorstyle+xml");
+      RelationshipList chart_rels;
+      add_relationship(chart_rels,
+                       "http://schemas.microsoft.com/office/2011/relationships/chartStyle",
+                       fmt::format("style{}.xml", n));
+      add_relationship(chart_rels,
+                       "http://schemas.microsoft.com/office/2011/relationships/chartColorStyle",
+                       fmt::format("colors{}.xml", n));
+      add_package_part(parts, fmt::format("xl/charts/_rels/chartEx{}.xml.rels", n),
+                       write_rels_part(chart_rels), "");
+      o.relationship_id =
+          add_relationship(rels, "http://schemas.microsoft.com/office/2014/relationships/chartEx",
+                           fmt::format("../charts/chartEx{}.xml", n));
+    } else {
+      add_package_part(parts, fmt::format("xl/charts/chart{}.xml", n),
+                       write_chart_part(wb, sheet_index, chart, state.workbook_file_name),
+                       "application/vnd.openxmlformats-officedocument.drawingml.chart+xml");
+      o.relationship_id = add_relationship(rels, "chart", fmt::format("../charts/chart{}.xml", n));
+    }
     objects.push_back(std::move(o));
   }
-  if (chartex_left_out)
-    state.notices.push_back(fmt::format("sheet \"{}\": {} not saved", sheet.name,
-                                        chartex_left_out == 1
-                                            ? std::string("1 chart was")
-                                            : fmt::format("{} charts were", chartex_left_out)));
   for (const auto& shape : sheet.shapes) {
     DrawingObjectRef o;
     o.kind = DrawingObjectRef::Kind::Shape;

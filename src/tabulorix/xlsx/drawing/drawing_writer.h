@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tabulorix/model/workbook.h"
+#include "tabulorix/xlsx/drawing/chartex_writer.h"
 #include "tabulorix/xlsx/write/package_parts.h"
 #include "vexil/xlsx/drawing_anchors.h"
 
@@ -38,6 +39,7 @@ struct DrawingWriteState {
   std::uint32_t charts = 0;
   std::uint32_t media = 0;
   std::string workbook_file_name = "Workbook.xlsx";
+  ChartexRefList chartex_refs;  // become hidden "_xlchart.v1.N" names
   std::vector<std::string> notices;
 };
 

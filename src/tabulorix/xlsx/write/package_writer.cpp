@@ -129,7 +129,8 @@ std::string defined_names_text(const model::Workbook& workbook) {
 }
 
 std::string workbook_part_text(const model::Workbook& wb, const std::string& sheets,
-                               std::size_t active_tab, bool full_calc_on_load) {
+                               std::size_t active_tab, bool full_calc_on_load,
+                               const ChartexRefList& chartex_refs) {
   std::string out(kDeclaration);
   out += fmt::format(
       "<workbook xmlns=\"{}\" "
@@ -153,8 +154,12 @@ std::string workbook_part_text(const model::Workbook& wb, const std::string& she
   if (wb.view.tab_ratio != 600)
     out += fmt::format(" tabRatio=\"{}\"", std::min<std::uint32_t>(wb.view.tab_ratio, 1000));
   out += "/></bookViews><sheets>" + sheets + "</sheets>";
-  if (const std::string names = defined_names_text(wb); !names.empty())
-    out += "<definedNames>" + names + "</definedNames>";
+  std::string names = defined_names_text(wb);
+  // The data of chartex charts, named in the order the chartex parts used them.
+  for (std::size_t i = 0; i < chartex_refs.size(); ++i)
+    names += fmt::format("<definedName name=\"_xlchart.v1.{}\" hidden=\"1\">{}</definedName>", i,
+                         xml_escape_text(formula_to_ooxml(chartex_refs[i])));
+  if (!names.empty()) out += "<definedNames>" + names + "</definedNames>";
   out += "<calcPr calcId=\"191029\"";
   if (wb.calc.mode == model::CalcMode::AutomaticExceptTables) out += " calcMode=\"autoNoTable\"";
   if (wb.calc.mode == model::CalcMode::Manual) out += " calcMode=\"manual\"";
@@ -373,7 +378,8 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
     add_relationship(workbook_rels, "sheetMetadata", "metadata.xml");
   }
   add_package_part(parts, "xl/workbook.xml",
-                   workbook_part_text(workbook, sheet_entries, active_tab, state.full_calc_on_load),
+                   workbook_part_text(workbook, sheet_entries, active_tab, state.full_calc_on_load,
+                                      drawings.chartex_refs),
                    workbook_content_type(kind));
   const bool macro_kind = kind == PackageKind::MacroWorkbook || kind == PackageKind::MacroTemplate;
   if (workbook.vba_project) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "vexil/chart_xml/axes.h"
+#include "vexil/chart_xml/chartex_space.h"
 #include "vexil/chart_xml/series.h"
 #include "vexil/chart_xml/tests/test_xml.h"
 
@@ -241,6 +242,64 @@ TEST(ChartSpace, BudgetSpentLeavesReferences) {
   EXPECT_EQ(chart->series[9].values.size(), 100'000u);
   EXPECT_TRUE(chart->series[10].values.empty());
   EXPECT_EQ(chart->series[10].values_ref, "S!B1:B9");
+}
+
+}  // namespace
+}  // namespace vexil::chart_xml
+
+namespace vexil::chart_xml {
+namespace {
+
+std::optional<ParsedChart> chartex(std::string_view series, std::string_view data,
+                                   std::string_view chart_extra = "") {
+  const std::string text = "<cx:chartSpace><cx:chartData>" + std::string(data) +
+                           "</cx:chartData><cx:chart>" + std::string(chart_extra) +
+                           "<cx:plotArea><cx:plotAreaRegion>" + std::string(series) +
+                           "</cx:plotAreaRegion></cx:plotArea></cx:chart></cx:chartSpace>";
+  return read_chartex_space(testing::parse(text));
+}
+
+constexpr std::string_view kData =
+    R"(<cx:data id="0"><cx:strDim type="cat"><cx:lvl><cx:pt idx="0">a</cx:pt><cx:pt idx="3">d</cx:pt></cx:lvl>)"
+    R"(<cx:lvl><cx:pt idx="2.7">x</cx:pt></cx:lvl><cx:lvl/></cx:strDim><cx:numDim type="size"><cx:lvl><cx:pt idx="0">9</cx:pt></cx:lvl></cx:numDim>)"
+    R"(<cx:numDim type="val"><cx:lvl formatCode="0.0"><cx:pt idx="0">1</cx:pt><cx:pt idx="-5">2</cx:pt></cx:lvl></cx:numDim></cx:data>)";
+
+TEST(ChartexSpace, KindsSeriesAndData) {
+  const auto histogram = chartex(
+      R"(<cx:series layoutId="clusteredColumn"><cx:tx><cx:txData><cx:v>S</cx:v></cx:txData></cx:tx>)"
+      R"(<cx:layoutPr><cx:binning><cx:binCount val="0"/><cx:binSize val="2.5"/></cx:binning></cx:layoutPr></cx:series>)",
+      kData, "<cx:legend/><cx:title/>");
+  ASSERT_TRUE(histogram);
+  EXPECT_EQ(histogram->kind, ParsedChartKind::Histogram);
+  EXPECT_EQ(histogram->title, "Chart Title");
+  EXPECT_EQ(histogram->legend_position, "t");
+  ASSERT_EQ(histogram->series.size(), 1u);
+  EXPECT_EQ(histogram->series[0].name, "S");
+  EXPECT_EQ(histogram->series[0].values, (std::vector<std::optional<double>>{2.0}));
+  EXPECT_EQ(histogram->series[0].label_number_format, "0.0");
+  EXPECT_EQ(histogram->categories, (std::vector<std::string>{"a", "", "", "d"}));
+  ASSERT_EQ(histogram->category_levels.size(), 2u);
+  EXPECT_EQ(histogram->category_levels[0], (std::vector<std::string>{"", "", "x"}));
+  EXPECT_FALSE(histogram->bin_count);
+  EXPECT_EQ(histogram->bin_size, 2.5);
+  EXPECT_TRUE(histogram->value_axis.major_gridlines);
+
+  const auto pareto = chartex(
+      R"(<cx:series layoutId="clusteredColumn"/><cx:series layoutId="paretoLine" hidden="1"/>)",
+      kData);
+  EXPECT_EQ(pareto->kind, ParsedChartKind::Pareto);
+  EXPECT_EQ(pareto->series.size(), 1u);
+
+  EXPECT_FALSE(chartex(R"(<cx:series layoutId="sankey"/>)", kData));
+  EXPECT_FALSE(chartex(R"(<cx:series/>)", kData));
+  EXPECT_FALSE(chartex(R"(<cx:series layoutId="funnel" hidden="1"/>)", kData));
+  EXPECT_FALSE(chartex(R"(<cx:series layoutId="funnel"><cx:dataId val="7"/></cx:series>)", kData));
+  EXPECT_TRUE(chartex(R"(<cx:series layoutId="funnel"/>)", "<cx:data/>"));  // no id reads as "0"
+  const auto quartiles = chartex(
+      R"(<cx:series layoutId="boxWhisker"><cx:layoutPr><cx:statistics quartileMethod="inclusive"/></cx:layoutPr></cx:series>)"
+      R"(<cx:series layoutId="boxWhisker"><cx:layoutPr><cx:statistics quartileMethod="exclusive"/></cx:layoutPr></cx:series>)",
+      kData);
+  EXPECT_FALSE(quartiles->quartile_inclusive);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tabulorix/model/chart_kinds.h"
 #include "tabulorix/xlsx/drawing/chart_import.h"
+#include "tabulorix/xlsx/drawing/chartex_import.h"
 #include "tabulorix/xlsx/drawing/picture_formats.h"
 #include "tabulorix/xlsx/drawing/self_prefix.h"
 #include "tabulorix/xlsx/read/package_reader.h"
@@ -303,6 +304,51 @@ TEST(DrawingReader, DamagedAndOversizedParts) {
   ASSERT_FALSE(too_deep);
   EXPECT_TRUE(too_deep.error().text.starts_with("xl/drawings/drawing1.xml: "))
       << too_deep.error().text;
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+std::optional<model::Chart> import_ex(std::string_view series,
+                                      std::string_view data = "<cx:data id=\"0\"/>") {
+  const std::string text =
+      "<cx:chartSpace><cx:chartData>" + std::string(data) +
+      "</cx:chartData><cx:chart><cx:plotArea><cx:plotAreaRegion>" + std::string(series) +
+      "</cx:plotAreaRegion><cx:axis><cx:valScaling/><cx:title><cx:tx><cx:txData><cx:v>  </cx:v>"
+      "</cx:txData></cx:tx></cx:title></cx:axis></cx:plotArea></cx:chart></cx:chartSpace>";
+  return import_chartex_part(*xlsx_parse_xml(text));
+}
+
+TEST(ChartexImport, KindsFormulasNamesAndColours) {
+  EXPECT_FALSE(import_ex(R"(<cx:series layoutId="regionMap"/>)"));
+  const auto pareto =
+      import_ex(R"(<cx:series layoutId="clusteredColumn"/><cx:series layoutId="paretoLine"/>)");
+  ASSERT_TRUE(pareto);
+  EXPECT_EQ(pareto->kind, ChartKind::Histogram);
+  EXPECT_EQ(pareto->series.size(), 1u);
+  EXPECT_FALSE(pareto->y_title);
+  const std::string accent1 =
+      R"(<cx:spPr><a:solidFill><a:schemeClr val="accent1"/></a:solidFill></cx:spPr>)";
+  const auto chart = import_ex(
+      R"(<cx:series layoutId="funnel" hidden="1"/>)"
+      R"(<cx:series layoutId="funnel"><cx:tx><cx:txData><cx:f>=Sheet1!$B$1</cx:f></cx:txData></cx:tx>)" +
+          accent1 +
+          R"(<cx:dataId val="0"/></cx:series>)"
+          R"(<cx:series layoutId="funnel"><cx:tx><cx:txData><cx:v> x </cx:v></cx:txData></cx:tx>)" +
+          accent1 + R"(<cx:dataId val="0"/></cx:series>)",
+      R"(<cx:data id="0"><cx:numDim type="colorVal"><cx:f>S!C1:C2</cx:f><cx:lvl/></cx:numDim>)"
+      R"(<cx:numDim type="size"><cx:f>[0]!Sizes</cx:f><cx:lvl/></cx:numDim><cx:strDim type="cat"><cx:f>S!A1:A2</cx:f><cx:lvl/></cx:strDim></cx:data>)");
+  ASSERT_TRUE(chart);
+  ASSERT_EQ(chart->series.size(), 2u);
+  EXPECT_EQ(chart->series[0].name, "Sheet1!$B$1");
+  EXPECT_EQ(chart->series[0].values, "Sizes");
+  EXPECT_EQ(chart->series[0].categories, "S!A1:A2");
+  EXPECT_FALSE(chart->series[0].color);
+  EXPECT_EQ(chart->series[1].name, " x ");
+  EXPECT_EQ(chart->series[1].color, model::Color::from_theme(4, 0));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "tabulorix/xlsx/drawing/chart_data_refs.h"
 #include "tabulorix/xlsx/drawing/chart_groups.h"
 #include "tabulorix/xlsx/drawing/chart_writer.h"
+#include "tabulorix/xlsx/drawing/chartex_writer.h"
 #include "tabulorix/xlsx/drawing/drawing_writer.h"
 #include "tabulorix/xlsx/read/package_reader.h"
 #include "tabulorix/xlsx/write/package_writer.h"
@@ -218,6 +219,63 @@ TEST(DrawingWriter, IdsNamesAndAnchorsReadBack) {
   auto read2 = read_workbook_package(again->bytes);
   auto third = write_workbook_package(read2->workbook, PackageKind::StandardWorkbook, "Book.xlsx");
   EXPECT_EQ(again->bytes, third->bytes);
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+TEST(ChartexWriter, RoundTripAndNames) {
+  model::Workbook wb = book({"Data"});
+  set(wb, 0, 1, core::Value::text("Sales"));
+  for (std::uint32_t r = 1; r <= 3; ++r) {
+    set(wb, r, 0, core::Value::text("c" + std::to_string(r)));
+    set(wb, r, 1, core::Value::number(r == 2 ? -3.0 : 5.0));
+  }
+  model::Sheet& sheet = model::sheet_make_mut(wb, 0);
+  model::Chart funnel;
+  funnel.kind = ChartKind::Funnel;
+  funnel.id = 10;
+  funnel.anchor = {{5, 3}, 0, 0, 200, 100, model::AnchorMode::MoveAndSize};
+  funnel.series = {series("Data!$B$2:$B$4")};
+  funnel.series[0].categories = "Data!$A$2:$A$4";
+  funnel.series[0].name = "Data!$B$1";
+  model::Chart waterfall = funnel;
+  waterfall.kind = ChartKind::Waterfall;
+  waterfall.title = "Flow";
+  model::Chart box = funnel;
+  box.kind = ChartKind::BoxWhisker;
+  box.series[0].values.clear();  // names nothing
+  box.series[0].name.reset();
+  box.series[0].categories.reset();
+  sheet.charts = {funnel, waterfall, box};
+
+  ChartexRefList refs;
+  const std::string part = write_chartex_part(wb, 0, waterfall, refs);
+  EXPECT_EQ(refs, (ChartexRefList{"Data!$A$2:$A$4", "Data!$B$2:$B$4", "Data!$B$1"}));
+  EXPECT_TRUE(has(part, "uniqueId=\"{00000000-0000-0000-0000-0000000A0000}\""));
+  EXPECT_EQ(count(part, "<cx:dataPt "), 1u);
+  EXPECT_TRUE(has(part, "<cx:dataPt idx=\"1\">"));
+  EXPECT_TRUE(has(part, "<cx:v>Sales</cx:v>"));
+  EXPECT_EQ(count(write_chart_style(), "<cs:lnRef"), 30u);
+
+  auto written = write_workbook_package(wb, PackageKind::StandardWorkbook, "Book.xlsx");
+  ASSERT_TRUE(written);
+  auto read = read_workbook_package(written->bytes);
+  ASSERT_TRUE(read) << read.error().text;
+  const auto& charts = read->workbook.sheets[0]->charts;
+  ASSERT_EQ(charts.size(), 3u);
+  EXPECT_EQ(charts[0].kind, ChartKind::Funnel);
+  EXPECT_EQ(charts[1].kind, ChartKind::Waterfall);
+  EXPECT_EQ(charts[1].title, "Flow");
+  EXPECT_EQ(charts[1].series[0].values, "Data!$B$2:$B$4");
+  EXPECT_EQ(charts[1].series[0].categories, "Data!$A$2:$A$4");
+  EXPECT_EQ(charts[1].series[0].name, "Data!$B$1");
+  EXPECT_EQ(charts[2].kind, ChartKind::BoxWhisker);
+  EXPECT_EQ(charts[2].series[0].values, "");
+  for (const auto& n : read->notices) ADD_FAILURE() << n;
 }
 
 }  // namespace
