@@ -11,6 +11,7 @@
 #include "tabulorix/xlsx/drawing/drawing_reader.h"
 #include "tabulorix/xlsx/formula/array_walk.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
+#include "tabulorix/xlsx/kept/kept_workbook.h"
 #include "tabulorix/xlsx/read/cell_pictures.h"
 #include "tabulorix/xlsx/read/checkbox_bags.h"
 #include "tabulorix/xlsx/read/new_sheet.h"
@@ -233,7 +234,12 @@ std::expected<SheetPhase, XlsxReadError> read_sheets(XlsxReader& reader, model::
       continue;
     }
     const XlsxRelationship& rel = *found->second;
-    if (rel.type != "worksheet" && rel.type != "chartsheet") {
+    // Chart sheets are kept whole with the workbook's kept content.
+    if (rel.type == "chartsheet") {
+      phase.index.push_back(std::nullopt);
+      continue;
+    }
+    if (rel.type != "worksheet") {
       context.notices.push_warning(
           fmt::format("sheet \"{}\" is a {} and was skipped", name, rel.type));
       phase.index.push_back(std::nullopt);
@@ -374,7 +380,7 @@ std::expected<WorkbookRead, XlsxReadError> read_workbook_package(
   auto rels = xlsx_read_part_rels(reader.package, workbook_part);
   if (!rels) return std::unexpected(std::move(rels.error()));
 
-  model::PassthroughContent kept = begin_passthrough(reader);
+  PassthroughReader kept_context = open_passthrough_reader(reader);
   if (auto pictures = read_cell_pictures(reader, *rels); !pictures) {
     reader.notices.push_warning(
         fmt::format("cell-picture data could not be read ({}); scalar fallbacks were retained",
@@ -406,10 +412,10 @@ std::expected<WorkbookRead, XlsxReadError> read_workbook_package(
   read_document_properties(reader, workbook, *package_rels);
   if (auto ok = read_vba_project(reader, workbook, *rels); !ok)
     return std::unexpected(std::move(ok.error()));
-  if (auto ok = keep_passthrough_parts(reader, workbook_part, kept); !ok)
-    return std::unexpected(std::move(ok.error()));
-  if (!kept.parts.empty() || !kept.relationships.empty() || !kept.package_relationships.empty())
-    workbook.passthrough = base::Arc<model::PassthroughContent>::make(std::move(kept));
+  std::vector<bool> read_as_worksheet;
+  for (const auto& entry : phase->index) read_as_worksheet.push_back(entry.has_value());
+  workbook.passthrough =
+      keep_passthrough_parts(kept_context, reader, workbook_part, *root, read_as_worksheet);
   if (reader.python.dropped_cells > 0)
     reader.notices.push_warning(python_dropped_cells_notice(reader.python.dropped_cells));
 

@@ -23,9 +23,6 @@ struct PivotCacheId {
 // The pivot caches the workbook part declares.
 std::vector<PivotCacheId> read_pivot_cache_ids(const XlsxElement& workbook_root);
 
-// The record of kept parts, started with the package-root relationships.
-model::PassthroughContent begin_passthrough(XlsxReader& reader);
-
 // The sheet's pivot tables: kept as parts, with a notice, until the pivot reader exists.
 std::expected<void, XlsxReadError> read_pivot_caches(XlsxReader& reader,
                                                      std::string_view sheet_name,
@@ -37,10 +34,5 @@ std::expected<void, XlsxReadError> read_pivot_caches(XlsxReader& reader,
 std::expected<base::Arc<model::PassthroughContent>, XlsxReadError> keep_sheet_parts(
     XlsxReader& reader, std::string_view sheet_name, std::string_view sheet_part,
     model::PassthroughContent kept);
-
-// The workbook-level parts the model does not represent, kept with their bytes.
-std::expected<void, XlsxReadError> keep_passthrough_parts(XlsxReader& reader,
-                                                          std::string_view workbook_part,
-                                                          model::PassthroughContent& kept);
 
 }  // namespace tabulorix::xlsx

@@ -10,6 +10,7 @@
 #include "tabulorix/core/references.h"
 #include "tabulorix/xlsx/drawing/drawing_writer.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
+#include "tabulorix/xlsx/kept/kept_writer.h"
 #include "tabulorix/xlsx/read/package.h"
 #include "tabulorix/xlsx/read/theme_part.h"
 #include "tabulorix/xlsx/write/package_parts.h"
@@ -130,13 +131,16 @@ std::string defined_names_text(const model::Workbook& workbook) {
 
 std::string workbook_part_text(const model::Workbook& wb, const std::string& sheets,
                                std::size_t active_tab, bool full_calc_on_load,
-                               const ChartexRefList& chartex_refs) {
+                               const ChartexRefList& chartex_refs,
+                               std::string_view external_references) {
   std::string out(kDeclaration);
   out += fmt::format(
       "<workbook xmlns=\"{}\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">",
       kMainNamespace);
-  out += "<fileVersion appName=\"tabulorix\"/><workbookPr";
+  const std::string kept_version = passthrough_fragment_text(wb, "fileVersion");
+  out += kept_version.empty() ? std::string("<fileVersion appName=\"tabulorix\"/>") : kept_version;
+  out += "<workbookPr";
   if (wb.show_objects == model::ShowObjects::Placeholders) out += " showObjects=\"placeholders\"";
   if (wb.show_objects == model::ShowObjects::None) out += " showObjects=\"none\"";
   if (wb.date_system == model::DateSystem::D1904) out += " date1904=\"1\"";
@@ -154,6 +158,7 @@ std::string workbook_part_text(const model::Workbook& wb, const std::string& she
   if (wb.view.tab_ratio != 600)
     out += fmt::format(" tabRatio=\"{}\"", std::min<std::uint32_t>(wb.view.tab_ratio, 1000));
   out += "/></bookViews><sheets>" + sheets + "</sheets>";
+  out += external_references;
   std::string names = defined_names_text(wb);
   // The data of chartex charts, named in the order the chartex parts used them.
   for (std::size_t i = 0; i < chartex_refs.size(); ++i)
@@ -171,7 +176,10 @@ std::string workbook_part_text(const model::Workbook& wb, const std::string& she
   if (wb.calc.precision_as_displayed) out += " fullPrecision=\"0\"";
   if (wb.calc.r1c1) out += " refMode=\"R1C1\"";
   if (full_calc_on_load) out += " fullCalcOnLoad=\"1\"";
-  out += "/></workbook>";
+  out += "/>";
+  if (const std::string ext = passthrough_fragment_text(wb, "ext"); !ext.empty())
+    out += "<extLst>" + ext + "</extLst>";
+  out += "</workbook>";
   return out;
 }
 
@@ -336,10 +344,32 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   DrawingWriteState drawings;
   if (!file_name.empty() && file_name.find_first_of("[]") == std::string_view::npos)
     drawings.workbook_file_name = std::string(file_name);
+  // Kept workbook relationships take the lowest ids, before the writer's own.
+  KeptPartsWriter kept;
+  const RebasedPassthrough rebased = rebase_passthrough_parts(workbook, parts, kept, workbook_rels);
+  std::size_t next_chart_sheet = 0;
   std::string sheet_entries;
+  const auto chart_sheets_before = [&](std::uint64_t worksheets) {
+    for (; next_chart_sheet < rebased.chart_sheets.size() &&
+           rebased.chart_sheets[next_chart_sheet].position <= worksheets;
+         ++next_chart_sheet) {
+      const model::KeptChartSheet& c = rebased.chart_sheets[next_chart_sheet];
+      const std::string_view state_attr =
+          c.state == model::KeptSheetState::Hidden       ? " state=\"hidden\""
+          : c.state == model::KeptSheetState::VeryHidden ? " state=\"veryHidden\""
+                                                         : "";
+      sheet_entries +=
+          fmt::format("<sheet name=\"{}\" sheetId=\"{}\"{} r:id=\"{}\"/>", xml_escape_attr(c.name),
+                      allocate_sheet_id(ids, c.sheet_id), state_attr, c.relationship_id);
+    }
+  };
   for (std::size_t i = 0; i < sheets.size(); ++i) {
+    chart_sheets_before(i);
     RelationshipList sheet_rels;
     state.drawing_element = write_sheet_drawing(workbook, i, parts, sheet_rels, drawings);
+    if (const auto& sheet_kept = sheets[i]->passthrough)
+      add_kept_relationships(sheet_rels, sheet_kept->relationships,
+                             write_passthrough_parts(parts, kept, sheet_kept->parts));
     const std::string text = write_worksheet(workbook, i, i == active_tab, state, sheet_rels);
     const std::string target = fmt::format("worksheets/sheet{}.xml", i + 1);
     add_package_part(parts, "xl/" + target, text,
@@ -358,6 +388,7 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
         fmt::format("<sheet name=\"{}\" sheetId=\"{}\"{} r:id=\"{}\"/>", xml_escape_attr(s.name),
                     allocate_sheet_id(ids, s.sheet_id), state_attr, rid);
   }
+  chart_sheets_before(UINT64_MAX);
   result.notices = std::move(state.notices);
   for (auto& n : drawings.notices) result.notices.push_back(std::move(n));
   note_unsaved_objects(workbook, result.notices);
@@ -379,7 +410,7 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   }
   add_package_part(parts, "xl/workbook.xml",
                    workbook_part_text(workbook, sheet_entries, active_tab, state.full_calc_on_load,
-                                      drawings.chartex_refs),
+                                      drawings.chartex_refs, rebased.external_references),
                    workbook_content_type(kind));
   const bool macro_kind = kind == PackageKind::MacroWorkbook || kind == PackageKind::MacroTemplate;
   if (workbook.vba_project) {
@@ -400,6 +431,7 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   add_relationship(package_rels, "officeDocument", "xl/workbook.xml");
   add_relationship(package_rels, "core-properties", "docProps/core.xml");
   add_relationship(package_rels, "extended-properties", "docProps/app.xml");
+  add_kept_package_relationships(package_rels, kept);
   add_package_part(parts, "_rels/.rels", write_rels_part(package_rels), "");
 
   const std::string content_types = write_content_types(parts);
