@@ -12,6 +12,7 @@
 #include "tabulorix/xlsx/formula/array_walk.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/kept/kept_workbook.h"
+#include "tabulorix/xlsx/pivot/pivot_reader.h"
 #include "tabulorix/xlsx/read/cell_pictures.h"
 #include "tabulorix/xlsx/read/checkbox_bags.h"
 #include "tabulorix/xlsx/read/new_sheet.h"
@@ -201,7 +202,7 @@ struct SheetPhase {
 
 std::expected<SheetPhase, XlsxReadError> read_sheets(XlsxReader& reader, model::Workbook& workbook,
                                                      const XlsxElement& root, const RelList& rels,
-                                                     const std::vector<PivotCacheId>& cache_ids,
+                                                     PivotReadState& pivot_state,
                                                      const ReadOptions& options) {
   ElementRefs sheet_elements;
   if (const XlsxElement* sheets = xlsx_child(root, "sheets"))
@@ -262,8 +263,9 @@ std::expected<SheetPhase, XlsxReadError> read_sheets(XlsxReader& reader, model::
     auto sheet_rels = xlsx_read_part_rels(reader.package, rel.target);
     const RelList sheet_relationships = sheet_rels ? std::move(*sheet_rels) : RelList{};
     model::PassthroughContent kept;
-    if (auto pivots = read_pivot_caches(reader, final_name, sheet_relationships, cache_ids, kept);
-        !pivots) {
+    if (auto pivots = read_pivot_caches(reader, pivot_state, rel.target, final_name); pivots) {
+      sheet.pivots = std::move(*pivots);
+    } else {
       if (is_too_large(pivots.error())) return std::unexpected(std::move(pivots.error()));
       reader.notices.push_warning(fmt::format("PivotTables on sheet \"{}\" could not be read: {}",
                                               final_name, format_open_error(pivots.error())));
@@ -400,9 +402,10 @@ std::expected<WorkbookRead, XlsxReadError> read_workbook_package(
     return std::unexpected(std::move(ok.error()));
   read_persons(reader, *rels);
   read_workbook_properties(reader, workbook, *root);
-  const std::vector<PivotCacheId> cache_ids = read_pivot_cache_ids(*root);
+  PivotReadState pivot_state;
+  pivot_state.cache_parts_by_id = read_pivot_cache_ids(*root, *rels);
 
-  auto phase = read_sheets(reader, workbook, *root, *rels, cache_ids, options);
+  auto phase = read_sheets(reader, workbook, *root, *rels, pivot_state, options);
   if (!phase) return std::unexpected(std::move(phase.error()));
   apply_workbook_view(workbook, *root, phase->index);
 

@@ -80,36 +80,6 @@ std::expected<void, XlsxReadError> keep_tree(XlsxReader& reader, std::string_vie
 
 }  // namespace
 
-std::vector<PivotCacheId> read_pivot_cache_ids(const XlsxElement& workbook_root) {
-  std::vector<PivotCacheId> out;
-  if (const XlsxElement* caches = xlsx_child(workbook_root, "pivotCaches"))
-    for (const XlsxElement* c : select_children(caches->children, "pivotCache")) {
-      const auto id = attr_u32(*c, "cacheId");
-      const auto rid = xml_attr(*c, "id");
-      if (id && rid) out.push_back({*id, std::string(*rid)});
-    }
-  return out;
-}
-
-std::expected<void, XlsxReadError> read_pivot_caches(XlsxReader& reader,
-                                                     std::string_view sheet_name,
-                                                     const RelList& sheet_relationships,
-                                                     const std::vector<PivotCacheId>&,
-                                                     model::PassthroughContent& kept) {
-  bool any = false;
-  KeptNames names;
-  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
-  for (const auto& r : sheet_relationships) {
-    if (r.type != "pivotTable" || r.external) continue;
-    if (auto ok = keep_tree(reader, r.target, kept, names); !ok) return ok;
-    any = true;
-  }
-  if (any)
-    reader.notices.push_warning(fmt::format(
-        "PivotTables on sheet \"{}\" were kept for saving but are not shown", sheet_name));
-  return {};
-}
-
 std::expected<base::Arc<model::PassthroughContent>, XlsxReadError> keep_sheet_parts(
     XlsxReader& reader, std::string_view sheet_name, std::string_view sheet_part,
     model::PassthroughContent kept) {

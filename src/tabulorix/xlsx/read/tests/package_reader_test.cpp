@@ -237,10 +237,10 @@ TEST(ReadWorkbookPackage, KeptParts) {
   std::vector<std::string> kept;
   for (const auto& p : sheet.passthrough->parts) kept.push_back(p.name);
   std::ranges::sort(kept);
-  // The drawing is read into the sheet's objects, not kept.
-  EXPECT_EQ(kept,
-            (std::vector<std::string>{"xl/pivotTables/pt1.xml", "xl/printerSettings/p1.bin"}));
-  EXPECT_TRUE(has_notice(*r, "PivotTables on sheet \"S\" were kept for saving but are not shown"));
+  // The drawing and the pivot table are read into the model, not kept.
+  EXPECT_EQ(kept, (std::vector<std::string>{"xl/printerSettings/p1.bin"}));
+  EXPECT_TRUE(
+      has_notice(*r, "PivotTable in xl/pivotTables/pt1.xml has no cache; kept as plain cells"));
   EXPECT_TRUE(
       has_notice(*r, "links to external workbooks were kept; they are not followed or refreshed"));
   for (const auto& p : sheet.passthrough->parts) {
