@@ -1,11 +1,12 @@
-// Reads arbitrary text as a chart part: the reader must never fail loudly, and its budget must
-// bound every cache it returns.
+// Reads arbitrary text as a chart part and as a chartex part: the readers must never fail
+// loudly, and the budget must bound every cache they return.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "vexil/chart_xml/chart_space.h"
+#include "vexil/chart_xml/chartex_space.h"
 #include "vexil/chart_xml/series.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               .doctype = xml::DocTypePolicy::Refuse};
   const auto root = xml::parse_xml_tree(text, limits);
   if (!root) return 0;
+  (void)chart_xml::read_chartex_space(*root);
   const auto chart = chart_xml::read_chart_space(*root);
   if (!chart) return 0;
   std::size_t points = chart->categories.size();
