@@ -111,8 +111,9 @@ std::expected<std::vector<vexil::opc::Relationship>, std::string> read_kept_rela
   for (const auto& node : tree->children) {
     const auto* e = node.element();
     if (!e) continue;
-    const std::string_view name =
-        e->name.substr(e->name.rfind(':') == std::string::npos ? 0 : e->name.rfind(':') + 1);
+    const std::string_view full = e->name;
+    const auto colon = full.rfind(':');
+    const std::string_view name = colon == std::string_view::npos ? full : full.substr(colon + 1);
     if (name != "Relationship") continue;
     if (usable == kMaxKeptRelationships) {
       over = true;
