@@ -11,6 +11,7 @@
 #include "tabulorix/json/entries.h"
 #include "tabulorix/xlsx/kept/external_links.h"
 #include "tabulorix/xlsx/read/package_reader.h"
+#include "tabulorix/xlsx/read/probe.h"
 #include "tabulorix/xlsx/write/package_writer.h"
 
 namespace tabulorix::dev {
@@ -58,7 +59,8 @@ int run_save(std::span<const std::string_view> args) {
   // checkers.
   g_saved = new xlsx::WorkbookRead;
   xlsx::WorkbookRead* opened = g_saved;
-  if (paths[0].ends_with(".json")) {
+  if (const auto ext = std::filesystem::path(paths[0]).extension().string();
+      ext.size() > 1 && xlsx::is_json_workbook_extension(std::string_view(ext).substr(1))) {
     auto wb = json::read_workbook_json(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!wb) {

@@ -22,6 +22,14 @@ std::string lower(std::string_view s) { return base::ascii_to_lower(s); }
 
 }  // namespace
 
+std::string rels_part_name_of(std::string_view part) {
+  while (!part.empty() && part.front() == '/') part.remove_prefix(1);
+  const auto slash = part.rfind('/');
+  if (slash == std::string_view::npos) return "_rels/" + std::string(part) + ".rels";
+  return std::string(part.substr(0, slash)) + "/_rels/" + std::string(part.substr(slash + 1)) +
+         ".rels";
+}
+
 std::string_view relationship_kind(const vexil::opc::Relationship& r) {
   return vexil::opc::opc_rel_type_last_segment(r);
 }

@@ -46,6 +46,8 @@ bool is_modelled_relationship_kind(const vexil::opc::Relationship& relationship)
 bool relationship_kind_is(const vexil::opc::Relationship& relationship,
                           std::span<const std::string_view> kinds);
 std::string_view relationship_kind(const vexil::opc::Relationship& relationship);
+// "xl/worksheets/_rels/sheet1.xml.rels" for "/xl/worksheets/sheet1.xml"; "_rels/.rels" for "/".
+std::string rels_part_name_of(std::string_view part);
 std::optional<std::string> kept_content_type(const PassthroughReader& context,
                                              std::string_view part);
 
