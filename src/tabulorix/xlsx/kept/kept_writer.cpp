@@ -8,6 +8,7 @@
 
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "tabulorix/xlsx/kept/kept_reader.h"
 #include "tabulorix/xlsx/kept/relationship_ids.h"
 #include "tabulorix/xlsx/read/part_xml.h"
 #include "vexil/opc/read.h"
@@ -173,11 +174,8 @@ PartNameMap write_passthrough_parts(PackageParts& parts, KeptPartsWriter& writer
     const std::string& name = it->second;
     add_package_part(parts, name, p.data ? *p.data : std::vector<std::uint8_t>{}, p.content_type);
     if (p.relationships.empty()) continue;
-    const auto slash = name.rfind('/');
-    const std::string rels = slash == std::string::npos ? "_rels/" + name + ".rels"
-                                                        : name.substr(0, slash) + "/_rels/" +
-                                                              name.substr(slash + 1) + ".rels";
-    add_package_part(parts, rels, write_kept_rels_part(p.relationships, map), "");
+    add_package_part(parts, rels_part_name_of(name), write_kept_rels_part(p.relationships, map),
+                     "");
   }
   return map;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tabulorix/xlsx/kept/kept_reader.h"
 #include "tabulorix/xlsx/kept/kept_writer.h"
 #include "tabulorix/xlsx/kept/relationship_ids.h"
 #include "tabulorix/xlsx/read/package_reader.h"
@@ -213,6 +214,10 @@ TEST(KeptNames, UniquePartNamesAndSheetNames) {
   EXPECT_EQ(formula_sheet_names("'Q1 ''24'!B2"), std::vector<std::string>{"Q1 '24"});
   EXPECT_EQ(formula_sheet_names("SUM(Data!A:A)"), std::vector<std::string>{"Data"});
   EXPECT_TRUE(formula_sheet_names("[1]Prices!A1").empty());
+  EXPECT_EQ(rels_part_name_of("/xl/worksheets/sheet1.xml"), "xl/worksheets/_rels/sheet1.xml.rels");
+  EXPECT_EQ(rels_part_name_of("workbook.xml"), "_rels/workbook.xml.rels");
+  EXPECT_EQ(rels_part_name_of("/"), "_rels/.rels");
+  EXPECT_EQ(rels_part_name_of("xl/"), "xl/_rels/.rels");
 }
 
 }  // namespace
