@@ -13,6 +13,7 @@
 #include "base/unicode.h"
 #include "tabulorix/xlsx/drawing/chart_import.h"
 #include "tabulorix/xlsx/drawing/chartex_import.h"
+#include "tabulorix/xlsx/drawing/equations.h"
 #include "tabulorix/xlsx/drawing/local_tree.h"
 #include "tabulorix/xlsx/drawing/picture_formats.h"
 #include "tabulorix/xlsx/drawing/shapes.h"
@@ -134,7 +135,8 @@ std::expected<void, XlsxReadError> read_chart_frame(DrawingContext& c, const Xls
 void read_shape_element(DrawingContext& c, const XlsxElement& sp, const model::Anchor& anchor) {
   if (!xlsx_child(sp, "spPr")) return;
   model::Shape shape = read_shape(sp, anchor);
-  if (const XlsxElement* body = xlsx_child(sp, "txBody"); body && holds_omml(*body, 8))
+  if (const XlsxElement* body = xlsx_child(sp, "txBody");
+      body && shape.kind != model::ShapeKind::Equation && holds_omml(*body, 8))
     c.reader.notices.push_warning(fmt::format("an equation in {} was read as plain text", c.part));
   shape.id = next_id(c.reader);
   c.sheet.shapes.push_back(std::move(shape));
@@ -150,6 +152,10 @@ std::vector<const XlsxElement*> elements_to_place(const XlsxElement& object) {
   const XlsxElement* choice = xlsx_child(object, "Choice");
   const XlsxElement* from = nullptr;
   if (choice && xlsx_child(*choice, "graphicFrame")) from = choice;
+  if (!from && choice)
+    if (const XlsxElement* sp = xlsx_child(*choice, "sp"))
+      if (const XlsxElement* body = xlsx_child(*sp, "txBody"); body && read_equation_omml(*body))
+        from = choice;
   if (!from) from = xlsx_child(object, "Fallback");
   if (from)
     for (const auto& child : from->children) out.push_back(&child);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tabulorix/xlsx/drawing/chart_writer.h"
+#include "tabulorix/xlsx/drawing/equations.h"
 #include "tabulorix/xlsx/drawing/picture_formats.h"
 #include "tabulorix/xlsx/drawing/shapes.h"
 #include "vexil/xlsx/drawing_part.h"
@@ -164,6 +165,8 @@ std::string write_drawing_part(const model::Sheet& sheet, const model::Theme& th
       std::string text;
       if (o.kind == DrawingObjectRef::Kind::Chart) {
         text = chartex_frame(*o.chart, id, number, o.relationship_id);
+      } else if (o.shape->kind == model::ShapeKind::Equation) {
+        text = equation_shape_xml(*o.shape, id, number, theme);
       } else if (auto ink = ink_shape_xml(*o.shape, id, theme)) {
         text = std::move(*ink);
       } else {

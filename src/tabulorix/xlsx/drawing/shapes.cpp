@@ -12,6 +12,7 @@
 #include "base/signed_decimal.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
+#include "tabulorix/xlsx/drawing/equations.h"
 #include "tabulorix/xlsx/drawing/local_tree.h"
 #include "vexil/xml/access.h"
 #include "vexil/xml/write.h"
@@ -408,6 +409,13 @@ model::Shape read_shape(const XlsxElement& sp, const model::Anchor& anchor) {
   if (auto ink = read_ink_shape(sp, anchor)) return std::move(*ink);
   model::Shape shape;
   shape.anchor = anchor;
+  if (auto latex = equation_from_shape_element(sp)) {
+    shape.kind = ShapeKind::Equation;
+    shape.text = std::move(*latex);
+    if (const XlsxElement* body = xlsx_child(sp, "txBody"))
+      shape.line = first_run_fill_color(*body, 12).value_or(Color::automatic());
+    return shape;
+  }
   shape.kind = shape_kind(sp);
   const XlsxElement* sp_pr = xlsx_child(sp, "spPr");
   shape.fill = fill_of(sp_pr).value_or(Color::automatic());
