@@ -186,6 +186,17 @@ std::string omml_fingerprint(const XlsxElement& body) {
   return fmt::format("{:016x}", f.h);
 }
 
+std::size_t count_omml_equations(const XlsxElement& element, std::size_t depth) {
+  if (depth > 8) return 0;
+  if (element.name == "oMath" || element.name == "oMathPara") return 1;
+  std::size_t sum = 0;
+  for (const auto& c : element.children) {
+    sum += count_omml_equations(c, depth + 1);
+    if (sum >= 2) break;
+  }
+  return sum;
+}
+
 std::string text_body_fingerprint(std::string_view body_xml) {
   auto tree = xlsx_parse_xml(body_xml);
   return tree ? omml_fingerprint(*tree) : std::string("0000000000000000");

@@ -33,6 +33,8 @@ struct EquationConverters {
 void set_equation_converters(const EquationConverters& converters);
 
 std::string omml_fingerprint(const XlsxElement& body);
+// oMath and oMathPara elements within eight levels, not looking inside them; stops at 2.
+std::size_t count_omml_equations(const XlsxElement& element, std::size_t depth);
 std::string text_body_fingerprint(std::string_view body_xml);
 bool omml_is_supported(const XlsxElement& element, std::size_t depth, bool inside_properties,
                        std::size_t& budget);

@@ -79,6 +79,14 @@ TEST(Equations, OmmlChecksAndFingerprints) {
   EXPECT_EQ(omml_to_xml_text(*sp_of(R"(<f><fPr><type val="lin"/></fPr><num>&amp;</num></f>)")),
             R"(<m:f><m:fPr><m:type m:val="lin"/></m:fPr><m:num>&amp;</m:num></m:f>)");
   EXPECT_EQ(text_body_fingerprint("<broken"), "0000000000000000");
+  EXPECT_EQ(count_omml_equations(
+                *sp_of("<txBody><p><oMathPara><oMath/><oMath/></oMathPara></p></txBody>"), 0),
+            1u);
+  EXPECT_EQ(count_omml_equations(*sp_of("<txBody><p><oMath/><oMath/></p></txBody>"), 0), 2u);
+  EXPECT_EQ(
+      count_omml_equations(
+          *sp_of("<a><b><c><d><e><f><g><h><i><oMath/></i></h></g></f></e></d></c></b></a>"), 0),
+      0u);
   EXPECT_EQ(text_body_fingerprint("<txBody><p><r><t>a</t></r><r><t>b</t></r></p></txBody>"),
             text_body_fingerprint("<txBody><p><r><t>ab</t></r></p></txBody>"));
   EXPECT_NE(
