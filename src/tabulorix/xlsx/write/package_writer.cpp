@@ -11,6 +11,7 @@
 #include "tabulorix/xlsx/drawing/drawing_writer.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/kept/kept_writer.h"
+#include "tabulorix/xlsx/pivot/pivot_writer.h"
 #include "tabulorix/xlsx/read/package.h"
 #include "tabulorix/xlsx/read/theme_part.h"
 #include "tabulorix/xlsx/write/package_parts.h"
@@ -132,7 +133,8 @@ std::string defined_names_text(const model::Workbook& workbook) {
 std::string workbook_part_text(const model::Workbook& wb, const std::string& sheets,
                                std::size_t active_tab, bool full_calc_on_load,
                                const ChartexRefList& chartex_refs,
-                               std::string_view external_references) {
+                               std::string_view external_references,
+                               std::string_view pivot_caches) {
   std::string out(kDeclaration);
   out += fmt::format(
       "<workbook xmlns=\"{}\" "
@@ -177,6 +179,7 @@ std::string workbook_part_text(const model::Workbook& wb, const std::string& she
   if (wb.calc.r1c1) out += " refMode=\"R1C1\"";
   if (full_calc_on_load) out += " fullCalcOnLoad=\"1\"";
   out += "/>";
+  out += pivot_caches;
   if (const std::string ext = passthrough_fragment_text(wb, "ext"); !ext.empty())
     out += "<extLst>" + ext + "</extLst>";
   out += "</workbook>";
@@ -239,7 +242,6 @@ void note_unsaved_objects(const model::Workbook& wb, std::vector<std::string>& n
             "sheet \"{}\": {} not saved", s.name,
             n == 1 ? fmt::format("1 {} was", one) : fmt::format("{} {} were", n, many)));
     };
-    note(s.pivots.size(), "pivot table", "pivot tables");
     note(s.tables.size(), "table", "tables");
     note(s.comments.size(), "note", "notes");
     note(s.controls.size(), "form control", "form controls");
@@ -342,6 +344,7 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   RelationshipList workbook_rels;
   WorksheetWriteState state;
   DrawingWriteState drawings;
+  PivotPartsState pivots;
   if (!file_name.empty() && file_name.find_first_of("[]") == std::string_view::npos)
     drawings.workbook_file_name = std::string(file_name);
   // Kept workbook relationships take the lowest ids, before the writer's own.
@@ -367,6 +370,7 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
     chart_sheets_before(i);
     RelationshipList sheet_rels;
     state.drawing_element = write_sheet_drawing(workbook, i, parts, sheet_rels, drawings);
+    write_pivot_cache(pivots, workbook, i, parts, sheet_rels);
     if (const auto& sheet_kept = sheets[i]->passthrough)
       add_kept_relationships(sheet_rels, sheet_kept->relationships,
                              write_passthrough_parts(parts, kept, sheet_kept->parts));
@@ -408,10 +412,15 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
         "application/vnd.openxmlformats-officedocument.spreadsheetml.sheetMetadata+xml");
     add_relationship(workbook_rels, "sheetMetadata", "metadata.xml");
   }
-  add_package_part(parts, "xl/workbook.xml",
-                   workbook_part_text(workbook, sheet_entries, active_tab, state.full_calc_on_load,
-                                      drawings.chartex_refs, rebased.external_references),
-                   workbook_content_type(kind));
+  // Only built-in codes have ids the styles part is sure to hold.
+  write_pivot_table(pivots, workbook, parts,
+                    [](std::string_view code) { return builtin_number_format_id(code); });
+  const std::string pivot_caches = write_pivot_caches_element(pivots, workbook_rels);
+  add_package_part(
+      parts, "xl/workbook.xml",
+      workbook_part_text(workbook, sheet_entries, active_tab, state.full_calc_on_load,
+                         drawings.chartex_refs, rebased.external_references, pivot_caches),
+      workbook_content_type(kind));
   const bool macro_kind = kind == PackageKind::MacroWorkbook || kind == PackageKind::MacroTemplate;
   if (workbook.vba_project) {
     if (macro_kind) {
