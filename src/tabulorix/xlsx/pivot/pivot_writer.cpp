@@ -56,7 +56,112 @@ std::string date_text(bool date1904, double serial) {
                      p->minute, p->second);
 }
 
+std::string serial_label(bool date1904, double x) {
+  const auto p = core::serial_to_date_parts(date1904, x);
+  return p ? fmt::format("{}/{}/{}", p->month, p->day, p->year) : core::number_to_general_text(x);
+}
+
 }  // namespace
+
+std::vector<std::string> date_group_items(bool date1904, model::PivotDateGroup group_by,
+                                          double start, double end) {
+  static constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  std::vector<std::string> out{"<" + serial_label(date1904, start)};
+  switch (group_by) {
+    case model::PivotDateGroup::Years: {
+      const auto first = core::serial_to_date_parts(date1904, start);
+      const std::int64_t from = first ? first->year : 1900;
+      const auto last_parts = core::serial_to_date_parts(date1904, end - 1);
+      std::int64_t to = last_parts ? std::max<std::int64_t>(last_parts->year, from) : from;
+      to = std::min<std::int64_t>(to, from + 10'000);
+      for (std::int64_t y = from; y <= to; ++y) out.push_back(std::to_string(y));
+      break;
+    }
+    case model::PivotDateGroup::Quarters:
+      for (int q = 1; q <= 4; ++q) out.push_back(fmt::format("Qtr{}", q));
+      break;
+    case model::PivotDateGroup::Months:
+      for (const auto m : kMonths) out.emplace_back(m);
+      break;
+    case model::PivotDateGroup::Days:
+      for (int m = 0; m < 12; ++m)
+        for (int d = 1; d <= kDays[m]; ++d) out.push_back(fmt::format("{}-{}", d, kMonths[m]));
+      break;
+    default:
+      break;
+  }
+  out.push_back(">" + serial_label(date1904, end));
+  return out;
+}
+
+void apply_date_groups(std::vector<PivotWriteField>& fields, const model::PivotTable& pivot,
+                       bool date1904) {
+  std::vector<std::pair<std::size_t, std::vector<model::PivotDateGroup>>> wanted;
+  for (const auto* list : {&pivot.rows, &pivot.columns})
+    for (const auto& pf : *list) {
+      if (pf.date_group == model::PivotDateGroup::None) continue;
+      const std::string key = lower(pf.source_col);
+      std::optional<std::size_t> base;
+      for (std::size_t i = 0; i < fields.size() && !base; ++i)
+        if (fields[i].column && lower(fields[i].name) == key) base = i;
+      if (!base) continue;
+      const PivotWriteField& f = fields[*base];
+      if (!f.has_number || f.has_text || f.has_bool || f.has_error ||
+          !core::serial_to_date_parts(date1904, f.min) ||
+          !core::serial_to_date_parts(date1904, f.max))
+        continue;
+      auto it = std::find_if(wanted.begin(), wanted.end(),
+                             [&](const auto& w) { return w.first == *base; });
+      if (it == wanted.end()) it = wanted.insert(wanted.end(), {*base, {}});
+      if (std::find(it->second.begin(), it->second.end(), pf.date_group) == it->second.end())
+        it->second.push_back(pf.date_group);
+    }
+  static constexpr std::string_view kNames[] = {"", "Years", "Quarters", "Months", "Days"};
+  for (auto& [base, groups] : wanted) {
+    std::sort(groups.begin(), groups.end(), [](auto a, auto b) { return a > b; });  // finest first
+    const double start = std::floor(fields[base].min);
+    const double end = std::floor(fields[base].max) + 1;
+    std::size_t last = base;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      PivotDateGrouping grouping{std::nullopt, base,
+                                 start,        end,
+                                 groups[g],    date_group_items(date1904, groups[g], start, end)};
+      if (g == 0) {
+        fields[base].group = std::move(grouping);
+        continue;
+      }
+      const std::string name(kNames[static_cast<std::size_t>(groups[g])]);
+      std::string candidate = name;
+      for (int n = 2;
+           std::any_of(fields.begin(), fields.end(),
+                       [&](const PivotWriteField& f) { return lower(f.name) == lower(candidate); });
+           ++n)
+        candidate = name + std::to_string(n);
+      PivotWriteField added;
+      added.name = std::move(candidate);
+      added.group = std::move(grouping);
+      fields.push_back(std::move(added));
+      fields[last].group->parent = fields.size() - 1;
+      last = fields.size() - 1;
+    }
+  }
+}
+
+std::string write_field_group(const PivotWriteField& field, bool date1904) {
+  const PivotDateGrouping& g = *field.group;
+  std::string out = "<fieldGroup";
+  if (g.parent) out += fmt::format(" par=\"{}\"", *g.parent);
+  static constexpr std::string_view kBy[] = {"range", "years", "quarters", "months", "days"};
+  out += fmt::format(" base=\"{}\"><rangePr groupBy=\"{}\"", g.base,
+                     kBy[static_cast<std::size_t>(g.group_by)]);
+  const std::string start = date_text(date1904, g.start), end = date_text(date1904, g.end);
+  if (!start.empty() && !end.empty()) out += " startDate=\"" + start + "\" endDate=\"" + end + "\"";
+  out += fmt::format("/><groupItems count=\"{}\">", g.labels.size());
+  for (const auto& label : g.labels) out += "<s v=\"" + attr_escape(label) + "\"/>";
+  return out + "</groupItems></fieldGroup>";
+}
 
 std::string worksheet_source_element(std::string_view sheet_name, const core::RangeRef& range) {
   const std::string_view cut = sheet_name.substr(0, base::utf8_offset_of_char(sheet_name, 31));
@@ -271,6 +376,7 @@ void write_pivot_cache(PivotPartsState& state, const model::Workbook& wb, std::s
     for (const auto row : records)
       for (std::uint32_t k = 0; k < cols; ++k)
         update_cache_field_stats(fields[k], value_at(row, k));
+    apply_date_groups(fields, table, date1904);
     const auto field_named = [&](std::string_view name) -> std::optional<std::size_t> {
       const std::string key = lower(name);
       for (std::size_t i = 0; i < fields.size(); ++i)
@@ -280,9 +386,16 @@ void write_pivot_cache(PivotPartsState& state, const model::Workbook& wb, std::s
     std::vector<std::optional<std::size_t>> axis_map;
     for (const auto* list : {&table.rows, &table.columns})
       for (const auto& f : *list) {
-        const auto i = field_named(f.source_col);
+        auto i = field_named(f.source_col);
+        if (i && f.date_group != model::PivotDateGroup::None)
+          for (std::size_t g = 0; g < fields.size(); ++g)
+            if (fields[g].group && fields[g].group->base == *i &&
+                fields[g].group->group_by == f.date_group) {
+              i = g;
+              break;
+            }
         axis_map.push_back(i);
-        if (i) fields[*i].keeps_items = true;
+        if (i && !fields[*i].group) fields[*i].keeps_items = true;
       }
     for (const auto& filter : table.filters) {
       bool on_axis = false;
@@ -292,8 +405,10 @@ void write_pivot_cache(PivotPartsState& state, const model::Workbook& wb, std::s
       if (!on_axis)
         if (const auto i = field_named(filter.source_col)) fields[*i].keeps_items = true;
     }
-    for (auto& f : fields)
-      if (f.has_text || f.has_bool || f.has_error) f.keeps_items = true;
+    for (auto& f : fields) {
+      if (f.column && (f.has_text || f.has_bool || f.has_error)) f.keeps_items = true;
+      if (f.group) f.keeps_items = false;
+    }
     for (const auto row : records)
       for (std::uint32_t k = 0; k < cols; ++k) {
         PivotWriteField& f = fields[k];
@@ -304,7 +419,7 @@ void write_pivot_cache(PivotPartsState& state, const model::Workbook& wb, std::s
         f.item_index.emplace(std::move(key), f.items.size());
         f.items.push_back(v);
       }
-    const std::uint64_t database = fields.size();
+    const std::uint64_t database = cols;
     const bool with_records = records.size() * database <= kMaxPivotRecordCells;
     std::string record_text;
     if (with_records)
@@ -314,8 +429,9 @@ void write_pivot_cache(PivotPartsState& state, const model::Workbook& wb, std::s
           const PivotWriteField& f = fields[k];
           const core::Value v = value_at(row, k);
           const auto it = f.keeps_items ? f.item_index.find(pivot_item_key(v)) : f.item_index.end();
-          record_text += it != f.item_index.end() ? fmt::format("<x v=\"{}\"/>", it->second)
-                                                  : write_cache_value(v, date1904, false);
+          record_text += it != f.item_index.end()
+                             ? fmt::format("<x v=\"{}\"/>", it->second)
+                             : write_cache_value(v, date1904, f.group.has_value());
         }
         record_text += "</r>";
       }
@@ -364,11 +480,20 @@ void write_pivot_cache(PivotPartsState& state, const model::Workbook& wb, std::s
     def += "<cacheSource type=\"worksheet\">" + source->source_element + "</cacheSource>";
     def += fmt::format("<cacheFields count=\"{}\">", fields.size());
     for (const auto& f : fields) {
-      def += "<cacheField name=\"" + attr_escape(f.name) + "\" numFmtId=\"0\"";
+      def += "<cacheField name=\"" + attr_escape(f.name) + "\" numFmtId=\"" +
+             (f.group ? "14" : "0") + "\"";
       if (f.formula) def += " formula=\"" + attr_escape(*f.formula) + "\"";
       if (!f.column) def += " databaseField=\"0\"";
       def += ">";
-      if (f.column) {
+      if (f.column && f.group) {
+        def +=
+            "<sharedItems containsSemiMixedTypes=\"0\" containsNonDate=\"0\" containsDate=\"1\" "
+            "containsString=\"0\"";
+        if (f.has_blank) def += " containsBlank=\"1\"";
+        const std::string lo = date_text(date1904, f.min), hi = date_text(date1904, f.max);
+        if (!lo.empty() && !hi.empty()) def += " minDate=\"" + lo + "\" maxDate=\"" + hi + "\"";
+        def += "/>";
+      } else if (f.column) {
         def += "<sharedItems";
         if (!f.has_text && !f.has_bool && !f.has_error) {
           if (!f.has_blank) def += " containsSemiMixedTypes=\"0\"";
@@ -392,6 +517,7 @@ void write_pivot_cache(PivotPartsState& state, const model::Workbook& wb, std::s
           def += "/>";
         }
       }
+      if (f.group) def += write_field_group(f, date1904);
       def += "</cacheField>";
     }
     def += "</cacheFields></pivotCacheDefinition>";
@@ -582,8 +708,12 @@ void write_pivot_table(
       if (f.formula) out += " dragToRow=\"0\" dragToCol=\"0\" dragToPage=\"0\"";
       if (t.layout == model::PivotLayout::Outline) out += " compact=\"0\"";
       if (t.layout == model::PivotLayout::Tabular) out += " compact=\"0\" outline=\"0\"";
+      if (f.group) out += " numFmtId=\"14\"";
       std::vector<std::string> labels;
-      for (const auto& item : f.items) labels.push_back(pivot_item_text(item));
+      if (f.group)
+        labels = f.group->labels;
+      else
+        for (const auto& item : f.items) labels.push_back(pivot_item_text(item));
       std::vector<bool> hidden(labels.size(), false);
       const model::PivotFilter* filter = field_filter[j];
       if (filter && filter->selected && !(is_page && filter->selected->size() == 1)) {

@@ -34,6 +34,14 @@ std::optional<PivotSourceRange> resolve_pivot_source(const model::Workbook& wb,
                                                      int depth);
 std::string worksheet_source_element(std::string_view sheet_name, const core::RangeRef& range);
 
+struct PivotDateGrouping {
+  std::optional<std::size_t> parent;
+  std::size_t base = 0;
+  double start = 0, end = 0;
+  model::PivotDateGroup group_by = model::PivotDateGroup::Years;
+  std::vector<std::string> labels;
+};
+
 struct PivotWriteField {
   std::string name;
   std::optional<std::uint32_t> column;
@@ -44,6 +52,7 @@ struct PivotWriteField {
   bool keeps_items = false;
   std::vector<core::Value> items;
   base::FlatMap<std::string, std::size_t> item_index;
+  std::optional<PivotDateGrouping> group;
 };
 
 struct PivotTableJob {
@@ -63,6 +72,11 @@ struct PivotPartsState {
 };
 
 void update_cache_field_stats(PivotWriteField& field, const core::Value& value);
+void apply_date_groups(std::vector<PivotWriteField>& fields, const model::PivotTable& pivot,
+                       bool date1904);
+std::vector<std::string> date_group_items(bool date1904, model::PivotDateGroup group_by,
+                                          double start, double end);
+std::string write_field_group(const PivotWriteField& field, bool date1904);
 std::string write_cache_value(const core::Value& value, bool date1904, bool as_date);
 // Unicode-lowercase key under which equal items meet.
 std::string pivot_item_key(const core::Value& value);

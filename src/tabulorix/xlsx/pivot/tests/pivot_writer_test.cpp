@@ -144,3 +144,51 @@ TEST(PivotWriter, ItemKeysAndTexts) {
 
 }  // namespace
 }  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+TEST(PivotWriter, DateGroups) {
+  EXPECT_EQ(date_group_items(false, model::PivotDateGroup::Years, 45245, 45326),
+            (std::vector<std::string>{"<11/15/2023", "2023", "2024", ">2/4/2024"}));
+  EXPECT_EQ(date_group_items(false, model::PivotDateGroup::Months, 45245, 45326).size(), 14u);
+  EXPECT_EQ(date_group_items(false, model::PivotDateGroup::Quarters, 45245, 45326).size(), 6u);
+  EXPECT_EQ(date_group_items(false, model::PivotDateGroup::Days, 45245, 45326).size(), 368u);
+
+  model::Workbook wb = book();
+  set(wb, 0, 0, core::Value::text("Date"));
+  set(wb, 0, 1, core::Value::text("Amount"));
+  set(wb, 0, 2, core::Value::text("Years"));
+  set(wb, 1, 0, core::Value::number(45245));
+  set(wb, 2, 0, core::Value::number(45325.5));
+  set(wb, 3, 1, core::Value::number(3));  // a blank date
+  for (std::uint32_t r = 1; r <= 3; ++r) set(wb, r, 1, core::Value::number(r));
+  model::PivotTable t = table("Sheet1!A1:C4");
+  t.rows = {{"Date", model::PivotSort::Asc, model::PivotDateGroup::Months, {}},
+            {"Date", model::PivotSort::Asc, model::PivotDateGroup::Years, {}}};
+  t.values = {{"Amount", model::PivotFunc::Sum, "", model::PivotShowAs::Normal, std::nullopt}};
+  model::sheet_make_mut(wb, 0).pivots.push_back(t);
+  auto saved = write_workbook_package(wb, PackageKind::StandardWorkbook, "Book.xlsx");
+  ASSERT_TRUE(saved);
+  const std::string def = part(*saved, "xl/pivotCache/pivotCacheDefinition1.xml");
+  EXPECT_TRUE(has(
+      def,
+      R"(<cacheField name="Date" numFmtId="14"><sharedItems containsSemiMixedTypes="0" containsNonDate="0" containsDate="1" containsString="0" containsBlank="1" minDate="2023-11-15T00:00:00" maxDate="2024-02-03T12:00:00"/><fieldGroup par="3" base="0"><rangePr groupBy="months")"))
+      << def;
+  EXPECT_TRUE(has(
+      def,
+      R"(<cacheField name="Years2" numFmtId="14" databaseField="0"><fieldGroup base="0"><rangePr groupBy="years")"));
+  EXPECT_TRUE(
+      has(part(*saved, "xl/pivotCache/pivotCacheRecords1.xml"), R"(<d v="2023-11-15T00:00:00"/>)"));
+  auto read = read_workbook_package(saved->bytes);
+  ASSERT_TRUE(read) << read.error().text;
+  const auto& back = read->workbook.sheets[0]->pivots.at(0);
+  ASSERT_EQ(back.rows.size(), 2u);
+  EXPECT_EQ(back.rows[0].source_col, "Date");
+  EXPECT_EQ(back.rows[0].date_group, model::PivotDateGroup::Months);
+  EXPECT_EQ(back.rows[1].source_col, "Date");
+  EXPECT_EQ(back.rows[1].date_group, model::PivotDateGroup::Years);
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx
