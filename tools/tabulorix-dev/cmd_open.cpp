@@ -23,6 +23,7 @@
 #include "tabulorix/import/csv_import.h"
 #include "tabulorix/import/ods_import.h"
 #include "tabulorix/import/xls_import.h"
+#include "tabulorix/json/enum_names.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
 #include "tabulorix/xlsx/read/package_reader.h"
@@ -93,36 +94,6 @@ std::string_view cf_kind_name(model::CfRule::Kind kind) {
   return kNames[static_cast<std::size_t>(kind)];
 }
 
-const char* chart_kind_name(model::ChartKind kind) {
-  static constexpr const char* kNames[] = {"ColumnClustered",
-                                           "ColumnStacked",
-                                           "ColumnStacked100",
-                                           "BarClustered",
-                                           "BarStacked",
-                                           "BarStacked100",
-                                           "Line",
-                                           "LineMarkers",
-                                           "LineStacked",
-                                           "Pie",
-                                           "Doughnut",
-                                           "Area",
-                                           "AreaStacked",
-                                           "AreaStacked100",
-                                           "Scatter",
-                                           "ScatterLines",
-                                           "Bubble",
-                                           "Radar",
-                                           "Histogram",
-                                           "Waterfall",
-                                           "Funnel",
-                                           "Treemap",
-                                           "Sunburst",
-                                           "BoxWhisker",
-                                           "Stock",
-                                           "Combo"};
-  return kNames[static_cast<std::size_t>(kind)];
-}
-
 // What the sheets hold besides cells, one line per record.
 void print_objects(const model::Workbook& wb) {
   for (const auto& sheet_ptr : wb.sheets) {
@@ -165,7 +136,8 @@ void print_objects(const model::Workbook& wb) {
         std::printf("  cell picture %s %s %zu bytes alt=%s\n", core::cell_to_a1(cell).c_str(),
                     picture->mime.c_str(), picture->data.size(), picture->alt.c_str());
     for (const auto& c : s.charts)
-      std::printf("  chart %u %s series=%zu at %s\n", c.id, chart_kind_name(c.kind),
+      std::printf("  chart %u %s series=%zu at %s\n", c.id,
+                  std::string(model::kChartKindJsonNames[static_cast<std::size_t>(c.kind)]).c_str(),
                   c.series.size(), core::cell_to_a1(c.anchor.cell).c_str());
     for (const auto& im : s.images)
       std::printf("  picture %u %s %zu bytes at %s alt=%s\n", im.id, im.mime.c_str(),

@@ -93,10 +93,20 @@ std::vector<std::optional<ChartKind>> series_chart_kinds(const Chart& chart) {
   return out;
 }
 
+std::vector<ChartKind> chart_series_kind_list(const Chart& chart) {
+  const auto drawn = series_chart_kinds(chart);
+  std::vector<ChartKind> out;
+  out.reserve(drawn.size());
+  for (std::size_t i = 0; i < drawn.size(); ++i)
+    out.push_back(drawn[i] ? *drawn[i] : i == 0 ? ChartKind::ColumnClustered : ChartKind::Line);
+  return out;
+}
+
 ChartKind chart_series_kind(const Chart& chart, std::size_t index) {
-  const auto kinds = series_chart_kinds(chart);
-  if (index < kinds.size() && kinds[index]) return *kinds[index];
-  return index == 0 ? ChartKind::ColumnClustered : ChartKind::Line;
+  const auto kinds = chart_series_kind_list(chart);
+  return index < kinds.size() ? kinds[index]
+         : index == 0         ? ChartKind::ColumnClustered
+                              : ChartKind::Line;
 }
 
 void apply_series_kinds(Chart& chart, const std::vector<ChartKind>& kinds, ChartKind fallback) {

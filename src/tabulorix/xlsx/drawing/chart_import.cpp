@@ -207,16 +207,7 @@ const XlsxElement* find_axis_element(const XlsxElement* plot_area,
 std::string axis_title_text(const XlsxElement& title) {
   const XlsxElement* tx = xlsx_child(title, "tx");
   if (const XlsxElement* rich = local_child(tx, "rich")) {
-    std::string out;
-    bool first = true;
-    for (const auto& p : rich->children) {
-      if (p.name != "p") continue;
-      if (!first) out.push_back('\n');
-      first = false;
-      for (const auto& r : p.children)
-        if (r.name == "r")
-          if (const XlsxElement* t = xlsx_child(r, "t")) out += t->text;
-    }
+    std::string out = plain_paragraphs_text(*rich);
     return out.empty() ? "Axis Title" : out;
   }
   if (const XlsxElement* ref = local_child(tx, "strRef")) {

@@ -336,7 +336,9 @@ std::string write_chart_part(const model::Workbook& wb, std::size_t sheet,
   else
     out += "<c:autoTitleDeleted val=\"1\"/>";
   out += "<c:plotArea><c:layout/>";
-  const SeriesKinds kinds = model::series_chart_kinds(chart);
+  // The kinds the series are drawn as, so the saved chart shows what the screen showed.
+  SeriesKinds kinds;
+  for (const model::ChartKind k : model::chart_series_kind_list(chart)) kinds.push_back(k);
   std::vector<ChartGroup> primary = group_chart_series(chart, kinds, 0);
   std::vector<ChartGroup> secondary;
   if (chart.kind != ChartKind::Stock) secondary = group_chart_series(chart, kinds, 1);

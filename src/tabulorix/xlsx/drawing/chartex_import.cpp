@@ -19,20 +19,6 @@ std::optional<std::string> dim_formula(const XlsxElement* dimension) {
   return formula_from_ooxml(strip_self_workbook_prefix(f->text));
 }
 
-std::string paragraphs(const XlsxElement& rich) {
-  std::string out;
-  bool first = true;
-  for (const auto& p : rich.children) {
-    if (p.name != "p") continue;
-    if (!first) out.push_back('\n');
-    first = false;
-    for (const auto& r : p.children)
-      if (r.name == "r")
-        if (const XlsxElement* t = xlsx_child(r, "t")) out += t->text;
-  }
-  return out;
-}
-
 const XlsxElement* first_dim(const XlsxElement& data, std::string_view name,
                              std::initializer_list<std::string_view> types) {
   for (const auto& c : data.children)
@@ -73,8 +59,8 @@ model::Series import_series(const cx::ParsedSeries& parsed, std::size_t i, const
   else if (const XlsxElement* v = local_child(tx_data, "v"))
     s.name = v->text;
   else if (const XlsxElement* rich = tx_data ? nullptr : local_child(tx, "rich");
-           rich && !paragraphs(*rich).empty())
-    s.name = paragraphs(*rich);
+           rich && !plain_paragraphs_text(*rich).empty())
+    s.name = plain_paragraphs_text(*rich);
   else if (!parsed.name.empty())
     s.name = parsed.name;
   return s;
@@ -121,7 +107,7 @@ std::optional<std::string> chartex_axis_title(const XlsxElement& root, ChartexAx
       if (!t.empty()) return std::string(t);
     }
     if (const XlsxElement* rich = local_child(tx, "rich")) {
-      std::string text = paragraphs(*rich);
+      std::string text = plain_paragraphs_text(*rich);
       if (!base::trim_white_space(text).empty()) return text;
     }
     return std::nullopt;

@@ -125,20 +125,6 @@ struct Fingerprinter {
 
 bool math_within(const XlsxElement& body) { return holds_omml(body, 8); }
 
-std::string plain_text(const XlsxElement& body) {
-  std::string out;
-  bool first = true;
-  for (const auto& p : body.children) {
-    if (p.name != "p") continue;
-    if (!first) out.push_back('\n');
-    first = false;
-    for (const auto& r : p.children)
-      if (r.name == "r")
-        if (const XlsxElement* t = xlsx_child(r, "t")) out += t->text;
-  }
-  return out;
-}
-
 void escape_omml(std::string& out, std::string_view text) {
   for (const char c : text) switch (c) {
       case '"':
@@ -301,7 +287,7 @@ std::optional<std::string> equation_from_shape_element(const XlsxElement& sp) {
       const std::string reference = "<xdr:txBody xmlns:xdr=\"x\" xmlns:a=\"a\">" +
                                     latex_fallback_paragraphs(source, "") + "</xdr:txBody>";
       auto parsed = xlsx_parse_xml(reference);
-      if (parsed && plain_text(*parsed) == plain_text(*body)) return source;
+      if (parsed && plain_paragraphs_text(*parsed) == plain_paragraphs_text(*body)) return source;
       return std::nullopt;
     }
   }

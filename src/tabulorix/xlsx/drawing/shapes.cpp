@@ -99,17 +99,9 @@ void collect_rich_text(const XlsxElement& p, std::string& out, std::size_t& budg
 
 std::string body_text(const XlsxElement* body) {
   if (!body) return {};
+  if (!holds_omml(*body, 8)) return plain_paragraphs_text(*body);
   std::string out;
   bool first = true;
-  if (!holds_omml(*body, 8)) {
-    for (const auto& p : body->children) {
-      if (p.name != "p") continue;
-      if (!first) out.push_back('\n');
-      first = false;
-      out += paragraph_text(p);
-    }
-    return out;
-  }
   std::size_t budget = kMaxBodyElements;
   for (const auto& p : body->children) {
     if (p.name != "p" || budget == 0) continue;
@@ -225,6 +217,18 @@ std::string float_text(float v) {
 }
 
 }  // namespace
+
+std::string plain_paragraphs_text(const XlsxElement& body) {
+  std::string out;
+  bool first = true;
+  for (const auto& p : body.children) {
+    if (p.name != "p") continue;
+    if (!first) out.push_back('\n');
+    first = false;
+    out += paragraph_text(p);
+  }
+  return out;
+}
 
 std::int64_t nearest(double x) {
   if (!std::isfinite(x)) return 0;

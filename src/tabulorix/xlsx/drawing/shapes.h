@@ -26,6 +26,9 @@ std::optional<model::Color> read_fill_color(const XlsxElement& element);
 std::optional<model::Color> first_run_fill_color(const XlsxElement& element, int depth);
 // The child of that name when there is exactly one.
 const XlsxElement* unique_child(const XlsxElement& element, std::string_view name);
+// The text of a rich body by the ordinary rule: per p, the first t of each r; paragraphs joined by
+// line feeds.
+std::string plain_paragraphs_text(const XlsxElement& body);
 // Whether the element holds oMath or oMathPara within `depth` levels.
 bool holds_omml(const XlsxElement& element, int depth);
 

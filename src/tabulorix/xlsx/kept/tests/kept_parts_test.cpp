@@ -71,14 +71,7 @@ PartList kept_package(std::string_view chart_formula = "Data!$A$1:$A$3",
 }
 
 std::string entry(const std::vector<std::uint8_t>& zip, std::string_view name) {
-  auto archive = vexil::opc::archive_open(zip, 1000);
-  if (!archive) return "<no archive>";
-  for (std::size_t i = 0; i < archive->entries.size(); ++i)
-    if (archive->entries[i].name == name) {
-      auto data = vexil::opc::archive_read_entry(*archive, i, name, 1u << 30);
-      return data ? std::string(data->begin(), data->end()) : "<unreadable>";
-    }
-  return "<missing>";
+  return testing::archive_entry_text(zip, name);
 }
 
 bool has(const std::string& text, std::string_view part) {

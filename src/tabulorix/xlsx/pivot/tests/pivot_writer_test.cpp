@@ -6,8 +6,8 @@
 
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/xlsx/read/package_reader.h"
+#include "tabulorix/xlsx/read/tests/frame_test_support.h"
 #include "tabulorix/xlsx/write/package_writer.h"
-#include "vexil/opc/archive.h"
 
 namespace tabulorix::xlsx {
 namespace {
@@ -24,14 +24,7 @@ void set(model::Workbook& wb, std::uint32_t row, std::uint32_t col, core::Value 
 }
 
 std::string part(const WrittenPackage& p, std::string_view name) {
-  auto archive = vexil::opc::archive_open(p.bytes, 1000);
-  if (!archive) return "<no archive>";
-  for (std::size_t i = 0; i < archive->entries.size(); ++i)
-    if (archive->entries[i].name == name) {
-      auto data = vexil::opc::archive_read_entry(*archive, i, name, 1u << 30);
-      return data ? std::string(data->begin(), data->end()) : "<unreadable>";
-    }
-  return "<missing>";
+  return testing::archive_entry_text(p.bytes, name);
 }
 
 bool has(const std::string& text, std::string_view what) {
