@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tabulorix/xlsx/read/package_reader.h"
 #include "tabulorix/xlsx/read/tests/frame_test_support.h"
+#include "tabulorix/xlsx/write/package_writer.h"
 
 namespace tabulorix::xlsx {
 namespace {
@@ -143,6 +146,37 @@ TEST(PivotReader, CacheItemTexts) {
       {R"(<d v="2024-01-31T00:00:00"/>)", "45322"}};
   for (const auto& [xml, text] : cases)
     EXPECT_EQ(cache_item_text(*xlsx_parse_xml(xml), false), text) << xml;
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+// Two pivot tables over one cache, built by a peer (read/tests/data/make_pivot_fixture.py).
+TEST(PivotReader, PeerFixtureReadsAndSavesBack) {
+  std::ifstream in(std::string(TBX_TEST_DATA) + "/pivots_libreoffice.xlsx", std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+  auto r = read_workbook_package(bytes);
+  ASSERT_TRUE(r) << r.error().text;
+  const auto& pivots = r->workbook.sheets[0]->pivots;
+  ASSERT_EQ(pivots.size(), 2u);
+  EXPECT_EQ(pivots[0].source, "Data!A1:C6");
+  ASSERT_EQ(pivots[0].rows.size(), 1u);
+  EXPECT_EQ(pivots[0].rows[0].source_col, "Region");
+  ASSERT_EQ(pivots[1].values.size(), 1u);
+  EXPECT_EQ(pivots[1].values[0].func, model::PivotFunc::Count);
+  auto saved = write_workbook_package(r->workbook, PackageKind::StandardWorkbook, "Book.xlsx");
+  ASSERT_TRUE(saved);
+  auto again = read_workbook_package(saved->bytes);
+  ASSERT_TRUE(again);
+  const auto& back = again->workbook.sheets[0]->pivots;
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].rows, pivots[0].rows);
+  EXPECT_EQ(back[1].values[0].func, model::PivotFunc::Count);
+  EXPECT_EQ(back[0].anchor, pivots[0].anchor);
 }
 
 }  // namespace
