@@ -144,7 +144,9 @@ std::optional<std::string> read_series_formula(const XmlElement* source) {
     if (name != "numRef" && name != "strRef" && name != "multiLvlStrRef") continue;
     const XmlElement* f = find_child(ref, "f");
     if (!f) return std::nullopt;
-    const std::string_view text = base::trim_white_space(xml::xml_text(*f));
+    // The joined text may be owned by the reference: keep it alive while it is read.
+    const xml::XmlTextRef joined = xml::xml_text(*f);
+    const std::string_view text = base::trim_white_space(joined);
     if (text.empty() || text.size() > kMaxFormulaBytes) return std::nullopt;
     return std::string(text);
   }

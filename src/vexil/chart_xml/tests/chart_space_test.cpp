@@ -42,6 +42,9 @@ TEST(ChartCache, PointsByIndex) {
   EXPECT_EQ(read_chart_cache(&both, budget), (std::vector<std::string>{"s"}));
   budget.remaining = 0;
   EXPECT_TRUE(read_chart_cache(&sparse, budget).empty());
+  // Text and CDATA join into one formula (found by fuzzing: the joined text must outlive its view).
+  const auto pieces = parse("<v><numRef><f> S!A1<![CDATA[:A2]]> </f></numRef></v>");
+  EXPECT_EQ(read_series_formula(&pieces), "S!A1:A2");
   const auto spaces = parse("<v><numRef><f>   </f></numRef></v>");
   EXPECT_FALSE(read_series_formula(&spaces));
   const auto long_f = parse("<v><numRef><f>" + std::string(8193, 'A') + "</f></numRef></v>");
