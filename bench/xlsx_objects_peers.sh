@@ -15,6 +15,11 @@ measure() {  # label, command...
   read -r secs kib <"$work/t"
   echo "$label $secs $kib"
 }
+# A new office profile restarts the suite once; a first small conversion makes the profile so the
+# timed run is one process.
+cp "$build/../../src/tabulorix/xlsx/read/tests/data/charts_openpyxl.xlsx" "$work/warm.xlsx" 2>/dev/null || true
+soffice --headless "-env:UserInstallation=file://$work/profile" --convert-to xlsx --outdir "$work/warm" \
+  "$work/warm.xlsx" >/dev/null 2>&1 || true
 ours=$(measure ours "$build/bin/tabulorix-dev" save "$work/charts.xlsx" "$work/ours.xlsx")
 lo=$(measure libreoffice soffice --headless "-env:UserInstallation=file://$work/profile" --convert-to xlsx \
   --outdir "$work/lo" "$work/charts.xlsx")
