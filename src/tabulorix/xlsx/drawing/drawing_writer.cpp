@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 
+#include "base/log.h"
 #include "tabulorix/xlsx/drawing/chart_writer.h"
 #include "tabulorix/xlsx/drawing/equations.h"
 #include "tabulorix/xlsx/drawing/picture_formats.h"
@@ -173,7 +175,12 @@ std::string write_drawing_part(const model::Sheet& sheet, const model::Theme& th
         text = shape_xml(*o.shape, id, number, theme);
       }
       auto element = parse_object(text);
-      if (!element) continue;  // cannot happen for our own templates; the object is left out
+      if (!element) {
+        // Our own templates always parse; a loss here is a fault to see in tests.
+        base::log_warn("xlsx", "a drawing object's XML did not parse and was left out");
+        assert(false && "drawing object XML did not parse");
+        continue;
+      }
       placed.content = std::move(*element);
     }
     drawing.items.push_back({vx::XlsxDrawingItem::Anchor{std::move(placed)}});

@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 
+#include "base/log.h"
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/xlsx/kept/kept_reader.h"
@@ -260,10 +261,13 @@ RebasedPassthrough rebase_passthrough_parts(const model::Workbook& wb, PackagePa
     } else {
       survives = false;
     }
-    if (survives)
+    if (survives) {
       surviving.push_back(&sheet);
-    else
+    } else {
+      // Left out as the format requires; logged so the loss can be traced.
+      base::log_warn("xlsx", "a kept chart sheet no longer fits the workbook and was not saved");
       dropped_ids.insert(sheet.relationship_id);
+    }
   }
   base::FlatSet<std::string> dropped_names;
   for (const auto& sheet : content.chart_sheets) {

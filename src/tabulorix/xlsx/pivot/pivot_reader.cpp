@@ -92,9 +92,12 @@ std::optional<PivotCache> read_cache(XlsxReader& reader, std::string_view part,
   if (const auto name = base::trim_white_space(xml_attr(*ws, "name").value_or("")); !name.empty()) {
     cache.source = std::string(name);
   } else {
-    if (xml_attr(*ws, "id"))
+    // A source in another workbook is never resolved against a local sheet of the same name.
+    if (xml_attr(*ws, "id")) {
       reader.notices.push_warning_str(
           "a PivotTable's source is in another workbook; its source reference may not resolve");
+      return std::nullopt;
+    }
     const auto ref = xml_attr(*ws, "ref");
     const auto range = ref ? core::parse_range_a1(strip_dollars(*ref)) : std::nullopt;
     if (!range) {

@@ -119,6 +119,17 @@ TEST(PivotReader, RefusedCaches) {
       count_of(external->notices,
                "PivotTables with a external data source are not supported; kept as plain cells"),
       1u);
+  // A source in another workbook stays plain cells, even when a local sheet has its name.
+  auto other = read_workbook_package(make_zip(package(cache_xml(
+      R"(<cacheSource type="worksheet"><worksheetSource ref="A1:C10" sheet="My Data" r:id="rId1"/></cacheSource>)",
+      kFields))));
+  ASSERT_TRUE(other);
+  EXPECT_TRUE(other->workbook.sheets[0]->pivots.empty());
+  EXPECT_EQ(
+      count_of(
+          other->notices,
+          "a PivotTable's source is in another workbook; its source reference may not resolve"),
+      1u);
   std::string many;
   for (int i = 0; i < 20000; ++i) many += "<cacheField name=\"F" + std::to_string(i) + "\"/>";
   auto wide = read_workbook_package(make_zip(package(cache_xml(kSource, many))));
