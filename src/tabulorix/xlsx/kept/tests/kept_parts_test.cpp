@@ -215,3 +215,52 @@ TEST(KeptNames, UniquePartNamesAndSheetNames) {
 
 }  // namespace
 }  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+// A custom XML item whose relationships chain `depth` parts below it.
+PartList chained(int depth) {
+  PartList parts = kept_package();
+  for (int i = 0; i < depth; ++i) {
+    const std::string name = "customXml/c" + std::to_string(i) + ".xml";
+    const std::string from =
+        i == 0 ? "customXml/item1.xml" : "customXml/c" + std::to_string(i - 1) + ".xml";
+    const auto slash = from.rfind('/');
+    parts.emplace_back(from.substr(0, slash) + "/_rels" + from.substr(slash) + ".rels",
+                       rels_part({{"rId1", "customXmlProps", "c" + std::to_string(i) + ".xml"}}));
+    parts.emplace_back(name, "<x/>");
+  }
+  return parts;
+}
+
+TEST(KeptParts, DepthAndRelationshipLimits) {
+  auto deep16 = read_workbook_package(make_zip(chained(16)));
+  ASSERT_TRUE(deep16);
+  EXPECT_EQ(std::ranges::count_if(deep16->workbook.passthrough->parts,
+                                  [](const auto& p) { return p.name.starts_with("customXml/"); }),
+            17);
+  auto deep17 = read_workbook_package(make_zip(chained(17)));
+  ASSERT_TRUE(deep17);
+  EXPECT_NE(std::ranges::find(deep17->notices,
+                              "customXml part customXml/item1.xml was dropped: its relationships "
+                              "are nested too deeply"),
+            deep17->notices.end());
+
+  PartList many = kept_package();
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 10'001; ++i)
+    rows.push_back({"rId" + std::to_string(i), "customXmlProps", "p.xml"});
+  many.emplace_back("customXml/_rels/item1.xml.rels", rels_part(rows));
+  many.emplace_back("customXml/p.xml", "<p/>");
+  auto r = read_workbook_package(make_zip(many));
+  ASSERT_TRUE(r);
+  EXPECT_NE(std::ranges::find(
+                r->notices,
+                "customXml part customXml/item1.xml was dropped: customXml/_rels/item1.xml.rels: "
+                "too many relationships"),
+            r->notices.end());
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx
