@@ -18,6 +18,11 @@
 #include "tabulorix/calc/recalc/recalc.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/files/open.h"
+#include "tabulorix/functions/registry.h"
+#include "tabulorix/import/csv_import.h"
+#include "tabulorix/import/ods_import.h"
+#include "tabulorix/import/xls_import.h"
+#include "tabulorix/json/enum_names.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
 #include "tabulorix/xlsx/read/package_reader.h"
@@ -127,12 +132,30 @@ void print_objects(const model::Workbook& wb) {
       if (picture)
         std::printf("  cell picture %s %s %zu bytes alt=%s\n", core::cell_to_a1(cell).c_str(),
                     picture->mime.c_str(), picture->data.size(), picture->alt.c_str());
+    for (const auto& c : s.charts)
+      std::printf("  chart %u %s series=%zu at %s\n", c.id,
+                  std::string(model::kChartKindJsonNames[static_cast<std::size_t>(c.kind)]).c_str(),
+                  c.series.size(), core::cell_to_a1(c.anchor.cell).c_str());
+    for (const auto& im : s.images)
+      std::printf("  picture %u %s %zu bytes at %s alt=%s\n", im.id, im.mime.c_str(),
+                  im.data ? im.data->size() : 0, core::cell_to_a1(im.anchor.cell).c_str(),
+                  im.alt.c_str());
+    for (const auto& sh : s.shapes)
+      std::printf("  shape %u kind=%d at %s text=%s\n", sh.id, static_cast<int>(sh.kind),
+                  core::cell_to_a1(sh.anchor.cell).c_str(), sh.text.c_str());
+    for (const auto& p : s.pivots)
+      std::printf("  pivot %s source=%s\n", p.name.c_str(), p.source.c_str());
+    if (s.passthrough)
+      for (const auto& part : s.passthrough->parts)
+        std::printf("  kept part %s\n", part.name.c_str());
     std::size_t python = 0;
     model::cell_store_for_each(s.cells, [&](std::uint32_t, std::uint32_t, const model::Cell& c) {
       python += c.py ? 1 : 0;
     });
     if (python > 0) std::printf("  python cells %zu\n", python);
   }
+  if (wb.passthrough)
+    for (const auto& part : wb.passthrough->parts) std::printf("kept part %s\n", part.name.c_str());
 }
 
 // Rows are formatted in blocks on worker threads and written in order, so the output is the

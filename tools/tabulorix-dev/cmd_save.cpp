@@ -9,7 +9,9 @@
 
 #include "dev_command.h"
 #include "tabulorix/json/entries.h"
+#include "tabulorix/xlsx/kept/external_links.h"
 #include "tabulorix/xlsx/read/package_reader.h"
+#include "tabulorix/xlsx/read/probe.h"
 #include "tabulorix/xlsx/write/package_writer.h"
 
 namespace tabulorix::dev {
@@ -57,7 +59,8 @@ int run_save(std::span<const std::string_view> args) {
   // checkers.
   g_saved = new xlsx::WorkbookRead;
   xlsx::WorkbookRead* opened = g_saved;
-  if (paths[0].ends_with(".json")) {
+  if (const auto ext = std::filesystem::path(paths[0]).extension().string();
+      ext.size() > 1 && xlsx::is_json_workbook_extension(std::string_view(ext).substr(1))) {
     auto wb = json::read_workbook_json(
         std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
     if (!wb) {
@@ -74,6 +77,15 @@ int run_save(std::span<const std::string_view> args) {
     *opened = std::move(*read);
   }
   const std::string name = std::filesystem::path(paths[1]).filename().string();
+  // Links to other workbooks follow the copy into its folder.
+  std::error_code ec;
+  const auto folder_of = [&](const std::string& path) {
+    return std::filesystem::absolute(std::filesystem::path(path), ec).parent_path().string();
+  };
+  if (!opened->workbook.source_folder)
+    opened->workbook.source_folder = std::pair{folder_of(paths[0]), std::uint8_t{0}};
+  if (auto rebased = xlsx::rebase_external_link_paths(opened->workbook, folder_of(paths[1])))
+    opened->workbook = std::move(*rebased);
   auto written = xlsx::write_workbook_package(opened->workbook,
                                               xlsx::package_kind_of_path(paths[1]), name, {});
   if (!written) {

@@ -102,6 +102,8 @@ struct XlsxReader {
   base::FlatMap<std::string, std::string> persons;  // person id -> display name
   std::function<bool(std::string_view)> is_evaluator_name;
   std::function<bool(std::string_view)> is_known_function;
+  // Workbook-wide id of the next picture, chart or shape read; stays at its maximum.
+  std::uint32_t next_object_id = 1;
   // The sheet phase's running totals (cells, shared-formula bytes, table ids) live in the
   // worksheet reader's context, which the package reader fills from this one.
 };

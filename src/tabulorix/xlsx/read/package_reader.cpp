@@ -8,8 +8,11 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/model/rewrite.h"
+#include "tabulorix/xlsx/drawing/drawing_reader.h"
 #include "tabulorix/xlsx/formula/array_walk.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
+#include "tabulorix/xlsx/kept/kept_workbook.h"
+#include "tabulorix/xlsx/pivot/pivot_reader.h"
 #include "tabulorix/xlsx/read/cell_pictures.h"
 #include "tabulorix/xlsx/read/checkbox_bags.h"
 #include "tabulorix/xlsx/read/new_sheet.h"
@@ -199,7 +202,7 @@ struct SheetPhase {
 
 std::expected<SheetPhase, XlsxReadError> read_sheets(XlsxReader& reader, model::Workbook& workbook,
                                                      const XlsxElement& root, const RelList& rels,
-                                                     const std::vector<PivotCacheId>& cache_ids,
+                                                     PivotReadState& pivot_state,
                                                      const ReadOptions& options) {
   ElementRefs sheet_elements;
   if (const XlsxElement* sheets = xlsx_child(root, "sheets"))
@@ -232,7 +235,12 @@ std::expected<SheetPhase, XlsxReadError> read_sheets(XlsxReader& reader, model::
       continue;
     }
     const XlsxRelationship& rel = *found->second;
-    if (rel.type != "worksheet" && rel.type != "chartsheet") {
+    // Chart sheets are kept whole with the workbook's kept content.
+    if (rel.type == "chartsheet") {
+      phase.index.push_back(std::nullopt);
+      continue;
+    }
+    if (rel.type != "worksheet") {
       context.notices.push_warning(
           fmt::format("sheet \"{}\" is a {} and was skipped", name, rel.type));
       phase.index.push_back(std::nullopt);
@@ -255,15 +263,16 @@ std::expected<SheetPhase, XlsxReadError> read_sheets(XlsxReader& reader, model::
     auto sheet_rels = xlsx_read_part_rels(reader.package, rel.target);
     const RelList sheet_relationships = sheet_rels ? std::move(*sheet_rels) : RelList{};
     model::PassthroughContent kept;
-    if (auto pivots = read_pivot_caches(reader, final_name, sheet_relationships, cache_ids, kept);
-        !pivots) {
+    if (auto pivots = read_pivot_caches(reader, pivot_state, rel.target, final_name); pivots) {
+      sheet.pivots = std::move(*pivots);
+    } else {
       if (is_too_large(pivots.error())) return std::unexpected(std::move(pivots.error()));
       reader.notices.push_warning(fmt::format("PivotTables on sheet \"{}\" could not be read: {}",
                                               final_name, format_open_error(pivots.error())));
     }
     for (const auto& r : sheet_relationships) {
       if (r.type != "drawing" || r.external) continue;
-      if (auto drawing = read_drawing_part(reader, r.target, final_name, kept); !drawing) {
+      if (auto drawing = read_drawing_part(reader, r.target, sheet); !drawing) {
         if (is_too_large(drawing.error())) return std::unexpected(std::move(drawing.error()));
         // A drawing that cannot be read fails its sheet; its parts stay kept.
         reader.notices.push_warning(fmt::format("sheet \"{}\" could not be read: {}", final_name,
@@ -373,7 +382,7 @@ std::expected<WorkbookRead, XlsxReadError> read_workbook_package(
   auto rels = xlsx_read_part_rels(reader.package, workbook_part);
   if (!rels) return std::unexpected(std::move(rels.error()));
 
-  model::PassthroughContent kept = begin_passthrough(reader);
+  PassthroughReader kept_context = open_passthrough_reader(reader);
   if (auto pictures = read_cell_pictures(reader, *rels); !pictures) {
     reader.notices.push_warning(
         fmt::format("cell-picture data could not be read ({}); scalar fallbacks were retained",
@@ -393,9 +402,10 @@ std::expected<WorkbookRead, XlsxReadError> read_workbook_package(
     return std::unexpected(std::move(ok.error()));
   read_persons(reader, *rels);
   read_workbook_properties(reader, workbook, *root);
-  const std::vector<PivotCacheId> cache_ids = read_pivot_cache_ids(*root);
+  PivotReadState pivot_state;
+  pivot_state.cache_parts_by_id = read_pivot_cache_ids(*root, *rels);
 
-  auto phase = read_sheets(reader, workbook, *root, *rels, cache_ids, options);
+  auto phase = read_sheets(reader, workbook, *root, *rels, pivot_state, options);
   if (!phase) return std::unexpected(std::move(phase.error()));
   apply_workbook_view(workbook, *root, phase->index);
 
@@ -405,10 +415,10 @@ std::expected<WorkbookRead, XlsxReadError> read_workbook_package(
   read_document_properties(reader, workbook, *package_rels);
   if (auto ok = read_vba_project(reader, workbook, *rels); !ok)
     return std::unexpected(std::move(ok.error()));
-  if (auto ok = keep_passthrough_parts(reader, workbook_part, kept); !ok)
-    return std::unexpected(std::move(ok.error()));
-  if (!kept.parts.empty() || !kept.relationships.empty() || !kept.package_relationships.empty())
-    workbook.passthrough = base::Arc<model::PassthroughContent>::make(std::move(kept));
+  std::vector<bool> read_as_worksheet;
+  for (const auto& entry : phase->index) read_as_worksheet.push_back(entry.has_value());
+  workbook.passthrough =
+      keep_passthrough_parts(kept_context, reader, workbook_part, *root, read_as_worksheet);
   if (reader.python.dropped_cells > 0)
     reader.notices.push_warning(python_dropped_cells_notice(reader.python.dropped_cells));
 

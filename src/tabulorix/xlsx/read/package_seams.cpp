@@ -19,13 +19,6 @@ constexpr std::array<std::string_view, 5> kReadSheetKinds = {"hyperlink", "drawi
 // Kept without a notice: nothing the user sees depends on them.
 constexpr std::array<std::string_view, 3> kQuietKinds = {"printerSettings", "customProperty",
                                                          "calcChain"};
-// Workbook relationships the package reader reads (or rebuilds, like the calculation chain).
-constexpr std::array<std::string_view, 11> kReadWorkbookKinds = {
-    "worksheet", "chartsheet", "styles",    "theme",       "sharedStrings", "FeaturePropertyBag",
-    "person",    "vbaProject", "calcChain", "dialogsheet", "Python"};
-// Workbook parts kept without a notice.
-constexpr std::array<std::string_view, 4> kQuietWorkbookKinds = {"customXml", "metadata",
-                                                                 "connections", "webExtension"};
 
 template <std::size_t N>
 bool is_one_of(const std::array<std::string_view, N>& kinds, std::string_view kind) {
@@ -87,53 +80,6 @@ std::expected<void, XlsxReadError> keep_tree(XlsxReader& reader, std::string_vie
 
 }  // namespace
 
-std::vector<PivotCacheId> read_pivot_cache_ids(const XlsxElement& workbook_root) {
-  std::vector<PivotCacheId> out;
-  if (const XlsxElement* caches = xlsx_child(workbook_root, "pivotCaches"))
-    for (const XlsxElement* c : select_children(caches->children, "pivotCache")) {
-      const auto id = attr_u32(*c, "cacheId");
-      const auto rid = xml_attr(*c, "id");
-      if (id && rid) out.push_back({*id, std::string(*rid)});
-    }
-  return out;
-}
-
-model::PassthroughContent begin_passthrough(XlsxReader& reader) {
-  model::PassthroughContent kept;
-  kept.package_relationships = raw_relationships(reader, "");
-  return kept;
-}
-
-std::expected<void, XlsxReadError> read_pivot_caches(XlsxReader& reader,
-                                                     std::string_view sheet_name,
-                                                     const RelList& sheet_relationships,
-                                                     const std::vector<PivotCacheId>&,
-                                                     model::PassthroughContent& kept) {
-  bool any = false;
-  KeptNames names;
-  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
-  for (const auto& r : sheet_relationships) {
-    if (r.type != "pivotTable" || r.external) continue;
-    if (auto ok = keep_tree(reader, r.target, kept, names); !ok) return ok;
-    any = true;
-  }
-  if (any)
-    reader.notices.push_warning(fmt::format(
-        "PivotTables on sheet \"{}\" were kept for saving but are not shown", sheet_name));
-  return {};
-}
-
-std::expected<void, XlsxReadError> read_drawing_part(XlsxReader& reader, std::string_view part_name,
-                                                     std::string_view sheet_name,
-                                                     model::PassthroughContent& kept) {
-  KeptNames names;
-  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
-  if (auto ok = keep_tree(reader, part_name, kept, names); !ok) return ok;
-  reader.notices.push_warning(fmt::format(
-      "sheet \"{}\": its drawing part was kept for saving but is not shown", sheet_name));
-  return {};
-}
-
 std::expected<base::Arc<model::PassthroughContent>, XlsxReadError> keep_sheet_parts(
     XlsxReader& reader, std::string_view sheet_name, std::string_view sheet_part,
     model::PassthroughContent kept) {
@@ -155,27 +101,6 @@ std::expected<base::Arc<model::PassthroughContent>, XlsxReadError> keep_sheet_pa
   if (kept.parts.empty() && kept.relationships.empty())
     return base::Arc<model::PassthroughContent>{};
   return base::Arc<model::PassthroughContent>::make(std::move(kept));
-}
-
-std::expected<void, XlsxReadError> keep_passthrough_parts(XlsxReader& reader,
-                                                          std::string_view workbook_part,
-                                                          model::PassthroughContent& kept) {
-  kept.relationships = raw_relationships(reader, workbook_part);
-  std::vector<std::string> noted;
-  KeptNames names;
-  for (const auto& p : kept.parts) names.insert(vexil::opc::opc_normalize_part_name(p.name));
-  for (const auto& r : kept.relationships) {
-    if (r.external) continue;
-    const std::string_view kind = vexil::opc::opc_rel_type_last_segment(r);
-    if (is_one_of(kReadWorkbookKinds, kind) || base::ascii_eq_ignore_case(kind, "python")) continue;
-    if (auto ok = keep_tree(reader, r.resolved_target, kept, names); !ok) return ok;
-    if (!is_one_of(kQuietWorkbookKinds, kind) && kind != "pivotCacheDefinition")
-      noted.emplace_back(kind);
-  }
-  for (const auto& kind : noted)
-    reader.notices.push_warning(
-        fmt::format("the workbook's {} part was kept for saving but is not read", kind));
-  return {};
 }
 
 }  // namespace tabulorix::xlsx

@@ -15,38 +15,9 @@
 
 namespace tabulorix::xlsx {
 
-struct PivotCacheId {
-  std::uint32_t cache_id = 0;
-  std::string relationship_id;
-};
-
-// The pivot caches the workbook part declares.
-std::vector<PivotCacheId> read_pivot_cache_ids(const XlsxElement& workbook_root);
-
-// The record of kept parts, started with the package-root relationships.
-model::PassthroughContent begin_passthrough(XlsxReader& reader);
-
-// The sheet's pivot tables: kept as parts, with a notice, until the pivot reader exists.
-std::expected<void, XlsxReadError> read_pivot_caches(XlsxReader& reader,
-                                                     std::string_view sheet_name,
-                                                     const RelList& sheet_relationships,
-                                                     const std::vector<PivotCacheId>& cache_ids,
-                                                     model::PassthroughContent& kept);
-
-// A worksheet's drawing part (pictures, shapes, charts): kept with the parts it relates to and a
-// notice until the drawing reader exists. Its error fails the sheet.
-std::expected<void, XlsxReadError> read_drawing_part(XlsxReader& reader, std::string_view part_name,
-                                                     std::string_view sheet_name,
-                                                     model::PassthroughContent& kept);
-
 // The sheet part's related parts that the worksheet reader does not read, kept with their bytes.
 std::expected<base::Arc<model::PassthroughContent>, XlsxReadError> keep_sheet_parts(
     XlsxReader& reader, std::string_view sheet_name, std::string_view sheet_part,
     model::PassthroughContent kept);
-
-// The workbook-level parts the model does not represent, kept with their bytes.
-std::expected<void, XlsxReadError> keep_passthrough_parts(XlsxReader& reader,
-                                                          std::string_view workbook_part,
-                                                          model::PassthroughContent& kept);
 
 }  // namespace tabulorix::xlsx

@@ -72,4 +72,17 @@ FileKind probe_file_kind(std::span<const std::uint8_t> bytes) {
   return passes_text_test(bytes) ? FileKind::TextFile : FileKind::Unknown;
 }
 
+bool is_json_workbook_extension(std::string_view extension) noexcept {
+  const std::string_view wanted = extension.size() == 4   ? "json"
+                                  : extension.size() == 6 ? "qzjson"
+                                                          : "";
+  if (wanted.empty()) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    char c = extension[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    if (c != wanted[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace tabulorix::xlsx

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace tabulorix::xlsx {
 
@@ -25,5 +26,9 @@ FileKind probe_file_kind(std::span<const std::uint8_t> bytes);
 bool is_ods_package(std::span<const std::uint8_t> bytes);
 // A compound file with a "Workbook" or "Book" stream.
 bool xls_has_workbook_stream(std::span<const std::uint8_t> bytes);
+
+// "json" or the program's own "qzjson", without the dot, ASCII letters folded (only those:
+// other characters must match exactly).
+bool is_json_workbook_extension(std::string_view extension) noexcept;
 
 }  // namespace tabulorix::xlsx

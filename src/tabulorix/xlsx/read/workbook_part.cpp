@@ -7,6 +7,7 @@
 #include "base/a1.h"
 #include "base/decimal.h"
 #include "base/unicode.h"
+#include "tabulorix/xlsx/drawing/self_prefix.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/detail/style_attrs.h"
 #include "tabulorix/xlsx/read/select.h"
@@ -141,7 +142,8 @@ void apply_defined_names(model::Workbook& workbook, const XlsxElement& root,
     const std::string lower = base::ascii_to_lower(*name);
     if (lower == "_xlnm._filterdatabase") continue;
     if (lower.starts_with("_xlchart.")) {
-      chart_names.emplace_back(lower, formula_from_ooxml(quote_sheet_name_in_ref(text)));
+      chart_names.emplace_back(
+          lower, formula_from_ooxml(quote_sheet_name_in_ref(strip_self_workbook_prefix(text))));
       continue;
     }
     if (lower == "_xlnm.print_area") {

@@ -10,9 +10,12 @@
 #include "base/unicode.h"
 #include "base/utf8.h"
 #include "tabulorix/core/references.h"
+#include "tabulorix/xlsx/drawing/drawing_writer.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
 #include "tabulorix/xlsx/read/checkbox_bags.h"
 #include "tabulorix/xlsx/read/kept_vml.h"
+#include "tabulorix/xlsx/kept/kept_writer.h"
+#include "tabulorix/xlsx/pivot/pivot_writer.h"
 #include "tabulorix/xlsx/read/package.h"
 #include "tabulorix/xlsx/read/python_part.h"
 #include "tabulorix/xlsx/read/theme_part.h"
@@ -125,13 +128,18 @@ std::string defined_names_text(const model::Workbook& workbook) {
 }
 
 std::string workbook_part_text(const model::Workbook& wb, const std::string& sheets,
-                               std::size_t active_tab, bool full_calc_on_load) {
+                               std::size_t active_tab, bool full_calc_on_load,
+                               const ChartexRefList& chartex_refs,
+                               std::string_view external_references,
+                               std::string_view pivot_caches) {
   std::string out(kXmlDeclaration);
   out += fmt::format(
       "<workbook xmlns=\"{}\" "
       "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">",
       kMainNamespace);
-  out += "<fileVersion appName=\"tabulorix\"/><workbookPr";
+  const std::string kept_version = passthrough_fragment_text(wb, "fileVersion");
+  out += kept_version.empty() ? std::string("<fileVersion appName=\"tabulorix\"/>") : kept_version;
+  out += "<workbookPr";
   if (wb.show_objects == model::ShowObjects::Placeholders) out += " showObjects=\"placeholders\"";
   if (wb.show_objects == model::ShowObjects::None) out += " showObjects=\"none\"";
   if (wb.date_system == model::DateSystem::D1904) out += " date1904=\"1\"";
@@ -149,8 +157,13 @@ std::string workbook_part_text(const model::Workbook& wb, const std::string& she
   if (wb.view.tab_ratio != 600)
     out += fmt::format(" tabRatio=\"{}\"", std::min<std::uint32_t>(wb.view.tab_ratio, 1000));
   out += "/></bookViews><sheets>" + sheets + "</sheets>";
-  if (const std::string names = defined_names_text(wb); !names.empty())
-    out += "<definedNames>" + names + "</definedNames>";
+  out += external_references;
+  std::string names = defined_names_text(wb);
+  // The data of chartex charts, named in the order the chartex parts used them.
+  for (std::size_t i = 0; i < chartex_refs.size(); ++i)
+    names += fmt::format("<definedName name=\"_xlchart.v1.{}\" hidden=\"1\">{}</definedName>", i,
+                         xml_escape_text(formula_to_ooxml(chartex_refs[i])));
+  if (!names.empty()) out += "<definedNames>" + names + "</definedNames>";
   out += "<calcPr calcId=\"191029\"";
   if (wb.calc.mode == model::CalcMode::AutomaticExceptTables) out += " calcMode=\"autoNoTable\"";
   if (wb.calc.mode == model::CalcMode::Manual) out += " calcMode=\"manual\"";
@@ -162,7 +175,11 @@ std::string workbook_part_text(const model::Workbook& wb, const std::string& she
   if (wb.calc.precision_as_displayed) out += " fullPrecision=\"0\"";
   if (wb.calc.r1c1) out += " refMode=\"R1C1\"";
   if (full_calc_on_load) out += " fullCalcOnLoad=\"1\"";
-  out += "/></workbook>";
+  out += "/>";
+  out += pivot_caches;
+  if (const std::string ext = passthrough_fragment_text(wb, "ext"); !ext.empty())
+    out += "<extLst>" + ext + "</extLst>";
+  out += "</workbook>";
   return out;
 }
 
@@ -222,28 +239,15 @@ void note_unsaved_objects(const model::Workbook& wb, std::vector<std::string>& n
             "sheet \"{}\": {} not saved", s.name,
             n == 1 ? fmt::format("1 {} was", one) : fmt::format("{} {} were", n, many)));
     };
-    note(s.charts.size(), "chart", "charts");
-    note(s.images.size(), "picture", "pictures");
-    note(s.shapes.size(), "shape", "shapes");
-    note(s.pivots.size(), "pivot table", "pivot tables");
     note(s.controls.size(), "form control", "form controls");
     note(s.slicers.size(), "slicer", "slicers");
     // A table with no row besides its totals row has no place in the format.
     note(s.tables.size() - tables_to_write(s).size(), "table", "tables");
     note(s.cell_pictures.size(), "cell picture", "cell pictures");
+    // Kept parts travel with the save; the sheet's kept elements and legacy drawing do not yet.
     if (const auto& kept = s.passthrough)
-      note(kept->parts.size() + kept->fragments.size() + (kept->vml_drawing ? 1 : 0),
-           "part kept from the opened file", "parts kept from the opened file");
-  }
-  if (const auto& kept = wb.passthrough) {
-    const auto note = [&](std::size_t n, std::string_view one, std::string_view many) {
-      if (n != 0)
-        notices.push_back(n == 1 ? fmt::format("1 {} was not saved", one)
-                                 : fmt::format("{} {} were not saved", n, many));
-    };
-    note(kept->parts.size() + kept->fragments.size(), "part kept from the opened file",
-         "parts kept from the opened file");
-    note(kept->chart_sheets.size(), "chart sheet", "chart sheets");
+      note(kept->fragments.size() + (kept->vml_drawing ? 1 : 0), "part kept from the opened file",
+           "parts kept from the opened file");
   }
 }
 
@@ -307,7 +311,6 @@ std::string range_to_absolute_a1(const core::RangeRef& r) {
 std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
     const model::Workbook& workbook, PackageKind kind, std::string_view file_name,
     const WriteCallbacks& callbacks) {
-  (void)file_name;
   if (auto error = check_workbook(workbook)) return std::unexpected(std::move(*error));
   WrittenPackage result;
   std::size_t threads = callbacks.threads;
@@ -348,9 +351,37 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
       for (const model::PassthroughPart& part : kept->parts)
         if (part.content_type == "application/vnd.openxmlformats-officedocument.vmlDrawing")
           state.vml_shape_base = fold_kept_vml_id_block(state.vml_shape_base, part);
+  DrawingWriteState drawings;
+  PivotPartsState pivots;
+  if (!file_name.empty() && file_name.find_first_of("[]") == std::string_view::npos)
+    drawings.workbook_file_name = std::string(file_name);
+  // Kept workbook relationships take the lowest ids, before the writer's own.
+  KeptPartsWriter kept;
+  const RebasedPassthrough rebased = rebase_passthrough_parts(workbook, parts, kept, workbook_rels);
+  std::size_t next_chart_sheet = 0;
   std::string sheet_entries;
+  const auto chart_sheets_before = [&](std::uint64_t worksheets) {
+    for (; next_chart_sheet < rebased.chart_sheets.size() &&
+           rebased.chart_sheets[next_chart_sheet].position <= worksheets;
+         ++next_chart_sheet) {
+      const model::KeptChartSheet& c = rebased.chart_sheets[next_chart_sheet];
+      const std::string_view state_attr =
+          c.state == model::KeptSheetState::Hidden       ? " state=\"hidden\""
+          : c.state == model::KeptSheetState::VeryHidden ? " state=\"veryHidden\""
+                                                         : "";
+      sheet_entries +=
+          fmt::format("<sheet name=\"{}\" sheetId=\"{}\"{} r:id=\"{}\"/>", xml_escape_attr(c.name),
+                      allocate_sheet_id(ids, c.sheet_id), state_attr, c.relationship_id);
+    }
+  };
   for (std::size_t i = 0; i < sheets.size(); ++i) {
+    chart_sheets_before(i);
     RelationshipList sheet_rels;
+    state.drawing_element = write_sheet_drawing(workbook, i, parts, sheet_rels, drawings);
+    write_pivot_cache(pivots, workbook, i, parts, sheet_rels);
+    if (const auto& sheet_kept = sheets[i]->passthrough)
+      add_kept_relationships(sheet_rels, sheet_kept->relationships,
+                             write_passthrough_parts(parts, kept, sheet_kept->parts));
     std::string text = write_worksheet(workbook, i, i == active_tab, state, sheet_rels);
     const std::string target = fmt::format("worksheets/sheet{}.xml", i + 1);
     add_package_part(parts, "xl/" + target, std::move(text),
@@ -369,7 +400,9 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
         fmt::format("<sheet name=\"{}\" sheetId=\"{}\"{} r:id=\"{}\"/>", xml_escape_attr(s.name),
                     allocate_sheet_id(ids, s.sheet_id), state_attr, rid);
   }
+  chart_sheets_before(UINT64_MAX);
   result.notices = std::move(state.notices);
+  for (auto& n : drawings.notices) result.notices.push_back(std::move(n));
   note_unsaved_objects(workbook, result.notices);
 
   add_package_part(parts, "xl/styles.xml",
@@ -411,9 +444,15 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
                      "http://schemas.microsoft.com/office/2017/10/relationships/person",
                      "persons/person.xml");
   }
-  add_package_part(parts, "xl/workbook.xml",
-                   workbook_part_text(workbook, sheet_entries, active_tab, state.full_calc_on_load),
-                   workbook_content_type(kind));
+  // Only built-in codes have ids the styles part is sure to hold.
+  write_pivot_table(pivots, workbook, parts,
+                    [](std::string_view code) { return builtin_number_format_id(code); });
+  const std::string pivot_caches = write_pivot_caches_element(pivots, workbook_rels);
+  add_package_part(
+      parts, "xl/workbook.xml",
+      workbook_part_text(workbook, sheet_entries, active_tab, state.full_calc_on_load,
+                         drawings.chartex_refs, rebased.external_references, pivot_caches),
+      workbook_content_type(kind));
   const bool macro_kind = kind == PackageKind::MacroWorkbook || kind == PackageKind::MacroTemplate;
   if (workbook.vba_project) {
     if (macro_kind) {
@@ -433,6 +472,7 @@ std::expected<WrittenPackage, XlsxReadError> write_workbook_package(
   add_relationship(package_rels, "officeDocument", "xl/workbook.xml");
   add_relationship(package_rels, "core-properties", "docProps/core.xml");
   add_relationship(package_rels, "extended-properties", "docProps/app.xml");
+  add_kept_package_relationships(package_rels, kept);
   add_package_part(parts, "_rels/.rels", write_rels_part(package_rels), "");
 
   const std::string content_types = write_content_types(parts);

@@ -691,6 +691,7 @@ std::string write_worksheet(const model::Workbook& workbook, std::size_t index, 
   out += write_sheet_rules(s, rules, x14_rules);
   out += write_hyperlinks(s, relationships);
   out += write_page_setup_elements(s);
+  out += state.drawing_element;
   if (!s.comments.empty() && state.parts) {
     // Shape ids come in blocks of 1024 numbered across the save, after those of kept drawings.
     const std::uint64_t id_blocks = s.comments.size() / 1024 + 1;

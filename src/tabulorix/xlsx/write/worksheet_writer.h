@@ -51,6 +51,8 @@ struct WorksheetWriteState {
   PersonList persons;
   const model::CellFormula* last_formula = nullptr;
   std::string last_formula_text;
+  // The sheet's `<drawing>` element, set by the package writer before each sheet.
+  std::string drawing_element;
 };
 
 // Column width in the file's character units for a width in pixels (max digit width 7).

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "vexil/opc/archive.h"
 #include "vexil/opc/archive_writer.h"
 
 namespace tabulorix::xlsx::testing {
@@ -28,6 +29,18 @@ inline std::vector<std::uint8_t> make_zip(const PartList& parts) {
   auto zip = vexil::opc::archive_finish(std::move(writer));
   EXPECT_TRUE(zip.has_value());
   return zip ? std::move(*zip) : std::vector<std::uint8_t>{};
+}
+
+// The text of one entry of a written package; "<missing>" when it has none.
+inline std::string archive_entry_text(const std::vector<std::uint8_t>& zip, std::string_view name) {
+  auto archive = vexil::opc::archive_open(zip, 1000);
+  if (!archive) return "<no archive>";
+  for (std::size_t i = 0; i < archive->entries.size(); ++i)
+    if (archive->entries[i].name == name) {
+      auto data = vexil::opc::archive_read_entry(*archive, i, name, 1u << 30);
+      return data ? std::string(data->begin(), data->end()) : "<unreadable>";
+    }
+  return "<missing>";
 }
 
 inline constexpr std::string_view kRelBase =

@@ -205,12 +205,13 @@ TEST(ReadWorkbookPackage, VbaAndProperties) {
 }
 
 TEST(ReadWorkbookPackage, KeptParts) {
-  PartList parts =
-      package(workbook_xml({{"S", "rId1"}}, "",
-                           R"(<pivotCaches><pivotCache cacheId="3" r:id="rId6"/></pivotCaches>)"),
-              {{"rId1", "worksheet", "worksheets/s1.xml"},
-               {"rId5", "externalLink", "externalLinks/externalLink1.xml"},
-               {"rId6", "pivotCacheDefinition", "pivotCache/def1.xml"}});
+  PartList parts = package(
+      workbook_xml({{"S", "rId1"}}, "",
+                   R"(<externalReferences><externalReference r:id="rId5"/></externalReferences>)"
+                   R"(<pivotCaches><pivotCache cacheId="3" r:id="rId6"/></pivotCaches>)"),
+      {{"rId1", "worksheet", "worksheets/s1.xml"},
+       {"rId5", "externalLink", "externalLinks/externalLink1.xml"},
+       {"rId6", "pivotCacheDefinition", "pivotCache/def1.xml"}});
   parts.emplace_back("xl/worksheets/_rels/s1.xml.rels",
                      rels_part({{"rId1", "drawing", "../drawings/drawing1.xml"},
                                 {"rId2", "printerSettings", "../printerSettings/p1.bin"},
@@ -236,13 +237,12 @@ TEST(ReadWorkbookPackage, KeptParts) {
   std::vector<std::string> kept;
   for (const auto& p : sheet.passthrough->parts) kept.push_back(p.name);
   std::ranges::sort(kept);
-  EXPECT_EQ(kept,
-            (std::vector<std::string>{"xl/charts/chart1.xml", "xl/drawings/drawing1.xml",
-                                      "xl/pivotTables/pt1.xml", "xl/printerSettings/p1.bin"}));
-  EXPECT_TRUE(has_notice(*r, "sheet \"S\": its drawing part was kept for saving but is not shown"));
-  EXPECT_TRUE(has_notice(*r, "PivotTables on sheet \"S\" were kept for saving but are not shown"));
+  // The drawing and the pivot table are read into the model, not kept.
+  EXPECT_EQ(kept, (std::vector<std::string>{"xl/printerSettings/p1.bin"}));
   EXPECT_TRUE(
-      has_notice(*r, "the workbook's externalLink part was kept for saving but is not read"));
+      has_notice(*r, "PivotTable in xl/pivotTables/pt1.xml has no cache; kept as plain cells"));
+  EXPECT_TRUE(
+      has_notice(*r, "links to external workbooks were kept; they are not followed or refreshed"));
   for (const auto& p : sheet.passthrough->parts) {
     if (p.name == "xl/charts/chart1.xml") {
       EXPECT_EQ(p.content_type, "chart/type");
@@ -254,7 +254,10 @@ TEST(ReadWorkbookPackage, KeptParts) {
     }
   }
   ASSERT_TRUE(r->workbook.passthrough);
-  EXPECT_EQ(r->workbook.passthrough->parts.size(), 2u);
+  ASSERT_EQ(r->workbook.passthrough->parts.size(), 1u);
+  EXPECT_EQ(r->workbook.passthrough->parts[0].name, "xl/externalLinks/externalLink1.xml");
+  ASSERT_EQ(r->workbook.passthrough->fragments.size(), 1u);
+  EXPECT_EQ(r->workbook.passthrough->fragments[0].first, "externalReferences");
   for (const auto& n : r->notices) EXPECT_EQ(n.find("printerSettings"), std::string::npos) << n;
 }
 

@@ -74,3 +74,17 @@ TEST(ProbeFileKind, Cases) {
 
 }  // namespace
 }  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+TEST(JsonWorkbookExtension, FoldsAsciiOnly) {
+  for (const char* yes : {"json", "JSON", "Json", "jSoN", "qzjson", "QZJSON", "QzJson"})
+    EXPECT_TRUE(is_json_workbook_extension(yes)) << yes;
+  for (const char* no :
+       {".json", ".qzjson", "", "js", "jsonl", "xjson", "xxjson", "json ", " json", "jso\u017f"})
+    EXPECT_FALSE(is_json_workbook_extension(no)) << no;
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx
