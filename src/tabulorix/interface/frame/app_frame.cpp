@@ -92,6 +92,7 @@ void autosave_step(UiApp& app, Context& ctx) {
   const double now = app.clock.process_ms();
   if (!app.cell_edit && now - app.last_autosave > 2000) {
     app.last_autosave = now;
+    store_scroll_positions(app);
     auto r = engine_execute(app, "file.save", json::Value(json::Object()));
     if (!r) {
       // Retried every 2 s as long as it fails; logged once per document and error text.
@@ -220,6 +221,7 @@ void app_frame(UiApp& app, Context& ctx, const FrameEnv& env) {
     ctx.request_repaint();
   }
 
+  poll_print_status(app);
   if (!app.close_confirmed && env.close_requested) handle_close_request(app, ctx);
   drain_incoming_files(app);
   autosave_step(app, ctx);

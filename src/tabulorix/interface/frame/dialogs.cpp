@@ -113,6 +113,11 @@ void sync_after_command(UiApp& app) {
             else
               *app.cell_edit += *text->as_string();
           }
+        } else if (e.name == "beginEdit") {
+          // The in-cell editor comes with the grid; until then the edit holds its text only.
+          const json::Object* o = e.args.as_object();
+          const json::Value* text = o ? o->find("text") : nullptr;
+          app.cell_edit = text && text->as_string() ? *text->as_string() : std::string();
         } else if (e.name == "showMessage") {
           const json::Object* o = e.args.as_object();
           const json::Value* text = o ? o->find("text") : nullptr;

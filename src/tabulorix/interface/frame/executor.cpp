@@ -42,6 +42,8 @@ CommandOutcome ui_execute_command(UiApp& app, std::string_view id, json::Value a
     return std::unexpected(app.message_box
                                ? app.message_box->text
                                : std::string("The cell being edited can't be entered."));
+  if (id == "file.save" || id == "file.saveAs" || id == "file.saveBytes")
+    store_scroll_positions(app);
   if (auto handled = run_interface_command(app, id, args)) return std::move(*handled);
 
   const std::optional<std::uint64_t> window_before = app.engine.active_window;
@@ -65,6 +67,7 @@ CommandOutcome ui_execute_command(UiApp& app, std::string_view id, json::Value a
         app.selected_object = std::pair{static_cast<std::uint32_t>(v), std::uint8_t{0}};
     }
   }
+  if (result && id == "file.exportPdf") deliver_export_bytes(app, *result);
   if (result && id == "data.circleInvalid") {
     const json::Object* o = result->as_object();
     const json::Value* t = o ? o->find("truncated") : nullptr;

@@ -22,8 +22,8 @@ struct ClipboardImage {
 struct PrintJobSettings {
   std::string printer;
   std::uint32_t copies = 1;
-  bool collate = true;
-  bool duplex = false;
+  bool two_sided = false;
+  bool grayscale = false;
 };
 
 struct IncomingFile {
@@ -36,8 +36,11 @@ struct IncomingFiles {
 };
 
 struct PlatformHooks {
-  std::function<void()> discover_printers;                                                // 0
-  std::function<bool(std::vector<std::uint8_t>, PrintJobSettings)> submit_print;          // 1
+  std::function<void()> discover_printers;  // 0
+  // Starts the job; the returned poll answers (submitted, receipt or error) once it is known.
+  std::function<std::function<std::optional<std::pair<bool, std::string>>()>(
+      std::vector<std::uint8_t>, PrintJobSettings)>
+      submit_print;                                                                       // 1
   std::function<std::optional<std::string>()> choose_open_file;                           // 2
   std::function<std::optional<std::string>(const std::string&)> choose_save_file;         // 3
   std::function<std::optional<std::string>()> choose_picture;                             // 4

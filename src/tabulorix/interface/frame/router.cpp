@@ -87,7 +87,7 @@ void open_backstage(UiApp& app, BackstagePage page) {
 std::optional<std::string> read_clipboard_text(UiApp& app) {
   if (!app.hooks.clipboard_read_text) return std::nullopt;
   auto text = app.hooks.clipboard_read_text();
-  if (!text) return std::nullopt;
+  if (!text || text->empty()) return std::nullopt;
   std::string out;
   out.reserve(text->size());
   for (std::size_t i = 0; i < text->size(); ++i) {

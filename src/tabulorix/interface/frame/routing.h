@@ -55,11 +55,29 @@ std::string save_as_path(std::string path);
 
 // Print and export delivery.
 CommandOutcome submit_print_job(UiApp& app, const base::json::Value& args);
+// Reports a finished print job once: a toast when submitted, an error when it failed.
+void poll_print_status(UiApp& app);
+// A PDF export that came back as bytes goes to the save-bytes hook.
+void deliver_export_bytes(UiApp& app, const base::json::Value& result);
+
+// Scroll positions per window and sheet, and the name box.
+std::pair<float, float> initial_sheet_scroll(UiApp& app);
+std::pair<float, float> sheet_scroll_offset(UiApp& app);
+std::pair<float, float>* sheet_scroll_offset_mut(UiApp& app);
+// The active window's positions written into the document as top-left cells (not a change).
+void store_scroll_positions(UiApp& app);
+std::string name_box_text(UiApp& app);
 
 // Clipboard: the engine's copy with the text put on the system clipboard, and the paste that
 // chooses between the engine's own cells and foreign text.
 void copy_to_clipboard(UiApp& app, bool cut);
 void paste_from_clipboard(UiApp& app);
+void paste_external_text(UiApp& app, const std::string& text);
+// A picture with one 32-bit value per pixel (red, green, blue, alpha bytes in memory order).
+void paste_clipboard_picture(UiApp& app, std::uint32_t width, std::uint32_t height,
+                             const std::vector<std::uint32_t>& pixels);
+void insert_clipboard_picture(UiApp& app, const ClipboardImage& picture);
+// The clipboard's text with CR LF as LF; none without a reader or text.
 std::optional<std::string> read_clipboard_text(UiApp& app);
 
 }  // namespace tabulorix::interface

@@ -137,9 +137,25 @@ struct KeytipState {
   bool alt_held = false;
 };
 
+// Print status kinds: 0 finding printers, 1 none found, 2 discovery failed, 3 submitting,
+// 4 submitted (text: the receipt), 5 failed (text: the error), 6 the worker stopped.
+struct PrintStatus {
+  std::uint8_t kind = 0;
+  std::string text;
+  friend bool operator==(const PrintStatus&, const PrintStatus&) = default;
+};
+
 struct PrintState {
+  bool discovery_running = false;
   bool submission_pending = false;
-  std::optional<std::string> status;
+  // Polled each frame; answers the finished job's status once.
+  std::function<std::optional<PrintStatus>()> pending_job;
+  std::optional<PrintStatus> status;
+  std::string printer;
+  std::uint32_t copies = 1;
+  bool two_sided = false;
+  bool grayscale = false;
+  std::vector<std::string> printers;
 };
 
 // Clocks the interface reads; tests pin them.
@@ -182,6 +198,8 @@ struct UiApp {
   std::optional<BackstageState> backstage;
   std::vector<WindowCommand> window_commands;
   PrintState print_state;
+  std::optional<PrintStatus> last_print_status;
+  bool grid_selecting = false;
   // Documents whose opening dropped content: saving them over the original would lose it.
   std::vector<std::uint64_t> autosave_suspended;
   std::vector<std::string> autosave_warned;  // "{document}\n{error}" already logged

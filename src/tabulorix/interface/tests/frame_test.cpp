@@ -329,3 +329,123 @@ TEST(ReleaseChannel, OnceAndVersionSuffix) {
 
 }  // namespace
 }  // namespace tabulorix::interface
+
+namespace tabulorix::interface {
+namespace {
+
+TEST(Printing, RefusalsAndStatusReports) {
+  Fixture f;
+  engine::new_document(f->engine);
+  run_command(*f, "file.print", json::Value());
+  ASSERT_TRUE(f->message_box);
+  EXPECT_EQ(f->message_box->text, "Printing is unavailable here; export a PDF instead.");
+
+  f->hooks.submit_print = [](std::vector<std::uint8_t>, PrintJobSettings) {
+    return std::function<std::optional<std::pair<bool, std::string>>()>();
+  };
+  EXPECT_EQ(submit_print_job(*f, json::Value()).error(),
+            "Select an available printer in File > Print before submitting.");
+  f->print_state.submission_pending = true;
+  EXPECT_EQ(submit_print_job(*f, json::Value()).error(), "A print job is already being submitted.");
+
+  // Two jobs failing with the same text are each reported once.
+  f->message_box.reset();
+  for (int job = 0; job < 2; ++job) {
+    f->print_state.status = PrintStatus{3, {}};
+    f->last_print_status.reset();
+    f->print_state.submission_pending = true;
+    f->print_state.pending_job = [] { return std::optional(PrintStatus{5, "paper jam"}); };
+    poll_print_status(*f);
+    ASSERT_TRUE(f->message_box) << job;
+    EXPECT_EQ(f->message_box->text, "Print failed: paper jam");
+    f->message_box.reset();
+    poll_print_status(*f);
+    EXPECT_FALSE(f->message_box);
+  }
+  f->print_state.status = PrintStatus{4, "  "};
+  poll_print_status(*f);
+  ASSERT_TRUE(f->toast);
+  EXPECT_EQ(f->toast->text, "Print job submitted.");
+}
+
+TEST(Printing, ExportBytesGoToTheSaveHook) {
+  Fixture f;
+  std::string saved_name;
+  f->hooks.save_bytes = [&](const std::string& name, std::vector<std::uint8_t>) {
+    saved_name = name;
+  };
+  deliver_export_bytes(*f, args(R"({"base64": "JVBERg=="})"));
+  EXPECT_EQ(saved_name, "Book1.pdf");
+  engine::new_document(f->engine);
+  active_doc(*f)->path = "/d/Budget.xlsx";
+  deliver_export_bytes(*f, args(R"({"base64": "JVBERg=="})"));
+  EXPECT_EQ(saved_name, "Budget.pdf");
+  saved_name.clear();
+  deliver_export_bytes(*f, args(R"({"base64": "JVBERg==", "path": "/x.pdf"})"));
+  EXPECT_EQ(saved_name, "");
+}
+
+TEST(Scroll, PositionsPerWindowAndTheNameBox) {
+  Fixture f;
+  engine::new_document(f->engine);
+  engine::Document* doc = active_doc(*f);
+  {
+    model::Workbook copy = *doc->workbook;
+    model::Sheet& s = model::sheet_make_mut(copy, 0);
+    s.view_top_left = {9, 2};  // C10
+    model::DefinedName name;
+    name.name = "Data";
+    name.formula = "=SHEET1!$A$1:$B$2";
+    copy.names.push_back(name);
+    doc->workbook = base::Arc<model::Workbook>::make(std::move(copy));
+    doc->saved = doc->workbook;
+  }
+  EXPECT_EQ(sheet_scroll_offset(*f), (std::pair<float, float>{128, 180}));
+  *sheet_scroll_offset_mut(*f) = {64.0f, 40.0f};  // B3
+  store_scroll_positions(*f);
+  EXPECT_EQ(doc->workbook->sheets[0]->view_top_left, (core::CellRef{2, 1}));
+  EXPECT_FALSE(engine::document_modified(*doc));
+
+  EXPECT_EQ(name_box_text(*f), "A1");
+  doc->selection.ranges = {core::RangeRef{{0, 0}, {1, 1}}};
+  EXPECT_EQ(name_box_text(*f), "Data");
+  doc->selection.ranges = {core::RangeRef{{0, 0}, {2, 1}}};
+  f->grid_selecting = true;
+  EXPECT_EQ(name_box_text(*f), "3R x 2C");
+}
+
+}  // namespace
+}  // namespace tabulorix::interface
+
+namespace tabulorix::interface {
+namespace {
+
+TEST(Clipboard, PicturesAndExternalText) {
+  Fixture f;
+  paste_clipboard_picture(*f, 0, 3, {1, 2, 3});
+  EXPECT_EQ(f->message_box->text, "The picture on the clipboard is empty.");
+  paste_clipboard_picture(*f, 16'384, 4'097, {});
+  EXPECT_EQ(f->message_box->text, "The picture on the clipboard is too large to paste.");
+  paste_clipboard_picture(*f, 2, 2, {1, 2, 3});
+  EXPECT_EQ(f->message_box->text, "The picture on the clipboard can't be read.");
+
+  // A cut whose text comes back without its last line end still counts as the cut: with the
+  // engine's clipboard empty the engine is asked to paste and says why it cannot.
+  std::vector<std::string> seen;
+  f->command_observer = [&](std::string_view id, const json::Value& a, const json::Value*,
+                            const std::string*) {
+    seen.push_back(std::string(id) + " " + json::print_value(a, json::Layout::Compact));
+  };
+  engine::new_document(f->engine);
+  f->cut_text = "a\tb\r\n";
+  f->hooks.clipboard_read_text = [] { return std::optional<std::string>("a\tb"); };
+  paste_from_clipboard(*f);
+  f->cut_text.reset();
+  paste_from_clipboard(*f);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "edit.paste {}");
+  EXPECT_EQ(seen[1], R"(edit.paste {"text":"a\tb"})");
+}
+
+}  // namespace
+}  // namespace tabulorix::interface
