@@ -7,10 +7,9 @@
 // - an idle frame with every region a stub: ≤ 0.5 ms CPU.
 // "peak_rss_mib" is the process's peak resident memory after the benchmark.
 
-#include <sys/resource.h>
-
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -59,7 +58,8 @@ const std::string& big_workbook_path() {
           cell.value = core::Value::number(static_cast<double>(x % 100'000) / 8);
         model::cell_store_set(sheet.cells, r, c, std::move(cell));
       }
-    auto written = xlsx::write_workbook_package(wb, xlsx::PackageKind::StandardWorkbook, "big.xlsx");
+    auto written =
+        xlsx::write_workbook_package(wb, xlsx::PackageKind::StandardWorkbook, "big.xlsx");
     const std::string p = (fs::temp_directory_path() / "tbx_bench_200k.xlsx").string();
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(written->bytes.data()),
@@ -70,7 +70,8 @@ const std::string& big_workbook_path() {
 }
 
 // Start-up as the program does it, up to the first frame drawn with the fonts installed.
-double startup_ms(const std::optional<std::string>& sample, const std::optional<std::string>& file) {
+double startup_ms(const std::optional<std::string>& sample,
+                  const std::optional<std::string>& file) {
   const auto start = std::chrono::steady_clock::now();
   auto ui = interface::app_new(engine::new_engine_state(), {});
   if (sample) {
@@ -94,7 +95,8 @@ double startup_ms(const std::optional<std::string>& sample, const std::optional<
     (*shell)->present(ViewportId::ROOT, desktop.context(), out);
     if (desktop.ui().fonts_installed) break;
   }
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 void BM_StartupToFirstFrameSales(benchmark::State& state) {
@@ -109,7 +111,10 @@ void BM_StartupToFirstFrameSales(benchmark::State& state) {
   state.counters["goal_ms"] = 400;
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
-BENCHMARK(BM_StartupToFirstFrameSales)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstFrameSales)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 double peer_png_ms(const std::string& file) {
   const fs::path out = fs::temp_directory_path() / "tbx_bench_peer";
@@ -140,7 +145,10 @@ void BM_StartupToFirstFrame200k(benchmark::State& state) {
   state.counters["peer_ratio"] = peer > 0 && ms > 0 ? peer / ms : 0;
   state.counters["peak_rss_mib"] = peak_rss_mib();
 }
-BENCHMARK(BM_StartupToFirstFrame200k)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstFrame200k)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_IdleFrame(benchmark::State& state) {
   offscreen();

@@ -119,7 +119,29 @@ StartupEnv process_env() {
   return e;
 }
 
+std::optional<int> sandbox_main(const std::vector<std::string>& args, std::FILE* err) {
+  if (args.empty()) return std::nullopt;
+  const std::string& first = args.front();
+  if (first == "--sandbox-probe-child") return 0;
+  if (first == "--sandbox-launch" || first == "--sandbox-confined") {
+    fmt::print(err,
+               "tabulorix-sandbox: refused: the sandbox is not enforced: this system has no "
+               "sandbox\n");
+    return 97;
+  }
+  if (first == "--sandbox-report") {
+    if (args.size() < 2) {
+      fmt::print(err, "tabulorix-sandbox: --sandbox-report needs the canary's path\n");
+      return 2;
+    }
+    // Nothing confines this process, so not every probe is denied.
+    return 1;
+  }
+  return std::nullopt;
+}
+
 int run_main(const std::vector<std::string>& args, const Toolkit& toolkit, const StartupEnv& env) {
+  if (auto code = sandbox_main(args, env.err)) return *code;
   auto launch = parse_launch_profile_args(args);
   if (!launch) {
     fmt::print(env.err, "Tabulorix launch profile: {}\n", launch.error());

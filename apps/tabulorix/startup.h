@@ -77,6 +77,10 @@ struct StartupEnv {
 };
 StartupEnv process_env();
 
+// The sandbox switches as the first argument: the exit code when they were handled. This
+// platform confines nothing: launching confined is refused (97), a probe child ends at once.
+std::optional<int> sandbox_main(const std::vector<std::string>& args, std::FILE* err);
+
 // The whole start-up after the arguments were collected; the process's exit status.
 int run_main(const std::vector<std::string>& args, const Toolkit& toolkit, const StartupEnv& env);
 

@@ -529,8 +529,7 @@ void app_ui(UiApp& app, Context& ctx, const FrameEnv& env) {
         ctx.send_viewport_cmd(viewport_command::Maximized{c.on});
         break;
       case WindowCommand::Kind::BeginResize:
-        ctx.send_viewport_cmd(
-            viewport_command::BeginResize{static_cast<vexil::ui::ResizeDirection>(c.direction)});
+        ctx.send_viewport_cmd(viewport_command::BeginResize{c.direction});
         break;
     }
   }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/decimal.h"
+#include "base/unicode.h"
 
 namespace tabulorix::interface {
 
@@ -17,6 +18,13 @@ DialogState new_dialog_state(std::string name, std::string title, json::Value pa
 }
 
 namespace {
+
+// Float syntax beyond decimals: "inf", "infinity" and "nan", any case, with an optional sign.
+bool names_infinity_or_nan(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  return base::ascii_eq_ignore_case(text, "inf") || base::ascii_eq_ignore_case(text, "infinity") ||
+         base::ascii_eq_ignore_case(text, "nan");
+}
 
 std::string zoom_preset_for_percent(double percent) {
   for (double p : {200.0, 100.0, 75.0, 50.0, 25.0})
@@ -40,6 +48,8 @@ void dialog_set_field(DialogState& state, std::string_view field, json::Value va
       if (auto parsed = base::parse_decimal(text))
         state.values.set("percent",
                          std::isfinite(*parsed) ? json::Value::f64(*parsed) : json::Value());
+      else if (names_infinity_or_nan(text))
+        state.values.set("percent", json::Value());
     }
   }
   state.values.set(std::string(field), std::move(value));

@@ -84,6 +84,35 @@ void open_dialog(UiApp& app, std::string_view name, json::Value params) {
   app.dialog = dialog_table(app, name, std::move(params));
 }
 
+CommandOutcome set_dialog_field(UiApp& app, const json::Value& args) {
+  const json::Object* o = args.as_object();
+  const json::Value* field = o ? o->find("field") : nullptr;
+  if (!field || !field->as_string()) return std::unexpected(std::string("missing `field`"));
+  if (!app.dialog) return std::unexpected(std::string("no dialog is open"));
+  const json::Value* v = o->find("value");
+  json::Value value = v ? *v : json::Value();
+  const std::string& name = *field->as_string();
+  if (name == "tab" || name == "search") {
+    (name == "tab" ? app.dialog->tab : app.dialog->search) =
+        value.as_string() ? *value.as_string() : std::string();
+  } else {
+    dialog_set_field(*app.dialog, name, std::move(value));
+  }
+  return dialog_state_json(*app.dialog);
+}
+
+std::expected<void, std::string> check_dialog_confirm(UiApp& app) {
+  if (!app.dialog) return std::unexpected(std::string("no dialog is open"));
+  if (!app.dialog->ok_command)
+    return std::unexpected(
+        std::string("this dialog has no OK command; drive it with its own commands"));
+  if (app.dialog->bound_sheet && !sheet_exists(app, *app.dialog->bound_sheet))
+    return std::unexpected(std::string(
+        "The sheet this dialog was opened on was deleted. Cancel, then open the dialog again on "
+        "the sheet it should use."));
+  return {};
+}
+
 void sync_after_command(UiApp& app) {
   const engine::Document* doc = active_doc(app);
   if (app.selected_object && !doc) app.selected_object.reset();

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "base/unicode.h"
 #include "tabulorix/interface/frame/routing.h"
 #include "tabulorix/interface/i18n/language.h"
 
@@ -37,15 +38,6 @@ std::uint16_t clamp_scale(double v) {
   if (!(r >= INTERFACE_SCALE_MIN)) return INTERFACE_SCALE_MIN;
   if (r > INTERFACE_SCALE_MAX) return INTERFACE_SCALE_MAX;
   return static_cast<std::uint16_t>(r);
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 CommandOutcome backstage_command(UiApp& app, const json::Value& args) {
@@ -197,7 +189,7 @@ std::optional<CommandOutcome> run_interface_command(UiApp& app, std::string_view
     const json::Value* v = arg(args, "percent");
     if (v && v->as_number() && std::isfinite(v->as_number()->as_f64())) {
       p.interfaceScale = clamp_scale(v->as_number()->as_f64());
-    } else if (v && v->as_string() && ascii_iequal(*v->as_string(), "auto")) {
+    } else if (v && v->as_string() && base::ascii_eq_ignore_case(*v->as_string(), "auto")) {
       p.interfaceScale = 100;
     } else {
       return std::unexpected(std::string("missing `percent` (75\u2013200, or \"auto\")"));

@@ -35,6 +35,10 @@ std::string quote_for_message(std::string_view text);
 
 // Opens a dialog by name: the file dialogs, the File view, or a dialog of the table; one at a time.
 void open_dialog(UiApp& app, std::string_view name, base::json::Value params);
+// Agents' access to the open dialog: set one field ({"field", "value"}), or check that OK may run.
+CommandOutcome set_dialog_field(UiApp& app, const base::json::Value& args);
+std::expected<void, std::string> check_dialog_confirm(UiApp& app);
+
 // Brings the interface in line with the engine after a command: the outbox of requests, the
 // selected object, scroll positions of closed windows.
 void sync_after_command(UiApp& app);

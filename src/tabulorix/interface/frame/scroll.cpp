@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "base/unicode.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/engine/document.h"
 #include "tabulorix/interface/frame/routing.h"
@@ -19,15 +20,6 @@ const model::Sheet* active_sheet(const engine::Document& doc) {
 
 std::pair<std::uint32_t, std::uint32_t> frozen(const model::Sheet& s) {
   return s.freeze.value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});
-}
-
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -102,7 +94,8 @@ std::string name_box_text(UiApp& app) {
       if (c != '$') ref += c;
     std::string_view range = ref;
     if (const std::size_t bang = ref.rfind('!'); bang != std::string::npos) {
-      if (!sheet || !ascii_iequal(core::unquote_sheet_name(ref.substr(0, bang)), sheet->name))
+      if (!sheet ||
+          !base::ascii_eq_ignore_case(core::unquote_sheet_name(ref.substr(0, bang)), sheet->name))
         continue;
       range = std::string_view(ref).substr(bang + 1);
     }

@@ -14,20 +14,12 @@ constexpr std::string_view kPageNames[] = {"home",  "new",    "open",    "info",
 constexpr std::string_view kResizeNames[] = {"north",     "south",     "east",      "west",
                                              "northeast", "southeast", "northwest", "southwest"};
 
-bool ascii_iequal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 }  // namespace
 
 std::optional<BackstagePage> parse_backstage_page(std::string_view text) {
   const std::string_view t = base::trim_white_space(text);
   for (std::size_t i = 0; i < std::size(kPageNames); ++i)
-    if (ascii_iequal(t, kPageNames[i])) return static_cast<BackstagePage>(i);
+    if (base::ascii_eq_ignore_case(t, kPageNames[i])) return static_cast<BackstagePage>(i);
   return std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 #include "tabulorix/interface/frame/dialog_state.h"
 #include "tabulorix/interface/frame/platform_hooks.h"
 #include "tabulorix/interface/i18n/language.h"
+#include "vexil/ui/output.h"
 
 namespace tabulorix::interface {
 
@@ -110,16 +111,7 @@ struct NoticeBar {
   bool emphasis = false;  // a warning rather than information
 };
 
-enum class ResizeDirection : std::uint8_t {
-  North,
-  South,
-  East,
-  West,
-  NorthEast,
-  SouthEast,
-  NorthWest,
-  SouthWest
-};
+using ResizeDirection = vexil::ui::ResizeDirection;
 std::optional<ResizeDirection> parse_resize_direction(std::string_view text);
 
 struct WindowCommand {

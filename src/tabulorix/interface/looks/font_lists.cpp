@@ -11,13 +11,6 @@ namespace tabulorix::interface {
 
 namespace {
 
-bool ascii_caseless_equal(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (base::ascii_lower(a[i]) != base::ascii_lower(b[i])) return false;
-  return true;
-}
-
 // IEEE 754 total order as a signed integer key.
 std::int64_t total_order_key(float f) {
   const auto bits = static_cast<std::int32_t>(std::bit_cast<std::uint32_t>(f));
@@ -77,7 +70,7 @@ std::vector<SystemFontEntry> faces_of_family(const std::vector<SystemFontEntry>&
                                              std::string_view family) {
   std::vector<SystemFontEntry> out;
   for (const SystemFontEntry& e : catalogue)
-    if (ascii_caseless_equal(e.family, family)) out.push_back(e);
+    if (base::ascii_eq_ignore_case(e.family, family)) out.push_back(e);
   return out;
 }
 
@@ -86,9 +79,9 @@ std::vector<SystemFontEntry> faces_listing_name(const std::vector<SystemFontEntr
                                                 std::string_view requested) {
   std::vector<SystemFontEntry> out;
   for (const SystemFontEntry& e : catalogue) {
-    if (!ascii_caseless_equal(e.family, chosen.family)) continue;
+    if (!base::ascii_eq_ignore_case(e.family, chosen.family)) continue;
     if (std::any_of(e.other_names.begin(), e.other_names.end(),
-                    [&](const std::string& n) { return ascii_caseless_equal(n, requested); }))
+                    [&](const std::string& n) { return base::ascii_eq_ignore_case(n, requested); }))
       out.push_back(e);
   }
   return out;

@@ -3,6 +3,7 @@
 #include <ft2build.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "base/log.h"
+#include "base/utf8.h"
 #include "tabulorix/interface/looks/font_lists.h"
 
 namespace tabulorix::interface {
@@ -46,37 +48,82 @@ std::optional<std::string> read_font_file(const std::string& path) {
   return bytes;
 }
 
-using Folders = std::vector<std::string_view>;
+using Names = std::vector<std::string_view>;
 
-std::vector<FontCandidate> in_folders(const Folders& folders,
-                                      std::initializer_list<std::string_view> names,
-                                      std::uint32_t face = 0) {
-  std::vector<FontCandidate> out;
+const Names kL5 = {"/usr/share/fonts/truetype", "/usr/share/fonts", "/usr/local/share/fonts",
+                   "/usr/share/fonts/TTF", "/usr/share/fonts/chromeos"};
+const Names kN5 = {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto",
+                   "/usr/share/fonts/truetype", "/usr/share/fonts",
+                   "/usr/share/fonts/chromeos/noto"};
+const Names kN4 = {kN5.begin(), kN5.begin() + 4};
+const Names kC22 = {"/run/host/fonts/opentype/noto",
+                    "/run/host/fonts/google-noto-cjk",
+                    "/run/host/fonts/noto-cjk",
+                    "/run/host/fonts/truetype/noto",
+                    "/run/host/fonts/noto",
+                    "/run/host/fonts/truetype",
+                    "/run/host/fonts/TTF",
+                    "/run/host/fonts",
+                    "/run/host/local-fonts",
+                    "/run/host/local-fonts/noto-cjk",
+                    "/run/host/user-fonts",
+                    "/usr/share/fonts/opentype/noto",
+                    "/usr/share/fonts/google-noto-cjk",
+                    "/usr/share/fonts/noto-cjk",
+                    "/usr/share/fonts/truetype/noto",
+                    "/usr/share/fonts/noto",
+                    "/usr/share/fonts/truetype",
+                    "/usr/share/fonts/TTF",
+                    "/usr/share/fonts",
+                    "/usr/local/share/fonts",
+                    "/usr/local/share/fonts/noto-cjk",
+                    "/usr/share/fonts/chromeos/notocjk"};
+const Names kD7 = {"/usr/share/fonts/truetype/dejavu",
+                   "/usr/share/fonts/dejavu-sans-fonts",
+                   "/usr/share/fonts/TTF",
+                   "/usr/share/fonts/dejavu",
+                   "/usr/share/fonts/truetype/ttf-dejavu",
+                   "/usr/local/share/fonts/dejavu",
+                   "/usr/local/share/fonts"};
+const Names kY7 = {
+    "/usr/share/fonts/noto",          "/usr/share/fonts/truetype/noto",
+    "/usr/share/fonts/opentype/noto", "/usr/share/fonts/google-noto-sans-symbols-2-fonts",
+    "/usr/share/fonts/google-noto",   "/usr/local/share/fonts/noto",
+    "/usr/share/fonts/chromeos/noto"};
+constexpr std::string_view kS = "/System/Library/Fonts";
+constexpr std::string_view kS2 = "/System/Library/Fonts/Supplemental";
+
+// Every folder, and within it every name, in that order.
+void cross(std::vector<FontCandidate>& out, const Names& folders, const Names& names) {
   for (auto folder : folders)
-    for (auto name : names) out.push_back({fmt::format("{}/{}", folder, name), face});
-  return out;
+    for (auto name : names) out.push_back({fmt::format("{}/{}", folder, name), 0});
 }
-
 void append(std::vector<FontCandidate>& to, std::vector<FontCandidate> more) {
   to.insert(to.end(), more.begin(), more.end());
 }
+void add(std::vector<FontCandidate>& out, std::string path, std::uint32_t face = 0) {
+  out.push_back({std::move(path), face});
+}
+std::string in(std::string_view folder, std::string_view name) {
+  return fmt::format("{}/{}", folder, name);
+}
+std::string win(std::string_view name) { return windows_fonts_dir() + "\\" + std::string(name); }
 
-const Folders kDejaVu = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/dejavu-sans-fonts",
-                         "/usr/share/fonts/TTF", "/usr/share/fonts/dejavu"};
-const Folders kNoto = {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto",
-                       "/usr/share/fonts/truetype", "/usr/share/fonts"};
-const Folders kCrosextra = {"/usr/share/fonts/truetype/crosextra",
-                            "/usr/share/fonts/truetype/carlito"};
-const Folders kLiberation = {"/usr/share/fonts/truetype/liberation",
-                             "/usr/share/fonts/truetype/liberation2"};
+// Debian's own folders, tried after the portable lists.
+void debian(std::vector<FontCandidate>& out, const Names& names) {
+  cross(out,
+        {"/usr/share/fonts/truetype/noto", "/usr/share/fonts/truetype/liberation2",
+         "/usr/share/fonts/truetype/crosextra", "/usr/share/fonts/truetype/dejavu"},
+        names);
+}
 
-std::vector<FontCandidate> noto_cjk(std::uint32_t face) {
+std::vector<FontCandidate> script_font_candidates(const Names& windows, const Names& absolute,
+                                                  const Names& relative, std::string_view last) {
   std::vector<FontCandidate> out;
-  for (std::string_view folder :
-       {"/usr/share/fonts/opentype/noto", "/usr/share/fonts/google-noto-cjk",
-        "/usr/share/fonts/noto-cjk", "/usr/share/fonts/truetype/noto"})
-    out.push_back({fmt::format("{}/NotoSansCJK-Regular.ttc", folder), face});
-  out.push_back({"/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf", 0});
+  for (auto n : windows) add(out, win(n));
+  for (auto p : absolute) add(out, std::string(p));
+  cross(out, kN5, relative);
+  add(out, std::string(last));
   return out;
 }
 
@@ -84,50 +131,127 @@ void warn(std::string message) { base::log_warn(kTarget, message); }
 
 }  // namespace
 
+std::string windows_fonts_dir() {
+  const char* windir = std::getenv("WINDIR");
+  if (windir && base::utf8_is_valid(windir)) return std::string(windir) + "\\Fonts";
+  return "C:\\Windows\\Fonts";
+}
+
+std::string home_library_font_path(std::string_view file) {
+  const char* home = std::getenv("HOME");
+  const std::string h = home && base::utf8_is_valid(home) ? home : "";
+  return h + "/Library/Fonts/" + std::string(file);
+}
+
+std::vector<FontCandidate> noto_cjk_candidates(std::string_view region, std::uint32_t face) {
+  std::vector<FontCandidate> out;
+  for (auto folder : kC22) {
+    add(out, fmt::format("{}/NotoSansCJK{}-Regular.otf", folder, region));
+    add(out, fmt::format("{}/NotoSansCJK-Regular.ttc", folder), face);
+  }
+  return out;
+}
+
 std::vector<FontCandidate> family_font_candidates(std::string_view family) {
   std::vector<FontCandidate> c;
+  struct CellFiles {
+    std::string_view family, calibri_name, calibri_file, carlito, arial_name, arial_file,
+        liberation, dejavu;
+  };
+  static constexpr CellFiles kCell[] = {
+      {"cell", "Calibri.ttf", "calibri.ttf", "Carlito-Regular.ttf", "Arial.ttf", "arial.ttf",
+       "LiberationSans-Regular.ttf", "DejaVuSans.ttf"},
+      {"cell-bold", "Calibri Bold.ttf", "calibrib.ttf", "Carlito-Bold.ttf", "Arial Bold.ttf",
+       "arialbd.ttf", "LiberationSans-Bold.ttf", "DejaVuSans-Bold.ttf"},
+      {"cell-italic", "Calibri Italic.ttf", "calibrii.ttf", "Carlito-Italic.ttf",
+       "Arial Italic.ttf", "ariali.ttf", "LiberationSans-Italic.ttf", "DejaVuSans-Oblique.ttf"},
+      {"cell-bold-italic", "Calibri Bold Italic.ttf", "calibriz.ttf", "Carlito-BoldItalic.ttf",
+       "Arial Bold Italic.ttf", "arialbi.ttf", "LiberationSans-BoldItalic.ttf",
+       "DejaVuSans-BoldOblique.ttf"},
+  };
   if (family == "ui") {
-    append(c, in_folders(kNoto, {"NotoSans-Regular.ttf"}));
-    append(c, in_folders(kDejaVu, {"DejaVuSans.ttf"}));
+    add(c, in(kS, "SFNS.ttf"));
+    add(c, in(kS, "HelveticaNeue.ttc"));
+    add(c, win("segoeui.ttf"));
+    cross(c, kL5,
+          {"cantarell/Cantarell-Regular.otf", "noto/NotoSans-Regular.ttf", "dejavu/DejaVuSans.ttf",
+           "liberation/LiberationSans-Regular.ttf"});
+    add(c, "/usr/share/fonts/abattis-cantarell-fonts/Cantarell-Regular.otf");
+    add(c, "/usr/share/fonts/google-noto/NotoSans-Regular.ttf");
+    add(c, "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans.ttf");
+    add(c, "/usr/share/fonts/liberation-sans-fonts/LiberationSans-Regular.ttf");
+    debian(c, {"NotoSans-Regular.ttf", "LiberationSans-Regular.ttf", "DejaVuSans.ttf"});
   } else if (family == "ui-bold") {
-    append(c, in_folders(kNoto, {"NotoSans-Bold.ttf"}));
-    append(c, in_folders(kDejaVu, {"DejaVuSans-Bold.ttf"}));
-  } else if (family == "cell") {
-    append(c, in_folders(kCrosextra, {"Carlito-Regular.ttf"}));
-    append(c, in_folders(kLiberation, {"LiberationSans-Regular.ttf"}));
-    append(c, in_folders(kNoto, {"NotoSans-Regular.ttf"}));
-    append(c, in_folders(kDejaVu, {"DejaVuSans.ttf"}));
-  } else if (family == "cell-bold") {
-    append(c, in_folders(kCrosextra, {"Carlito-Bold.ttf"}));
-    append(c, in_folders(kLiberation, {"LiberationSans-Bold.ttf"}));
-    append(c, in_folders(kNoto, {"NotoSans-Bold.ttf"}));
-    append(c, in_folders(kDejaVu, {"DejaVuSans-Bold.ttf"}));
-  } else if (family == "cell-italic") {
-    append(c, in_folders(kCrosextra, {"Carlito-Italic.ttf"}));
-    append(c, in_folders(kLiberation, {"LiberationSans-Italic.ttf"}));
-    append(c, in_folders(kNoto, {"NotoSans-Italic.ttf"}));
-    append(c, in_folders(kDejaVu, {"DejaVuSans-Oblique.ttf"}));
-  } else if (family == "cell-bold-italic") {
-    append(c, in_folders(kCrosextra, {"Carlito-BoldItalic.ttf"}));
-    append(c, in_folders(kLiberation, {"LiberationSans-BoldItalic.ttf"}));
-    append(c, in_folders(kNoto, {"NotoSans-BoldItalic.ttf"}));
-    append(c, in_folders(kDejaVu, {"DejaVuSans-BoldOblique.ttf"}));
-  } else if (family == "serif" || family == "math") {
-    append(c, in_folders(kLiberation, {"LiberationSerif-Regular.ttf"}));
-    append(c, in_folders(kNoto, {"NotoSerif-Regular.ttf"}));
-    append(c, in_folders(kDejaVu, {"DejaVuSerif.ttf"}));
-  } else if (family == "math-italic") {
-    append(c, in_folders(kLiberation, {"LiberationSerif-Italic.ttf"}));
-    append(c, in_folders(kNoto, {"NotoSerif-Italic.ttf"}));
-    append(c, in_folders(kDejaVu, {"DejaVuSerif-Italic.ttf"}));
-  } else if (family == "math-bold") {
-    append(c, in_folders(kLiberation, {"LiberationSerif-Bold.ttf"}));
-    append(c, in_folders(kNoto, {"NotoSerif-Bold.ttf"}));
-    append(c, in_folders(kDejaVu, {"DejaVuSerif-Bold.ttf"}));
+    add(c, in(kS, "HelveticaNeue.ttc"), 1);
+    add(c, win("segoeuib.ttf"));
+    cross(c, kL5,
+          {"noto/NotoSans-Bold.ttf", "dejavu/DejaVuSans-Bold.ttf",
+           "liberation/LiberationSans-Bold.ttf"});
+    add(c, "/usr/share/fonts/google-noto/NotoSans-Bold.ttf");
+    add(c, "/usr/share/fonts/dejavu-sans-fonts/DejaVuSans-Bold.ttf");
+    add(c, "/usr/share/fonts/liberation-sans-fonts/LiberationSans-Bold.ttf");
+    debian(c, {"NotoSans-Bold.ttf", "LiberationSans-Bold.ttf", "DejaVuSans-Bold.ttf"});
+  } else if (family == "serif") {
+    add(c, in(kS2, "Times New Roman.ttf"));
+    add(c, win("times.ttf"));
+    cross(c, kL5, {"liberation/LiberationSerif-Regular.ttf", "dejavu/DejaVuSerif.ttf"});
+    add(c, "/usr/share/fonts/liberation-serif-fonts/LiberationSerif-Regular.ttf");
+    add(c, "/usr/share/fonts/dejavu-serif-fonts/DejaVuSerif.ttf");
+    debian(c, {"NotoSerif-Regular.ttf", "LiberationSerif-Regular.ttf", "DejaVuSerif.ttf"});
   } else if (family == "mono") {
-    append(c, in_folders(kLiberation, {"LiberationMono-Regular.ttf"}));
-    append(c, in_folders(kNoto, {"NotoSansMono-Regular.ttf"}));
-    append(c, in_folders(kDejaVu, {"DejaVuSansMono.ttf"}));
+    add(c, in(kS, "SFNSMono.ttf"));
+    add(c, in(kS, "Menlo.ttc"));
+    add(c, win("consola.ttf"));
+    cross(c, kL5, {"dejavu/DejaVuSansMono.ttf"});
+    add(c, "/usr/share/fonts/dejavu-sans-mono-fonts/DejaVuSansMono.ttf");
+    cross(c, kL5, {"liberation/LiberationMono-Regular.ttf"});
+    add(c, "/usr/share/fonts/liberation-mono-fonts/LiberationMono-Regular.ttf");
+    add(c, "/usr/share/fonts/google-noto-vf/NotoSansMono[wght].ttf");
+    debian(c, {"NotoSansMono-Regular.ttf", "LiberationMono-Regular.ttf", "DejaVuSansMono.ttf"});
+  } else if (family == "math") {
+    add(c, in(kS2, "STIXTwoMath.otf"));
+    add(c, win("cambria.ttc"), 1);
+    cross(c, kL5,
+          {"opentype/stix/STIXTwoMath-Regular.otf", "stix/STIXTwoMath-Regular.otf",
+           "opentype/lmodern/latinmodern-math.otf", "dejavu/DejaVuSerif.ttf",
+           "liberation/LiberationSerif-Regular.ttf"});
+    add(c, in(kS2, "Times New Roman.ttf"));
+    add(c, win("times.ttf"));
+    debian(c, {"NotoSerif-Regular.ttf", "LiberationSerif-Regular.ttf", "DejaVuSerif.ttf"});
+  } else if (family == "math-italic") {
+    add(c, in(kS2, "STIXTwoText-Italic.ttf"));
+    add(c, in(kS2, "Times New Roman Italic.ttf"));
+    add(c, win("cambriai.ttf"));
+    add(c, win("timesi.ttf"));
+    cross(c, kL5,
+          {"opentype/stix/STIXTwoText-Italic.otf", "liberation/LiberationSerif-Italic.ttf",
+           "dejavu/DejaVuSerif-Italic.ttf"});
+    debian(c, {"NotoSerif-Italic.ttf", "LiberationSerif-Italic.ttf", "DejaVuSerif-Italic.ttf"});
+  } else if (family == "math-bold") {
+    add(c, in(kS2, "Times New Roman Bold.ttf"));
+    add(c, win("cambriab.ttf"));
+    add(c, win("timesbd.ttf"));
+    cross(c, kL5,
+          {"opentype/stix/STIXTwoText-Bold.otf", "liberation/LiberationSerif-Bold.ttf",
+           "dejavu/DejaVuSerif-Bold.ttf"});
+    debian(c, {"NotoSerif-Bold.ttf", "LiberationSerif-Bold.ttf", "DejaVuSerif-Bold.ttf"});
+  } else {
+    for (const CellFiles& f : kCell) {
+      if (family != f.family) continue;
+      add(c, in("/Library/Fonts", f.calibri_name));
+      add(c, home_library_font_path(f.calibri_name));
+      add(c, win(f.calibri_file));
+      cross(c, kL5, {fmt::format("crosextra/{}", f.carlito), fmt::format("carlito/{}", f.carlito)});
+      add(c, in("/usr/share/fonts/google-carlito-fonts", f.carlito));
+      add(c, home_library_font_path(f.carlito));
+      add(c, in(kS2, f.arial_name));
+      add(c, win(f.arial_file));
+      cross(c, kL5,
+            {fmt::format("liberation/{}", f.liberation), fmt::format("dejavu/{}", f.dejavu)});
+      add(c, in("/usr/share/fonts/liberation-sans-fonts", f.liberation));
+      add(c, in("/usr/share/fonts/dejavu-sans-fonts", f.dejavu));
+      debian(c, {f.carlito, f.liberation, f.dejavu});
+    }
   }
   return c;
 }
@@ -136,27 +260,70 @@ FontCandidates system_font_candidates() {
   FontCandidates c;
   c.family = family_font_candidates;
   c.scripts = [](Language language) {
-    // The collection's faces: 0 Japanese, 2 Simplified Chinese, 1 Korean.
     std::vector<std::pair<std::string, std::vector<FontCandidate>>> s;
-    auto han_zh = std::pair{std::string("sys-cjk-han-zh"), noto_cjk(2)};
-    auto han_ja = std::pair{std::string("sys-cjk-han-ja"), noto_cjk(0)};
+    std::vector<FontCandidate> ja;
+    add(ja, win("YuGothR.ttc"));
+    add(ja, win("msgothic.ttc"));
+    add(ja, in(kS, "ヒラギノ角ゴシック W3.ttc"));
+    append(ja, noto_cjk_candidates("jp", 0));
+    std::vector<FontCandidate> zh;
+    for (auto n : {"msyh.ttc", "simsun.ttc", "simhei.ttf"}) add(zh, win(n));
+    add(zh, in(kS, "Hiragino Sans GB.ttc"));
+    add(zh, in(kS, "PingFang.ttc"));
+    append(zh, noto_cjk_candidates("sc", 2));
+    cross(zh, kC22, {"wqy/wqy-microhei.ttc", "wenquanyi/wqy-microhei.ttc", "wqy-microhei.ttc"});
     if (language == Language::Japanese) {
-      s.push_back(han_ja);
-      s.push_back(han_zh);
+      s.emplace_back("sys-cjk-han-ja", std::move(ja));
+      s.emplace_back("sys-cjk-han-zh", std::move(zh));
     } else {
-      s.push_back(han_zh);
-      s.push_back(han_ja);
+      s.emplace_back("sys-cjk-han-zh", std::move(zh));
+      s.emplace_back("sys-cjk-han-ja", std::move(ja));
     }
-    s.emplace_back("sys-cjk-hangul", noto_cjk(1));
-    s.emplace_back("sys-thai",
-                   in_folders(kNoto, {"NotoSansThai-Regular.ttf", "NotoLoopedThai-Regular.ttf"}));
-    s.emplace_back("sys-lao",
-                   in_folders(kNoto, {"NotoSansLao-Regular.ttf", "NotoLoopedLao-Regular.ttf"}));
-    s.emplace_back("sys-hebrew", in_folders(kNoto, {"NotoSansHebrew-Regular.ttf"}));
-    s.emplace_back("sys-arabic", in_folders(kNoto, {"NotoSansArabic-Regular.ttf",
-                                                    "NotoNaskhArabic-Regular.ttf"}));
-    s.emplace_back("sys-symbols", in_folders(kNoto, {"NotoSansSymbols-Regular.ttf"}));
-    s.emplace_back("sys-symbols-2", in_folders(kNoto, {"NotoSansSymbols2-Regular.ttf"}));
+    std::vector<FontCandidate> ko;
+    add(ko, win("malgun.ttf"));
+    add(ko, in(kS, "AppleSDGothicNeo.ttc"));
+    append(ko, noto_cjk_candidates("kr", 1));
+    s.emplace_back("sys-cjk-hangul", std::move(ko));
+    s.emplace_back(
+        "sys-thai",
+        script_font_candidates({"LeelawUI.ttf", "tahoma.ttf", "micross.ttf"},
+                               {"/System/Library/Fonts/Supplemental/Thonburi.ttc",
+                                "/System/Library/Fonts/SukhumvitSet.ttc"},
+                               {"NotoSansThai-Regular.ttf", "tlwg/Garuda.ttf", "garuda/Garuda.ttf"},
+                               "/usr/share/fonts/google-noto-vf/NotoSansThai[wght].ttf"));
+    std::vector<FontCandidate> lao;
+    add(lao, win("LeelawUI.ttf"));
+    add(lao, win("dokchamp.ttf"));
+    add(lao, in(kS2, "Lao Sangam MN.ttf"));
+    add(lao, in(kS2, "Lao MN.ttc"));
+    cross(lao, kN4, {"NotoSansLao-Regular.ttf", "lao/Phetsarath_OT.ttf", "Phetsarath_OT.ttf"});
+    s.emplace_back("sys-lao", std::move(lao));
+    s.emplace_back(
+        "sys-hebrew",
+        script_font_candidates(
+            {"david.ttf", "frank.ttf", "tahoma.ttf"},
+            {"/System/Library/Fonts/ArialHB.ttc", "/System/Library/Fonts/SFHebrew.ttf",
+             "/System/Library/Fonts/Supplemental/Arial Hebrew.ttf",
+             "/System/Library/Fonts/Supplemental/David.ttf",
+             "/System/Library/Fonts/LucidaGrande.ttc", "/System/Library/Fonts/Lucida Grande.ttc"},
+            {"NotoSansHebrew-Regular.ttf", "dejavu/DejaVuSans.ttf", "freefont/FreeSans.ttf"},
+            "/usr/share/fonts/google-noto-vf/NotoSansHebrew[wght].ttf"));
+    s.emplace_back("sys-arabic",
+                   script_font_candidates(
+                       {"tahoma.ttf", "arial.ttf", "segoeui.ttf"},
+                       {"/System/Library/Fonts/GeezaPro.ttc",
+                        "/System/Library/Fonts/Supplemental/GeezaPro.ttc"},
+                       {"NotoSansArabic-Regular.ttf", "NotoNaskhArabic-Regular.ttf",
+                        "noto/NotoSansArabic-Regular.ttf", "noto/NotoNaskhArabic-Regular.ttf"},
+                       "/usr/share/fonts/google-noto-vf/NotoSansArabic[wght].ttf"));
+    std::vector<FontCandidate> sym;
+    add(sym, win("seguisym.ttf"));
+    add(sym, "/System/Library/Fonts/Apple Symbols.ttf");
+    cross(sym, kD7, {"DejaVuSans.ttf"});
+    s.emplace_back("sys-symbols", std::move(sym));
+    std::vector<FontCandidate> sym2;
+    cross(sym2, kY7, {"NotoSansSymbols2-Regular.ttf"});
+    s.emplace_back("sys-symbols-2", std::move(sym2));
     return s;
   };
   return c;

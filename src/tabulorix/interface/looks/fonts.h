@@ -35,7 +35,15 @@ struct FontCandidates {
   std::function<std::vector<std::pair<std::string, std::vector<FontCandidate>>>(Language)> scripts;
 };
 FontCandidates system_font_candidates();
+// The candidates of one of the eleven named families (none for any other name): the standard
+// folders of the common desktop systems, then Debian's own.
 std::vector<FontCandidate> family_font_candidates(std::string_view family);
+// "$WINDIR\Fonts", else "C:\Windows\Fonts".
+std::string windows_fonts_dir();
+// "$HOME/Library/Fonts/{file}".
+std::string home_library_font_path(std::string_view file);
+// For each CJK folder: NotoSansCJK{region}-Regular.otf, then the collection's `face`.
+std::vector<FontCandidate> noto_cjk_candidates(std::string_view region, std::uint32_t face);
 
 // Whether the bytes hold a usable face: FreeType opens it and it has a character map.
 bool font_face_usable(const std::string& bytes, std::uint32_t face);

@@ -185,3 +185,31 @@ TEST(FontLists, FacesAndNameOrders) {
 
 }  // namespace
 }  // namespace tabulorix::interface
+
+namespace tabulorix::interface {
+namespace {
+
+TEST(FontCandidateLists, FoldersAndFaces) {
+  ::setenv("WINDIR", "D:\\Win", 1);
+  EXPECT_EQ(family_font_candidates("ui")[2].path, "D:\\Win\\Fonts\\segoeui.ttf");
+  ::unsetenv("WINDIR");
+  EXPECT_EQ(family_font_candidates("ui")[2].path, "C:\\Windows\\Fonts\\segoeui.ttf");
+  const char* home = std::getenv("HOME");
+  const std::string saved = home ? home : "";
+  ::unsetenv("HOME");
+  EXPECT_EQ(family_font_candidates("cell")[1].path, "/Library/Fonts/Calibri.ttf");
+  if (home) ::setenv("HOME", saved.c_str(), 1);
+  EXPECT_EQ(family_font_candidates("ui-bold")[0].face, 1u);
+  EXPECT_EQ(family_font_candidates("math")[1].face, 1u);
+  EXPECT_TRUE(family_font_candidates("nonsense").empty());
+  const auto jp = noto_cjk_candidates("jp", 0);
+  ASSERT_EQ(jp.size(), 44u);
+  EXPECT_EQ(jp[0].path, "/run/host/fonts/opentype/noto/NotoSansCJKjp-Regular.otf");
+  EXPECT_EQ(noto_cjk_candidates("kr", 1)[1].face, 1u);
+  // Debian's folders follow the portable lists.
+  const auto cell = family_font_candidates("cell");
+  EXPECT_EQ(cell.back().path, "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+}
+
+}  // namespace
+}  // namespace tabulorix::interface

@@ -449,3 +449,55 @@ TEST(Clipboard, PicturesAndExternalText) {
 
 }  // namespace
 }  // namespace tabulorix::interface
+
+namespace tabulorix::interface {
+namespace {
+
+TEST(UiAppState, DefaultsAndPageNames) {
+  Fixture f;
+  EXPECT_EQ(json::print_value(prefs_to_json(f->prefs), json::Layout::Compact),
+            R"({"animations":true,"autocomplete":true,"autosave":false,"dark":false,)"
+            R"("formulaBarExpanded":false,"formulaBarLines":5,"highlightActiveRow":false,)"
+            R"("interfaceScale":100,"language":"en","recent":[],"ribbonCollapsed":false,)"
+            R"("ribbonTab":"Home","statusBar":true,"systemTheme":false})");
+  EXPECT_EQ(parse_backstage_page(" Print "), BackstagePage::Print);
+  EXPECT_EQ(parse_backstage_page("SAVEAS"), BackstagePage::SaveAs);
+  EXPECT_FALSE(parse_backstage_page("save as"));
+}
+
+}  // namespace
+}  // namespace tabulorix::interface
+
+namespace tabulorix::interface {
+namespace {
+
+TEST(Dialogs, FieldsAndConfirmChecks) {
+  Fixture f;
+  EXPECT_EQ(set_dialog_field(*f, args(R"({"value": 1})")).error(), "missing `field`");
+  EXPECT_EQ(set_dialog_field(*f, args(R"({"field": "x"})")).error(), "no dialog is open");
+  engine::new_document(f->engine);
+  open_dialog(*f, "zoom", json::Value());
+  ASSERT_TRUE(set_dialog_field(*f, args(R"({"field": "percent", "value": 75})")));
+  EXPECT_EQ(*f->dialog->values.find("preset")->as_string(), "75");
+  EXPECT_EQ(f->dialog->ok_command, "view.zoom");
+  ASSERT_TRUE(set_dialog_field(*f, args(R"({"field": "preset", "value": "inf"})")));
+  EXPECT_TRUE(f->dialog->values.find("percent")->is_null());
+  ASSERT_TRUE(set_dialog_field(*f, args(R"({"field": "preset", "value": "fit"})")));
+  EXPECT_EQ(f->dialog->ok_command, "view.zoomToSelection");
+  EXPECT_TRUE(check_dialog_confirm(*f));
+  f->dialog->bound_sheet = 999'999;
+  EXPECT_EQ(check_dialog_confirm(*f).error(),
+            "The sheet this dialog was opened on was deleted. Cancel, then open the dialog again "
+            "on the sheet it should use.");
+  open_dialog(*f, "sort", json::Value());
+  EXPECT_EQ(check_dialog_confirm(*f).error(),
+            "this dialog has no OK command; drive it with its own commands");
+  // The macro step editor is never replaced by another dialog.
+  f->dialog = new_dialog_state("macroEditor", "Macro", json::Value());
+  open_dialog(*f, "goalSeek", json::Value());
+  EXPECT_EQ(f->dialog->name, "macroEditor");
+  EXPECT_EQ(f->message_box->title, "Macro");
+}
+
+}  // namespace
+}  // namespace tabulorix::interface
