@@ -392,12 +392,35 @@ void paint_quadrant(const QuadrantJob& job) {
         m.start.col <= mc1)
       merges.push_back(&m);
 
+  // Only cells something could paint are resolved: a stored cell, a styled row or column, or
+  // one under a conditional format or a table. The rest of the view is plain gridlines.
+  std::vector<char> col_styled(cols.size(), 0);
+  for (std::size_t i = 0; i < cols.size(); ++i)
+    if (const model::LineInfo* info = s.cols.find(cols[i])) col_styled[i] = info->style.has_value();
+  std::vector<core::RangeRef> areas;
+  auto add_area = [&](const core::RangeRef& r) {
+    if (r.end.row >= job.first_row && r.start.row <= job.last_row && r.end.col >= job.first_col &&
+        r.start.col <= job.last_col)
+      areas.push_back(r);
+  };
+  for (const model::CondFormat& cf : s.cond_formats)
+    for (const core::RangeRef& r : cf.ranges) add_area(r);
+  for (const model::Table& t : s.tables) add_area(t.range);
+  auto in_area = [&](std::uint32_t r, std::uint32_t c) {
+    for (const core::RangeRef& a : areas)
+      if (r >= a.start.row && r <= a.end.row && c >= a.start.col && c <= a.end.col) return true;
+    return false;
+  };
+
   std::vector<CellPaint> cells;
   cells.reserve(std::min<std::size_t>(rows.size() * cols.size(), 20'000));
   for (std::uint32_t r : rows) {
-    for (std::uint32_t c : cols) {
+    const model::LineInfo* row_info = s.rows.find(r);
+    const bool row_styled = row_info && row_info->style.has_value();
+    for (std::size_t ci = 0; ci < cols.size(); ++ci) {
+      const std::uint32_t c = cols[ci];
       Rect rect;
-      const core::RangeRef* m = merge_at(merges, r, c);
+      const core::RangeRef* m = merges.empty() ? nullptr : merge_at(merges, r, c);
       std::uint32_t pr = r, pc = c;
       if (m) {
         const bool first = (r == m->start.row && c == m->start.col) ||
@@ -408,10 +431,10 @@ void paint_quadrant(const QuadrantJob& job) {
         pc = m->start.col;
         rect = grid_range_rect(g, s, *m);
       } else {
-        if (!cell_occupied(s, r, c) && !model::cell_store_get(s.cells, r, c) && s.rows.empty() &&
-            s.cols.empty() && s.cond_formats.empty() && s.tables.empty() &&
-            !s.comments.contains(core::CellRef{r, c}))
-          continue;  // nothing stored anywhere that could paint this cell
+        if (!row_styled && !col_styled[ci] && !model::cell_store_get(s.cells, r, c) &&
+            !cell_occupied(s, r, c) && !s.comments.contains(core::CellRef{r, c}) &&
+            (areas.empty() || !in_area(r, c)))
+          continue;
         rect = grid_cell_rect(g, s, r, c);
       }
       CellPaint cp = resolve_cell_paint(job, pr, pc, rect);
