@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,19 @@ namespace tabulorix::interface::grid {
 
 inline constexpr std::uint32_t kGridRows = 0x100000;
 inline constexpr std::uint32_t kGridCols = 0x4000;
+
+// Whole rows (every column) or whole columns (every row).
+inline bool is_whole_rows(const core::RangeRef& r) {
+  return r.start.col == 0 && r.end.col == kGridCols - 1;
+}
+inline bool is_whole_cols(const core::RangeRef& r) {
+  return r.start.row == 0 && r.end.row == kGridRows - 1;
+}
+// Lines a..b as the line commands take them: "3:5" or "B:D".
+inline std::string lines_a1(bool rows, std::uint32_t a, std::uint32_t b) {
+  if (rows) return std::to_string(a + 1) + ":" + std::to_string(b + 1);
+  return core::column_letters(a) + ":" + core::column_letters(b);
+}
 
 struct OutlineLevels {
   std::uint8_t max_level = 0;  // 0: the axis has no outline

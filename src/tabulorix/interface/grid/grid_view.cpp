@@ -39,7 +39,7 @@ constexpr Color32 kFrozenLine = Color32::from_rgb(160, 160, 160);
 constexpr Color32 kScrollTrack = Color32::from_rgb(241, 241, 241);
 constexpr Color32 kScrollThumb = Color32::from_rgb(193, 193, 193);
 
-std::string a1(core::CellRef c) { return core::column_letters(c.col) + std::to_string(c.row + 1); }
+std::string a1(core::CellRef c) { return core::cell_to_a1(c); }
 
 std::string range_a1(const core::RangeRef& r) {
   if (r.start == r.end) return a1(r.start);
@@ -152,8 +152,7 @@ void paint_headers(vexil::ui::Context& ctx, vexil::ui::Painter& p, const GridGeo
       const bool in =
           rows ? (i >= r.start.row && i <= r.end.row) : (i >= r.start.col && i <= r.end.col);
       if (!in) continue;
-      const bool whole = rows ? (r.start.col == 0 && r.end.col == kGridCols - 1)
-                              : (r.start.row == 0 && r.end.row == kGridRows - 1);
+      const bool whole = rows ? is_whole_rows(r) : is_whole_cols(r);
       how = std::max(how, whole ? 2 : 1);
     }
     if (sel.ranges.empty() && (rows ? sel.active.row : sel.active.col) == i) how = 1;
@@ -261,11 +260,6 @@ std::pair<double, double> scroll_extent(const GridGeometry& g, const model::Shee
   return {std::max(w, 0.0), std::max(h, 0.0)};
 }
 
-std::string lines_a1(bool rows, std::uint32_t a, std::uint32_t b) {
-  if (rows) return std::to_string(a + 1) + ":" + std::to_string(b + 1);
-  return core::column_letters(a) + ":" + core::column_letters(b);
-}
-
 std::string two_decimals(double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.2f", v);
@@ -307,16 +301,13 @@ std::pair<std::string, json::Value> resize_command(const std::vector<core::Range
                                                    bool rows, std::uint32_t line, double pixels) {
   std::string target = lines_a1(rows, line, line);
   for (const core::RangeRef& r : ranges) {
-    const bool whole = rows ? (r.start.col == 0 && r.end.col == kGridCols - 1)
-                            : (r.start.row == 0 && r.end.row == kGridRows - 1);
+    const bool whole = rows ? is_whole_rows(r) : is_whole_cols(r);
     const bool in = rows ? (line >= r.start.row && line <= r.end.row)
                          : (line >= r.start.col && line <= r.end.col);
     if (whole && in) {
       target.clear();
       for (const core::RangeRef& q : ranges) {
-        const bool w = rows ? (q.start.col == 0 && q.end.col == kGridCols - 1)
-                            : (q.start.row == 0 && q.end.row == kGridRows - 1);
-        if (!w) continue;
+        if (!(rows ? is_whole_rows(q) : is_whole_cols(q))) continue;
         if (!target.empty()) target += ",";
         target +=
             rows ? lines_a1(true, q.start.row, q.end.row) : lines_a1(false, q.start.col, q.end.col);

@@ -27,17 +27,13 @@ KeyAction with(std::string command, std::initializer_list<std::pair<const char*,
   return {std::move(command), json::Value(std::move(a))};
 }
 
-std::string a1(core::CellRef c) { return core::column_letters(c.col) + std::to_string(c.row + 1); }
-
-bool whole_rows(const core::RangeRef& r) { return r.start.col == 0 && r.end.col == kGridCols - 1; }
-bool whole_cols(const core::RangeRef& r) { return r.start.row == 0 && r.end.row == kGridRows - 1; }
+std::string a1(core::CellRef c) { return core::cell_to_a1(c); }
 
 std::string join_lines(const std::vector<core::RangeRef>& ranges, bool rows) {
   std::string out;
   for (const core::RangeRef& r : ranges) {
     if (!out.empty()) out += ",";
-    out += rows ? std::to_string(r.start.row + 1) + ":" + std::to_string(r.end.row + 1)
-                : core::column_letters(r.start.col) + ":" + core::column_letters(r.end.col);
+    out += rows ? lines_a1(true, r.start.row, r.end.row) : lines_a1(false, r.start.col, r.end.col);
   }
   return out;
 }
@@ -101,9 +97,9 @@ std::optional<KeyAction> grid_key_action(const vexil::ui::event::KeyEvent& e,
       return with("edit.clearContents", {});
     case Key::Minus:
       if (!ctrl) return std::nullopt;
-      if (!c.ranges.empty() && std::all_of(c.ranges.begin(), c.ranges.end(), whole_rows))
+      if (!c.ranges.empty() && std::all_of(c.ranges.begin(), c.ranges.end(), is_whole_rows))
         return with("home.deleteRows", {{"rows", json::Value(join_lines(c.ranges, true))}});
-      if (!c.ranges.empty() && std::all_of(c.ranges.begin(), c.ranges.end(), whole_cols))
+      if (!c.ranges.empty() && std::all_of(c.ranges.begin(), c.ranges.end(), is_whole_cols))
         return with("home.deleteColumns", {{"cols", json::Value(join_lines(c.ranges, false))}});
       return with("ui.dialog", {{"name", json::Value("deleteCells")}});
     default:

@@ -23,12 +23,11 @@ std::string selected_lines(const engine::Selection& sel, bool rows) {
   std::string out;
   for (const core::RangeRef& r : sel.ranges) {
     if (!out.empty()) out += ",";
-    out += rows ? std::to_string(r.start.row + 1) + ":" + std::to_string(r.end.row + 1)
-                : core::column_letters(r.start.col) + ":" + core::column_letters(r.end.col);
+    out += rows ? lines_a1(true, r.start.row, r.end.row) : lines_a1(false, r.start.col, r.end.col);
   }
   if (out.empty())
-    out = rows ? std::to_string(sel.active.row + 1) + ":" + std::to_string(sel.active.row + 1)
-               : core::column_letters(sel.active.col) + ":" + core::column_letters(sel.active.col);
+    out = rows ? lines_a1(true, sel.active.row, sel.active.row)
+               : lines_a1(false, sel.active.col, sel.active.col);
   return out;
 }
 
