@@ -20,11 +20,15 @@ std::uint8_t max_outline_level(const model::LineMap& lines) noexcept {
   return std::min<std::uint8_t>(level, 7);
 }
 
-float line_size(const model::LineMap& lines, float default_size, std::uint32_t i) noexcept {
-  const model::LineInfo* info = lines.find(i);
-  if (!info) return default_size;
-  if (info->hidden) return 0;
-  return std::max(0.0f, info->size.value_or(default_size));
+// A line's size from the layout built over the sheet's records (0 when hidden): the same value
+// the records give, found by one binary search over the sparse entries.
+float line_size(const model::LineLayout& layout, std::uint32_t i) noexcept {
+  const auto& e = layout.entries;
+  auto it = std::lower_bound(
+      e.begin(), e.end(), i,
+      [](const model::LineLayoutEntry& x, std::uint32_t v) { return x.index < v; });
+  if (it != e.end() && it->index == i) return static_cast<float>(it->size);
+  return static_cast<float>(layout.default_size);
 }
 
 // The twin rules of column x and row y, on one axis.
@@ -139,12 +143,14 @@ float grid_row_y(const GridGeometry& g, std::uint32_t row) noexcept {
 
 float grid_column_right(const GridGeometry& g, const model::Sheet& sheet,
                         std::uint32_t col) noexcept {
-  return grid_column_x(g, col) + line_size(sheet.cols, sheet.default_col_width, col) * g.scale;
+  (void)sheet;
+  return grid_column_x(g, col) + line_size(*g.cols, col) * g.scale;
 }
 
 float grid_row_bottom(const GridGeometry& g, const model::Sheet& sheet,
                       std::uint32_t row) noexcept {
-  return grid_row_y(g, row) + line_size(sheet.rows, sheet.default_row_height, row) * g.scale;
+  (void)sheet;
+  return grid_row_y(g, row) + line_size(*g.rows, row) * g.scale;
 }
 
 std::uint32_t grid_column_at_x(const GridGeometry& g, float x) noexcept {
@@ -234,10 +240,9 @@ float header_line_edge(const HeaderAxis& axis, std::uint32_t line) noexcept {
 std::optional<std::pair<float, float>> header_line_span(const HeaderAxis& axis,
                                                         std::uint32_t line) noexcept {
   const float a = header_line_edge(axis, line);
-  const model::Sheet& s = *axis.sheet;
-  const float size = (axis.vertical ? line_size(s.rows, s.default_row_height, line)
-                                    : line_size(s.cols, s.default_col_width, line)) *
-                     axis.geometry->scale;
+  const GridGeometry& g = *axis.geometry;
+  const float size =
+      (axis.vertical ? line_size(*g.rows, line) : line_size(*g.cols, line)) * g.scale;
   if (!(size > 0)) return std::nullopt;
   const float lo = line < axis.frozen ? axis.start : axis.scroll_start;
   const float hi = axis.end;
