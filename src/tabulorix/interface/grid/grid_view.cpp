@@ -297,8 +297,8 @@ std::string resize_tip(bool rows, double pixels) {
   return "Width: " + two_decimals(chars) + " (" + std::to_string(px) + " pixels)";
 }
 
-std::pair<std::string, json::Value> resize_command(const std::vector<core::RangeRef>& ranges,
-                                                   bool rows, std::uint32_t line, double pixels) {
+std::string resize_target(const std::vector<core::RangeRef>& ranges, bool rows,
+                          std::uint32_t line) {
   std::string target = lines_a1(rows, line, line);
   for (const core::RangeRef& r : ranges) {
     const bool whole = rows ? is_whole_rows(r) : is_whole_cols(r);
@@ -315,6 +315,12 @@ std::pair<std::string, json::Value> resize_command(const std::vector<core::Range
       break;
     }
   }
+  return target;
+}
+
+std::pair<std::string, json::Value> resize_command(const std::vector<core::RangeRef>& ranges,
+                                                   bool rows, std::uint32_t line, double pixels) {
+  const std::string target = resize_target(ranges, rows, line);
   json::Object a;
   a.set(rows ? "rows" : "cols", json::Value(target));
   a.set(rows ? "height" : "width", json::Value::i64(std::lround(std::max(0.0, pixels))));
@@ -559,6 +565,20 @@ void grid_show(vexil::ui::Context& ctx, vexil::ui::Ui& ui, UiApp& app) {
       if (in_col_header || in_row_header) {
         if (auto line =
                 header_boundary_hit(g, sheet, in_row_header, in_row_header ? pos.y : pos.x)) {
+          // A second press on the same boundary within the double-click time autofits.
+          const double now = app.clock.unix_ms ? app.clock.unix_ms() : in.time() * 1000.0;
+          const std::pair<std::uint32_t, bool> key{*line, in_row_header};
+          if (st.last_boundary == key && now - st.last_boundary_ms < kDoubleClickMs) {
+            st.last_boundary.reset();
+            json::Object a;
+            a.set(in_row_header ? "rows" : "cols",
+                  json::Value(resize_target(doc->selection.ranges, in_row_header, *line)));
+            run_command(app, in_row_header ? "home.autofitRowHeight" : "home.autofitColumnWidth",
+                        json::Value(std::move(a)));
+            return;  // the sheet changed; the next frame paints it
+          }
+          st.last_boundary = key;
+          st.last_boundary_ms = now;
           st.drag = in_row_header ? GridViewState::Drag::ResizeRow : GridViewState::Drag::ResizeCol;
           st.resize_line = *line;
           st.resize_edge = in_row_header ? grid_row_y(g, *line) : grid_column_x(g, *line);

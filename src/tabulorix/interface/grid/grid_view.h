@@ -54,6 +54,9 @@ struct GridViewState {
   double resize_pixels = 0;
   GridMenuState menu;
   std::uint64_t frame = 0;
+  // The last press on a header boundary (line, rows), for the double click that autofits.
+  std::optional<std::pair<std::uint32_t, bool>> last_boundary;
+  double last_boundary_ms = -1e18;
 };
 
 // The line whose far boundary lies within `slop` points of `pos` along an axis (columns: 4 pt,
@@ -63,6 +66,10 @@ std::optional<std::uint32_t> header_boundary_hit(const GridGeometry& g, const mo
 
 // The tip shown while resizing: "Width: 10.00 (75 pixels)", "Height: 15.00 (20 pixels)".
 std::string resize_tip(bool rows, double pixels);
+
+// The lines a resize or autofit of `line` applies to: every selected whole line when it is among
+// them, else that line alone ("B:D", "3:5,8:8").
+std::string resize_target(const std::vector<core::RangeRef>& ranges, bool rows, std::uint32_t line);
 
 // The command of a finished resize: every selected whole line when the resized one is among
 // them, else that line alone.

@@ -144,6 +144,14 @@ TEST(GridDrags, ColumnResizeIsOneCommandAndOneUndoStep) {
       Pos2{10, row_edge + 30}, vexil::ui::PointerButton::Primary, false, {}}});
   EXPECT_TRUE(r.seen.empty());
 
+  // A double click on a boundary autofits the line.
+  Host d;
+  d.driver.click(Pos2{edge, 10});
+  d.now += 300;
+  d.driver.click(Pos2{edge, 10});
+  ASSERT_EQ(d.seen.size(), 1u);
+  EXPECT_EQ(d.seen[0], R"(home.autofitColumnWidth {"cols":"B:B"})");
+
   const std::vector<core::RangeRef> cols_b_d = {{{0, 1}, {kGridRows - 1, 3}}};
   auto [cmd, args] = resize_command(cols_b_d, false, 2, 80.4);
   EXPECT_EQ(cmd, "home.columnWidth");
