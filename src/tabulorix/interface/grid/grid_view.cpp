@@ -35,6 +35,7 @@ constexpr Color32 kHeaderLine = Color32::from_rgb(218, 218, 218);
 constexpr Color32 kHeaderText = Color32::from_rgb(68, 68, 68);
 constexpr Color32 kHeaderSelected = Color32::from_rgb(210, 234, 219);
 constexpr Color32 kHeaderWhole = Color32::from_rgb(0x10, 0x7C, 0x41);
+constexpr Color32 kHiddenMarker = Color32::from_rgb(150, 150, 150);
 constexpr Color32 kFrozenLine = Color32::from_rgb(160, 160, 160);
 constexpr Color32 kScrollTrack = Color32::from_rgb(241, 241, 241);
 constexpr Color32 kScrollThumb = Color32::from_rgb(193, 193, 193);
@@ -177,6 +178,10 @@ void paint_headers(vexil::ui::Context& ctx, vexil::ui::Painter& p, const GridGeo
         p.with_clip_rect(p.clip_rect().intersect(r))
             .galley(Pos2{x - gl->size().x / 2, r.center().y - gl->size().y / 2}, gl, tc);
         p.vline(std::round(grid_column_right(g, sheet, c)) - 0.5f, r.min.y, r.max.y, line);
+        // Hidden columns after this one: a heavier line marks where they are.
+        if (c + 1 < kGridCols && grid_column_right(g, sheet, c + 1) <= grid_column_x(g, c + 1))
+          p.vline(std::round(grid_column_right(g, sheet, c)) - 1.0f, r.min.y, r.max.y,
+                  Stroke{2.0f, kHiddenMarker});
         if (how) p.hline(r.min.x, r.max.x, r.max.y - 1.0f, Stroke{2.0f, kSelectionBorder});
       }
     }
@@ -201,6 +206,9 @@ void paint_headers(vexil::ui::Context& ctx, vexil::ui::Painter& p, const GridGeo
         p.with_clip_rect(p.clip_rect().intersect(rr))
             .galley(Pos2{rr.center().x - gl->size().x / 2, y - gl->size().y / 2}, gl, tc);
         p.hline(rr.min.x, rr.max.x, std::round(grid_row_bottom(g, sheet, r)) - 0.5f, line);
+        if (r + 1 < kGridRows && grid_row_bottom(g, sheet, r + 1) <= grid_row_y(g, r + 1))
+          p.hline(rr.min.x, rr.max.x, std::round(grid_row_bottom(g, sheet, r)) - 1.0f,
+                  Stroke{2.0f, kHiddenMarker});
         if (how) p.vline(rr.max.x - 1.0f, rr.min.y, rr.max.y, Stroke{2.0f, kSelectionBorder});
       }
     }
