@@ -1,10 +1,13 @@
-// tabulorix-dev app-shot [--sample NAME] [--dark] [--frames N] [--size WxH] --out OUT.png: runs
-// the application object on SDL's offscreen driver (SDL_VIDEODRIVER=offscreen needs no display)
-// for N frames (default 6) and writes the last presented frame as PNG. The product binary has no
-// such switch: its option scan takes every other argument as a file name.
+// tabulorix-dev app-shot [--sample NAME] [--script FILE] [--dark] [--frames N] [--size WxH]
+// --out OUT.png: runs the application object on SDL's offscreen driver (SDL_VIDEODRIVER=offscreen
+// needs no display) for N frames (default 6) and writes the last presented frame as PNG. The
+// product binary has no such switch: its option scan takes every other argument as a file name. The
+// script's lines "command ID [JSON]" run before the first frame ("#" starts a comment).
 #include <cstdio>
+#include <fstream>
 #include <string>
 
+#include "base/json/reader.h"
 #include "desktop_app.h"
 #include "dev_command.h"
 #include "tabulorix/engine/document.h"
@@ -19,12 +22,13 @@ namespace {
 using namespace vexil::ui;
 
 constexpr const char* kUsage =
-    "usage: tabulorix-dev app-shot [--sample NAME] [--dark] [--frames N] [--size WxH] --out "
-    "OUT.png\n";
+    "usage: tabulorix-dev app-shot [--sample NAME] [--script FILE] [--dark] [--frames N] "
+    "[--size WxH] --out OUT.png\n";
 
 int run(std::span<const std::string_view> args) {
   std::string out;
   std::optional<std::string> sample;
+  std::optional<std::string> script;
   bool dark = false;
   int frames = 6, width = 1440, height = 900;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -33,6 +37,8 @@ int run(std::span<const std::string_view> args) {
       out = args[++i];
     } else if (args[i] == "--sample" && next) {
       sample = std::string(args[++i]);
+    } else if (args[i] == "--script" && next) {
+      script = std::string(args[++i]);
     } else if (args[i] == "--dark") {
       dark = true;
     } else if (args[i] == "--frames" && next) {
@@ -63,6 +69,37 @@ int run(std::span<const std::string_view> args) {
   }
   if (!interface::active_doc(*ui)) engine::new_document(ui->engine);
   ui->prefs.dark = dark;
+  if (script) {
+    std::ifstream in(*script);
+    if (!in) {
+      std::fprintf(stderr, "app-shot: cannot read %s\n", script->c_str());
+      return 1;
+    }
+    std::string line;
+    for (int line_no = 1; std::getline(in, line); ++line_no) {
+      if (line.empty() || line[0] == '#') continue;
+      if (!line.starts_with("command ")) {
+        std::fprintf(stderr, "app-shot: line %d: only command lines are known\n", line_no);
+        return 1;
+      }
+      const std::string rest = line.substr(8);
+      const std::size_t space = rest.find(' ');
+      const std::string id = rest.substr(0, space);
+      base::json::Value params = base::json::Object{};
+      if (space != std::string::npos) {
+        auto parsed = base::json::parse_value(std::string_view(rest).substr(space + 1));
+        if (!parsed) {
+          std::fprintf(stderr, "app-shot: line %d: the arguments are not JSON\n", line_no);
+          return 1;
+        }
+        params = std::move(*parsed);
+      }
+      if (auto r = interface::ui_execute_command(*ui, id, params); !r) {
+        std::fprintf(stderr, "app-shot: line %d: %s\n", line_no, r.error().c_str());
+        return 1;
+      }
+    }
+  }
 
   app::WindowOptions options;
   options.title = std::string(interface::kProductName);
@@ -100,7 +137,8 @@ int run(std::span<const std::string_view> args) {
   return 0;
 }
 
-TBX_DEV_COMMAND("app-shot", "[--sample NAME] [--dark] [--frames N] [--size WxH] --out OUT.png",
+TBX_DEV_COMMAND("app-shot",
+                "[--sample NAME] [--script FILE] [--dark] [--frames N] [--size WxH] --out OUT.png",
                 run);
 
 }  // namespace

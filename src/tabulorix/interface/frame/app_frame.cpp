@@ -12,6 +12,7 @@
 #include "tabulorix/engine/document.h"
 #include "tabulorix/interface/frame/release_channel.h"
 #include "tabulorix/interface/frame/routing.h"
+#include "tabulorix/interface/grid/grid_view.h"
 #include "tabulorix/interface/i18n/templates.h"
 #include "tabulorix/interface/looks/looks.h"
 #include "tabulorix/interface/looks/palette.h"
@@ -504,10 +505,7 @@ void app_ui(UiApp& app, Context& ctx, const FrameEnv& env) {
       region_panel(ctx, PanelSide::Bottom, h.status_bar, "Status Bar", pal[UiPalette::kStatusBar],
                    pal[UiPalette::kSecondaryText]);
     region_panel(ctx, PanelSide::Bottom, h.sheet_tabs, "Sheet Tabs", pal[15], text, line);
-    central_panel(ctx, [&](Ui& ui) {
-      stub_region(ctx, ui, "Grid", pal[UiPalette::kFieldBackground],
-                  pal[UiPalette::kSecondaryText]);
-    });
+    central_panel(ctx, [&](Ui& ui) { grid::grid_show(ctx, ui, app); });
   } else {
     central_panel(ctx,
                   [&](Ui& ui) { stub_region(ctx, ui, "File", pal[UiPalette::kWindow], text); });
