@@ -121,7 +121,8 @@ void pivot_write(benchmark::State& state, std::uint32_t rows, double goal_s) {
     xlsx::write_pivot_table(pivots, wb, parts,
                             [](std::string_view) { return std::optional<std::uint32_t>(); });
     bytes = 0;
-    for (const auto& e : parts.entries) bytes += e.bytes.size();
+    for (const auto& e : parts.entries)
+      if (e.data->prepared) bytes += e.data->prepared->uncompressed_size;
   }
   state.counters["part_bytes"] = static_cast<double>(bytes);
   state.counters["goal_s"] = goal_s;
