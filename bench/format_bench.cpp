@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "base/json/reader.h"
@@ -54,16 +55,18 @@ void run_command(benchmark::State& state, model::Workbook (*build)(), std::strin
   double growth = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    EngineState e = new_engine_state();
-    add_document(e, make_document(wb, std::nullopt, "Book1", false));
-    const std::size_t styles = e.documents[0]->workbook->styles.size();
+    // Built and dropped with the clock stopped: only the command is timed.
+    std::optional<EngineState> e = new_engine_state();
+    add_document(*e, make_document(wb, std::nullopt, "Book1", false));
+    const std::size_t styles = e->documents[0]->workbook->styles.size();
     const double before = resident_mb();
     state.ResumeTiming();
-    auto r = execute_command(e, id, params(p));
+    auto r = execute_command(*e, id, params(p));
     state.PauseTiming();
     if (!r) state.SkipWithError(format_command_error(r.error()).c_str());
-    styles_added = active_document_or_null(e)->workbook->styles.size() - styles;
+    styles_added = active_document_or_null(*e)->workbook->styles.size() - styles;
     growth = resident_mb() - before;
+    e.reset();
     state.ResumeTiming();
   }
   state.counters["styles_added"] = double(styles_added);

@@ -10,6 +10,8 @@ find_program(MOLD_PROGRAM mold)
 if(MOLD_PROGRAM AND NOT TABULORIX_FUZZ)
   add_link_options(-fuse-ld=mold)
 endif()
+# Debug sections are most of every test binary's size; compressed, a build tree fits a small disk.
+add_link_options(-Wl,--compress-debug-sections=zlib)
 
 set(TBX_WARNINGS -Wall -Wextra -Wpedantic -Wshadow)
 if(TABULORIX_WERROR)
@@ -25,8 +27,9 @@ if(TABULORIX_FUZZ)
 endif()
 
 if(TABULORIX_SANITIZE)
+  # Line tables are all a sanitizer report needs, at a fraction of full debug information's size.
   add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all
-                      -fno-omit-frame-pointer)
+                      -fno-omit-frame-pointer -g1)
   add_link_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all)
 endif()
 

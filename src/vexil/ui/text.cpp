@@ -726,6 +726,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
   galley.grapheme_starts = grapheme_starts(text, char_at, char_iter.get());
 
   std::vector<Item> items;  // glyphs and newlines in logical order
+  items.reserve(text.size());
   float default_height = 0.0f, default_ascent = 0.0f;
   hb_buffer_t* buf = hb_buffer_create();
   for (std::size_t sec_index = 0; sec_index < job.sections.size(); ++sec_index) {
@@ -910,6 +911,7 @@ base::Arc<Galley> Fonts::Impl::layout(const LayoutJob& job) {
       }
     }
     float x = 0.0f;
+    row.glyphs.reserve(order.size());
     for (std::size_t k : order) {
       Glyph g = items[k].glyph;
       g.pos = {x, y + ascent};

@@ -15,10 +15,6 @@
 
 namespace vexil::xls {
 
-// The password the format defines for workbooks encrypted without one of the user's. It guards
-// nothing: such files are readable by design.
-inline constexpr std::string_view kXlsDefaultPassword = "VelvetSweatshop";
-
 struct FilePassError {
   enum class Kind : std::uint8_t { WrongPassword, Unsupported, Damaged };
   Kind kind = Kind::Damaged;

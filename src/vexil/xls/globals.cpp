@@ -587,7 +587,8 @@ XlsResult<XlsWorkbook> xls_read_workbook(std::span<const std::uint8_t> stream,
                                          XlsReadLimits& limits, XlsWarnings& warnings) {
   if (!xls_find_filepass(stream)) return read_stream(stream, limits, warnings);
   std::vector<std::uint8_t> plain(stream.begin(), stream.end());
-  auto done = xls_decrypt_workbook_stream(plain, password.value_or(kXlsDefaultPassword));
+  auto done = xls_decrypt_workbook_stream(
+      plain, password.value_or(std::string_view(limits.default_password)));
   if (!done) {
     const FilePassError& e = done.error();
     switch (e.kind) {

@@ -44,7 +44,11 @@ using XlsResult = std::expected<T, XlsError>;
 using XlsStatus = std::expected<void, XlsError>;
 
 // Given by the caller for one read; the counters run during it and saturate.
+// The caller's settings for one read: limits, and the counters the read keeps against them.
 struct XlsReadLimits {
+  // Tried when the caller gives no password: the value the format documents for workbooks that
+  // are encrypted without a password of the user's. A setting, so a caller can change or clear it.
+  std::string default_password = "VelvetSweatshop";
   std::uint64_t max_records = 40'000'000;
   std::uint64_t max_cells = 4'000'000;
   std::uint64_t max_text_bytes = 268'435'456;

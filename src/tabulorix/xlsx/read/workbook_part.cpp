@@ -7,8 +7,8 @@
 #include "base/a1.h"
 #include "base/decimal.h"
 #include "base/unicode.h"
-#include "tabulorix/xlsx/read/detail/style_attrs.h"
 #include "tabulorix/xlsx/formula/package_formula.h"
+#include "tabulorix/xlsx/read/detail/style_attrs.h"
 #include "tabulorix/xlsx/read/select.h"
 
 namespace tabulorix::xlsx {

@@ -143,7 +143,7 @@ Buf plain_book(const Buf& filepass) {
 TEST(XlsDecryption, DefaultPasswordOpensAndOthersAreRefused) {
   Scheme scheme;
   const Buf stream =
-      encrypt(plain_book(rc4_filepass(std::string(kXlsDefaultPassword), scheme)), scheme);
+      encrypt(plain_book(rc4_filepass(XlsReadLimits{}.default_password, scheme)), scheme);
   XlsReadLimits limits;
   auto wb = xls_read_workbook(stream, std::nullopt, limits);
   ASSERT_TRUE(wb) << format_xls_error(wb.error());

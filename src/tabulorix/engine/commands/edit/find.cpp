@@ -16,6 +16,7 @@
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/formula_text.h"
 #include "tabulorix/model/sheet_access.h"
+#include "tabulorix/numfmt/format_value.h"
 
 namespace tabulorix::engine {
 namespace {
@@ -24,12 +25,8 @@ constexpr std::size_t kMaxCellChars = 32'767;
 constexpr std::size_t kMaxReplaceBytes = 4 * kMaxCellChars;
 constexpr std::uint64_t kMaxReplaceTotalBytes = 268'435'456;
 constexpr std::size_t kMaxPythonCodeChars = 8'192;
-constexpr std::size_t kMaxCachedLiteralMasks = 256;
 
-struct Token {
-  char32_t ch;
-  bool escaped;
-};
+using Token = WildcardProgram::Token;
 
 std::vector<Token> compile_pattern(std::string_view pattern) {
   std::vector<Token> out;
@@ -61,81 +58,188 @@ std::string a1(std::uint32_t row, std::uint32_t col) { return core::cell_to_a1({
 
 }  // namespace
 
-bool wildcard_match(std::string_view text, std::string_view pattern) {
-  const std::vector<Token> tokens = compile_pattern(pattern);
-  const std::size_t k = tokens.size();
-  const std::size_t words = (k + 1 + 63) / 64;
-  Bits star(words), any(words);
+WildcardProgram::WildcardProgram(std::string_view pattern) {
+  tokens_ = compile_pattern(pattern);
+  const std::size_t k = tokens_.size();
+  words_ = (k + 1 + 63) / 64;
+  star_.assign(words_, 0);
+  any_.assign(words_, 0);
   std::unordered_map<char32_t, std::size_t> frequency;
   for (std::size_t i = 0; i < k; ++i) {
-    if (!tokens[i].escaped && tokens[i].ch == U'*')
-      set_bit(star, i);
-    else if (!tokens[i].escaped && tokens[i].ch == U'?')
-      set_bit(any, i);
+    if (!tokens_[i].escaped && tokens_[i].ch == U'*')
+      set_bit(star_, i);
+    else if (!tokens_[i].escaped && tokens_[i].ch == U'?')
+      set_bit(any_, i);
     else
-      ++frequency[tokens[i].ch];
+      ++frequency[tokens_[i].ch];
   }
   // The most frequent literal characters keep a mask; the rest are rebuilt when read.
   std::vector<std::pair<char32_t, std::size_t>> by_count(frequency.begin(), frequency.end());
   std::sort(by_count.begin(), by_count.end(), [](const auto& a, const auto& b) {
     return a.second != b.second ? a.second > b.second : a.first < b.first;
   });
-  auto literal_mask = [&](char32_t c, Bits& into) {
-    std::fill(into.begin(), into.end(), 0);
-    for (std::size_t i = 0; i < k; ++i)
-      if (tokens[i].ch == c && (tokens[i].escaped || (c != U'*' && c != U'?'))) set_bit(into, i);
-  };
-  std::unordered_map<char32_t, Bits> cached;
-  for (std::size_t i = 0; i < by_count.size() && i < kMaxCachedLiteralMasks; ++i) {
-    Bits m(words);
-    literal_mask(by_count[i].first, m);
-    cached.emplace(by_count[i].first, std::move(m));
+  ascii_slot_.fill(kNoMask);
+  for (const auto& [c, n] : by_count) {
+    (void)n;
+    if (cached_.size() / words_ >= kMaxCachedLiteralMasks) {
+      uncached_.push_back(c);
+      continue;
+    }
+    const std::size_t slot = cached_.size() / words_;
+    cached_.resize(cached_.size() + words_, 0);
+    literal_mask(c, std::span(cached_).subspan(slot * words_, words_));
+    if (c < 128)
+      ascii_slot_[c] = std::uint32_t(slot);
+    else
+      other_slot_.emplace(c, slot);
   }
-  Bits scratch(words), state(words), next(words), empty_mask(words);
+  std::sort(uncached_.begin(), uncached_.end());
+  scratch_.assign(words_, 0);
+  state_.assign(words_, 0);
+  next_.assign(words_, 0);
+  empty_.assign(words_, 0);
+}
+
+void WildcardProgram::literal_mask(char32_t c, std::span<std::uint64_t> into) const {
+  std::fill(into.begin(), into.end(), 0);
+  for (std::size_t i = 0; i < tokens_.size(); ++i)
+    if (tokens_[i].ch == c && (tokens_[i].escaped || (c != U'*' && c != U'?')))
+      into[i / 64] |= std::uint64_t(1) << (i % 64);
+}
+
+const std::uint64_t* WildcardProgram::mask_of(char32_t c) {
+  std::uint32_t slot = kNoMask;
+  if (c < 128) {
+    slot = ascii_slot_[c];
+  } else if (auto it = other_slot_.find(c); it != other_slot_.end()) {
+    slot = std::uint32_t(it->second);
+  } else if (std::binary_search(uncached_.begin(), uncached_.end(), c)) {
+    literal_mask(c, scratch_);
+    return scratch_.data();
+  }
+  return slot == kNoMask ? empty_.data() : cached_.data() + std::size_t(slot) * words_;
+}
+
+bool WildcardProgram::matches(std::string_view text) {
+  const std::size_t k = tokens_.size();
   auto close = [&](Bits& s) {
     for (std::size_t i = 0; i < k; ++i)
-      if (get_bit(s, i) && get_bit(star, i)) set_bit(s, i + 1);
+      if (get_bit(s, i) && get_bit(star_, i)) set_bit(s, i + 1);
   };
-  set_bit(state, 0);
-  close(state);
+  std::fill(state_.begin(), state_.end(), 0);
+  set_bit(state_, 0);
+  close(state_);
   std::size_t pos = 0;
   while (pos < text.size()) {
     const char32_t c = base::utf8_next(text, pos);
-    const Bits* lit = &empty_mask;
-    if (auto it = cached.find(c); it != cached.end()) {
-      lit = &it->second;
-    } else if (frequency.contains(c)) {
-      literal_mask(c, scratch);
-      lit = &scratch;
-    }
+    const std::uint64_t* lit = mask_of(c);
     std::uint64_t carry = 0;
     bool live = false;
-    for (std::size_t w = 0; w < words; ++w) {
-      const std::uint64_t moved = state[w] & (any[w] | (*lit)[w]);
-      next[w] = (state[w] & star[w]) | (moved << 1) | carry;
+    for (std::size_t w = 0; w < words_; ++w) {
+      const std::uint64_t moved = state_[w] & (any_[w] | lit[w]);
+      next_[w] = (state_[w] & star_[w]) | (moved << 1) | carry;
       carry = moved >> 63;
-      live = live || next[w] != 0;
+      live = live || next_[w] != 0;
     }
     if (!live) return false;
-    state.swap(next);
-    close(state);
+    state_.swap(next_);
+    close(state_);
   }
-  return get_bit(state, k);
+  return get_bit(state_, k);
+}
+
+bool wildcard_match(std::string_view text, std::string_view pattern) {
+  return WildcardProgram(pattern).matches(text);
+}
+
+CellMatcher::CellMatcher(std::string_view what, bool match_case, bool whole_cell)
+    : match_case_(match_case) {
+  const std::string folded = match_case ? std::string(what) : fold(what);
+  const bool wild = folded.find_first_of("*?") != std::string::npos;
+  if (!wild) {
+    needle_ = folded;
+    kind_ = whole_cell ? Kind::Equal : Kind::Contains;
+    return;
+  }
+  const std::string pattern = whole_cell ? folded : "*" + folded + "*";
+  // Stars only at the ends around literal characters read as a plain comparison, which spares
+  // the automaton for the commonest searches ("*foo*", "foo*").
+  const std::vector<Token> tokens = compile_pattern(pattern);
+  auto is_star = [](const Token& t) { return !t.escaped && t.ch == U'*'; };
+  std::size_t first = 0, last = tokens.size();
+  const bool lead = first < last && is_star(tokens[first]);
+  if (lead) ++first;
+  const bool trail = first < last && is_star(tokens[last - 1]);
+  if (trail) --last;
+  bool literal = true;
+  std::string needle;
+  for (std::size_t i = first; i < last && literal; ++i) {
+    // The automaton reads malformed bytes as U+FFFD, which bytes alone cannot reproduce.
+    if ((!tokens[i].escaped && (tokens[i].ch == U'*' || tokens[i].ch == U'?')) ||
+        tokens[i].ch == 0xFFFD)
+      literal = false;
+    else
+      base::utf8_append(needle, tokens[i].ch);
+  }
+  if (literal) {
+    needle_ = std::move(needle);
+    kind_ = lead && trail ? Kind::Contains
+            : lead        ? Kind::Suffix
+            : trail       ? Kind::Prefix
+                          : Kind::Equal;
+    return;
+  }
+  kind_ = Kind::Wildcard;
+  program_.emplace(pattern);
+}
+
+bool CellMatcher::operator()(std::string_view text) {
+  if (!match_case_) {
+    // Full case folding maps each character on its own, so characters fold one by one, ASCII
+    // inline and the others through a small cache, instead of converting every text whole.
+    folded_.clear();
+    std::size_t i = 0;
+    while (i < text.size()) {
+      const char b = text[i];
+      if (static_cast<unsigned char>(b) < 0x80) {
+        folded_.push_back(b >= 'A' && b <= 'Z' ? char(b - 'A' + 'a') : b);
+        ++i;
+        continue;
+      }
+      const std::size_t start = i;
+      const char32_t c = base::utf8_next(text, i);
+      const std::string_view bytes = text.substr(start, i - start);
+      if (c == 0xFFFD) {
+        folded_ += base::case_fold(bytes);
+        continue;
+      }
+      auto it = fold_cache_.find(c);
+      if (it == fold_cache_.end()) {
+        if (fold_cache_.size() >= kMaxFoldCache) fold_cache_.clear();
+        it = fold_cache_.emplace(c, base::case_fold(bytes)).first;
+      }
+      folded_ += it->second;
+    }
+    text = folded_;
+  }
+  switch (kind_) {
+    case Kind::Equal:
+      return text == needle_;
+    case Kind::Contains:
+      return text.find(needle_) != std::string_view::npos;
+    case Kind::Prefix:
+      return text.starts_with(needle_);
+    case Kind::Suffix:
+      return text.ends_with(needle_);
+    case Kind::Wildcard:
+      return program_->matches(text);
+  }
+  return false;
 }
 
 bool cell_text_matches(std::string_view text, std::string_view what, bool match_case,
                        bool whole_cell) {
-  std::string t, w;
-  if (!match_case) {
-    t = fold(text);
-    w = fold(what);
-    text = t;
-    what = w;
-  }
-  const bool wild = what.find_first_of("*?") != std::string_view::npos;
-  if (!wild) return whole_cell ? text == what : text.find(what) != std::string_view::npos;
-  if (whole_cell) return wildcard_match(text, what);
-  return wildcard_match(text, "*" + std::string(what) + "*");
+  return CellMatcher(what, match_case, whole_cell)(text);
 }
 
 std::optional<std::string> replace_text_exact(std::string_view text, std::string_view what,
@@ -226,6 +330,14 @@ struct FindMatch {
   std::string text;
 };
 
+// The cell's source text, borrowed where the cell holds it and built into `buffer` otherwise.
+std::string_view source_text(const model::Cell& cell, std::string& buffer) {
+  if (cell.py) return cell.py->code;
+  if (cell.value.is_text() && !cell.formula) return cell.value.as_text();
+  buffer = model::cell_source_text(cell);
+  return buffer;
+}
+
 std::expected<std::string, CommandError> required_what(const base::json::Value& params,
                                                        std::string_view id) {
   auto what = param_str(params, "what");
@@ -251,6 +363,25 @@ CommandResult edit_find(EngineState& engine, const base::json::Value& params) {
   const model::Workbook& wb = *d->workbook;
   const std::size_t active = snapshot_active_sheet(wb);
   std::vector<FindMatch> matches;
+  CellMatcher matcher(*what, match_case, whole);
+  std::string text;
+  // Most text cells show as they are stored; which styles' formats do that is decided once each,
+  // so those cells are matched without formatting a copy of their text.
+  const auto& styles = wb.styles.styles();
+  std::vector<std::int8_t> shows_text_verbatim(styles.size(), -1);
+  auto verbatim = [&](std::uint32_t style) {
+    if (style >= shows_text_verbatim.size()) return false;
+    std::int8_t& known = shows_text_verbatim[style];
+    if (known < 0) {
+      static constexpr std::string_view kProbe = "\x01probe";
+      const numfmt::FormattedText shown =
+          numfmt::format_cell_value(core::Value::text(std::string(kProbe)),
+                                    display::number_format_cache(styles[style].num_fmt.view()),
+                                    wb.date_system == model::DateSystem::D1904, false);
+      known = shown.text == kProbe && !shown.fill_char ? 1 : 0;
+    }
+    return known == 1;
+  };
   for (std::size_t si = 0; si < wb.sheets.size(); ++si) {
     if (within != Within::Workbook && si != active) continue;
     const model::Sheet& s = *wb.sheets[si];
@@ -258,13 +389,18 @@ CommandResult edit_find(EngineState& engine, const base::json::Value& params) {
     model::cell_store_for_each(
         s.cells, [&](std::uint32_t row, std::uint32_t col, const model::Cell& cell) {
           if (within == Within::Selection && !in_selection(d->selection, row, col)) return;
-          std::string text;
-          if (!values_mode && cell.formula && !display::is_formula_hidden(wb, s, row, col))
-            text = model::cell_source_text(cell);
-          else
+          if (!cell.formula && cell.value.is_text() && verbatim(cell.style)) {
+            const std::string_view stored = cell.value.as_text();
+            if (matcher(stored)) matches.push_back({si, row, col, std::string(stored)});
+            return;
+          }
+          if (!values_mode && cell.formula && !display::is_formula_hidden(wb, s, row, col)) {
+            text.assign("=");
+            text += cell.formula->text;
+          } else {
             text = display::cell_display_text(wb, s, row, col);
-          if (cell_text_matches(text, *what, match_case, whole))
-            matches.push_back({si, row, col, std::move(text)});
+          }
+          if (matcher(text)) matches.push_back({si, row, col, text});
         });
     if (by_columns)
       std::stable_sort(matches.begin() + std::ptrdiff_t(first), matches.end(),
@@ -325,6 +461,8 @@ CommandResult edit_replace(EngineState& engine, const base::json::Value& params)
   const Within within = within_of(params);
   const Selection selection = d->selection;
   std::uint64_t replaced = 0, skipped = 0;
+  CellMatcher matcher(*what, match_case, whole);
+  std::string buffer;
   auto done = commit_edit(engine, [&](EditContext& ctx) -> CommandResult {
     const std::size_t active = snapshot_active_sheet(ctx.workbook);
     std::uint64_t total = 0;
@@ -350,8 +488,8 @@ CommandResult edit_replace(EngineState& engine, const base::json::Value& params)
             display::is_formula_hidden(ctx.workbook, *before, row, col))
           return;
         if (before->cell_pictures.contains(core::CellRef{row, col})) return;
-        const std::string text = model::cell_source_text(cell);
-        if (!cell_text_matches(text, *what, match_case, whole)) return;
+        const std::string_view text = source_text(cell, buffer);
+        if (!matcher(text)) return;
         std::optional<std::string> next;
         if (whole)
           next = with.size() > kMaxReplaceBytes ? std::nullopt : std::optional(with);

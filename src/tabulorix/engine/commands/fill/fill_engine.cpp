@@ -135,6 +135,7 @@ std::expected<void, CommandError> fill_series(EditContext& ctx, std::size_t shee
   };
   const bool d1904 = wb.date_system == model::DateSystem::D1904;
   std::vector<Record> records;
+  std::uint64_t new_text_bytes = 0;
   for (std::uint64_t lane = 0; lane < lanes; ++lane) {
     // Positions of the lane's source cells and its targets.
     std::vector<core::CellRef> src;
@@ -231,6 +232,9 @@ std::expected<void, CommandError> fill_series(EditContext& ctx, std::size_t shee
           v = fill_pattern_value(cell_patterns[j], std::int64_t(g / n) + 1, forward);
         else
           v = fill_pattern_value(lane_pattern, std::int64_t(g) + 1, forward);
+        // Series of padded texts make new text for every cell; copies share the source's.
+        if (v && v->is_text() && (new_text_bytes += v->as_text().size()) > kMaxFillNewTextBytes)
+          return std::unexpected(CommandError::message("The fill is too large."));
         c.value = v ? std::move(*v) : (tmpl ? tmpl->value : core::Value());
       }
       if (auto pic = s.cell_pictures.find(src[j]); pic != s.cell_pictures.end())

@@ -54,6 +54,8 @@ using FillPattern =
 
 // Generated texts are capped so a zero-padded source cannot build text without bound.
 inline constexpr std::size_t kMaxFillTextBytes = 32'767;
+// The most new text one fill may generate.
+inline constexpr std::uint64_t kMaxFillNewTextBytes = 268'435'456;
 
 struct SplitText {
   std::string prefix;

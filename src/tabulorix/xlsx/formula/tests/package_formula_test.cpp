@@ -75,9 +75,9 @@ TEST(PackageFormula, Reading) {
 }
 
 TEST(PackageFormula, RoundTripsThroughThePackageForm) {
-  for (const std::string text : {"LET(x,1,y,x+1,x*y)", "LAMBDA(a,a*2)(3)", "@A1:A10", "A1#",
-                                 "A1:.B9", "FILTER(A1:A9,B1:B9>0)", "IFERROR(XLOOKUP(1,A:A,B:B),0)",
-                                 "Table1[@Price]", "@(A1+B1)"})
+  for (const std::string text :
+       {"LET(x,1,y,x+1,x*y)", "LAMBDA(a,a*2)(3)", "@A1:A10", "A1#", "A1:.B9",
+        "FILTER(A1:A9,B1:B9>0)", "IFERROR(XLOOKUP(1,A:A,B:B),0)", "Table1[@Price]", "@(A1+B1)"})
     EXPECT_EQ(formula_from_ooxml(formula_to_ooxml(text)),
               text == "A1:.B9" ? "TRIMRANGE(A1:B9,2,2)" : text)
         << text;
@@ -85,8 +85,8 @@ TEST(PackageFormula, RoundTripsThroughThePackageForm) {
 
 TEST(PackageFormula, SpillOfAnErrorIsTheError) {
   using formula::FormulaExpr;
-  EXPECT_EQ(formula_tree_to_ooxml(FormulaExpr::unary(
-                formula::UnaryOp::Spill, FormulaExpr::error(core::ErrorKind::Ref))),
+  EXPECT_EQ(formula_tree_to_ooxml(FormulaExpr::unary(formula::UnaryOp::Spill,
+                                                     FormulaExpr::error(core::ErrorKind::Ref))),
             "#REF!");
 }
 

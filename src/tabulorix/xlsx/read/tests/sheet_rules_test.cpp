@@ -73,8 +73,10 @@ TEST(SheetRules, Thresholds) {
       {R"(<cfvo type="num" val="x+1"/>)", model::CfValueKind(model::CfValueKind::Formula{"x+1"})},
       {R"(<cfvo type="autoMax"/>)", model::CfValueKind(model::CfValueKind::Max{})},
       {R"(<cfvo type="percent" val=" 50 "/>)", model::CfValueKind(model::CfValueKind::Percent{50})},
-      {R"(<cfvo type="percent" val="inf"/>)", model::CfValueKind(model::CfValueKind::Formula{"inf"})},
-      {R"(<cfvo type="percentile" val="90"/>)", model::CfValueKind(model::CfValueKind::Percentile{90})},
+      {R"(<cfvo type="percent" val="inf"/>)",
+       model::CfValueKind(model::CfValueKind::Formula{"inf"})},
+      {R"(<cfvo type="percentile" val="90"/>)",
+       model::CfValueKind(model::CfValueKind::Percentile{90})},
       {R"x(<cfvo type="formula" val="_xlfn.STDEV.S(A:A)"/>)x",
        model::CfValueKind(model::CfValueKind::Formula{"STDEV.S(A:A)"})},
   };

@@ -281,3 +281,48 @@ TEST(PackageWriter, RoundTripValuesFormulasAndStyles) {
 
 }  // namespace
 }  // namespace tabulorix::xlsx
+
+namespace tabulorix::xlsx {
+namespace {
+
+TEST(PackageWriter, ArrayFormulasAndFrame) {
+  model::Workbook wb = book_with({"S"});
+  model::CellFormula legacy = model::formula_from_text("=A1:B2*2");
+  legacy.array = core::RangeRef{{1, 1}, {2, 2}};
+  model::Cell a;
+  a.value = core::Value::number(2);
+  a.formula = model::share_formula(legacy);
+  model::Sheet& s = model::sheet_make_mut(wb, 0);
+  model::cell_store_set(s.cells, 1, 1, a);
+  model::CellFormula dynamic = model::formula_from_text("=SEQUENCE(3)");
+  dynamic.dynamic = true;
+  model::Cell d;
+  d.value = core::Value::number(1);
+  d.formula = model::share_formula(dynamic);
+  model::cell_store_set(s.cells, 5, 0, d);
+  s.spill_areas.insert_or_assign({5, 0}, core::RangeRef{{5, 0}, {7, 0}});
+  model::LineInfo hidden;
+  hidden.hidden = true;
+  for (std::uint32_t c : {0u, 1u, 2u, 4u}) s.cols.set(c, hidden);
+  s.zoom = 9;
+
+  const WrittenPackage p = save(wb);
+  const std::string sheet = entry_text(p.bytes, "xl/worksheets/sheet1.xml");
+  EXPECT_NE(sheet.find("<c r=\"B2\"><f t=\"array\" ref=\"B2:C3\">A1:B2*2</f><v>2</v></c>"),
+            std::string::npos)
+      << sheet;
+  EXPECT_NE(sheet.find("<c r=\"A6\" cm=\"1\"><f t=\"array\" ref=\"A6:A8\">"), std::string::npos);
+  EXPECT_NE(entry_text(p.bytes, "xl/metadata.xml").find("XLDAPR"), std::string::npos);
+  EXPECT_NE(entry_text(p.bytes, "xl/workbook.xml").find("fullCalcOnLoad=\"1\""), std::string::npos);
+  EXPECT_NE(sheet.find("<cols><col min=\"1\" max=\"3\" width=\"9.140625\" hidden=\"1\"/>"
+                       "<col min=\"5\" max=\"5\" width=\"9.140625\" hidden=\"1\"/></cols>"),
+            std::string::npos);
+  EXPECT_EQ(sheet.find("zoomScale"), std::string::npos);
+  s.zoom = 10;
+  EXPECT_NE(entry_text(save(wb).bytes, "xl/worksheets/sheet1.xml")
+                .find("zoomScale=\"10\" zoomScaleNormal=\"10\""),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace tabulorix::xlsx

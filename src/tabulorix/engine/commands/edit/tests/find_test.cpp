@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "base/unicode.h"
 #include "tabulorix/core/references.h"
 #include "tabulorix/display/cell_text.h"
 #include "tabulorix/engine/document.h"
@@ -23,16 +26,16 @@ TEST(Wildcards, MatchTable) {
     bool whole;
     bool expected;
   } cases[] = {
-      {"xABCx", "abc", false, false, true}, {"xABCx", "abc", false, true, false},
-      {"ABC", "abc", false, true, true},    {"xABCx", "abc", true, false, false},
-      {"a~b", "a~b", false, true, true},    {"ab", "a~b", false, false, false},
-      {"x*y", "~*", false, false, true},    {"xy", "~*", false, false, false},
-      {"*", "~*", false, true, true},       {"a*", "~*", false, true, false},
-      {"aXYZb", "a**b", false, true, true}, {"abc", "a?c", false, true, true},
-      {"abbc", "a?c", false, true, false},  {"xxabcxx", "a?c", false, false, true},
-      {"abc", "ab*~", false, true, true},   {"abc", "ab*~", false, false, false},
+      {"xABCx", "abc", false, false, true},  {"xABCx", "abc", false, true, false},
+      {"ABC", "abc", false, true, true},     {"xABCx", "abc", true, false, false},
+      {"a~b", "a~b", false, true, true},     {"ab", "a~b", false, false, false},
+      {"x*y", "~*", false, false, true},     {"xy", "~*", false, false, false},
+      {"*", "~*", false, true, true},        {"a*", "~*", false, true, false},
+      {"aXYZb", "a**b", false, true, true},  {"abc", "a?c", false, true, true},
+      {"abbc", "a?c", false, true, false},   {"xxabcxx", "a?c", false, false, true},
+      {"abc", "ab*~", false, true, true},    {"abc", "ab*~", false, false, false},
       {"xabc*", "ab*~", false, false, true}, {"Straße", "STRASSE", false, false, true},
-      {"ΟΔΟΣ", "οδος", false, true, true},  {"", "*", false, false, true},
+      {"ΟΔΟΣ", "οδος", false, true, true},   {"", "*", false, false, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(cell_text_matches(c.text, c.what, c.match_case, c.whole), c.expected)
@@ -41,6 +44,33 @@ TEST(Wildcards, MatchTable) {
   std::string long_text(200, 'a');
   EXPECT_TRUE(wildcard_match(long_text + "b", std::string(150, '?') + "*b"));
   EXPECT_FALSE(wildcard_match(long_text, std::string(201, '?')));
+}
+
+// The matcher turns stars at the ends into plain comparisons and folds character by character;
+// it must agree with folding the whole text and running the automaton on every pattern.
+TEST(Wildcards, CompiledMatcherAgreesWithAutomaton) {
+  const std::vector<std::string> pieces = {"a", "b", "A", "ß", "SS", "Σ", "*", "?", "~", "\xff"};
+  std::mt19937 rng(7);
+  auto draw = [&](std::size_t max_len) {
+    std::string out;
+    for (std::size_t n = rng() % (max_len + 1); n > 0; --n) out += pieces[rng() % pieces.size()];
+    return out;
+  };
+  for (int i = 0; i < 20'000; ++i) {
+    const std::string what = draw(5), text = draw(7);
+    if (what.empty()) continue;
+    const bool match_case = rng() % 2, whole = rng() % 2;
+    const std::string t = match_case ? text : base::case_fold(text);
+    const std::string w = match_case ? what : base::case_fold(what);
+    bool expected;
+    if (w.find_first_of("*?") == std::string::npos)
+      expected = whole ? t == w : t.find(w) != std::string::npos;
+    else
+      expected = wildcard_match(t, whole ? w : "*" + w + "*");
+    CellMatcher matcher(what, match_case, whole);
+    ASSERT_EQ(matcher(text), expected) << text << " / " << what << " " << match_case << whole;
+    ASSERT_EQ(matcher(text), expected) << "a second use of one matcher";
+  }
 }
 
 TEST(Wildcards, Replacements) {
@@ -139,6 +169,32 @@ TEST(Replace, LimitsLeaveEverythingUnchanged) {
   EXPECT_EQ(text_at(e, 0, 0), "t:c");
   EXPECT_EQ(run(e, "edit.replace", R"~({"with":"c"})~"),
             "error: invalid parameters for `edit.replace`: missing `what`");
+}
+
+TEST(Replace, EditsPythonCodeAndSkipsWhatNoLongerFits) {
+  model::Workbook wb = model::new_workbook();
+  model::Sheet& s = model::sheet_make_mut(wb, 0);
+  auto python = [&](std::uint32_t row, std::string code) {
+    model::Cell c{core::Value::error(core::ErrorKind::Blocked), {}, 0, {}};
+    c.py =
+        base::make_arc<model::PyCode>(model::PyCode{std::move(code), false, std::nullopt, false});
+    model::set_cell(s, row, 0, std::move(c));
+  };
+  python(0, "x = 1");
+  python(1, "x" + std::string(8'000, ' '));
+  python(2, "y = 2");
+  EngineState e = engine_with(std::move(wb));
+  // Each x grows by 199 characters: the second cell would pass the code limit.
+  const std::string with(200, 'x');
+  EXPECT_EQ(run(e, "edit.replace", R"~({"what":"x","with":")~" + with + R"~("})~"),
+            R"~({"replaced":1,"skipped":1})~");
+  const model::Sheet& after = *active_document_or_null(e)->workbook->sheets[0];
+  const model::Cell* edited = model::cell_store_get(after.cells, 0, 0);
+  ASSERT_TRUE(edited && edited->py);
+  EXPECT_EQ(edited->py->code, with + " = 1");
+  EXPECT_EQ(edited->value.as_error(), core::ErrorKind::Blocked);
+  EXPECT_EQ(model::cell_store_get(after.cells, 1, 0)->py->code.size(), 8'001u);
+  EXPECT_EQ(model::cell_store_get(after.cells, 2, 0)->py->code, "y = 2");
 }
 
 }  // namespace

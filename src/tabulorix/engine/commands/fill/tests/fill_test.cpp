@@ -150,6 +150,20 @@ TEST(Fill, DirectionsAndRefusals) {
   EXPECT_TRUE(active_document_or_null(empty)->undo.empty());
 }
 
+TEST(Fill, PaddedTextSeriesStopsAtItsTextBudget) {
+  EngineState e = engine_with(model::new_workbook());
+  const std::string padded = "Item " + std::string(32'750, '0') + "1";
+  run(e, "range.setValues", set_values("A1", "[[\"" + padded + "\"]]"));
+  // 8,200 texts of 32,756 bytes pass 256 MiB; 8,000 stay under it.
+  EXPECT_EQ(run(e, "edit.autoFill", R"~({"source":"A1","target":"A1:A8200"})~"),
+            "error: The fill is too large.");
+  EXPECT_EQ(column(e, 'A', 2, 2), "-");
+  EXPECT_EQ(run(e, "edit.autoFill", R"~({"source":"A1","target":"A1:A8000"})~"), "null");
+  const std::string last = column(e, 'A', 8000, 8000);
+  EXPECT_EQ(last.size(), padded.size());
+  EXPECT_TRUE(last.ends_with("08000")) << last.substr(last.size() - 10);
+}
+
 TEST(Fill, WholeColumnCutToUsedRangeAndFilteredRows) {
   model::Workbook wb = model::new_workbook();
   model::Sheet& s = model::sheet_make_mut(wb, 0);
