@@ -27,8 +27,16 @@ sanitize: setup
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(SANITIZE) -j $(JOBS) --output-on-failure --timeout 900
 
+# make run FILE=path or SAMPLE=budget|sales|grades opens it as start-up does and prints its sheets,
+# notices and first sheet as CSV; without either, the tool's version.
 run: build
+ifneq ($(FILE),)
+	@$(RELEASE)/bin/tabulorix-dev run --file '$(FILE)'
+else ifneq ($(SAMPLE),)
+	@$(RELEASE)/bin/tabulorix-dev run --sample '$(SAMPLE)'
+else
 	@$(RELEASE)/bin/tabulorix-dev --version
+endif
 
 bench: build
 	@for b in $(RELEASE)/bin/bench_*; do echo "== $$b"; $$b; done

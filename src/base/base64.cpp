@@ -1,5 +1,8 @@
 #include "base/base64.h"
 
+#include <array>
+#include <cstring>
+
 namespace base {
 namespace {
 
@@ -16,49 +19,101 @@ int base64_value(char c) {
 
 }  // namespace
 
+// Two output characters per lookup: the characters of every 12-bit value.
+constexpr std::array<char, 8192> kPairs = [] {
+  std::array<char, 8192> t{};
+  for (int v = 0; v < 4096; ++v) {
+    t[2 * v] = kAlphabet[v >> 6];
+    t[2 * v + 1] = kAlphabet[v & 63];
+  }
+  return t;
+}();
+
 std::string encode_base64(std::span<const std::uint8_t> bytes) {
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
+  const std::uint8_t* p = bytes.data();
   std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
-    out.push_back(kAlphabet[v >> 18]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back(kAlphabet[v & 63]);
-  }
-  std::size_t rest = bytes.size() - i;
+  const std::size_t size = (bytes.size() + 2) / 3 * 4;
+  // The length is returned explicitly: this library version hands the callback its capacity.
+  out.resize_and_overwrite(size, [&](char* o, std::size_t) {
+    for (; i + 3 <= bytes.size(); i += 3, o += 4) {
+      const std::uint32_t v =
+          (std::uint32_t(p[i]) << 16) | (std::uint32_t(p[i + 1]) << 8) | p[i + 2];
+      std::memcpy(o, &kPairs[2 * (v >> 12)], 2);
+      std::memcpy(o + 2, &kPairs[2 * (v & 0xFFF)], 2);
+    }
+    return size;
+  });
+  char* o = out.data() + i / 3 * 4;
+  const std::size_t rest = bytes.size() - i;
   if (rest == 1) {
-    std::uint32_t v = bytes[i] << 16;
-    out.push_back(kAlphabet[v >> 18]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out += "==";
+    const std::uint32_t v = std::uint32_t(p[i]) << 16;
+    o[0] = kAlphabet[v >> 18];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = '=';
+    o[3] = '=';
   } else if (rest == 2) {
-    std::uint32_t v = (bytes[i] << 16) | (bytes[i + 1] << 8);
-    out.push_back(kAlphabet[v >> 18]);
-    out.push_back(kAlphabet[(v >> 12) & 63]);
-    out.push_back(kAlphabet[(v >> 6) & 63]);
-    out.push_back('=');
+    const std::uint32_t v = (std::uint32_t(p[i]) << 16) | (std::uint32_t(p[i + 1]) << 8);
+    o[0] = kAlphabet[v >> 18];
+    o[1] = kAlphabet[(v >> 12) & 63];
+    o[2] = kAlphabet[(v >> 6) & 63];
+    o[3] = '=';
   }
   return out;
 }
 
+namespace {
+
+constexpr std::uint8_t kSkip = 64;
+constexpr std::uint8_t kBad = 255;
+
+// Each byte's six-bit value; kSkip for white space and "=", kBad outside the alphabet.
+constexpr std::array<std::uint8_t, 256> kDecode = [] {
+  std::array<std::uint8_t, 256> t{};
+  t.fill(kBad);
+  for (int k = 0; k < 64; ++k) t[static_cast<unsigned char>(kAlphabet[k])] = std::uint8_t(k);
+  for (const char c : {' ', '\t', '\n', '\f', '\r', '='}) t[static_cast<unsigned char>(c)] = kSkip;
+  return t;
+}();
+
+}  // namespace
+
 std::optional<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  std::vector<std::uint8_t> out;
-  out.reserve(text.size() / 4 * 3 + 3);
+  std::vector<std::uint8_t> out(text.size() / 4 * 3 + 3);
+  std::uint8_t* o = out.data();
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
   std::uint32_t acc = 0;
   int bits = 0;
-  for (unsigned char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '=') continue;
-    const int v = base64_value(static_cast<char>(c));
-    if (v < 0) return std::nullopt;
-    acc = (acc << 6) | static_cast<std::uint32_t>(v);
+  std::size_t i = 0;
+  while (i < n) {
+    // Whole groups of four alphabet characters, the common case, three bytes at a time.
+    if (bits == 0) {
+      while (i + 4 <= n) {
+        const std::uint32_t a = kDecode[p[i]], b = kDecode[p[i + 1]], c = kDecode[p[i + 2]],
+                            d = kDecode[p[i + 3]];
+        if ((a | b | c | d) >= kSkip) break;
+        const std::uint32_t v = (a << 18) | (b << 12) | (c << 6) | d;
+        o[0] = std::uint8_t(v >> 16);
+        o[1] = std::uint8_t(v >> 8);
+        o[2] = std::uint8_t(v);
+        o += 3;
+        i += 4;
+      }
+      if (i >= n) break;
+    }
+    const std::uint8_t v = kDecode[p[i++]];
+    if (v == kSkip) continue;
+    if (v == kBad) return std::nullopt;
+    acc = (acc << 6) | v;
     bits += 6;
     if (bits >= 8) {
       bits -= 8;
-      out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
+      *o++ = static_cast<std::uint8_t>((acc >> bits) & 0xFF);
+      acc &= (1u << bits) - 1;
     }
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
   return out;
 }
 
@@ -92,6 +147,13 @@ std::optional<std::vector<std::uint8_t>> decode_base64_strict(std::string_view t
     if (pad < 1) out.push_back(std::uint8_t(bits));
   }
   return out;
+}
+
+std::optional<std::vector<std::uint8_t>> decode_base64_data_url(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  if (comma != std::string_view::npos && comma >= 5 && text.starts_with("data:"))
+    text.remove_prefix(comma + 1);
+  return decode_base64(text);
 }
 
 }  // namespace base

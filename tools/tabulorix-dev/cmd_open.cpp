@@ -1,33 +1,26 @@
-// tabulorix-dev open FILE [--recalc] [--csv SHEET] [--notices]: reads a workbook with the reader
-// the file-kind probe chooses (the package reader, the OpenDocument, legacy or binary workbook
-// import, or for text the CSV import: ".tsv", ".tab" and ".txt" split at tabs, anything else with a
-// sniffed delimiter) and prints its sheets ("1. Name  A1:D20") and, with --notices, the reader's
+// tabulorix-dev open FILE [--recalc] [--csv SHEET] [--notices]: reads a workbook through the
+// application's open path (content first, then the name's extension; the finishing passes but not
+// the row fit) and prints its sheets ("1. Name  A1:D20") and, with --notices, the reader's
 // notices. With --recalc every formula is recalculated first. With --csv only the values of one
 // sheet (its name or 1-based position) are printed as CSV in General display; notices then go to
 // standard error.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <future>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "base/fs.h"
 #include "dev_command.h"
 #include "tabulorix/calc/eval/eval_thread.h"
 #include "tabulorix/calc/recalc/recalc.h"
 #include "tabulorix/core/references.h"
-#include "tabulorix/functions/registry.h"
-#include "tabulorix/import/csv_import.h"
-#include "tabulorix/import/ods_import.h"
-#include "tabulorix/import/xls_import.h"
+#include "tabulorix/files/open.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/sheet_access.h"
 #include "tabulorix/xlsx/read/package_reader.h"
-#include "tabulorix/xlsx/read/probe.h"
-#include "tabulorix/xlsx/read/xlsb_import.h"
 
 namespace tabulorix::dev {
 namespace {
@@ -174,55 +167,14 @@ void write_csv(const model::Sheet& sheet) {
   }
 }
 
-bool has_tab_extension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
-  for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return ext == ".tsv" || ext == ".tab" || ext == ".txt";
-}
-
-xlsx::ReadOptions read_options() {
-  xlsx::ReadOptions options;
-  options.is_known_function = [](std::string_view name) {
-    return functions::lookup_function(name) != nullptr;
-  };
-  options.argument_kind = [](std::string_view name, std::size_t index) -> std::uint8_t {
-    const functions::FunctionSpec* spec = functions::lookup_function(name);
-    return spec ? functions::repeating_entry(spec->arg_kinds, index)
-                : std::uint8_t{functions::kScalar};
-  };
-  return options;
-}
-
-xlsx::ArrayFunctionRegistry array_registry(const xlsx::ReadOptions& options) {
-  xlsx::ArrayFunctionRegistry registry;
-  registry.function_is_registered = options.is_known_function;
-  registry.registry_argument_is_scalar = [kind = options.argument_kind](std::string_view name,
-                                                                        std::size_t index) {
-    return kind(name, index) == 1;
-  };
-  return registry;
-}
-
 }  // namespace
 
 std::expected<xlsx::WorkbookRead, xlsx::XlsxReadError> read_workbook(
     const std::string& path, std::span<const std::uint8_t> bytes) {
-  switch (xlsx::probe_file_kind(bytes)) {
-    case xlsx::FileKind::OpenDocument:
-      return import::import_ods(bytes);
-    case xlsx::FileKind::TextFile: {
-      import::CsvImportOptions csv;
-      csv.delimiter = has_tab_extension(path) ? '\t' : 0;
-      return import::import_csv(bytes, csv);
-    }
-    case xlsx::FileKind::BinaryWorkbook:
-      return xlsx::import_xlsb(bytes, array_registry(read_options()));
-    case xlsx::FileKind::LegacyWorkbook:
-    case xlsx::FileKind::CompoundFile:
-      return import::import_xls(bytes, {}, array_registry(read_options()));
-    default:
-      return xlsx::read_workbook_package(bytes, read_options());
-  }
+  auto opened = files::open_workbook_file_bytes(path, bytes, nullptr, false);
+  if (!opened)
+    return std::unexpected(xlsx::XlsxReadError{xlsx::XlsxReadError::Kind::Invalid, opened.error()});
+  return xlsx::WorkbookRead{std::move(opened->workbook), std::move(opened->notices)};
 }
 
 namespace {
@@ -253,22 +205,14 @@ int run_open(std::span<const std::string_view> args) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "open: cannot read %s\n", path.c_str());
+  auto bytes = base::read_file_limited(path);
+  if (!bytes) {
+    std::fprintf(stderr, "open: %s\n", bytes.error().c_str());
     return 1;
   }
-  std::error_code size_error;
-  const std::uintmax_t size = std::filesystem::file_size(path, size_error);
-  std::vector<std::uint8_t> bytes(size_error ? 0 : static_cast<std::size_t>(size));
-  if (size_error ||
-      !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    std::fprintf(stderr, "open: cannot read %s\n", path.c_str());
-    return 1;
-  }
-  auto read = read_workbook(path, bytes);
+  auto read = read_workbook(path, *bytes);
   if (!read) {
-    std::fprintf(stderr, "open: %s\n", xlsx::format_open_error(read.error()).c_str());
+    std::fprintf(stderr, "open: %s\n", read.error().text.c_str());
     return 1;
   }
   // The process ends with the command: the system takes the workbook's memory back at once,

@@ -68,7 +68,7 @@ int run_save(std::span<const std::string_view> args) {
   } else {
     auto read = read_workbook(paths[0], *bytes);
     if (!read) {
-      std::fprintf(stderr, "save: %s\n", xlsx::format_open_error(read.error()).c_str());
+      std::fprintf(stderr, "save: %s\n", read.error().text.c_str());
       return 1;
     }
     *opened = std::move(*read);

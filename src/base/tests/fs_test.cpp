@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/base64.h"
+
 namespace base {
 namespace {
 
@@ -118,6 +120,40 @@ TEST(Fs, AbsolutePaths) {
   EXPECT_EQ(absolute_parent_folder("/data/old.xls"), "/data");
   EXPECT_EQ(absolute_parent_folder("/"), std::nullopt);
   EXPECT_EQ(absolute_parent_folder("b.csv"), cwd);
+}
+
+// File bytes sent as text: the lenient alphabet, optionally behind a data-URL prefix.
+TEST(Base64, DataUrls) {
+  struct Case {
+    const char* text;
+    std::optional<std::string> bytes;
+  } cases[] = {
+      {"YWJj", "abc"},   {"YWJj\n", "abc"},  {"YW Jj", "abc"},
+      {"Y=WJj", "abc"},  {"YWJj==", "abc"},  {"data:text/plain;base64,YWJj", "abc"},
+      {"YWI", "ab"},     {"Y", ""},          {"", ""},
+      {"data,YWJj", {}}, {"Data:,YWJj", {}}, {"YWJj-", {}},
+      {"YW\vJj", {}},
+  };
+  for (const auto& c : cases) {
+    auto got = decode_base64_data_url(c.text);
+    EXPECT_EQ(
+        got ? std::optional<std::string>(std::string(got->begin(), got->end())) : std::nullopt,
+        c.bytes)
+        << c.text;
+  }
+  // The group-at-a-time paths agree with the one-character path at every length and break.
+  std::vector<std::uint8_t> bytes;
+  for (std::size_t n = 0; n < 200; ++n) {
+    const std::string text = encode_base64(bytes);
+    EXPECT_EQ(decode_base64(text), bytes) << n;
+    std::string spaced;
+    for (std::size_t k = 0; k < text.size(); ++k)
+      spaced += (k % 7 == 3 ? " " : "") + text.substr(k, 1);
+    EXPECT_EQ(decode_base64(spaced), bytes) << n;
+    bytes.push_back(std::uint8_t(n * 151 + 13));
+  }
+  const std::string abc = "abc";
+  EXPECT_EQ(encode_base64(std::span(reinterpret_cast<const std::uint8_t*>(abc.data()), 1)), "YQ==");
 }
 
 }  // namespace

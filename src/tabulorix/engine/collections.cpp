@@ -87,4 +87,13 @@ void sort_names_with_position(std::vector<std::pair<std::string, std::size_t>>& 
   std::sort(names.begin(), names.end());
 }
 
+std::string join_ranges_a1(const std::vector<core::RangeRef>& ranges) {
+  std::string out;
+  for (const auto& r : ranges) {
+    if (!out.empty()) out += ',';
+    out += core::range_to_a1(r);
+  }
+  return out;
+}
+
 }  // namespace tabulorix::engine

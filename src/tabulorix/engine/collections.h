@@ -56,6 +56,9 @@ std::vector<std::pair<core::CellRef, V>> extract_cell_entries_in_range(
   return out;
 }
 
+// The ranges in A1 form joined by "," (a selection's text).
+std::string join_ranges_a1(const std::vector<core::RangeRef>& ranges);
+
 // ---- Ordered collections ----
 
 // A map from the items, sorted stably by key; of equal keys the later item wins.

@@ -4,6 +4,7 @@
 // the lists kept for macro runs. Documents live in the engine state (engine_state.h) and are found
 // again by id; nobody holds a Document& across a nested command or commit.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -46,6 +47,10 @@ struct Document {
   std::optional<std::vector<JournalRecord>> edit_journal;
   std::vector<std::pair<std::string, std::string>> unlocked_edit_ranges;  // (sheet, range title)
   std::vector<std::string> goto_recent;  // recent Go To references, most recent first, at most 10
+  // The format a save to the document's own path uses when the path names none (files::FileKind).
+  std::optional<std::uint8_t> save_format;
+  // (sheet, PivotTable, value field) of the Distinct Count fields at the last .xlsx save.
+  std::vector<std::array<std::uint32_t, 3>> distinct_count_fields;
 };
 
 // The single cell A1, active and anchor.

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/base64.h"
+#include "base/decimal.h"
+#include "base/log.h"
 #include "base/utf8.h"
 #include "fmt/format.h"
 #include "tabulorix/display/cell_text.h"
@@ -240,6 +243,175 @@ std::optional<std::string> write_html_table(const model::Workbook& workbook,
   }
   over |= append_capped(out, "</table>");
   if (over) return std::nullopt;
+  return out;
+}
+
+namespace {
+
+bool col_hidden(const model::Sheet& sheet, std::uint32_t col) {
+  const model::LineInfo* info = sheet.cols.find(col);
+  return info && info->hidden;
+}
+
+float line_size(const model::LineMap& lines, std::uint32_t index, float fallback) {
+  const model::LineInfo* info = lines.find(index);
+  return info && info->size ? *info->size : fallback;
+}
+
+// Shortest positional text; whole values without a point.
+std::string px32(float x) { return base::format_shortest_f32(x, base::FloatLayout::Fixed); }
+std::string px64(double x) { return base::format_shortest(x, base::FloatLayout::Fixed); }
+
+const char* kPageTooBig = "the web page would be over 256 MiB. Save as .xlsx or CSV instead.";
+
+}  // namespace
+
+std::expected<std::string, std::string> export_html(const model::Workbook& workbook,
+                                                    std::size_t sheet_index) {
+  if (sheet_index >= workbook.sheets.size()) return std::string();
+  const model::Sheet& sheet = *workbook.sheets[sheet_index];
+  const bool positioned = !sheet.images.empty() || !sheet.charts.empty();
+  const auto used = model::sheet_used_range(sheet);
+  const auto too_big = [] { return std::unexpected(std::string(kPageTooBig)); };
+
+  std::string out = "<!doctype html><html><head><meta charset=\"utf-8\"><title>";
+  out += html_escape_text(sheet.name);
+  out +=
+      "</title><style>table{border-collapse:collapse;font-family:Calibri,Carlito,Arial,"
+      "sans-serif;font-size:11pt";
+  out += positioned ? ";table-layout:fixed" : "";
+  out += "}td{border:1px solid #d4d4d4;padding:";
+  out += positioned ? "0 4px" : "2px 4px";
+  out += ";white-space:nowrap";
+  out += positioned ? ";overflow:hidden;line-height:1" : "";
+  out += "}</style></head><body>";
+  if (positioned) out += "<div style=\"position:relative\">";
+  out += "<table";
+  if (sheet.right_to_left) out += " dir=\"rtl\"";
+  if (positioned && used) {
+    float width = 0;
+    for (std::uint32_t c = used->start.col; c <= used->end.col; ++c)
+      if (!col_hidden(sheet, c)) width += line_size(sheet.cols, c, sheet.default_col_width);
+    out += " style=\"width:" + px32(width) + "px\"";
+  }
+  out += ">";
+  if (used) {
+    const core::RangeRef& u = *used;
+    const std::uint64_t rows = std::uint64_t{u.end.row} - u.start.row + 1;
+    const std::uint64_t cols = std::uint64_t{u.end.col} - u.start.col + 1;
+    if (rows > kMaxPageRows)
+      return std::unexpected(fmt::format(
+          "the sheet is too tall for a web page ({} rows, at most {}). Save as .xlsx or CSV "
+          "instead.",
+          rows, kMaxPageRows));
+    if (rows * cols > kMaxPageCells)
+      return std::unexpected(fmt::format(
+          "the sheet is too tall \u00D7 wide for a web page ({} \u00D7 {} cells, at most {}). "
+          "Save as .xlsx or CSV instead.",
+          rows, cols, kMaxPageCells));
+    const auto merges = html_merge_map(sheet.merges, u);
+    if (!merges)
+      return std::unexpected(std::string(
+          "the sheet's merged cells overlap too much, or cover too many cells, for a web page."));
+    std::vector<std::uint32_t> rowpos(rows + 1, 0), colpos(cols + 1, 0);
+    for (std::uint32_t k = 0; k < rows; ++k)
+      rowpos[k + 1] = rowpos[k] + (model::row_hidden(sheet, u.start.row + k) ? 0 : 1);
+    for (std::uint32_t k = 0; k < cols; ++k)
+      colpos[k + 1] = colpos[k] + (positioned && col_hidden(sheet, u.start.col + k) ? 0 : 1);
+    if (positioned) {
+      out += "<colgroup>";
+      for (std::uint32_t c = u.start.col; c <= u.end.col; ++c)
+        if (!col_hidden(sheet, c))
+          out += "<col style=\"width:" + px32(line_size(sheet.cols, c, sheet.default_col_width)) +
+                 "px\">";
+      out += "</colgroup>";
+    }
+    for (std::uint32_t k = 0; k < rows; ++k) {
+      if (rowpos[k + 1] == rowpos[k]) continue;
+      const std::uint32_t row = u.start.row + k;
+      if (positioned)
+        out += "<tr style=\"height:" + px32(line_size(sheet.rows, row, sheet.default_row_height)) +
+               "px\">";
+      else
+        out += "<tr>";
+      for (std::uint32_t j = 0; j < cols; ++j) {
+        if (colpos[j + 1] == colpos[j]) continue;
+        const std::uint32_t col = u.start.col + j;
+        std::string spans;
+        if (auto it = merges->find(core::CellRef{row, col}); it != merges->end()) {
+          const core::RangeRef& m = it->second;
+          const std::uint32_t top = std::max(m.start.row, u.start.row) - u.start.row;
+          const std::uint32_t bottom = std::min(m.end.row, u.end.row) - u.start.row;
+          const std::uint32_t left = std::max(m.start.col, u.start.col) - u.start.col;
+          const std::uint32_t right = std::min(m.end.col, u.end.col) - u.start.col;
+          if (rowpos[k] != rowpos[top] || colpos[j] != colpos[left]) continue;
+          spans = fmt::format(" rowspan=\"{}\" colspan=\"{}\"", rowpos[bottom + 1] - rowpos[k],
+                              colpos[right + 1] - colpos[j]);
+        }
+        const std::string text = display::cell_display_text(workbook, sheet, row, col);
+        const HtmlDir dir = cell_text_direction(sheet, row, col, text);
+        out += "<td style=\"";
+        out += cell_css(workbook, sheet, row, col, dir);
+        out += "\"";
+        out += html_dir_attribute(dir);
+        out += spans;
+        out += ">";
+        if (out.size() > kMaxPageBytes) return too_big();
+        auto escaped = escape_html_limited(text, kMaxPageBytes - out.size());
+        if (!escaped) return too_big();
+        out += *escaped;
+        out += "</td>";
+        if (out.size() > kMaxPageBytes) return too_big();
+      }
+      out += "</tr>";
+    }
+  }
+  out += "</table>";
+  if (positioned) {
+    const core::CellRef origin = used ? used->start : core::CellRef{0, 0};
+    const std::uint32_t far_col = [&] {
+      std::uint32_t c = origin.col;
+      for (const auto& image : sheet.images) c = std::max(c, image.anchor.cell.col);
+      for (const auto& chart : sheet.charts) c = std::max(c, chart.anchor.cell.col);
+      return c;
+    }();
+    const std::uint32_t far_row = [&] {
+      std::uint32_t r = origin.row;
+      for (const auto& image : sheet.images) r = std::max(r, image.anchor.cell.row);
+      for (const auto& chart : sheet.charts) r = std::max(r, chart.anchor.cell.row);
+      return r;
+    }();
+    const model::LineLayout xs =
+        model::build_line_layout(sheet.cols, sheet.default_col_width, far_col + 1);
+    const model::LineLayout ys =
+        model::build_line_layout(sheet.rows, sheet.default_row_height, far_row + 1);
+    auto place = [&](const model::Anchor& a) {
+      const double left = a.dx + model::line_layout_offset(xs, a.cell.col) -
+                          model::line_layout_offset(xs, origin.col);
+      const double top = a.dy + model::line_layout_offset(ys, a.cell.row) -
+                         model::line_layout_offset(ys, origin.row);
+      return "position:absolute;left:" + px64(left) + "px;top:" + px64(top) +
+             "px;width:" + px32(std::max(a.width, 0.f)) +
+             "px;height:" + px32(std::max(a.height, 0.f)) + "px";
+    };
+    for (const model::Image& image : sheet.images) {
+      const std::size_t n = image.data ? image.data->size() : 0;
+      if (out.size() + 4 * ((n + 2) / 3) > kMaxPageBytes) return too_big();
+      auto mime = escape_html_limited(image.mime, kMaxPageBytes - out.size());
+      auto alt = escape_html_limited(image.alt, kMaxPageBytes - out.size());
+      if (!mime || !alt) return too_big();
+      out += "<img src=\"data:" + *mime + ";base64,";
+      if (image.data) out += base::encode_base64(*image.data);
+      out += "\" alt=\"" + *alt + "\" style=\"" + place(image.anchor) + "\">";
+      if (out.size() > kMaxPageBytes) return too_big();
+    }
+    if (!sheet.charts.empty())
+      base::log_warn("tabulorix_files::html",
+                     "the web page leaves its charts out: chart pictures are not available yet");
+    out += "</div>";
+  }
+  out += "</body></html>";
+  if (out.size() > kMaxPageBytes) return too_big();
   return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,5 +63,17 @@ bool append_capped(std::string& buffer, std::string_view bytes);
 std::optional<std::string> write_html_table(const model::Workbook& workbook,
                                             std::size_t sheet_index, const core::RangeRef& range,
                                             std::size_t plain_text_length);
+
+// The web page's limits: larger sheets are refused before any cell is read.
+inline constexpr std::uint64_t kMaxPageRows = 100'001;
+inline constexpr std::uint64_t kMaxPageCells = 4'000'000;
+inline constexpr std::size_t kMaxPageBytes = 268'435'456;
+inline constexpr std::size_t kMaxPageChartBytes = 67'108'864;
+
+// The sheet as a complete web page: the used range with widths, heights, merges, styles and
+// direction, and its pictures placed over the table. Charts are left out (one warning) until the
+// chart engine draws them. An index past the last sheet gives empty text.
+std::expected<std::string, std::string> export_html(const model::Workbook& workbook,
+                                                    std::size_t sheet_index);
 
 }  // namespace tabulorix::files

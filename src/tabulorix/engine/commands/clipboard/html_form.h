@@ -9,29 +9,22 @@
 #include <vector>
 
 #include "tabulorix/core/references.h"
+#include "tabulorix/files/html_table.h"
 #include "tabulorix/model/cell.h"
 #include "tabulorix/model/workbook.h"
 
 namespace tabulorix::engine {
 
-// What the HTML flavour says of one pasted field: the number its source recorded, and its text.
-struct HtmlFieldNumber {
-  std::optional<double> number;
-  std::string text;
-};
 // Row r, column c stands for field c of row r of the pasted text; may be short or empty.
-using HtmlGrid = std::vector<std::vector<HtmlFieldNumber>>;
+using HtmlGrid = std::vector<files::HtmlRow>;
 
-// None when the block or its text is too large for the HTML form (or the form is not offered).
+// None when the block or its text is too large for the HTML form.
 std::optional<std::string> clipboard_html(const model::Workbook& workbook, std::size_t sheet,
                                           const core::RangeRef& range, std::string_view text);
 
-// The grid of the first table of `html`, at most `rows` by `cols`.
-HtmlGrid read_clipboard_html(std::string_view html, std::size_t rows, std::size_t cols);
-
 // A field that typing kept as text becomes the number its HTML cell recorded (same text, spaces
 // normalised), with a number format that shows it as typed on a General cell.
-void apply_html_number(model::Cell& cell, std::string_view field, const HtmlFieldNumber* html,
+void apply_html_number(model::Cell& cell, std::string_view field, const files::HtmlCell* html,
                        model::Workbook& workbook);
 
 }  // namespace tabulorix::engine

@@ -35,7 +35,18 @@ CommandResult text_road(EngineState& engine, const base::json::Value& params,
   std::size_t cols = 0;
   for (const auto& r : rows) cols = std::max(cols, r.size());
   HtmlGrid grid;
-  if (auto html = param_str(params, "html")) grid = read_clipboard_html(*html, rows.size(), cols);
+  bool truncated = false;
+  if (auto html = param_str(params, "html")) {
+    const auto cap = [](std::size_t n) {
+      return static_cast<std::uint32_t>(std::min<std::size_t>(n, files::kMaxHtmlTableRows));
+    };
+    // Too long a flavour is read no further than its limit; the answer says so.
+    truncated = html->size() > files::kMaxHtmlTableBytes;
+    auto table = files::read_html_table(html->substr(0, files::kMaxHtmlTableBytes),
+                                        cap(rows.size()), cap(cols));
+    truncated = truncated || table.truncated;
+    grid = std::move(table.rows);
+  }
   auto done = commit_edit(engine, [&](EditContext& ctx) {
     return paste_text_edit(ctx, *sheet, origin, rows, cols, grid);
   });
@@ -43,6 +54,7 @@ CommandResult text_road(EngineState& engine, const base::json::Value& params,
   base::json::Object answer;
   answer.set("cols", base::json::Value::u64(cols));
   answer.set("rows", base::json::Value::u64(rows.size()));
+  if (truncated) answer.set("truncated", true);
   return base::json::Value(std::move(answer));
 }
 
@@ -70,7 +82,7 @@ CommandResult paste_text_edit(EditContext& ctx, std::size_t sheet, core::CellRef
       }
       model::Sheet& s = model::sheet_make_mut(ctx.workbook, sheet);
       if (cell) {
-        const HtmlFieldNumber* html = r < grid.size() && c < grid[r].size() ? &grid[r][c] : nullptr;
+        const files::HtmlCell* html = r < grid.size() && c < grid[r].size() ? &grid[r][c] : nullptr;
         if (html) apply_html_number(*cell, field, html, ctx.workbook);
         model::set_cell(s, rr, cc, std::move(*cell));
       } else {

@@ -7,6 +7,7 @@
 #include "absl/container/flat_hash_map.h"
 #include "tabulorix/core/general_text.h"
 #include "tabulorix/core/input.h"
+#include "tabulorix/engine/collections.h"
 #include "tabulorix/engine/commands/clipboard/range_routines.h"
 #include "tabulorix/engine/commands/clipboard/rule_carry.h"
 #include "tabulorix/engine/commands/edit/filtered_rows.h"
@@ -320,51 +321,82 @@ class PasteBody {
     return out;
   }
 
+  // What the source holds at one offset, read once for every tile.
+  struct Source {
+    const model::Cell* cell = nullptr;
+    base::Arc<model::CellPicture> picture;
+    bool blank = false;
+  };
+
+  Source read_source(Offset o) const {
+    Source out{source_cell(o), source_picture(o), false};
+    out.blank = !out.picture && (!out.cell || (!out.cell->formula && !out.cell->py)) &&
+                model::cell_value(src_, plan_.source_area.start.row + o.r,
+                                  plan_.source_area.start.col + o.c)
+                    .is_empty();
+    return out;
+  }
+
   std::expected<void, CommandError> visit_tiles() {
     const std::vector<Offset> visits = visit_list();
+    std::vector<Source> sources;
+    sources.reserve(visits.size());
+    for (const Offset& o : visits) sources.push_back(read_source(o));
     const std::vector<TileOffset> dest = destination_lists();
+    target_ = &model::sheet_make_mut(ctx_.workbook, plan_.target_sheet);
+    // Tiling is capped, so the positions written are known up front.
+    ctx_.changed_cells.reserve(ctx_.changed_cells.size() +
+                               visits.size() * std::size_t(plan_.tile_rows) * plan_.tile_cols +
+                               dest.size());
     std::size_t next = 0;
-    std::vector<Offset> merged;
+    std::vector<Offset> own;
     for (std::uint32_t i = 0; i < plan_.tile_rows; ++i) {
       for (std::uint32_t j = 0; j < plan_.tile_cols; ++j) {
-        const std::size_t begin = next;
-        while (next < dest.size() && dest[next].i == i && dest[next].j == j) ++next;
-        const std::vector<Offset>* list = &visits;
-        if (next != begin) {
-          merged.clear();
-          std::vector<Offset> own;
-          for (std::size_t k = begin; k < next; ++k) own.push_back(dest[k].o);
-          std::set_union(visits.begin(), visits.end(), own.begin(), own.end(),
-                         std::back_inserter(merged));
-          list = &merged;
+        own.clear();
+        while (next < dest.size() && dest[next].i == i && dest[next].j == j)
+          own.push_back(dest[next++].o);
+        // The union of the visit list and this tile's own positions, in offset order.
+        std::size_t a = 0, b = 0;
+        while (a < visits.size() || b < own.size()) {
+          std::expected<void, CommandError> ok;
+          if (b == own.size() || (a < visits.size() && visits[a] < own[b])) {
+            ok = write_position(i, j, visits[a], sources[a]);
+            ++a;
+          } else if (a == visits.size() || own[b] < visits[a]) {
+            ok = write_position(i, j, own[b], read_source(own[b]));
+            ++b;
+          } else {
+            ok = write_position(i, j, visits[a], sources[a]);
+            ++a;
+            ++b;
+          }
+          if (!ok) return ok;
         }
-        for (const Offset& o : *list)
-          if (auto ok = write_position(i, j, o); !ok) return ok;
       }
     }
     return {};
   }
 
-  std::expected<void, CommandError> write_position(std::uint32_t i, std::uint32_t j, Offset o) {
+  std::expected<void, CommandError> write_position(std::uint32_t i, std::uint32_t j, Offset o,
+                                                   const Source& from) {
     const auto at = destination(i, j, o);
     if (!at) return {};
     if (std::binary_search(plan_.filtered_rows.begin(), plan_.filtered_rows.end(), at->row))
       return {};
     const std::uint32_t sr = plan_.source_area.start.row + o.r;
     const std::uint32_t sc = plan_.source_area.start.col + o.c;
-    const model::Cell* source = source_cell(o);
-    const base::Arc<model::CellPicture> picture = source_picture(o);
-    if (plan_.skip_blanks && !picture && (!source || (!source->formula && !source->py)) &&
-        model::cell_value(src_, sr, sc).is_empty())
-      return {};
+    const model::Cell* source = from.cell;
+    const base::Arc<model::CellPicture>& picture = from.picture;
+    if (plan_.skip_blanks && from.blank) return {};
 
-    model::Sheet& target = model::sheet_make_mut(ctx_.workbook, plan_.target_sheet);
+    model::Sheet& target = *target_;
     const model::Cell* present = model::cell_store_get(target.cells, at->row, at->col);
     model::Cell cell = present ? *present : model::Cell{};
     const std::uint32_t dest_own = cell.style;
     base::Arc<model::CellPicture> pic;
-    if (auto it = target.cell_pictures.find(*at); it != target.cell_pictures.end())
-      pic = it->second;
+    if (!target.cell_pictures.empty())
+      if (auto it = target.cell_pictures.find(*at); it != target.cell_pictures.end())
+        pic = it->second;
     const bool dest_had_picture = static_cast<bool>(pic);
     const core::Value dest_value = cell.value;
     const base::Arc<model::CellFormula> dest_formula = cell.formula;
@@ -393,21 +425,20 @@ class PasteBody {
     }
     if (plan_.what == PasteWhat::All) copy_note(sr, sc, *at, true, true);
     if (model::cell_is_blank(cell))
-      model::remove_cell(target, at->row, at->col);
+      model::cell_store_remove(target.cells, at->row, at->col);
     else
-      model::set_cell(target, at->row, at->col, std::move(cell));
-    if (plan_.what != PasteWhat::Formats) {
-      if (pic)
-        target.cell_pictures[*at] = std::move(pic);
-      else
-        target.cell_pictures.erase(*at);
-    }
+      model::cell_store_set(target.cells, at->row, at->col, std::move(cell));
+    if (pic)
+      target.cell_pictures[*at] = std::move(pic);
+    else if (plan_.what != PasteWhat::Formats && !target.cell_pictures.empty())
+      target.cell_pictures.erase(*at);
     ctx_.changed_cells.push_back(ChangedCell{plan_.target_sheet, at->row, at->col});
     return {};
   }
 
   // The source's comment (and hyperlink) replace the destination's; none leaves it.
   void copy_note(std::uint32_t sr, std::uint32_t sc, core::CellRef at, bool comment, bool link) {
+    if (src_.comments.empty() && src_.hyperlinks.empty()) return;
     const core::CellRef from{sr, sc};
     if (comment)
       if (auto it = src_.comments.find(from); it != src_.comments.end())
@@ -780,6 +811,9 @@ class PasteBody {
                                                std::span(&edit, 1));
         !ok)
       return std::unexpected(CommandError::message(ok.error().message));
+    // Every formula pointing into the block may have been rewritten: recalculate in full, and
+    // leave out the locked-cell comparison (the moved positions were checked before the move).
+    ctx_.structural = true;
     ctx_.full_recalc = true;
     ctx_.skip_protection = true;
     return {};
@@ -790,18 +824,10 @@ class PasteBody {
   const model::Sheet& src_;
   StyleMapper styles_;
   base::Arc<model::Sheet> source_before_;
+  model::Sheet* target_ = nullptr;
   std::vector<model::TakenCell> moved_cells_;
   model::CellMap moved_pictures_;
 };
-
-std::string join_ranges_a1(const std::vector<core::RangeRef>& ranges) {
-  std::string out;
-  for (const auto& r : ranges) {
-    if (!out.empty()) out += ',';
-    out += core::range_to_a1(r);
-  }
-  return out;
-}
 
 }  // namespace
 

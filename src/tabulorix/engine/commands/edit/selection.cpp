@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tabulorix/engine/collections.h"
 #include "tabulorix/engine/commands/data/data_args.h"
 #include "tabulorix/engine/document.h"
 #include "tabulorix/engine/engine_state.h"
@@ -64,15 +65,6 @@ RangeRef expand_over_merges(const model::Sheet& sheet, RangeRef r) {
 RangeRef ordered(CellRef a, CellRef b) {
   return {{std::min(a.row, b.row), std::min(a.col, b.col)},
           {std::max(a.row, b.row), std::max(a.col, b.col)}};
-}
-
-std::string join_ranges_a1(const std::vector<RangeRef>& ranges) {
-  std::string out;
-  for (const RangeRef& r : ranges) {
-    if (!out.empty()) out += ',';
-    out += core::range_to_a1(r);
-  }
-  return out;
 }
 
 struct Active {

@@ -6,6 +6,7 @@
 
 #include "tabulorix/display/cell_text.h"
 #include "tabulorix/engine/catalogue.h"
+#include "tabulorix/engine/collections.h"
 #include "tabulorix/engine/commands/readout/cell_json.h"
 #include "tabulorix/engine/engine_state.h"
 #include "tabulorix/engine/executor.h"
@@ -205,15 +206,6 @@ Value sheet_details(const model::Workbook& wb, const model::Sheet& s) {
   o.set("visibility", Value(visibility_name(s.visibility)));
   o.set("zoom", Value::u64(s.zoom));
   return Value(std::move(o));
-}
-
-std::string join_ranges_a1(const std::vector<core::RangeRef>& ranges) {
-  std::string out;
-  for (const auto& r : ranges) {
-    if (!out.empty()) out += ',';
-    out += core::range_to_a1(r);
-  }
-  return out;
 }
 
 const char* value_kind_name(const core::Value& v) {

@@ -92,6 +92,13 @@ TEST(Clipboard, CopyAndCutRecords) {
 
   EngineState empty = engine_with(book());
   EXPECT_EQ(run(empty, "edit.copy", R"({"range":"1:5"})"), R"({"range":"A1","text":"\n"})");
+  // A text form cut to 2,000 rows says so.
+  const std::string big = run(empty, "edit.copy", R"({"range":"A1:B1000001"})");
+  EXPECT_NE(big.find(R"("truncated":true)"), std::string::npos);
+  std::size_t lines = 0;
+  for (std::size_t at = big.find("\\n"); at != std::string::npos; at = big.find("\\n", at + 2))
+    ++lines;
+  EXPECT_EQ(lines, 2000u);
   EXPECT_EQ(run(empty, "edit.clearClipboard"), "null");
   EXPECT_FALSE(empty.clipboard);
 }
@@ -490,6 +497,190 @@ TEST(Clipboard, PositionsAndRanges) {
   const std::uint32_t rows[] = {2, 3};
   EXPECT_EQ(split_range_skipping_rows(rng("A1:B10"), rows),
             (std::vector{rng("A1:B2"), rng("A5:B10")}));
+}
+
+}  // namespace
+}  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+namespace {
+
+std::string html_of(EngineState& e, std::string_view params) {
+  auto r = execute_command(e, "edit.copy", *base::json::parse_value(params));
+  if (!r) return "error";
+  const base::json::Value* html = r->as_object()->find("html");
+  return html ? *html->as_string() : "none";
+}
+
+TEST(ClipboardHtml, CopyOffersATable) {
+  EngineState e = engine_with(book());
+  for (const char* a : {"A1", "C1", "C2", "A3"}) set(e, a, a);
+  edit_book(e, [](model::Workbook& wb) { model::sheet_make_mut(wb, 0).merges = {rng("A1:B2")}; });
+  const std::string html = html_of(e, R"({"range":"A1:C3","html":true})");
+  const auto first_row = html.substr(html.find("<tr>"), html.find("</tr>") - html.find("<tr>"));
+  EXPECT_NE(first_row.find(R"(rowspan="2" colspan="2">A1</td>)"), std::string::npos) << html;
+  EXPECT_NE(first_row.find(">C1</td>"), std::string::npos);
+  const auto second = html.find("<tr>", html.find("</tr>"));
+  const auto second_row = html.substr(second, html.find("</tr>", second) - second);
+  EXPECT_EQ(second_row.find("<td", second_row.find("<td") + 1), std::string::npos) << second_row;
+  EXPECT_NE(second_row.find(">C2</td>"), std::string::npos);
+  EXPECT_EQ(html_of(e, R"({"range":"A1:C3","html":"true"})"), "none");
+  EXPECT_EQ(html_of(e, R"({"range":"A1:A10001","html":true})"), "none");
+
+  EngineState rtl = engine_with(book());
+  set(rtl, "A1", "7");
+  edit_book(rtl, [](model::Workbook& wb) { model::sheet_make_mut(wb, 0).right_to_left = true; });
+  const std::string rtl_html = html_of(rtl, R"({"range":"A1","html":true})");
+  EXPECT_EQ(rtl_html.rfind(R"(<table dir="rtl")", 0), 0u) << rtl_html;
+  EXPECT_NE(rtl_html.find(R"(dir="ltr")"), std::string::npos);
+}
+
+TEST(ClipboardHtml, OversizedFlavourIsReadToItsLimit) {
+  EngineState e = engine_with(book());
+  base::json::Object p;
+  p.set("text", "1");
+  p.set("html", R"(<table><tr><td x:num="1">1</td></tr></table>)" + std::string(17'000'000, ' '));
+  p.set("at", "A1");
+  EXPECT_EQ(command_testing::run_value(e, "edit.paste", base::json::Value(std::move(p))),
+            R"({"cols":1,"rows":1,"truncated":true})");
+  EXPECT_EQ(content(e, "A1"), "1");
+}
+
+TEST(ClipboardHtml, PastedNumbersFromTheHtmlFlavour) {
+  const std::string html = R"(<table><tr><td x:num="12">12 kg</td></tr></table>)";
+  for (const char* format : {"General", "@"}) {
+    EngineState e = engine_with(book());
+    edit_book(e, [&](model::Workbook& wb) {
+      const auto style = model::style_with_number_format(wb.styles, 0, format);
+      model::set_cell_style(model::sheet_make_mut(wb, 0), 0, 0, style);
+    });
+    base::json::Object p;
+    p.set("text", "12 kg");
+    p.set("html", html);
+    p.set("at", "A1");
+    EXPECT_EQ(command_testing::run_value(e, "edit.paste", base::json::Value(std::move(p))),
+              R"({"cols":1,"rows":1})");
+    const model::Cell* a1 = model::cell_store_get(sheet_of(e).cells, 0, 0);
+    ASSERT_TRUE(a1);
+    const auto& styles = active_document_or_null(e)->workbook->styles;
+    if (std::string_view(format) == "General") {
+      ASSERT_TRUE(a1->value.is_number());
+      EXPECT_EQ(a1->value.as_number(), 12);
+      EXPECT_EQ(model::style_at(styles, a1->style).num_fmt.view(), "0\" kg\"");
+    } else {
+      EXPECT_TRUE(a1->value.is_text());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tabulorix::engine
+
+namespace tabulorix::engine {
+namespace {
+
+// A1:A10 holding 1..10 under an AutoFilter over A1:A10 with the given rows (1-based) hidden.
+model::Workbook filtered(std::initializer_list<std::uint32_t> hidden) {
+  model::Workbook wb = book();
+  model::Sheet& s = model::sheet_make_mut(wb, 0);
+  for (std::uint32_t r = 0; r < 10; ++r) model::set_cell_value(s, r, 0, core::Value::number(r + 1));
+  s.autofilter = model::AutoFilter{rng("A1:A10"), {{0, model::FilterCriterion{}}}};
+  for (std::uint32_t r : hidden) s.rows.get_or_insert(r - 1).hidden = true;
+  return wb;
+}
+
+TEST(PasteSpecial, FilteredCopiesAndRows) {
+  EngineState e = engine_with(filtered({3, 4}));
+  EXPECT_EQ(run(e, "edit.copy", R"({"range":"A1:A10"})"),
+            R"({"range":"A1:A8","text":"1\n2\n5\n6\n7\n8\n9\n10\n"})");
+  EXPECT_EQ(e.clipboard->parts, (std::vector{rng("A1:A2"), rng("A5:A10")}));
+  EXPECT_EQ(run(e, "edit.pasteSpecial", R"({"what":"all","link":true})"),
+            "error: This action won't work on multiple selections.");
+  EngineState tail = engine_with(filtered({9, 10}));
+  run(tail, "edit.copy", R"({"range":"A1:A10"})");
+  EXPECT_EQ(tail.clipboard->range, rng("A1:A8"));
+  EXPECT_TRUE(tail.clipboard->parts.empty());
+  // One copied cell over a filtered column fills the visible rows only.
+  set(e, "C1", "x");
+  run(e, "edit.copy", R"({"range":"C1"})");
+  run(e, "selection.set", R"({"range":"A1:A10"})");
+  EXPECT_EQ(run(e, "edit.pasteSpecial", R"({"what":"values"})"), R"({"pasted":"A1:A10"})");
+  EXPECT_EQ(content(e, "A3"), "3");
+  EXPECT_EQ(content(e, "A5"), "x");
+}
+
+TEST(PasteSpecial, KindsMergesWidthsAndStyles) {
+  EngineState e = engine_with(book());
+  set(e, "A1", "1");
+  set(e, "B1", "2");
+  edit_book(e, [](model::Workbook& wb) {
+    model::Sheet& s = model::sheet_make_mut(wb, 0);
+    s.merges = {rng("A1:B2")};
+    s.cols.get_or_insert(0).size = 10;
+    s.cols.get_or_insert(1).size = 20;
+    model::Comment note;
+    note.text = "note";
+    s.comments[at("A1")] = note;
+    model::Validation v;
+    v.ranges = {rng("A1:A2")};
+    v.f1 = "=A1>0";
+    s.validations = {v};
+  });
+  run(e, "edit.copy", R"({"range":"A1:B2"})");
+  run(e, "selection.set", R"({"range":"D4:G7"})");
+  EXPECT_EQ(run(e, "edit.pasteSpecial", R"({"what":"all"})"), R"({"pasted":"D4:G7"})");
+  EXPECT_EQ(sheet_of(e).merges, (std::vector{rng("A1:B2"), rng("D4:E5")}));
+  EXPECT_EQ(sheet_of(e).comments.count(at("F6")), 1u);
+  ASSERT_EQ(sheet_of(e).validations.size(), 2u);
+  EXPECT_EQ(ranges_text(sheet_of(e).validations[1].ranges), "D4:D5,F4:F5,D6:D7,F6:F7");
+  EXPECT_EQ(sheet_of(e).validations[1].f1, "=D4>0");
+
+  run(e, "edit.copy", R"({"range":"A1:B1"})");
+  run(e, "selection.set", R"({"range":"C10:F10"})");
+  run(e, "edit.pasteSpecial", R"({"what":"columnWidths"})");
+  std::vector<float> widths;
+  for (std::uint32_t c = 2; c <= 5; ++c) widths.push_back(*sheet_of(e).cols.find(c)->size);
+  EXPECT_EQ(widths, (std::vector<float>{10, 20, 10, 20}));
+
+  // A validation over part of the copy, repeated into more than 100,000 areas, is refused whole.
+  run(e, "edit.copy", R"({"range":"A1:A2"})");
+  edit_book(e, [](model::Workbook& wb) {
+    model::sheet_make_mut(wb, 0).validations[0].ranges = {rng("A1")};
+  });
+  run(e, "edit.copy", R"({"range":"A1:A2"})");
+  run(e, "selection.set", R"({"range":"M1:M200002"})");
+  EXPECT_EQ(run(e, "edit.pasteSpecial", R"({"what":"validation"})"),
+            "error: Too many separate validation areas to paste at once.");
+  EXPECT_EQ(sheet_of(e).validations.size(), 2u);
+
+  // Skip blanks leaves a destination under an empty source alone.
+  set(e, "J1", "keep");
+  set(e, "J2", "gone");
+  set(e, "H2", "new");
+  run(e, "edit.copy", R"({"range":"H1:H2"})");
+  run(e, "edit.pasteSpecial", R"({"what":"all","skipBlanks":true,"at":"J1"})");
+  EXPECT_EQ(content(e, "J1"), "keep");
+  EXPECT_EQ(content(e, "J2"), "new");
+
+  // From another document each distinct style is added once; a cut there is pasted as a copy.
+  EngineState two = engine_with(book());
+  edit_book(two, [](model::Workbook& wb) {
+    model::Style big = model::default_style();
+    big.font.size = 30;
+    const auto id = model::intern_style(wb.styles, big);
+    for (std::uint32_t r = 0; r < 5; ++r)
+      model::set_cell(model::sheet_make_mut(wb, 0), r, 0, {core::Value::number(r), {}, id, {}});
+  });
+  run(two, "edit.cut", R"({"range":"A1:A5"})");
+  add_document(two, make_document(book(), std::nullopt, "Book2", false));
+  const std::size_t styles = active_document_or_null(two)->workbook->styles.size();
+  EXPECT_EQ(run(two, "edit.pasteSpecial", R"({"what":"formats","at":"B1"})"),
+            R"({"pasted":"B1:B5"})");
+  EXPECT_EQ(active_document_or_null(two)->workbook->styles.size(), styles + 1);
+  EXPECT_TRUE(two.clipboard);
+  EXPECT_EQ(run(two, "edit.pasteSpecial", R"({"what":"all","at":"C1"})"), R"({"pasted":"C1:C5"})");
+  EXPECT_TRUE(two.clipboard);
+  EXPECT_EQ(content(two, "C5"), "4");
 }
 
 }  // namespace
