@@ -17,18 +17,12 @@ import tempfile
 import time
 
 import uno  # noqa: F401  (python3-uno)
-from com.sun.star.beans import PropertyValue
 from com.sun.star.table import CellAddress, CellRangeAddress
+
+from format_peers import connect, prop  # the same private soffice and property helper
 
 BENCH = sys.argv[1] if len(sys.argv) > 1 else "build/release/bin/bench_structure"
 WORK = os.path.join(os.environ.get("TMPDIR", "/tmp"), "tabulorix_structure_peers")
-
-
-def prop(name, value):
-    p = PropertyValue()
-    p.Name = name
-    p.Value = value
-    return p
 
 
 def peak_mb(pid):
@@ -37,24 +31,6 @@ def peak_mb(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1]) / 1024.0
     return 0.0
-
-
-def connect(port, profile):
-    soffice = shutil.which("soffice")
-    proc = subprocess.Popen([soffice, "--headless", "--invisible", "--nologo", "--norestore",
-                             f"-env:UserInstallation=file://{profile}",
-                             f"--accept=socket,host=127.0.0.1,port={port};urp;"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    local = uno.getComponentContext()
-    resolver = local.ServiceManager.createInstanceWithContext("com.sun.star.bridge.UnoUrlResolver", local)
-    for _ in range(120):
-        try:
-            ctx = resolver.resolve(f"uno:socket,host=127.0.0.1,port={port};urp;StarOffice.ComponentContext")
-            return proc, ctx.ServiceManager.createInstanceWithContext("com.sun.star.frame.Desktop", ctx)
-        except Exception:  # noqa: BLE001 (not up yet)
-            time.sleep(0.5)
-    proc.kill()
-    raise SystemExit("soffice did not start")
 
 
 def soffice_pid(proc):

@@ -10,7 +10,7 @@
 #include "tabulorix/model/cell_formula.h"
 #include "tabulorix/model/cell_store.h"
 #include "tabulorix/model/formula_text.h"
-#include "tabulorix/model/python_refs.h"
+#include "tabulorix/model/python_rewrite.h"
 #include "tabulorix/model/rule_ranges.h"
 
 namespace tabulorix::model {
@@ -396,49 +396,6 @@ void rewrite_array_ranges(Workbook& workbook, std::string_view sheet,
   }
 }
 
-struct PythonChange {
-  std::uint32_t row, col;
-  std::string code;
-  bool shape_changed;
-};
-
-std::expected<void, RewriteError> rewrite_python_cells(Workbook& workbook, std::string_view sheet,
-                                                       std::span<const formula::RefEdit> edits) {
-  for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
-    const Sheet& current = *workbook.sheets[i];
-    std::vector<PythonChange> changes;
-    std::optional<RewriteError> failure;
-    walk_cells_in(
-        current.cells, kWholeStore, [&](std::uint32_t r, std::uint32_t c, const Cell& cell) {
-          if (!cell.py) return true;
-          bool shape = false;
-          auto code = rewrite_python_code_refs(cell.py->code, edits, sheet, current.name, shape);
-          if (!code) return true;
-          PyCode trial{*code, cell.py->object, {}, false};
-          if (auto ok = check_python_code_length(trial, current.name, r, c); !ok) {
-            failure = ok.error();
-            return false;
-          }
-          changes.push_back({r, c, std::move(*code), shape});
-          return true;
-        });
-    if (failure) return std::unexpected(std::move(*failure));
-    if (changes.empty()) continue;
-    Sheet& target = sheet_make_mut(workbook, i);
-    for (auto& ch : changes) {
-      Cell* cell = cell_store_get_mut(target.cells, ch.row, ch.col);
-      if (!cell || !cell->py) continue;
-      PyCode& py = cell->py.make_mut();
-      py.code = std::move(ch.code);
-      if (ch.shape_changed) {
-        py.output.reset();
-        cell->value = core::Value::error(core::ErrorKind::Blocked);
-      }
-    }
-  }
-  return {};
-}
-
 }  // namespace
 
 std::expected<void, RewriteError> rewrite_workbook_refs(Workbook& workbook, std::string_view sheet,
@@ -449,7 +406,10 @@ std::expected<void, RewriteError> rewrite_workbook_refs(Workbook& workbook, std:
     return apply_edits_to_formula(std::move(tree), context.sheet_name, edited, edits);
   });
   rewrite_array_ranges(workbook, sheet, edits);
-  return rewrite_python_cells(workbook, sheet, edits);
+  if (auto refusal = rewrite_python_cells_in_workbook(
+          workbook, PyCellsMoved{edited, {edits.begin(), edits.end()}}))
+    return std::unexpected(RewriteError{std::move(*refusal)});
+  return {};
 }
 
 bool is_lambda_definition(const DefinedName& name) {

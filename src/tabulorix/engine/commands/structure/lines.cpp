@@ -47,6 +47,17 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> read_span(std::string_vie
   return columns ? std::pair{r->start.col, r->end.col} : std::pair{r->start.row, r->end.row};
 }
 
+// The command's sheet: its index and, while the index is valid, the sheet as it stands.
+std::expected<std::pair<std::size_t, const model::Sheet*>, CommandError> target_sheet(
+    EngineState& engine, const json::Value& params) {
+  auto sheet = param_sheet(engine, params);
+  if (!sheet) return std::unexpected(sheet.error());
+  const Document* d = active_document_or_null(engine);
+  if (!d) return std::unexpected(CommandError::no_workbook());
+  const auto& sheets = d->workbook->sheets;
+  return std::pair{*sheet, *sheet < sheets.size() ? checked_at(sheets, *sheet).get() : nullptr};
+}
+
 // The cell-store and sheet changes of one line edit on `sheet`, then the workbook's references.
 std::expected<void, CommandError> rewrite_after(EditContext& ctx, std::size_t sheet,
                                                 std::span<const StructuralEdit> edits) {
@@ -228,12 +239,10 @@ CommandResult insert_sheet_lines(EngineState& engine, const json::Value& params,
     return std::unexpected(CommandError::invalid_params(
         columns ? "home.insertColumns" : "home.insertRows",
         "the inserted lines would extend past the end of the worksheet"));
-  auto sheet = param_sheet(engine, params);
-  if (!sheet) return std::unexpected(sheet.error());
-  const Document* d = active_document_or_null(engine);
-  if (!d) return std::unexpected(CommandError::no_workbook());
-  if (*sheet < d->workbook->sheets.size()) {
-    const model::Sheet& s = *checked_at(d->workbook->sheets, *sheet);
+  auto target = target_sheet(engine, params);
+  if (!target) return std::unexpected(target.error());
+  if (const model::Sheet* sp = target->second) {
+    const model::Sheet& s = *sp;
     if (s.protection && !(columns ? s.protection->insert_columns : s.protection->insert_rows))
       return std::unexpected(protected_sheet());
     if (auto used = model::sheet_used_range(s)) {
@@ -242,7 +251,7 @@ CommandResult insert_sheet_lines(EngineState& engine, const json::Value& params,
         return std::unexpected(CommandError::message(kLossOfData));
     }
   }
-  const std::size_t index = *sheet;
+  const std::size_t index = target->first;
   auto r = commit_edit(engine, [&](EditContext& ctx) -> CommandResult {
     if (index >= ctx.workbook.sheets.size()) return std::unexpected(no_such_sheet());
     model::Sheet& s = model::sheet_make_mut(ctx.workbook, index);
@@ -399,12 +408,10 @@ CommandResult cells_command(EngineState& engine, const json::Value& params, bool
              : StructuralEdit(formula::DeleteCells{
                    r.start.row, r.start.col, r.end.row, r.end.col,
                    horizontal ? formula::DeleteDirection::Left : formula::DeleteDirection::Up});
-  auto sheet = param_sheet(engine, params);
-  if (!sheet) return std::unexpected(sheet.error());
-  const Document* d = active_document_or_null(engine);
-  if (!d) return std::unexpected(CommandError::no_workbook());
-  if (*sheet < d->workbook->sheets.size()) {
-    const model::Sheet& s = *checked_at(d->workbook->sheets, *sheet);
+  auto target = target_sheet(engine, params);
+  if (!target) return std::unexpected(target.error());
+  if (const model::Sheet* sp = target->second) {
+    const model::Sheet& s = *sp;
     if (s.protection) return std::unexpected(protected_sheet());
     if (auto err = check_table_shift(s.tables, edit)) return std::unexpected(*err);
     if (insert) {
@@ -423,7 +430,7 @@ CommandResult cells_command(EngineState& engine, const json::Value& params, bool
       if (blocked) return std::unexpected(CommandError::message(kLossOfData));
     }
   }
-  const std::size_t index = *sheet;
+  const std::size_t index = target->first;
   auto result = commit_edit(engine, [&](EditContext& ctx) -> CommandResult {
     if (index >= ctx.workbook.sheets.size()) return std::unexpected(no_such_sheet());
     model::Sheet& s = model::sheet_make_mut(ctx.workbook, index);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "tabulorix/display/text_width.h"
 #include "tabulorix/engine/tests/command_test_support.h"
@@ -142,6 +144,39 @@ TEST(LineSizes, AutofitColumns) {
   EXPECT_EQ(detailed, 2'000u);
   EXPECT_EQ(quick, 1u);
   EXPECT_EQ(col_size(e, 0), 8);
+}
+
+// Five or more runs of columns are fitted in one scan of the whole stretch; fitting each column
+// alone must give the same widths.
+TEST(LineSizes, AutofitManyRunsMatchesOneColumnAtATime) {
+  std::mt19937 rng(36);
+  for (int round = 0; round < 20; ++round) {
+    model::Workbook wb = model::new_workbook();
+    model::Sheet& s = model::sheet_make_mut(wb, 0);
+    for (int i = 0; i < 300; ++i) {
+      const std::uint32_t row = rng() % 200, col = rng() % 30;
+      model::cell_store_set(s.cells, row, col, text_cell(std::string(1 + rng() % 25, 'w')));
+    }
+    if (round % 2) s.merges.push_back(core::RangeRef{{0, 3}, {40, 5}});
+    std::vector<std::uint32_t> picked;
+    std::string list;
+    for (std::uint32_t c = 0; c < 30; ++c)
+      if (rng() % 3 == 0) {
+        picked.push_back(c);
+        if (!list.empty()) list += ',';
+        list += core::column_letters(c);
+      }
+    if (picked.empty()) continue;
+    EngineState together = engine_with(wb);
+    EngineState apart = engine_with(wb);
+    EXPECT_EQ(run(together, "home.autofitColumnWidth", R"({"cols":")" + list + R"("})"), "null");
+    for (std::uint32_t c : picked)
+      EXPECT_EQ(
+          run(apart, "home.autofitColumnWidth", R"({"cols":")" + core::column_letters(c) + R"("})"),
+          "null");
+    for (std::uint32_t c = 0; c < 30; ++c)
+      EXPECT_EQ(col_size(together, c), col_size(apart, c)) << c;
+  }
 }
 
 TEST(LineSizes, AutofitRowsVisitsOnlyWhatTheSheetHolds) {
