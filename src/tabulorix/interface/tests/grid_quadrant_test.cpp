@@ -80,7 +80,8 @@ TEST(GridQuadrant, TextOverflowsTwentyColumnsOnly) {
   model::Style fixed;
   fixed.num_fmt = base::SharedText("0.00");
   n.set(0, 1, core::Value::number(123456789012.0), n.add_style(fixed));
-  const auto texts = Paint::texts(n.run(0, 5));
+  const auto shapes = n.run(0, 5);
+  const auto texts = Paint::texts(shapes);
   ASSERT_EQ(texts.size(), 1u);
   const std::string& t = texts[0]->galley->text;
   EXPECT_FALSE(t.empty());
@@ -126,7 +127,8 @@ TEST(GridQuadrant, RepeatFillStopsAt8192Characters) {
   model::Style fill;
   fill.align.h = model::HAlign::Fill;
   p.set(0, 0, core::Value::text("ab"), p.add_style(fill));
-  const auto texts = Paint::texts(p.run(0, 0));
+  const auto shapes = p.run(0, 0);
+  const auto texts = Paint::texts(shapes);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0]->galley->text.size(), 8192u);
 }
