@@ -104,7 +104,7 @@ void add_one(core::Value& out, std::span<const functions::FunctionArg> args, std
 }
 
 void BM_LiftedCallOverMillionCells(benchmark::State& state) {
-  functions::FunctionSpec fn_spec;
+  functions::FunctionDef fn_spec;
   fn_spec.name = "ADDONE";
   fn_spec.arg_kinds = {functions::kScalar};
   fn_spec.implementation = add_one;

@@ -16,7 +16,7 @@ namespace core = tabulorix::core;
 namespace fn = tabulorix::functions;
 
 inline void run(benchmark::State& state, std::string_view name, std::vector<fn::FunctionArg> args) {
-  const fn::FunctionSpec* record = fn::lookup_function(name);
+  const fn::FunctionDef* record = fn::lookup_function(name);
   if (!record) {
     state.SkipWithError("function not registered");
     return;

@@ -31,7 +31,7 @@ Value table(std::size_t rows, std::size_t cols, std::vector<Value> values) {
 
 // One registry call per iteration; arguments arrive as ranges do (from_reference set).
 void run(benchmark::State& state, std::string_view name, std::vector<fn::FunctionArg> args) {
-  const fn::FunctionSpec* record = fn::lookup_function(name);
+  const fn::FunctionDef* record = fn::lookup_function(name);
   if (!record) {
     state.SkipWithError("function not registered");
     return;

@@ -57,7 +57,7 @@ std::vector<double> probe_keys(std::size_t count, bool exact) {
 
 void run(benchmark::State& state, std::string_view name, std::vector<fn::FunctionArg> args,
          const std::vector<double>& keys) {
-  const fn::FunctionSpec* record = fn::lookup_function(name);
+  const fn::FunctionDef* record = fn::lookup_function(name);
   if (!record) {
     state.SkipWithError("function not registered");
     return;
@@ -82,7 +82,7 @@ BENCHMARK(BM_VLookupExact)->Unit(benchmark::kNanosecond);
 
 // The same without the index: every call scans.
 void BM_VLookupExactScan(benchmark::State& state) {
-  const fn::FunctionSpec* record = fn::lookup_function("VLOOKUP");
+  const fn::FunctionDef* record = fn::lookup_function("VLOOKUP");
   std::vector<fn::FunctionArg> args{literal(Value()), range(sorted_table(kRows, 2)),
                                     literal(Value::number(2)), literal(Value::boolean(false))};
   const std::vector<double> keys = probe_keys(1024, true);

@@ -27,7 +27,7 @@ xlsx::ArrayFunctionRegistry registry() {
     return functions::lookup_function(name) != nullptr;
   };
   r.registry_argument_is_scalar = [](std::string_view name, std::size_t index) {
-    const functions::FunctionSpec* spec = functions::lookup_function(name);
+    const functions::FunctionDef* spec = functions::lookup_function(name);
     return !spec || functions::repeating_entry(spec->arg_kinds, index) == functions::kScalar;
   };
   return r;

@@ -215,9 +215,8 @@ xlsx::ReadOptions registry_read_options() {
     return functions::lookup_function(name) != nullptr;
   };
   options.argument_kind = [](std::string_view name, std::size_t index) -> std::uint8_t {
-    const functions::FunctionSpec* spec = functions::lookup_function(name);
-    return spec ? functions::repeating_entry(spec->arg_kinds, index)
-                : std::uint8_t{functions::kScalar};
+    const functions::FunctionDef* fn = functions::lookup_function(name);
+    return fn ? functions::repeating_entry(fn->arg_kinds, index) : std::uint8_t{functions::kScalar};
   };
   options.is_evaluator_name = [](std::string_view name) {
     return calc::is_evaluator_special_name(base::ascii_to_upper(name)) ||

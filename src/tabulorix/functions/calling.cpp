@@ -37,7 +37,7 @@ WorkKind work_kind(std::string_view name) noexcept {
   return WorkKind::None;
 }
 
-std::uint64_t work_per_call(const FunctionSpec& fn_spec, std::span<const FunctionArg> args) {
+std::uint64_t work_per_call(const FunctionDef& fn_spec, std::span<const FunctionArg> args) {
   WorkKind kind = work_kind(fn_spec.name);
   if (kind == WorkKind::None) return 0;
   std::uint64_t w = 0;
@@ -88,7 +88,7 @@ void lift_element_args(std::span<const Lifted> lifted, std::span<const FunctionA
 
 }  // namespace
 
-void invoke_with_count_check(Value& out, const FunctionSpec& fn_spec,
+void invoke_with_count_check(Value& out, const FunctionDef& fn_spec,
                              std::span<const FunctionArg> args, std::size_t count,
                              FunctionCallContext& context) {
   if (count > kMaxCallArguments || count < fn_spec.min_args || count > fn_spec.max_args) {
@@ -98,7 +98,7 @@ void invoke_with_count_check(Value& out, const FunctionSpec& fn_spec,
   call_function_lifted(out, fn_spec, args, count, context);
 }
 
-void call_function_lifted(Value& out, const FunctionSpec& fn_spec, std::span<const FunctionArg> args,
+void call_function_lifted(Value& out, const FunctionDef& fn_spec, std::span<const FunctionArg> args,
                           std::size_t count, FunctionCallContext& context) {
   count = std::min(count, args.size());
   args = args.first(count);

@@ -16,11 +16,11 @@ inline constexpr std::uint64_t kMaxLiftedCells = 10'000'000;
 inline constexpr std::uint64_t kMaxLiftedWork = 500'000'000;
 
 // #VALUE! when count is above 255 or outside min_args..max_args; otherwise call_function_lifted.
-void invoke_with_count_check(core::Value& out, const FunctionSpec& fn_spec,
+void invoke_with_count_check(core::Value& out, const FunctionDef& fn_spec,
                              std::span<const FunctionArg> args, std::size_t count,
                              FunctionCallContext& context);
 // Runs the call (range refusal, lifting, limits) and writes its result; never fails otherwise.
-void call_function_lifted(core::Value& out, const FunctionSpec& fn_spec,
+void call_function_lifted(core::Value& out, const FunctionDef& fn_spec,
                           std::span<const FunctionArg> args, std::size_t count,
                           FunctionCallContext& context);
 

@@ -9,11 +9,11 @@ std::vector<std::uint8_t> arg_kinds_from_letters(std::string_view letters) {
   return out;
 }
 
-std::vector<FunctionSpec> specs_from_rows(std::span<const CatalogueRow> rows) {
-  std::vector<FunctionSpec> list;
+std::vector<FunctionDef> specs_from_rows(std::span<const CatalogueRow> rows) {
+  std::vector<FunctionDef> list;
   list.reserve(rows.size());
   for (const CatalogueRow& r : rows) {
-    FunctionSpec& f = list.emplace_back();
+    FunctionDef& f = list.emplace_back();
     f.name = r.name;
     f.arg_kinds = arg_kinds_from_letters(r.kinds);
     f.syntax = r.syntax;

@@ -23,6 +23,6 @@ struct CatalogueRow {
 };
 
 std::vector<std::uint8_t> arg_kinds_from_letters(std::string_view letters);
-std::vector<FunctionSpec> specs_from_rows(std::span<const CatalogueRow> rows);
+std::vector<FunctionDef> specs_from_rows(std::span<const CatalogueRow> rows);
 
 }  // namespace tabulorix::functions

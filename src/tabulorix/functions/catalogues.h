@@ -11,17 +11,17 @@
 
 namespace tabulorix::functions {
 
-std::vector<FunctionSpec> math_function_specs();           // 1: SUM ... MINIFS
-std::vector<FunctionSpec> statistical_function_specs();    // 2: AVERAGE ... GAUSS
-std::vector<FunctionSpec> forecast_function_specs();       // 3: FORECAST.ETS ...
-std::vector<FunctionSpec> text_function_specs();           // 4: CONCATENATE ... PHONETIC
-std::vector<FunctionSpec> date_function_specs();           // 5: DATE ... YEARFRAC
-std::vector<FunctionSpec> lookup_function_specs();         // 6: VLOOKUP ... ADDRESS
-std::vector<FunctionSpec> dynamic_array_function_specs();  // 7: FILTER ... PIVOTBY
-std::vector<FunctionSpec> financial_function_specs();      // 8: PMT ... EUROCONVERT
-std::vector<FunctionSpec> information_function_specs();    // 9: ISBLANK ... CUBEVALUE
-std::vector<FunctionSpec> engineering_function_specs();    // 10: BIN2DEC ... BESSELK
-std::vector<FunctionSpec> database_function_specs();       // 11: DSUM ... DVARP
+std::vector<FunctionDef> math_function_specs();           // 1: SUM ... MINIFS
+std::vector<FunctionDef> statistical_function_specs();    // 2: AVERAGE ... GAUSS
+std::vector<FunctionDef> forecast_function_specs();       // 3: FORECAST.ETS ...
+std::vector<FunctionDef> text_function_specs();           // 4: CONCATENATE ... PHONETIC
+std::vector<FunctionDef> date_function_specs();           // 5: DATE ... YEARFRAC
+std::vector<FunctionDef> lookup_function_specs();         // 6: VLOOKUP ... ADDRESS
+std::vector<FunctionDef> dynamic_array_function_specs();  // 7: FILTER ... PIVOTBY
+std::vector<FunctionDef> financial_function_specs();      // 8: PMT ... EUROCONVERT
+std::vector<FunctionDef> information_function_specs();    // 9: ISBLANK ... CUBEVALUE
+std::vector<FunctionDef> engineering_function_specs();    // 10: BIN2DEC ... BESSELK
+std::vector<FunctionDef> database_function_specs();       // 11: DSUM ... DVARP
 
 // Statistics family: the aggregate of SUBTOTAL (1..11, 101..111 as 1..11) and AGGREGATE (1..19).
 core::Value subtotal_value(std::uint32_t function_number, std::span<const core::Value> values);

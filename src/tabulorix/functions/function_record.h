@@ -102,7 +102,7 @@ enum ArgKind : std::uint8_t {
 
 inline constexpr std::uint32_t kUnboundedArgs = std::numeric_limits<std::uint32_t>::max();
 
-struct FunctionSpec {
+struct FunctionDef {
   std::string_view name;                    // upper case, unique
   std::vector<std::uint8_t> arg_kinds;      // last entry repeats; never empty in a catalogue
   std::vector<std::uint8_t> range_refused;  // last entry repeats; filled by the registry

@@ -58,7 +58,7 @@ bool list_contains(std::string_view list, std::string_view name) noexcept {
 std::span<const RangeRefusedList> range_refused_lists() noexcept { return kRangeRefusedLists; }
 
 FunctionRegistry FunctionRegistry::from_catalogues(
-    std::vector<std::vector<FunctionSpec>> catalogues, FamilyServices services) {
+    std::vector<std::vector<FunctionDef>> catalogues, FamilyServices services) {
   FunctionRegistry reg;
   reg.services_ = services;
   std::size_t total = 0;
@@ -80,12 +80,12 @@ FunctionRegistry FunctionRegistry::from_catalogues(
   return reg;
 }
 
-const FunctionSpec* FunctionRegistry::find_exact(std::string_view name) const {
+const FunctionDef* FunctionRegistry::find_exact(std::string_view name) const {
   auto it = index_.find(name);
   return it == index_.end() ? nullptr : &specs_[it->second];
 }
 
-const FunctionSpec* FunctionRegistry::lookup(std::string_view name) const {
+const FunctionDef* FunctionRegistry::lookup(std::string_view name) const {
   return find_exact(normalize_lookup_name(name));
 }
 
@@ -103,7 +103,7 @@ std::string normalize_lookup_name(std::string_view name) {
 }
 
 FunctionRegistry build_function_registry() {
-  std::vector<std::vector<FunctionSpec>> catalogues;
+  std::vector<std::vector<FunctionDef>> catalogues;
   catalogues.reserve(11);
   catalogues.push_back(math_function_specs());
   catalogues.push_back(statistical_function_specs());
@@ -127,7 +127,7 @@ const FunctionRegistry& function_registry() {
   return *registry;
 }
 
-const FunctionSpec* lookup_function(std::string_view name) {
+const FunctionDef* lookup_function(std::string_view name) {
   return function_registry().lookup(name);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The function registry: every built-in worksheet function's FunctionSpec in catalogue order,
+// The function registry: every built-in worksheet function's FunctionDef in catalogue order,
 // indexed by name. The process-wide registry is built once, on first use, from the eleven family
 // catalogues (catalogues.h) and is immutable afterwards, so any thread may read it.
 #include <cstddef>
@@ -26,18 +26,18 @@ class FunctionRegistry {
  public:
   // Joins the catalogues in order and gives the add-in-pack names their range_refused bytes.
   // Names must be unique; a repeated name keeps its first record in the index.
-  static FunctionRegistry from_catalogues(std::vector<std::vector<FunctionSpec>> catalogues,
+  static FunctionRegistry from_catalogues(std::vector<std::vector<FunctionDef>> catalogues,
                                           FamilyServices services);
 
   // The record of an already normalised name (upper case, no prefixes), or nullptr.
-  const FunctionSpec* find_exact(std::string_view name) const;
+  const FunctionDef* find_exact(std::string_view name) const;
   // lookup_function's normalisation, then find_exact.
-  const FunctionSpec* lookup(std::string_view name) const;
-  std::span<const FunctionSpec> specs() const noexcept { return specs_; }
+  const FunctionDef* lookup(std::string_view name) const;
+  std::span<const FunctionDef> specs() const noexcept { return specs_; }
   const FamilyServices& services() const noexcept { return services_; }
 
  private:
-  std::vector<FunctionSpec> specs_;
+  std::vector<FunctionDef> specs_;
   base::FlatMap<std::string_view, std::size_t> index_;  // views into specs_' constant names
   FamilyServices services_;
 };
@@ -50,7 +50,7 @@ const FunctionRegistry& function_registry();
 // Builds a registry from the eleven catalogue builders (what function_registry() publishes).
 FunctionRegistry build_function_registry();
 // function_registry().lookup(name).
-const FunctionSpec* lookup_function(std::string_view name);
+const FunctionDef* lookup_function(std::string_view name);
 
 // The nine add-in-pack lists: names separated by single spaces, and their range_refused bytes.
 struct RangeRefusedList {

@@ -204,9 +204,9 @@ class ScratchLease {
   CallScratch* scratch_;
 };
 
-TBX_NOINLINE const functions::FunctionSpec* find_function(EvalContext& ctx, std::string_view name) {
+TBX_NOINLINE const functions::FunctionDef* find_function(EvalContext& ctx, std::string_view name) {
   const functions::FunctionRegistry& registry = ctx.functions();
-  const functions::FunctionSpec* fn_spec = registry.find_exact(name);
+  const functions::FunctionDef* fn_spec = registry.find_exact(name);
   return fn_spec ? fn_spec : registry.lookup(name);
 }
 
@@ -226,7 +226,7 @@ TBX_NOINLINE void call_name_as_lambda(EvalResult& out, EvalContext& ctx, std::st
 }
 
 TBX_NOINLINE void begin_call(CallScratch& s, EvalContext& ctx,
-                             const functions::FunctionSpec& fn_spec, std::size_t count) {
+                             const functions::FunctionDef& fn_spec, std::size_t count) {
   s.call.reset(ctx);
   s.list.assign(count, FunctionArg{});
   s.first_shape.reset();
@@ -269,7 +269,7 @@ TBX_NOINLINE void take_argument(CallScratch& s, EvalContext& ctx, std::size_t i,
 }
 
 TBX_NOINLINE void finish_call(EvalResult& out, CallScratch& s, EvalContext& ctx,
-                              const functions::FunctionSpec& fn_spec, std::size_t count) {
+                              const functions::FunctionDef& fn_spec, std::size_t count) {
   if (!charge_steps(ctx, s.charge)) {
     out = EvalResult::error(ErrorKind::Calc);
     return;
@@ -327,7 +327,7 @@ void eval_function_call(EvalResult& out, EvalContext& ctx, std::string_view name
 
 void invoke_named_function(EvalResult& out, EvalContext& ctx, std::string_view name,
                            SpecialArgs args) {
-  const functions::FunctionSpec* fn_spec = find_function(ctx, name);
+  const functions::FunctionDef* fn_spec = find_function(ctx, name);
   if (!fn_spec) return call_name_as_lambda(out, ctx, name, args);
   const std::size_t count = args.size();
   if (count < fn_spec->min_args || count > fn_spec->max_args) {

@@ -187,7 +187,7 @@ void eval_index(EvalResult& out, EvalContext& ctx, SpecialArgs args) {
 }
 
 void eval_xlookup(EvalResult& out, EvalContext& ctx, SpecialArgs args) {
-  const functions::FunctionSpec* xmatch = ctx.functions().find_exact("XMATCH");
+  const functions::FunctionDef* xmatch = ctx.functions().find_exact("XMATCH");
   if (args.size() < 3 || args.size() > 6 || !xmatch) {
     invoke_named_function(out, ctx, "XLOOKUP", args);
     return;

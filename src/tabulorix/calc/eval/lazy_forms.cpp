@@ -43,7 +43,7 @@ Value scalar_argument(EvalContext& ctx, const formula::ExprBox& arg) {
 // Evaluated here rather than inline so the recursive path of the other forms keeps a small frame.
 [[gnu::noinline]] void choose_over_array(EvalResult& out, EvalContext& ctx, SpecialArgs args,
                                          Value index) {
-  const functions::FunctionSpec* fn_spec = ctx.functions().lookup("CHOOSE");
+  const functions::FunctionDef* fn_spec = ctx.functions().lookup("CHOOSE");
   if (!fn_spec) {
     out = Value::error(ErrorKind::Name);
     return;

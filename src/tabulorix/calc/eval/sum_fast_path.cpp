@@ -33,7 +33,7 @@ bool is_large_area(const Area& a) noexcept {
 // The registry's answer for one argument, or the outcome that ends the call.
 std::expected<double, Value> call_registry(EvalContext& ctx, std::string_view name,
                                            const Value& value, bool from_reference) {
-  const functions::FunctionSpec* fn_spec = ctx.functions().find_exact(name);
+  const functions::FunctionDef* fn_spec = ctx.functions().find_exact(name);
   if (!fn_spec || fn_spec->min_args > 1 || fn_spec->max_args == 0)
     return std::unexpected(Value::error(ErrorKind::Value));
   functions::FunctionArg arg{value, from_reference, false};

@@ -168,7 +168,7 @@ struct DatabaseRecord {
 
 }  // namespace
 
-std::vector<FunctionSpec> database_function_specs() {
+std::vector<FunctionDef> database_function_specs() {
   const DatabaseRecord records[] = {
       {"DSUM", "DSUM(database, field, criteria)",
        "Adds the numbers in a field of the records that meet the criteria.", fn_dsum},
@@ -197,10 +197,10 @@ std::vector<FunctionSpec> database_function_specs() {
       {"DVARP", "DVARP(database, field, criteria)",
        "Population variance of a field over the matching records.", fn_dvarp},
   };
-  std::vector<FunctionSpec> list;
+  std::vector<FunctionDef> list;
   list.reserve(std::size(records));
   for (const DatabaseRecord& r : records) {
-    FunctionSpec record;
+    FunctionDef record;
     record.name = r.name;
     record.arg_kinds = {kWhole};
     record.syntax = r.syntax;

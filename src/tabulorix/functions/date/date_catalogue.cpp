@@ -5,7 +5,7 @@
 
 namespace tabulorix::functions {
 
-std::vector<FunctionSpec> date_function_specs() {
+std::vector<FunctionDef> date_function_specs() {
   using namespace date;
   const CatalogueRow rows[] = {
       {"DATE", "s", "DATE(year, month, day)",

@@ -6,7 +6,7 @@
 
 namespace tabulorix::functions {
 
-std::vector<FunctionSpec> dynamic_array_function_specs() {
+std::vector<FunctionDef> dynamic_array_function_specs() {
   using namespace dynamic;
   const CatalogueRow rows[] = {
       {"FILTER", "a", "FILTER(array, include, [if_empty])",

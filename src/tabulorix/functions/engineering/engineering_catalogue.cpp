@@ -5,7 +5,7 @@
 
 namespace tabulorix::functions {
 
-std::vector<FunctionSpec> engineering_function_specs() {
+std::vector<FunctionDef> engineering_function_specs() {
   using namespace engineering;
   const CatalogueRow rows[] = {
       {"BIN2DEC", "s", "BIN2DEC(number)", "Converts a binary number to decimal.", 1, 1, fn_bin2dec,

@@ -5,7 +5,7 @@
 
 namespace tabulorix::functions {
 
-std::vector<FunctionSpec> financial_function_specs() {
+std::vector<FunctionDef> financial_function_specs() {
   using namespace financial;
   const CatalogueRow rows[] = {
       {"PMT", "s", "PMT(rate, nper, pv, [fv], [type])",

@@ -193,10 +193,10 @@ void fn_forecast_ets_stat(Value& out, Args args, std::size_t count, FunctionCall
 
 }  // namespace
 
-std::vector<FunctionSpec> forecast_function_specs() {
+std::vector<FunctionDef> forecast_function_specs() {
   constexpr auto kStat = FunctionCategory::Statistical;
   return {
-      FunctionSpec{"FORECAST.ETS",
+      FunctionDef{"FORECAST.ETS",
                    arg_kinds_from_letters("saassss"),
                    {},
                    "FORECAST.ETS(target_date, values, timeline, [seasonality], [data_completion], "
@@ -207,7 +207,7 @@ std::vector<FunctionSpec> forecast_function_specs() {
                    fn_forecast_ets,
                    kStat,
                    false},
-      FunctionSpec{"FORECAST.ETS.CONFINT",
+      FunctionDef{"FORECAST.ETS.CONFINT",
                    arg_kinds_from_letters("saassss"),
                    {},
                    "FORECAST.ETS.CONFINT(target_date, values, timeline, [confidence_level], "
@@ -218,7 +218,7 @@ std::vector<FunctionSpec> forecast_function_specs() {
                    fn_forecast_ets_confint,
                    kStat,
                    false},
-      FunctionSpec{"FORECAST.ETS.SEASONALITY",
+      FunctionDef{"FORECAST.ETS.SEASONALITY",
                    arg_kinds_from_letters("aass"),
                    {},
                    "FORECAST.ETS.SEASONALITY(values, timeline, [data_completion], [aggregation])",
@@ -228,7 +228,7 @@ std::vector<FunctionSpec> forecast_function_specs() {
                    fn_forecast_ets_seasonality,
                    kStat,
                    false},
-      FunctionSpec{"FORECAST.ETS.STAT",
+      FunctionDef{"FORECAST.ETS.STAT",
                    arg_kinds_from_letters("aassss"),
                    {},
                    "FORECAST.ETS.STAT(values, timeline, statistic_type, [seasonality], "

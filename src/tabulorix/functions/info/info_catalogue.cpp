@@ -10,24 +10,24 @@ namespace {
 
 using Category = FunctionCategory;
 
-FunctionSpec record(std::string_view name, std::string_view letters, std::string_view syntax,
+FunctionDef record(std::string_view name, std::string_view letters, std::string_view syntax,
                     std::string_view description, std::uint32_t min_args, std::uint32_t max_args,
                     FunctionImpl impl, Category category) {
   std::vector<std::uint8_t> arg_kinds;
   for (char c : letters) arg_kinds.push_back(c == 's' ? kScalar : kWhole);
-  return FunctionSpec{
+  return FunctionDef{
       name, std::move(arg_kinds), {}, syntax, description, min_args, max_args, impl, category,
       false};
 }
 
 }  // namespace
 
-std::vector<FunctionSpec> information_function_specs() {
+std::vector<FunctionDef> information_function_specs() {
   constexpr std::uint32_t kAny = kUnboundedArgs;
   constexpr Category kInfo = Category::Information;
   constexpr Category kLogical = Category::Logical;
   constexpr Category kCube = Category::Cube;
-  std::vector<FunctionSpec> s;
+  std::vector<FunctionDef> s;
   s.reserve(38);
   s.push_back(record("ISBLANK", "s", "ISBLANK(value)",
                      "TRUE when the value refers to an empty cell.", 1, 1, fn_isblank, kInfo));

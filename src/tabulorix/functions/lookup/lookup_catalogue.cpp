@@ -6,19 +6,19 @@ namespace tabulorix::functions {
 
 namespace {
 
-FunctionSpec record(std::string_view name, std::string_view letters, std::string_view syntax,
+FunctionDef record(std::string_view name, std::string_view letters, std::string_view syntax,
                     std::string_view description, std::uint32_t min_args, std::uint32_t max_args,
                     FunctionImpl impl) {
   std::vector<std::uint8_t> arg_kinds;
   for (char c : letters) arg_kinds.push_back(c == 's' ? kScalar : kWhole);
-  return FunctionSpec{name, std::move(arg_kinds),     {},   syntax, description, min_args, max_args,
+  return FunctionDef{name, std::move(arg_kinds),     {},   syntax, description, min_args, max_args,
                       impl, FunctionCategory::Lookup, false};
 }
 
 }  // namespace
 
-std::vector<FunctionSpec> lookup_function_specs() {
-  std::vector<FunctionSpec> s;
+std::vector<FunctionDef> lookup_function_specs() {
+  std::vector<FunctionDef> s;
   s.reserve(11);
   s.push_back(record("VLOOKUP", "sass",
                      "VLOOKUP(lookup_value, table_array, col_index_num, [range_lookup])",

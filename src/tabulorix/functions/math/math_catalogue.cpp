@@ -25,25 +25,25 @@ std::vector<std::uint8_t> criteria_pair_kinds(bool value_range_first) {
   return out;
 }
 
-FunctionSpec record(std::string_view name, std::string_view letters, std::string_view syntax,
+FunctionDef record(std::string_view name, std::string_view letters, std::string_view syntax,
                     std::string_view description, std::uint32_t min_args, std::uint32_t max_args,
                     FunctionImpl impl, Category category = Category::MathTrig) {
-  return FunctionSpec{name,        arg_kinds_from_letters(letters),
+  return FunctionDef{name,        arg_kinds_from_letters(letters),
                       {},          syntax,
                       description, min_args,
                       max_args,    impl,
                       category,    false};
 }
 
-FunctionSpec volatile_record(FunctionSpec record) {
+FunctionDef volatile_record(FunctionDef record) {
   record.is_volatile = true;
   return record;
 }
 
-FunctionSpec pairs_record(std::string_view name, bool value_range_first, std::string_view syntax,
+FunctionDef pairs_record(std::string_view name, bool value_range_first, std::string_view syntax,
                           std::string_view description, std::uint32_t min_args, FunctionImpl impl,
                           Category category) {
-  return FunctionSpec{name,        criteria_pair_kinds(value_range_first),
+  return FunctionDef{name,        criteria_pair_kinds(value_range_first),
                       {},          syntax,
                       description, min_args,
                       kAny,        impl,
@@ -52,11 +52,11 @@ FunctionSpec pairs_record(std::string_view name, bool value_range_first, std::st
 
 }  // namespace
 
-std::vector<FunctionSpec> math_function_specs() {
+std::vector<FunctionDef> math_function_specs() {
   constexpr Category kCompat = Category::Compatibility;
   constexpr Category kStat = Category::Statistical;
   constexpr Category kMath = Category::MathTrig;
-  std::vector<FunctionSpec> s;
+  std::vector<FunctionDef> s;
   s.reserve(87);
   s.push_back(record("SUM", "a", "SUM(number1, [number2], ...)",
                      "Adds all the numbers in the arguments.", 1, kAny, fn_sum));

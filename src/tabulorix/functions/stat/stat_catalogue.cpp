@@ -295,11 +295,11 @@ const Row kRows[] = {
 
 }  // namespace
 
-std::vector<FunctionSpec> statistical_function_specs() {
-  std::vector<FunctionSpec> out;
+std::vector<FunctionDef> statistical_function_specs() {
+  std::vector<FunctionDef> out;
   out.reserve(std::size(kRows));
   for (const Row& row : kRows) {
-    out.push_back(FunctionSpec{
+    out.push_back(FunctionDef{
         row.name,
         arg_kinds_from_letters(row.letters),
         {},

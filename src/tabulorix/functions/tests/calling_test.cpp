@@ -39,9 +39,9 @@ Value col(std::vector<Value> v) { return Value::array(core::array_column(std::mo
 Value num(double x) { return Value::number(x); }
 Value txt(const char* t) { return Value::text(t); }
 
-FunctionSpec make(std::string_view name, std::vector<std::uint8_t> kinds, FunctionImpl impl,
+FunctionDef make(std::string_view name, std::vector<std::uint8_t> kinds, FunctionImpl impl,
                   std::uint32_t max_args = kUnboundedArgs) {
-  FunctionSpec s;
+  FunctionDef s;
   s.name = name;
   s.arg_kinds = std::move(kinds);
   s.implementation = impl;
@@ -64,7 +64,7 @@ std::string shown(const Value& v) {
   return s + "}";
 }
 
-std::string call(const FunctionSpec& fn_spec, std::vector<FunctionArg> args) {
+std::string call(const FunctionDef& fn_spec, std::vector<FunctionArg> args) {
   PlainCallContext ctx;
   Value out;
   invoke_with_count_check(out, fn_spec, args, args.size(), ctx);
@@ -72,10 +72,10 @@ std::string call(const FunctionSpec& fn_spec, std::vector<FunctionArg> args) {
 }
 
 TEST(CallFunctionLifted, LiftsScalarParameters) {
-  FunctionSpec f = make("F", {1}, show_args);
-  FunctionSpec g = make("G", {1, 0}, show_args);
+  FunctionDef f = make("F", {1}, show_args);
+  FunctionDef g = make("G", {1, 0}, show_args);
   const struct {
-    const FunctionSpec* fn_spec;
+    const FunctionDef* fn_spec;
     std::vector<FunctionArg> args;
     const char* expected;
   } cases[] = {
@@ -96,7 +96,7 @@ TEST(CallFunctionLifted, LiftsScalarParameters) {
   EXPECT_EQ(call(f, {empty}), "{}");
   EXPECT_EQ(g_calls, 0);
 
-  FunctionSpec p = make("P", {1}, pair_result);
+  FunctionDef p = make("P", {1}, pair_result);
   EXPECT_EQ(call(p, {{row({num(1), num(2)})}}), "{1,2}");  // inner arrays give their first
   EXPECT_EQ(call(p, {{num(3)}}), "{3,99}");                // unlifted results stay whole
 }
@@ -104,8 +104,8 @@ TEST(CallFunctionLifted, LiftsScalarParameters) {
 TEST(CallFunctionLifted, RefusesRangesAtAddInPackParameters) {
   FunctionRegistry reg = FunctionRegistry::from_catalogues(
       {{make("EDATE", {1}, show_args), make("WORKDAY", {1}, show_args)}}, {});
-  const FunctionSpec& edate = *reg.lookup("EDATE");
-  const FunctionSpec& workday = *reg.lookup("WORKDAY");
+  const FunctionDef& edate = *reg.lookup("EDATE");
+  const FunctionDef& workday = *reg.lookup("WORKDAY");
   Value two = col({num(1), num(2)});
   EXPECT_EQ(call(edate, {{two, true}, {num(1)}}), "#VALUE!1");
   EXPECT_EQ(call(edate, {{two, false}, {num(1)}}), "{11;21}");
@@ -115,10 +115,10 @@ TEST(CallFunctionLifted, RefusesRangesAtAddInPackParameters) {
 }
 
 TEST(CallFunctionLifted, CountsAndLimits) {
-  FunctionSpec f = make("F", {1}, show_args);
+  FunctionDef f = make("F", {1}, show_args);
   EXPECT_EQ(call(f, std::vector<FunctionArg>(255, FunctionArg{num(1)})).size(), 255u);
   EXPECT_EQ(call(f, std::vector<FunctionArg>(256, FunctionArg{num(1)})), "#VALUE!");
-  FunctionSpec two_max = make("T", {1}, show_args, 2);
+  FunctionDef two_max = make("T", {1}, show_args, 2);
   EXPECT_EQ(call(two_max, {{num(1)}, {num(2)}, {num(3)}}), "#VALUE!");
 
   g_calls = 0;
@@ -127,7 +127,7 @@ TEST(CallFunctionLifted, CountsAndLimits) {
   EXPECT_EQ(g_calls, 0);
 
   // 10,000 lookups, each scanning 100,000 rows: 10^9 work units.
-  FunctionSpec vlookup = make("VLOOKUP", {1, 0}, show_args);
+  FunctionDef vlookup = make("VLOOKUP", {1, 0}, show_args);
   Value keys = Value::array(core::Array{10'000, 1, std::vector<Value>(10'000, num(1))});
   Value table = Value::array(core::Array{100'000, 1, std::vector<Value>(100'000, num(1))});
   EXPECT_EQ(call(vlookup, {{keys}, {table}}), "#NUM!");
@@ -136,7 +136,7 @@ TEST(CallFunctionLifted, CountsAndLimits) {
 
 TEST(CallFunctionLifted, CumulativePaymentsEstimateTheirPeriods) {
   FunctionRegistry reg = FunctionRegistry::from_catalogues({{make("CUMIPMT", {1}, show_args)}}, {});
-  const FunctionSpec& cumipmt = *reg.lookup("CUMIPMT");
+  const FunctionDef& cumipmt = *reg.lookup("CUMIPMT");
   auto args = [](double end) {
     return std::vector<FunctionArg>{
         {num(0.1)}, {num(4e7)}, {num(1)}, {num(1)}, {row({num(end), num(2)})}, {num(0)}};

@@ -20,7 +20,7 @@ namespace {
 using core::Value;
 
 TEST(DynamicCatalogue, OrderKindsAndVolatility) {
-  const std::vector<FunctionSpec> records = dynamic_array_function_specs();
+  const std::vector<FunctionDef> records = dynamic_array_function_specs();
   std::string names;
   for (const auto& r : records) names += std::string(r.name) + " ";
   EXPECT_EQ(names,
@@ -43,7 +43,7 @@ TEST(DynamicCatalogue, OrderKindsAndVolatility) {
 }
 
 TEST(DatabaseCatalogue, TwelveRecordsOfThreeWholeArguments) {
-  const std::vector<FunctionSpec> records = database_function_specs();
+  const std::vector<FunctionDef> records = database_function_specs();
   std::string names;
   for (const auto& r : records) {
     names += std::string(r.name) + " ";

@@ -29,13 +29,13 @@ std::vector<std::string_view> words(std::string_view s) {
   return out;
 }
 
-std::string kind_letters(const FunctionSpec& s) {
+std::string kind_letters(const FunctionDef& s) {
   std::string out;
   for (auto k : s.arg_kinds) out += k == kScalar ? 's' : 'a';
   return out;
 }
 
-std::vector<std::string_view> names_of(const std::vector<FunctionSpec>& specs) {
+std::vector<std::string_view> names_of(const std::vector<FunctionDef>& specs) {
   std::vector<std::string_view> names;
   for (const auto& s : specs) names.push_back(s.name);
   return names;
@@ -66,7 +66,7 @@ TEST(InformationCatalogue, RecordsInOrderWithSharedImplementations) {
                   "TYPE ERROR.TYPE NA N INFO AND OR XOR NOT TRUE FALSE IF IFS IFERROR IFNA SWITCH "
                   "CHOOSE HYPERLINK ENCODEURL WEBSERVICE FILTERXML CUBEKPIMEMBER CUBEMEMBER "
                   "CUBEMEMBERPROPERTY CUBERANKEDMEMBER CUBESET CUBESETCOUNT CUBEVALUE"));
-  const FunctionSpec* na = nullptr;
+  const FunctionDef* na = nullptr;
   for (const auto& s : specs) {
     if (s.name == "NA") na = &s;
     FunctionCategory want = FunctionCategory::Information;

@@ -32,19 +32,19 @@ std::vector<std::string_view> words(std::string_view s) {
   return out;
 }
 
-const FunctionSpec& find(const std::vector<FunctionSpec>& specs, std::string_view name) {
+const FunctionDef& find(const std::vector<FunctionDef>& specs, std::string_view name) {
   return *std::find_if(specs.begin(), specs.end(),
-                       [&](const FunctionSpec& s) { return s.name == name; });
+                       [&](const FunctionDef& s) { return s.name == name; });
 }
 
-std::string kind_letters(const FunctionSpec& s) {
+std::string kind_letters(const FunctionDef& s) {
   std::string out;
   for (auto k : s.arg_kinds) out += k == kScalar ? 's' : 'a';
   return out;
 }
 
 TEST(MathCatalogue, OrderCategoriesAndVolatility) {
-  const std::vector<FunctionSpec> specs = math_function_specs();
+  const std::vector<FunctionDef> specs = math_function_specs();
   std::vector<std::string_view> names;
   for (const auto& s : specs) names.push_back(s.name);
   EXPECT_EQ(names, words(kOrder));
@@ -69,7 +69,7 @@ TEST(MathCatalogue, OrderCategoriesAndVolatility) {
 }
 
 TEST(MathCatalogue, KindsCountsAndSharedImplementations) {
-  const std::vector<FunctionSpec> specs = math_function_specs();
+  const std::vector<FunctionDef> specs = math_function_specs();
   EXPECT_EQ(kind_letters(find(specs, "SUMIF")), "asa");
   EXPECT_EQ(kind_letters(find(specs, "SERIESSUM")), "sssa");
   const std::string ifs = kind_letters(find(specs, "SUMIFS"));
@@ -101,7 +101,7 @@ TEST(MathCatalogue, KindsCountsAndSharedImplementations) {
 TEST(MathCatalogue, RegistryRefusesRangesWhereListed) {
   const FunctionRegistry& reg = function_registry();
   for (std::string_view name : {"QUOTIENT", "MROUND", "FACTDOUBLE", "SQRTPI", "RANDBETWEEN"}) {
-    const FunctionSpec* s = reg.find_exact(name);
+    const FunctionDef* s = reg.find_exact(name);
     ASSERT_NE(s, nullptr) << name;
     EXPECT_EQ(s->range_refused, std::vector<std::uint8_t>{1}) << name;
   }

@@ -15,8 +15,8 @@ void noop(core::Value& out, std::span<const FunctionArg>, std::size_t, FunctionC
   out = core::Value();
 }
 
-FunctionSpec named(std::string_view name) {
-  FunctionSpec s;
+FunctionDef named(std::string_view name) {
+  FunctionDef s;
   s.name = name;
   s.arg_kinds = {1};
   s.implementation = noop;
@@ -51,7 +51,7 @@ TEST(Registry, LookupNormalisesNames) {
       {"SU\xC5\x8C", ""},                  // a non-ASCII letter is not case-mapped
   };
   for (const auto& c : cases) {
-    const FunctionSpec* s = reg.lookup(c.name);
+    const FunctionDef* s = reg.lookup(c.name);
     EXPECT_EQ(s ? s->name : std::string_view(), c.found) << c.name;
   }
   EXPECT_EQ(reg.find_exact("sum"), nullptr);
@@ -116,7 +116,7 @@ TEST(Registry, EveryRecordAsCatalogued) {
   const auto& specs = function_registry().specs();
   ASSERT_EQ(specs.size(), expected.size());
   for (std::size_t i = 0; i < specs.size(); ++i) {
-    const FunctionSpec& r = specs[i];
+    const FunctionDef& r = specs[i];
     std::string kinds;
     for (std::uint8_t k : r.arg_kinds) kinds += k == kScalar ? 's' : 'a';
     const std::string max = r.max_args == kUnboundedArgs ? "U" : std::to_string(r.max_args);

@@ -22,12 +22,12 @@ namespace {
 using Matches = std::vector<DelimiterMatch>;
 
 TEST(TextCatalogueTest, RecordsInOrder) {
-  std::vector<FunctionSpec> specs = text_function_specs();
+  std::vector<FunctionDef> specs = text_function_specs();
   ASSERT_EQ(specs.size(), 48u);
   EXPECT_EQ(specs.front().name, "CONCATENATE");
   EXPECT_EQ(specs.back().name, "PHONETIC");
   std::size_t text_category = 0;
-  for (const FunctionSpec& s : specs) {
+  for (const FunctionDef& s : specs) {
     EXPECT_FALSE(s.arg_kinds.empty()) << s.name;
     EXPECT_TRUE(s.range_refused.empty()) << s.name;
     EXPECT_FALSE(s.is_volatile) << s.name;
@@ -36,11 +36,11 @@ TEST(TextCatalogueTest, RecordsInOrder) {
     if (s.category == FunctionCategory::Text) ++text_category;
   }
   EXPECT_EQ(text_category, 47u);
-  const FunctionSpec* usdollar = lookup_function("usdollar");
+  const FunctionDef* usdollar = lookup_function("usdollar");
   ASSERT_NE(usdollar, nullptr);
   EXPECT_EQ(usdollar->category, FunctionCategory::Compatibility);
   EXPECT_EQ(usdollar->implementation, lookup_function("DOLLAR")->implementation);
-  const FunctionSpec* split = lookup_function("_xlfn.TEXTSPLIT");
+  const FunctionDef* split = lookup_function("_xlfn.TEXTSPLIT");
   ASSERT_NE(split, nullptr);
   EXPECT_EQ(split->arg_kinds,
             (std::vector<std::uint8_t>{kScalar, kWhole, kWhole, kScalar, kScalar, kWhole}));

@@ -5,7 +5,7 @@
 
 namespace tabulorix::functions {
 
-std::vector<FunctionSpec> text_function_specs() {
+std::vector<FunctionDef> text_function_specs() {
   using namespace text;
   const CatalogueRow rows[] = {
       {"CONCATENATE", "s", "CONCATENATE(text1, [text2], ...)",

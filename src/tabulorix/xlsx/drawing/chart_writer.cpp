@@ -89,8 +89,8 @@ std::string write_trendline(const model::Trendline& t, const model::Theme& theme
 
 bool has_text(const std::optional<std::string>& s) { return s && !s->empty(); }
 
-ChartAxisSpec axis(std::uint32_t id, std::uint32_t cross, bool category, std::string_view pos) {
-  ChartAxisSpec a;
+ChartAxisLayout axis(std::uint32_t id, std::uint32_t cross, bool category, std::string_view pos) {
+  ChartAxisLayout a;
   a.id = id;
   a.cross_id = cross;
   a.category = category;
@@ -99,7 +99,7 @@ ChartAxisSpec axis(std::uint32_t id, std::uint32_t cross, bool category, std::st
 }
 
 // The axes of a pass, decided by its first group that has axes.
-std::optional<std::pair<ChartAxisSpec, ChartAxisSpec>> axes_for(
+std::optional<std::pair<ChartAxisLayout, ChartAxisLayout>> axes_for(
     const std::vector<ChartGroup>& groups, bool secondary) {
   for (const auto& g : groups) {
     if (g.kind == G::Pie || g.kind == G::Doughnut) continue;
@@ -192,23 +192,23 @@ std::string write_chart_title(std::string_view text) {
   return out + "</c:rich></c:tx><c:overlay val=\"0\"/></c:title>";
 }
 
-std::string write_chart_axis(const ChartAxisSpec& spec) {
-  const std::string_view name = spec.category ? "catAx" : "valAx";
+std::string write_chart_axis(const ChartAxisLayout& a) {
+  const std::string_view name = a.category ? "catAx" : "valAx";
   std::string out = fmt::format(
       "<c:{}><c:axId val=\"{}\"/><c:scaling><c:orientation val=\"minMax\"/></c:scaling><c:delete "
       "val=\"{}\"/><c:axPos "
       "val=\"{}\"/>",
-      name, spec.id, flag(spec.deleted), spec.position);
-  if (spec.gridlines) out += "<c:majorGridlines/>";
-  if (spec.title) out += write_chart_title(*spec.title);
+      name, a.id, flag(a.deleted), a.position);
+  if (a.gridlines) out += "<c:majorGridlines/>";
+  if (a.title) out += write_chart_title(*a.title);
   out += fmt::format(
       "<c:numFmt formatCode=\"General\" sourceLinked=\"1\"/><c:majorTickMark "
       "val=\"out\"/><c:minorTickMark "
       "val=\"none\"/><c:tickLblPos val=\"nextTo\"/><c:crossAx val=\"{}\"/><c:crosses val=\"{}\"/>",
-      spec.cross_id, spec.crosses_max ? "max" : "autoZero");
-  out += spec.category ? "<c:auto val=\"1\"/><c:lblAlgn val=\"ctr\"/><c:lblOffset "
-                         "val=\"100\"/><c:noMultiLvlLbl val=\"0\"/></c:catAx>"
-                       : "<c:crossBetween val=\"between\"/></c:valAx>";
+      a.cross_id, a.crosses_max ? "max" : "autoZero");
+  out += a.category ? "<c:auto val=\"1\"/><c:lblAlgn val=\"ctr\"/><c:lblOffset "
+                      "val=\"100\"/><c:noMultiLvlLbl val=\"0\"/></c:catAx>"
+                    : "<c:crossBetween val=\"between\"/></c:valAx>";
   return out;
 }
 

@@ -12,7 +12,7 @@
 
 namespace tabulorix::xlsx {
 
-struct ChartAxisSpec {
+struct ChartAxisLayout {
   std::optional<std::string> title;
   std::string_view position = "b";
   std::uint32_t id = 0;
@@ -25,7 +25,7 @@ struct ChartAxisSpec {
 
 std::string write_chart_part(const model::Workbook& wb, std::size_t sheet,
                              const model::Chart& chart, std::string_view workbook_file_name);
-std::string write_chart_axis(const ChartAxisSpec& spec);
+std::string write_chart_axis(const ChartAxisLayout& a);
 std::string write_chart_title(std::string_view text);
 std::string write_chart_series(const model::Series& series, std::size_t index,
                                const ChartGroup& group, model::ChartKind kind,

@@ -26,7 +26,7 @@ inline Value test_aggregate(std::uint32_t fn, std::span<const Value> values, con
 inline const functions::FunctionRegistry& aggregate_registry() {
   static const functions::FunctionRegistry reg = [] {
     using functions::kUnboundedArgs;
-    std::vector<FunctionSpec> math = {fn_spec("SUM", {0}, 1, kUnboundedArgs, impl_sum),
+    std::vector<FunctionDef> math = {fn_spec("SUM", {0}, 1, kUnboundedArgs, impl_sum),
                                       fn_spec("COUNT", {0}, 1, kUnboundedArgs, impl_count),
                                       fn_spec("AVERAGE", {0}, 1, kUnboundedArgs, impl_sum)};
     return functions::FunctionRegistry::from_catalogues(

@@ -25,7 +25,7 @@ namespace tabulorix::calc::testing {
 using core::Value;
 using functions::FunctionArg;
 using functions::FunctionCallContext;
-using functions::FunctionSpec;
+using functions::FunctionDef;
 
 inline void impl_sum(Value& out, std::span<const FunctionArg> args, std::size_t n,
                      FunctionCallContext&) {
@@ -139,11 +139,11 @@ inline Value test_subtotal(std::uint32_t fn, std::span<const Value> values) {
   return Value::number(s);
 }
 
-inline FunctionSpec fn_spec(
+inline FunctionDef fn_spec(
     std::string_view name, std::vector<std::uint8_t> kinds, std::uint32_t min_args,
     std::uint32_t max_args, functions::FunctionImpl impl,
     functions::FunctionCategory cat = functions::FunctionCategory::MathTrig) {
-  FunctionSpec s;
+  FunctionDef s;
   s.name = name;
   s.arg_kinds = std::move(kinds);
   s.min_args = min_args;
@@ -156,16 +156,16 @@ inline FunctionSpec fn_spec(
 inline const functions::FunctionRegistry& test_registry() {
   static const functions::FunctionRegistry reg = [] {
     using functions::kUnboundedArgs;
-    std::vector<FunctionSpec> math = {fn_spec("SUM", {0}, 1, kUnboundedArgs, impl_sum),
+    std::vector<FunctionDef> math = {fn_spec("SUM", {0}, 1, kUnboundedArgs, impl_sum),
                                       fn_spec("COUNT", {0}, 1, kUnboundedArgs, impl_count),
                                       fn_spec("SUMIF", {0}, 2, 3, impl_probe),
                                       fn_spec("PROBE", {0}, 0, kUnboundedArgs, impl_probe),
                                       fn_spec("RAND", {0}, 0, 0, impl_rand)};
-    std::vector<FunctionSpec> text = {fn_spec("LEN", {1}, 1, 1, impl_len)};
-    std::vector<FunctionSpec> lookup = {fn_spec("XMATCH", {1, 0}, 2, 4, impl_xmatch)};
-    std::vector<FunctionSpec> dynamic = {fn_spec("GROUPBY", {0}, 3, 3, impl_lambda_probe)};
-    std::vector<FunctionSpec> info = {fn_spec("CHOOSE", {1, 0}, 2, kUnboundedArgs, impl_choose)};
-    std::vector<FunctionSpec> db = {
+    std::vector<FunctionDef> text = {fn_spec("LEN", {1}, 1, 1, impl_len)};
+    std::vector<FunctionDef> lookup = {fn_spec("XMATCH", {1, 0}, 2, 4, impl_xmatch)};
+    std::vector<FunctionDef> dynamic = {fn_spec("GROUPBY", {0}, 3, 3, impl_lambda_probe)};
+    std::vector<FunctionDef> info = {fn_spec("CHOOSE", {1, 0}, 2, kUnboundedArgs, impl_choose)};
+    std::vector<FunctionDef> db = {
         fn_spec("DPROBE", {0}, 3, 4, impl_dprobe, functions::FunctionCategory::Database)};
     return functions::FunctionRegistry::from_catalogues(
         {std::move(math), std::move(text), std::move(lookup), std::move(dynamic), std::move(info),

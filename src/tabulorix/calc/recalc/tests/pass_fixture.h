@@ -67,10 +67,10 @@ inline void impl_blanks(Value& out, std::span<const FunctionArg>, std::size_t,
   out = Value::array(*core::array_from_values(1, 2, {Value::number(1), Value()}));
 }
 
-inline functions::FunctionSpec test_spec(std::string_view name, std::uint32_t min_args,
+inline functions::FunctionDef test_spec(std::string_view name, std::uint32_t min_args,
                                          std::uint32_t max_args, functions::FunctionImpl impl,
                                          bool is_volatile = false) {
-  functions::FunctionSpec s;
+  functions::FunctionDef s;
   s.name = name;
   s.arg_kinds = {0};
   s.min_args = min_args;
@@ -82,7 +82,7 @@ inline functions::FunctionSpec test_spec(std::string_view name, std::uint32_t mi
 
 inline const functions::FunctionRegistry& pass_registry() {
   static const functions::FunctionRegistry reg = [] {
-    std::vector<functions::FunctionSpec> fns = {
+    std::vector<functions::FunctionDef> fns = {
         test_spec("SUM", 1, functions::kUnboundedArgs, impl_sum),
         test_spec("SEQUENCE", 1, 2, impl_sequence),
         test_spec("COUNT", 1, functions::kUnboundedArgs, impl_count),

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "tabulorix/engine/commands/clipboard/copy.h"
-#include "tabulorix/engine/commands/clipboard/paste_special.h"
+#include "tabulorix/engine/commands/clipboard/paste_options.h"
 #include "tabulorix/engine/commands/clipboard/range_routines.h"
 #include "tabulorix/engine/commands/edit/entry.h"
 #include "tabulorix/engine/document.h"

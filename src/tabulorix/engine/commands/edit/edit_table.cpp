@@ -3,7 +3,7 @@
 #include "tabulorix/engine/commands/clipboard/copy.h"
 #include "tabulorix/engine/commands/clipboard/format_painter.h"
 #include "tabulorix/engine/commands/clipboard/paste.h"
-#include "tabulorix/engine/commands/clipboard/paste_special.h"
+#include "tabulorix/engine/commands/clipboard/paste_options.h"
 #include "tabulorix/engine/commands/edit/clear.h"
 #include "tabulorix/engine/commands/edit/entry.h"
 #include "tabulorix/engine/commands/edit/find.h"

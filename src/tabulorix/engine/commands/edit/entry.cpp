@@ -64,7 +64,7 @@ std::optional<CommandError> argument_count_error(const formula::FormulaExpr& tre
     if (error) return;
     const auto* call = std::get_if<formula::CallNode>(&node.node);
     if (!call) return;
-    const functions::FunctionSpec* fn = functions::lookup_function(call->name.view());
+    const functions::FunctionDef* fn = functions::lookup_function(call->name.view());
     if (!fn) return;
     std::size_t n = call->args.size();
     if (n >= fn->min_args && n <= fn->max_args && n < 256) return;

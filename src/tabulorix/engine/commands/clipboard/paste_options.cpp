@@ -1,4 +1,4 @@
-#include "tabulorix/engine/commands/clipboard/paste_special.h"
+#include "tabulorix/engine/commands/clipboard/paste_options.h"
 
 #include <algorithm>
 #include <cmath>
