@@ -21,21 +21,8 @@ book="$work/book_$rows.xlsx"
 page_book="$work/page_100001.xlsx"
 [[ -s $page_book ]] || /usr/bin/python3 "$here/files_peers_gen.py" "$page_book"
 
-declare -A secs kb
-measure() {
-  local name=$1
-  shift
-  local log="$work/$name.time"
-  /usr/bin/time -f "%e %M" -o "$log" "$@" >/dev/null 2>"$work/$name.err" || {
-    echo "$name: failed (see $work/$name.err)"
-    return 0
-  }
-  read -r s k <"$log"
-  secs[$name]="${secs[$name]:-} $s"
-  kb[$name]="${kb[$name]:-} $k"
-  printf '%-16s %8.2f s %10d KB\n' "$name" "$s" "$k"
-}
-median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+name_width=16
+source "$here/peers_common.sh"
 
 echo "workbook: $book ($rows rows x 10 columns, $((rows * 4)) formulas), $rounds rounds"
 echo "load at start: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -53,21 +53,8 @@ if ((xlsb > 0)); then
   [[ -s ${files[-1]} ]] || "$build/bin/xlsb_book_gen" "${files[-1]}"
 fi
 
-declare -A secs kb
-measure() {
-  local name=$1
-  shift
-  local log="$work/$name.time"
-  /usr/bin/time -f "%e %M" -o "$log" "$@" >/dev/null 2>"$work/$name.err" || {
-    echo "$name: failed (see $work/$name.err)"
-    return 0
-  }
-  read -r s k <"$log"
-  secs[$name]="${secs[$name]:-} $s"
-  kb[$name]="${kb[$name]:-} $k"
-  printf '%-22s %8.2f s %10d KB\n' "$name" "$s" "$k"
-}
-median() { tr ' ' '\n' <<<"$1" | sed '/^$/d' | sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+name_width=22
+source "$here/peers_common.sh"
 ratio() {
   local a=$1 b=$2
   [[ -n ${secs[$a]:-} && -n ${secs[$b]:-} ]] || return 0
